@@ -194,6 +194,10 @@ MENU = sprite(children=[
     named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
                                 [named("txtOption", sprite(children=[named("txtValue", text())]))])),
     named("carousel", carousel()),
+    # item assignment: the pad with a frame for each selected slot, and four slots of two frames with pictures
+    named("slots", sprite(children=[named("dpad", sprite(frames=5))] + [
+        named("item%d" % i, sprite(frames=2, children=[named("img", sprite()), named("imgTop", sprite())]))
+        for i in range(4)])),
 ] + LISTS)
 
 
@@ -215,6 +219,24 @@ START_PANEL = [named("info", sprite(children=[named("options", carousel(True)), 
                named("backing", sprite())]
 SHELL_SCREEN_EXTRAS = {"menuSettings": [option_panel(8)], "menuCampaign": [option_panel(8)],
                        "menuMain": [option_panel(6)], "menuStart": START_PANEL}
+
+
+def save_panel():
+    """A save list screen's "info": the option panel with ten rows, the description of the focused save
+    beside it and a delete button."""
+    name, node = option_panel(10)
+    node = dict(node)
+    node["children"] = list(node["children"]) + [
+        named("details", sprite(children=[named("txtDesc", dict(text(multiline=True), bounds=(0, 8000, 0, 3000))),
+                                          named("img", sprite())]),
+              at=(420, 40)),
+        named("btnDelete", button(), at=(200, 360))]
+    return (name, node)
+
+
+# the load and save screens' lists and the pause menu's options
+SHELL_SCREEN_EXTRAS.update({"menuLoad": [save_panel()], "menuSave": [save_panel()], "menuPause": [option_panel(6)]})
+
 SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),

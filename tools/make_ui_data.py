@@ -34,6 +34,7 @@ from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_menu_fixtures as mf  # noqa: E402
+import swf_asm  # noqa: E402
 import swf_writer as sw  # noqa: E402
 from make_base_data import FONT_DIR, tga_bytes, write_if_changed  # noqa: E402
 
@@ -322,8 +323,20 @@ def dialog_movie():
     m.add(*place(1, 2))
     m.add(*place(2, 4, "txtTitle", 320, 240))
     m.add(*place(3, 5, "txtMessage", 320, 300))
+    m.add("DoAction", swf_asm.assemble(DIALOG_KEYS), long_form=True)
     m.show_frame()
     return m
+
+
+# The dialog takes keys: Enter or the pad's first button runs the accept answer (a dynamic dialog's first
+# button), Escape, Backspace or the second button the cancel answer.
+DIALOG_KEYS = "\n".join(
+    ['Push 1, 1, "inhibitControl"', "CallFunction", "Pop"] +
+    sum([['Push "shortcutKeys"', "GetVariable", 'Push "%s"' % key, "DefineFunction () {", 'Push 0, "%s"' % answer,
+           "CallFunction", "Pop", "}", "SetMember"]
+         for key, answer in (("ENTER", "acceptCallBack"), ("JOY1", "acceptCallBack"), ("ESCAPE", "cancelCallBack"),
+                             ("BACKSPACE", "cancelCallBack"), ("JOY2", "cancelCallBack"))], []) +
+    ["Stop"])
 
 
 def save_indicator_movie():
@@ -446,6 +459,10 @@ def text_height(node, units):
     return node
 
 
+# stop, then call the movie's "closeMenu" and drop its result
+CLOSE_MENU = bytes([0x07]) + mf.push(0, "closeMenu") + bytes([0x3D, 0x17, 0x00])
+
+
 def shell_tree(in_game):
     """The fixture's tree of the shell, with a backdrop under it and a panel on each screen."""
     backdrop = mf.named("backdrop", mf.sprite(children=[
@@ -457,6 +474,9 @@ def shell_tree(in_game):
             node["at"] = (60, 660)
         elif name == "pcBar":
             node["at"] = (0, 24)
+        elif name == "pause_bg" and in_game:
+            # the backdrop rolls off as the game resumes, and then closes the pause menu
+            node["actions"] = {3: CLOSE_MENU}
     return text_height(mf.sprite(children=children), 22)
 
 
@@ -616,6 +636,53 @@ def sound_shaders():
     return ("\n".join(lines) + "\n").encode()
 
 
+# ---- the English texts of the load, save and pause screens, loaded beside strings/english.lang
+
+SAVE_SCREEN_TEXTS = [
+    ("#str_no_saves_found", "No saved games"),
+    ("#str_swf_corrupt_file", "Damaged saved game"),
+    ("#str_swf_wrong_version", "Saved by a newer version"),
+    ("#str_swf_damaged", "This saved game is damaged."),
+    ("#str_swf_new_save_game", "New saved game"),
+    # difficulty, play time, game title
+    ("#str_swf_save_info_format", "%s difficulty, played %s, %s"),
+    ("#str_swf_vork3", "VORK 3"),
+    ("#str_swf_mordant", "Mordant"),
+    ("#str_swf_keldar_tales", "Keldar Tales"),
+    ("#str_savegame_title", "Saved game"),
+    ("#str_04089", "Recruit"),
+    ("#str_04091", "Marine"),
+    ("#str_04093", "Veteran"),
+    ("#str_02357", "Nightmare"),
+    ("#str_swf_pause_menu", "Pause menu"),
+    ("#str_02179", "Save game"),
+    ("#str_02211", "Keep your progress in a saved game."),
+    ("#str_02213", "Go on from a saved game."),
+    ("#str_02315", "Delete"),
+    ("#STR_SWF_CANCEL", "Cancel"),
+    ("#str_00395", "Back"),
+    ("#str_SWF_SELECT", "Select"),
+    ("#str_04106", "Resume"),
+    ("#str_swf_resume_desc", "Back to the game."),
+    ("#str_swf_restart_map", "Restart map"),
+    ("#str_swf_exit_game", "Exit game"),
+    ("#str_swf_exit_game_desc", "Leave this game for the main menu."),
+    ("#str_swf_leave_game", "Leave game"),
+    ("#str_swf_invite_friends_upper", "INVITE FRIENDS"),
+    ("#str_swf_invite_desc", "Ask your friends to join this game."),
+    ("#str_dlg_restart_progress_lost", "Restart the map? Progress since your last save will be lost."),
+    ("#str_04271", "Restart"),
+    ("#str_online_confirm_quit_generic", "Leave this game?"),
+    ("#str_online_confirm_quit_game", "Leave this game? Its results will not count."),
+]
+
+
+def save_screen_texts():
+    lines = ["// English texts of the load, save and pause screens; written by tools/make_ui_data.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, text) for key, text in SAVE_SCREEN_TEXTS]
+    return ("\n".join(lines + ["}", ""])).encode()
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_ui_data.py <base folder>")
@@ -682,6 +749,7 @@ def main():
     for _, stem, _, notes, seconds in MENU_SOUNDS:
         write_if_changed(os.path.join(base, "sound/shell/%s.wav" % stem), wave_bytes(tones(notes, seconds)))
     write_if_changed(os.path.join(base, "sound/shell.sndshd"), sound_shaders())
+    write_if_changed(os.path.join(base, "strings/english_saves.lang"), save_screen_texts())
 
 
 if __name__ == "__main__":

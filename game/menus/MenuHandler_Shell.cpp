@@ -11,6 +11,7 @@
 #include "framework/decls/DeclManager.h"
 #include "game/Game.h"
 #include "game/Game_local.h"
+#include "game/Player.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -860,4 +861,17 @@ bool kuMenuHandler_Shell::HandleGuiEvent(const sysEvent_t* event) {
 	}
 	waitForBinding = false;
 	return true;
+}
+
+bool kuMenuHandler_Shell::Multiplayer() const {
+	return common != nullptr && common->IsMultiplayer();
+}
+
+bool kuMenuHandler_Shell::GameLocalPlayerDead() {
+	const kuPlayer* const player = gameLocal.GetLocalPlayer();
+	return player != nullptr && player->health <= 0;
+}
+
+bool kuMenuHandler_Shell::GameIsRunning() {
+	return game != nullptr && game->IsInGame();
 }

@@ -94,6 +94,14 @@ public:
 	void SetupPCOptions();
 	void HandleExitGameBtn();
 
+	// What the pause, load and save screens ask of the running game: the local player is dead (it
+	// exists with health 0 or less), a game runs, a multiplayer match runs. Tests stand in for the game.
+	virtual bool LocalPlayerDead() const { return GameLocalPlayerDead(); }
+	virtual bool GameRunning() const { return GameIsRunning(); }
+	virtual bool Multiplayer() const;
+	static bool GameLocalPlayerDead();
+	static bool GameIsRunning();
+
 	void SetState(int s) { nextState = s; }
 	int GetState() const { return state; }
 	int GetNextState() const { return nextState; }

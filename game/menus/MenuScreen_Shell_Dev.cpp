@@ -110,6 +110,10 @@ void ShellUpdateHeadedScreen(kuMenuScreen* screen, const char* heading, kuMenuWi
 		}
 		select.action.Set(WIDGET_ACTION_PRESS_FOCUSED);
 	}
+	ShellUpdateHeading(screen, heading, back);
+}
+
+void ShellUpdateHeading(kuMenuScreen* screen, const char* heading, kuMenuWidget_Button* back) {
 	kuSWF* const movie = screen->GetSWFObject();
 	if (movie != nullptr && screen->BindSprite(movie->GetRootObject())) {
 		kuSWFScriptObject* const object = screen->GetSprite()->GetScriptObject();

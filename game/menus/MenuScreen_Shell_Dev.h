@@ -45,5 +45,7 @@ void ShellBindStandardListEvents(kuMenuWidget* list);
 // select, the movie's heading shows the given text with its gradient after it,
 // and the back button binds to its sprite.
 void ShellUpdateHeadedScreen(kuMenuScreen* screen, const char* heading, kuMenuWidget_Button* back);
+// The heading and the back button alone, for screens whose prompts follow their own state.
+void ShellUpdateHeading(kuMenuScreen* screen, const char* heading, kuMenuWidget_Button* back);
 
 #endif

@@ -8,9 +8,12 @@
 #include "game/menus/MenuScreen_Shell_Credits.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreen_Shell_Difficulty.h"
+#include "game/menus/MenuScreen_Shell_Load.h"
 #include "game/menus/MenuScreen_Shell_NewGame.h"
+#include "game/menus/MenuScreen_Shell_Pause.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
+#include "game/menus/MenuScreen_Shell_Save.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
 class kuMenuWidget_Help;
@@ -33,20 +36,6 @@ private:
 	const char* sprite;
 };
 
-class kuMenuScreen_Shell_Pause : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Pause() : kuMenuScreen_ShellLeast("menuPause") {}
-};
-class kuMenuScreen_Shell_Load : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Load() : kuMenuScreen_ShellLeast("menuLoad") {}
-	virtual void UpdateSaveEnumerations() {}
-};
-class kuMenuScreen_Shell_Save : public kuMenuScreen_ShellLeast {
-public:
-	kuMenuScreen_Shell_Save() : kuMenuScreen_ShellLeast("menuSave") {}
-	virtual void UpdateSaveEnumerations() {}
-};
 class kuMenuScreen_Shell_GameOptions : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_SystemOptions : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameLobby : public kuMenuScreen_ShellLeast {

@@ -1,0 +1,286 @@
+// Bytes as the session's list of saves (folder names of any bytes, dates,
+// details, damage), the language's save-information format and a script of
+// presses, deletions and dialog answers on the load and save screens of
+// either shell, with saves landing and going while dialogs are up. The panel
+// describes whatever it is given, and each step queues at most one command:
+// "loadgame" or "savegame" with one argument, a listed folder or a new
+// numbered one; no other command ever runs.
+
+#include <string>
+#include <vector>
+
+#include "framework/CommonDialog.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
+#include "framework/console/KeyInput.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/ByteReader.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/ShellMovie.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreens_Shell.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/MenuWidget_Shell_SaveInfo.h"
+#include "kulib/CmdArgs.h"
+#include "kulib/LangDict.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+#include "sys/SaveGameManager.h"
+#include "sys/session/SessionLocal.h"
+
+namespace {
+
+class FuzzShell : public kuMenuHandler_Shell {
+public:
+	bool dead = false;
+	bool LocalPlayerDead() const override { return dead; }
+	bool GameRunning() const override { return GetInGame(); }
+	bool Multiplayer() const override { return false; }
+};
+
+class SavesSession : public kuSessionLocal {
+public:
+	std::vector<kuSaveGameDetails> saves;
+	std::vector<std::string> deleted;
+	bool working = false;
+	class Manager : public kuSaveGameManager {
+	public:
+		bool* working = nullptr;
+		std::vector<kuSaveGameDetails> none;
+		int ExecuteProcessor(kuSaveGameProcessor*) override { return 0; }
+		int ExecuteProcessorAndWait(kuSaveGameProcessor*) override { return 0; }
+		bool IsWorking() const override { return *working; }
+		int GetLastExecutedProcessorHandle() const override { return 0; }
+		void CancelWithHandle(int) override {}
+		void CancelToTerminate() override {}
+		void EndWorker() override {}
+		void Pump() override {}
+		std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() override { return none; }
+		void ShowRetySaveDialog(const char*, int64_t) override {}
+	} manager;
+	SavesSession() { manager.working = &working; }
+	const std::vector<kuSaveGameDetails>& GetEnumeratedSavegames() const override { return saves; }
+	kuSaveGameManager* GetSaveGameManager() override { return &manager; }
+	int DeleteSaveGameSync(const char* folder) override {
+		deleted.emplace_back(folder);
+		for (size_t i = 0; i < saves.size(); i++) {
+			if (saves[i].slotName.Cmp(folder) == 0) {
+				saves.erase(saves.begin() + static_cast<long>(i));
+				return 1;
+			}
+		}
+		return 0;
+	}
+};
+
+std::vector<std::vector<std::string>> commandsRun;
+
+void Record(const kuCmdArgs& args) {
+	std::vector<std::string> words;
+	for (int i = 0; i < args.Argc(); i++) {
+		words.emplace_back(args.Argv(i));
+	}
+	commandsRun.push_back(words);
+}
+
+const char* const KEYS[] = {"expansion", "difficulty", "playTime", "saveVersion", "mapName"};
+
+std::string Text(KuFuzzByteReader& in, int max) {
+	std::string s;
+	for (int n = in.Byte() % (max + 1); n > 0; n--) {
+		const int c = in.Byte();
+		s += static_cast<char>(c != 0 ? c : 'x');
+	}
+	return s;
+}
+
+kuSaveGameDetails ReadSave(KuFuzzByteReader& in) {
+	kuSaveGameDetails details;
+	details.slotName = Text(in, MAX_SAVEGAME_FOLDER).c_str();
+	for (int i = 0; i < 8; i++) {
+		details.date = static_cast<int64_t>(static_cast<uint64_t>(details.date) << 8 | in.Byte());
+	}
+	details.damaged = in.Byte() % 4 == 0;
+	for (int n = in.Byte() % 4; n > 0; n--) {
+		details.descriptors.Set(KEYS[in.Byte() % 5], Text(in, 24).c_str());
+	}
+	return details;
+}
+
+// The command ran is one of the two with one argument naming a listed save or a new numbered folder.
+void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>& before) {
+	KuFuzzCheck(commandsRun.size() <= 1);
+	for (const std::vector<std::string>& words : commandsRun) {
+		KuFuzzCheck(words.size() == 2);
+		KuFuzzCheck(words[0] == "loadgame" || words[0] == "savegame");
+		bool listed = false;
+		for (const std::vector<kuSaveGameDetails>* list : {&net.saves, &before}) {
+			for (const kuSaveGameDetails& save : *list) {
+				listed |= words[1] == save.slotName.c_str();
+			}
+		}
+		KuFuzzCheck(listed || (words[0] == "savegame" && words[1].rfind("vork3_", 0) == 0));
+	}
+	commandsRun.clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (4 << 10)) {
+		return 0;
+	}
+	static SavesSession* net = nullptr;
+	static kuCommonDialog* dialog = nullptr;
+	if (net == nullptr) {
+		KuFuzzWriteFont("fixed");
+		for (const char* name : {"swf/shell.swf", "swf/pause.swf"}) {
+			KuFuzzCheck(fileSystem->WriteFile(name, kuShellFixtureMovie, sizeof(kuShellFixtureMovie), "fs_basepath") ==
+			            static_cast<int>(sizeof(kuShellFixtureMovie)));
+		}
+		declManager->Init();
+		globalImages->Init();
+		kuKeyInput::Init();
+		net = new SavesSession;
+		session = net;
+		dialog = new kuCommonDialog;
+		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 0);
+		dialog->Init();
+		testCommon.dialog = dialog;
+		// every command a folder name could smuggle in is recorded instead of run
+		for (const char* name : {"loadgame", "savegame", "quit", "exec", "devmap", "map", "disconnect", "restartMap"}) {
+			cmdSystem->RemoveCommand(name);
+			cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
+		}
+		atexit([] {
+			testCommon.dialog = nullptr;
+			dialog->Shutdown();
+			dialog->ClearDialogs(true);
+			kuKeyInput::Shutdown();
+			R_ResetFonts();
+			globalImages->Shutdown();
+			declManager->Shutdown();
+		});
+	}
+	KuFuzzByteReader in(data, size);
+	net->saves.clear();
+	net->working = false;
+	for (int n = in.Byte() % (MAX_SAVEGAMES + 1); n > 0; n--) {
+		net->saves.push_back(ReadSave(in));
+	}
+	// the language's format: any printable text a language file can hold between its quotes (the loader
+	// itself refuses other bytes)
+	std::string format;
+	for (int n = in.Byte() % 48; n > 0; n--) {
+		const int c = in.Byte() & 0x7f;
+		format += c == '"' || c == '\\' || c < ' ' || c == 0x7f ? '%' : static_cast<char>(c);
+	}
+	const std::string dict = "{\n\"#str_swf_save_info_format\" \"" + format + "\"\n}\n";
+	kuLocalization::ClearDictionary();
+	kuLocalization::LoadDictionary(reinterpret_cast<const byte*>(dict.data()), static_cast<int>(dict.size()),
+	                               "strings/fuzz.lang");
+	commandsRun.clear();
+	{
+		FuzzShell shell;
+		const bool inGame = in.Byte() % 2 == 1;
+		shell.dead = in.Byte() % 2 == 1;
+		shell.SetInGame(inGame);
+		shell.Initialize(inGame ? "pause" : "shell", nullptr);
+		KuFuzzCheck(shell.GetGUI()->IsLoaded());
+		shell.ActivateMenu(true);
+		shell.GetGUI()->inhibitControl = true;
+		shell.SetState(SHELL_STATE_IDLE);
+		shell.Update();
+		while (in.More()) {
+			const std::vector<kuSaveGameDetails> before = net->saves;
+			// the presses go to the save lists alone: other screens start maps of their own
+			const int active = shell.ActiveScreen();
+			kuMenuScreen* const screen =
+			    active == SHELL_SCREEN_LOAD || active == SHELL_SCREEN_SAVE ? shell.GetMenuScreen(active) : nullptr;
+			switch (in.Byte() % 9) {
+				case 0:
+					shell.SetNextScreen(inGame && in.Byte() % 2 == 0 ? SHELL_SCREEN_SAVE : SHELL_SCREEN_LOAD,
+					                    MENU_TRANSITION_SIMPLE);
+					shell.Update();
+					break;
+				case 1:
+				case 2: {
+					kuWidgetAction action;
+					const int kind = in.Byte() % 3;
+					if (kind == 0) {
+						action.Set(WIDGET_ACTION_PRESS_FOCUSED, in.Byte() % 12 - 1);
+					} else if (kind == 1) {
+						action.Set(WIDGET_ACTION_PRESS_FOCUSED);
+					} else {
+						action.Set(WIDGET_ACTION_SECONDARY);
+					}
+					if (screen != nullptr) {
+						screen->HandleAction(action, kuWidgetEvent(), nullptr);
+					}
+					break;
+				}
+				case 3:
+					// the newest dialog answered; a deletion refreshes the shell, as the engine core's completion does
+					if (dialog->NumQueued() > 0) {
+						const size_t deletes = net->deleted.size();
+						const kuDialogInfo& info = dialog->Queued(0);
+						kuSWFScriptFunction* f = in.Byte() % 2 == 0 ? info.acceptCallBack : info.cancelCallBack;
+						if (f != nullptr) {
+							f->AddRef();
+							f->Call(nullptr, kuSWFParmList());
+							f->Release();
+						}
+						if (net->deleted.size() != deletes) {
+							shell.UpdateSavedGames();
+						}
+					}
+					dialog->Render(false);
+					break;
+				case 4:
+					// a save lands or goes, as a completion would report it
+					if (in.Byte() % 2 == 0 && net->saves.size() < static_cast<size_t>(MAX_SAVEGAMES)) {
+						net->saves.push_back(ReadSave(in));
+					} else if (!net->saves.empty()) {
+						net->saves.erase(net->saves.begin() + in.Byte() % static_cast<int>(net->saves.size()));
+					}
+					shell.UpdateSavedGames();
+					break;
+				case 5:
+					net->working = in.Byte() % 2 == 0;
+					shell.Update();
+					break;
+				case 6:
+					if (kuMenuScreen_Shell_Load* load =
+					        dynamic_cast<kuMenuScreen_Shell_Load*>(shell.GetMenuScreen(SHELL_SCREEN_LOAD))) {
+						load->GetOptions()->SetViewIndex(in.Byte() % 20 - 2);
+						load->GetOptions()->SetFocusIndex(in.Byte() % 12 - 1);
+					}
+					break;
+				case 7: {
+					kuMenuWidget_Shell_SaveInfo info;
+					info.SetForSaveScreen(in.Byte() % 2 == 0);
+					info.SetLoadIndex(in.Byte() % 20 - 2);
+					info.Description();
+					break;
+				}
+				default:
+					shell.Update();
+					break;
+			}
+			cmdSystem->ExecuteCommandBuffer();
+			CheckCommands(*net, before);
+		}
+		shell.Cleanup();
+	}
+	dialog->ClearDialogs(true);
+	dialog->Render(false);
+	cmdSystem->ExecuteCommandBuffer();
+	commandsRun.clear();
+	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
+	kuLocalization::ClearDictionary();
+	return 0;
+}
