@@ -33,6 +33,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_campaign_maps  # noqa: E402
 import make_menu_fixtures as mf  # noqa: E402
 import swf_writer as sw  # noqa: E402
 from make_base_data import FONT_DIR, tga_bytes, write_if_changed  # noqa: E402
@@ -651,6 +652,10 @@ def main():
                              ("rooms", "Four Rooms", (40, 60, 70)), ("testdm", "Test Arena", (70, 36, 40)),
                              ("navtest", "Navigation Test", (44, 64, 48)), ("movertest", "Mover Test", (64, 56, 36))):
         put("guis/assets/loadscreens/%s.tga" % name, load_screen(title, hue))
+    # the levels the front end names, smaller: the loading screen stretches them to fit
+    for name, title, _, _, _, _, colour in make_campaign_maps.all_maps():
+        hue = tuple(int(float(c) * 64) for c in colour.split())
+        put("guis/assets/loadscreens/%s.tga" % name.split("/")[-1], load_screen(title, hue).resize((256, 128)))
 
     for stem, title, subtitle, hue in GAME_COVERS:
         put("guis/assets/mainmenu/%s.tga" % stem, game_cover(title, subtitle, hue))
