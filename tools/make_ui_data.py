@@ -33,6 +33,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_campaign_maps  # noqa: E402
 import make_menu_fixtures as mf  # noqa: E402
 import swf_asm  # noqa: E402
 import swf_writer as sw  # noqa: E402
@@ -722,6 +723,10 @@ def main():
     put("guis/assets/loadscreens/camtest.tga", load_screen("Camera Test", (48, 40, 70)))
     # the door test map's (tools/make_door_map.py)
     put("guis/assets/loadscreens/doortest.tga", load_screen("Door Test", (56, 44, 64)))
+    # the levels the front end names, smaller: the loading screen stretches them to fit
+    for name, title, _, _, _, _, colour in make_campaign_maps.all_maps():
+        hue = tuple(int(float(c) * 64) for c in colour.split())
+        put("guis/assets/loadscreens/%s.tga" % name.split("/")[-1], load_screen(title, hue).resize((256, 128)))
 
     for stem, title, subtitle, hue in GAME_COVERS:
         put("guis/assets/mainmenu/%s.tga" % stem, game_cover(title, subtitle, hue))

@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Writes the maps the front end names: the three campaigns' levels, their demos and the developer list's
+walk test, each a small row of lit rooms of its own size and light colour.
+
+  def/campaign.def                the level exit's entity definitions
+  def/campaign_maps.def           each map's mapDef: its name and description texts
+  strings/english_maps.lang       those texts in English
+  maps/<name>.map                 its start, lights, a few pickups and props, and (campaign levels) an exit
+                                  naming the next level of its campaign, the last one ending the game
+  maps/<name>.proc                its world (make_world.py's row of rooms)
+  maps/<name>.aas48, .aas96       its navigation files (make_aas.py's row)
+
+Usage: make_campaign_maps.py <base folder>. Files are replaced only when their bytes change."""
+
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import make_aas  # noqa: E402
+import make_game_data  # noqa: E402
+import make_world  # noqa: E402
+
+WALL = 16
+PORTAL = 48
+
+# Each campaign's levels in play order: map name, title, description, rooms, room width, half height,
+# light colour. The first and last of each are the ones the shell's campaign table starts and ends on.
+VORK = [
+    ("game/box", "Box", "A lone grey room where the first shift starts.", 1, 512, 128, "1 1 1"),
+    ("game/landing", "Landing Pad", "Two bays under the amber landing lights.", 2, 320, 112, "1 0.8 0.5"),
+    ("game/receiving", "Receiving Bay", "Three long bays where the freight comes in.", 3, 288, 104, "0.9 0.9 0.6"),
+    ("game/underpass", "Underpass", "A low tunnel lit in sodium orange.", 4, 224, 96, "1 0.6 0.3"),
+    ("game/admin", "Administration", "Two bright offices behind the front desk.", 2, 384, 120, "0.85 0.9 1"),
+    ("game/relay", "Signal Relay", "A green-lit hall of humming racks.", 3, 256, 112, "0.6 1 0.6"),
+    ("game/pumps", "Pump Hall", "A tall blue hall of pipes and pumps.", 2, 448, 144, "0.5 0.7 1"),
+    ("game/reactor", "Reactor Ring", "Four warm chambers around the core.", 4, 256, 128, "1 0.5 0.4"),
+    ("game/archive", "Archive Vaults", "Dim vaults of old records.", 3, 320, 96, "0.8 0.7 0.6"),
+    ("game/cargo", "Cargo Lift", "A single high shaft for heavy loads.", 1, 448, 160, "0.9 0.8 0.4"),
+    ("game/labs_a", "Laboratories A", "The first wing of clean white labs.", 2, 352, 104, "0.95 1 1"),
+    ("game/labs_b", "Laboratories B", "The second wing, under violet lamps.", 3, 288, 104, "0.8 0.6 1"),
+    ("game/tram", "Tram Line", "A long run of platforms along the rails.", 4, 288, 96, "0.7 0.8 0.9"),
+    ("game/foundry", "Foundry", "Hot red halls where the metal is cast.", 2, 416, 136, "1 0.4 0.2"),
+    ("game/vents", "Ventilation", "Narrow cold ducts between the levels.", 4, 192, 96, "0.6 0.9 1"),
+    ("game/comms", "Comms Tower", "The tower's cyan-lit switch rooms.", 2, 320, 128, "0.4 1 1"),
+    ("game/storage", "Cold Storage", "Frosted rooms kept near freezing.", 3, 256, 112, "0.7 0.85 1"),
+    ("game/refinery", "Refinery", "Yellow-lit tanks and catwalks.", 3, 352, 120, "1 0.9 0.3"),
+    ("game/monorail", "Monorail", "The station at the end of the line.", 2, 480, 104, "0.9 0.7 0.9"),
+    ("game/canyon", "Red Canyon", "Out under the red sky at last.", 1, 512, 160, "1 0.45 0.35"),
+    ("game/observatory", "Observatory", "A dark dome that looks at the stars.", 2, 384, 152, "0.6 0.6 1"),
+    ("game/caverns_a", "Caverns A", "The upper caves, lit by glowing moss.", 3, 320, 128, "0.5 1 0.5"),
+    ("game/caverns_b", "Caverns B", "The deeper caves, where the moss gives out.", 4, 256, 112, "0.4 0.8 0.5"),
+    ("game/temple", "Old Temple", "Gold-lit halls older than the base.", 3, 384, 144, "1 0.85 0.5"),
+    ("game/core", "The Core", "The burning heart under the temple.", 2, 448, 160, "1 0.3 0.3"),
+    ("game/gate", "The Gate", "The last hall before the way out.", 1, 480, 144, "0.9 0.5 1"),
+    ("game/box_final", "Box Finale", "Back in the grey room, where it ends.", 1, 512, 128, "0.8 0.8 0.8"),
+]
+
+MORD = [
+    ("game/box_mord", "Mord Box", "A lone bronze room where the second shift starts.", 1, 512, 128, "1 0.8 0.6"),
+    ("game/mord_dock", "Mord Dock", "Two bays where the shuttles dock.", 2, 352, 112, "0.7 0.9 1"),
+    ("game/mord_yard", "Mord Yard", "An open yard under floodlights.", 1, 480, 152, "1 1 0.8"),
+    ("game/mord_halls", "Mord Halls", "Four long halls of the old station.", 4, 256, 104, "0.9 0.8 0.7"),
+    ("game/mord_works", "Mord Works", "The machine shops, lit in orange.", 3, 320, 120, "1 0.65 0.35"),
+    ("game/mord_shaft", "Mord Shaft", "A deep shaft with a green glow below.", 2, 288, 160, "0.55 1 0.7"),
+    ("game/mord_depot", "Mord Depot", "Racks of crates under white lamps.", 3, 288, 112, "0.95 0.95 0.9"),
+    ("game/mord_spire", "Mord Spire", "The tall spire's blue rooms.", 2, 384, 144, "0.5 0.6 1"),
+    ("game/mord_vault", "Mord Vault", "Sealed vaults in purple light.", 3, 256, 96, "0.75 0.5 1"),
+    ("game/mord_rift", "Mord Rift", "Where the floor splits open, lit red.", 2, 448, 136, "1 0.35 0.4"),
+    ("game/mord_heart", "Mord Heart", "The pulsing heart of the station.", 4, 224, 128, "1 0.5 0.6"),
+    ("game/box_mord_final", "Mord Finale", "The bronze room once more, where it ends.", 1, 512, 128, "0.9 0.7 0.5"),
+]
+
+KELD = [
+    ("game/keld_box", "Keld Box", "A lone teal room where the third shift starts.", 1, 512, 128, "0.6 1 0.9"),
+    ("game/keld_outpost", "Keld Outpost", "A small outpost at the edge of the ice.", 2, 320, 112, "0.8 0.95 1"),
+    ("game/keld_mines", "Keld Mines", "Three tunnels of the old mines.", 3, 256, 96, "0.9 0.7 0.4"),
+    ("game/keld_bridge", "Keld Bridge", "A long bridge over the chasm.", 4, 256, 120, "0.6 0.7 1"),
+    ("game/keld_lab", "Keld Lab", "Sterile rooms under pale green light.", 2, 384, 104, "0.75 1 0.75"),
+    ("game/keld_tower", "Keld Tower", "The tower's tall amber rooms.", 2, 288, 160, "1 0.75 0.4"),
+    ("game/keld_depths", "Keld Depths", "Dark halls far below the ice.", 3, 320, 136, "0.5 0.55 0.9"),
+    ("game/keld_final", "Keld Finale", "The teal room again, where it ends.", 1, 512, 128, "0.5 0.9 0.8"),
+]
+
+# the shell's own campaign table starts and ends the third campaign on these two
+KELD_SHELL = [
+    ("game/box_keld", "Keld Start", "The teal room at the third campaign's start.", 1, 512, 128, "0.55 0.95 1"),
+    ("game/box_keld_final", "Keld End", "The teal room at the third campaign's end.", 1, 512, 128, "0.45 0.85 0.9"),
+]
+
+# maps with no exit: the menu's two demos and the developer list's walk test
+OTHERS = [
+    ("game/box_demo", "Demo Box", "Two rooms to walk about in the demo.", 2, 384, 128, "1 0.9 0.7"),
+    ("game/box_keld_demo", "Keld Demo", "Three teal rooms for the press demo.", 3, 288, 112, "0.6 0.9 1"),
+    ("testmaps/walk", "Walk Test", "Four plain rooms in a row to walk through.", 4, 256, 96, "1 1 1"),
+]
+
+EXIT_DEFS = """// the level exit: made by tools/make_campaign_maps.py
+
+// triggered, it ends the level: "nextMap" names the level after it, "endOfGame" ends the campaign
+entityDef target_endlevel {
+	"spawnclass"	"kuTarget_EndLevel"
+}
+"""
+
+
+def exits():
+    """Each campaign level's exit keys: the next level in its campaign's order, or the end of the game."""
+    out = {}
+    for levels in (VORK, MORD, KELD):
+        for i, level in enumerate(levels):
+            out[level[0]] = levels[i + 1][0] if i + 1 < len(levels) else None
+    # the shell's third campaign starts on its own first map and goes on as the developer list does
+    out["game/box_keld"] = KELD[1][0]
+    out["game/box_keld_final"] = None
+    return out
+
+
+def all_maps():
+    return VORK + MORD + KELD + KELD_SHELL + OTHERS
+
+
+def string_key(name, suffix=""):
+    return "#str_map_" + name.replace("/", "_") + suffix
+
+
+def shell_brushes(rooms, width, half):
+    """Floor, ceiling and the four outer walls around the whole row, WALL thick."""
+    lo = (0, -half, -half)
+    hi = (rooms * width, half, half)
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - WALL for i in range(3)]
+            maxs = [hi[i] + WALL for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(make_game_data.brush(mins, maxs))
+    return out
+
+
+def level_map(name, rooms, width, half, colour, exit_to):
+    fmt = make_game_data.fmt
+    floor = -half
+    ents = [([("classname", "worldspawn")], shell_brushes(rooms, width, half)),
+            ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %s" % fmt(floor + 32)),
+              ("angle", "0")], ())]
+    for i in range(rooms):
+        x = (i + 0.5) * width
+        ents.append(([("classname", "light"), ("name", "lamp%d" % (i + 1)),
+                      ("origin", "%s 0 %s" % (fmt(x), fmt(floor + 0.6 * half))),
+                      ("light", fmt(max(width, 2 * half) * 0.8)), ("_color", colour)], ()))
+    # pickups behind the start, out of its first view, and a crate in the last room's far corner
+    ents.append(([("classname", "item_medkit"), ("name", "pickup_medkit"),
+                  ("origin", "24 %s %s" % (fmt(-half / 2), fmt(floor + 16)))], ()))
+    ents.append(([("classname", "item_armor_shard"), ("name", "pickup_shard"),
+                  ("origin", "24 %s %s" % (fmt(half / 2), fmt(floor + 16)))], ()))
+    end = rooms * width
+    ents.append(([("classname", "moveable_crate"), ("name", "prop_crate"),
+                  ("origin", "%s %s %s" % (fmt(end - 48), fmt(half - 48), fmt(floor + 32)))], ()))
+    if exit_to is not False:
+        pairs = [("classname", "target_endlevel"), ("name", "exit"),
+                 ("origin", "%s 0 %s" % (fmt(end - 32), fmt(floor + 32)))]
+        pairs.append(("endOfGame", "1") if exit_to is None else ("nextMap", exit_to))
+        ents.append((pairs, ()))
+    return make_game_data.map_text(ents)
+
+
+def map_defs():
+    lines = ["// What the loading screen shows for each level: made by tools/make_campaign_maps.py", ""]
+    for name, *_ in all_maps():
+        lines += ["mapDef %s {" % name, '\t"name"\t"%s"' % string_key(name),
+                  '\t"desc"\t"%s"' % string_key(name, "_desc"), "}", ""]
+    return "\n".join(lines)
+
+
+def strings():
+    lines = ["// English names and descriptions of the levels: made by tools/make_campaign_maps.py", "{"]
+    for name, title, desc, *_ in all_maps():
+        lines.append('\t"%s"\t"%s"' % (string_key(name), title))
+        lines.append('\t"%s"\t"%s"' % (string_key(name, "_desc"), desc))
+    lines.append("}")
+    return "\n".join(lines) + "\n"
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    base = argv[1]
+    make_game_data.write_if_changed(os.path.join(base, "def", "campaign.def"), EXIT_DEFS)
+    make_game_data.write_if_changed(os.path.join(base, "def", "campaign_maps.def"), map_defs())
+    make_game_data.write_if_changed(os.path.join(base, "strings", "english_maps.lang"), strings())
+    exit_of = exits()
+    for name, _, _, rooms, width, half, colour in all_maps():
+        path = os.path.join(base, "maps", name)
+        text = level_map(name, rooms, width, half, colour, exit_of.get(name, False))
+        make_game_data.write_if_changed(path + ".map", text)
+        world = make_world.World(rooms, float(width), float(half), float(PORTAL), 2)
+        make_game_data.write_if_changed(path + ".proc", make_world.world_text(
+            world, material=make_game_data.FLOOR, end_walls=make_game_data.WALL_MATERIAL,
+            side_walls=make_game_data.WALL_MATERIAL))
+        crc = make_aas.geometry_crc(text)
+        nav = make_aas.nav_world(rooms, width, half)
+        make_aas.write_if_changed(path + ".aas48", nav.text(crc=crc))
+        make_aas.write_if_changed(path + ".aas96", nav.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
