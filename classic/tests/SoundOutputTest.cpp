@@ -517,10 +517,21 @@ TEST_F(ShippedMusicTest, ANewGamePlaysItsSongWithTheShippedPatches) {
 	const recording_t r = PlayANewGame(harness.SaveFolder() + "/song.wav");
 	ASSERT_GT(r.rate, 0);
 	EXPECT_EQ(harness.Prints().find("Classic music is off"), std::string::npos) << harness.Prints();
-	// the song's second half second: both notes sound, a note between them does not
-	const size_t from = r.samples.size() > size_t(r.rate) ? r.samples.size() - size_t(r.rate) : 0;
-	const size_t to = from + size_t(r.rate) / 2;
-	ASSERT_LE(to, r.samples.size());
+	// the half second where the song's two notes are strongest (on a loaded machine the song starts later in the
+	// recording): both notes sound there, a note between them does not
+	const size_t half = size_t(r.rate) / 2;
+	ASSERT_GE(r.samples.size(), half);
+	size_t from = 0;
+	double strongest = -1;
+	for (size_t at = 0; at + half <= r.samples.size(); at += size_t(r.rate) / 20) {
+		const double both =
+		    Strength(r.samples, at, at + half, 440.0, r.rate) + Strength(r.samples, at, at + half, 659.3, r.rate);
+		if (Loudness(r.samples, at, at + half) > 0.001 && both > strongest) {
+			strongest = both;
+			from = at;
+		}
+	}
+	const size_t to = from + half;
 	EXPECT_GT(Loudness(r.samples, from, to), 0.001) << "music, not silence";
 	const double a = Strength(r.samples, from, to, 440.0, r.rate);
 	const double e = Strength(r.samples, from, to, 659.3, r.rate);
