@@ -5,6 +5,7 @@
 // a fade starts, where it goes and when it gets there; drawing comes with the
 // rest of the view.
 
+#include "kulib/math/Angles.h"
 #include "kulib/math/Vector.h"
 
 class kuPlayerView {
@@ -12,6 +13,8 @@ public:
 	// Fades from the current fade colour (when none runs, black of the opposite alpha) to color over time ms;
 	// at once for a time not above 0.
 	void Fade(const kuVec4& color, int time);
+	// The view kick of this moment; none until weapons kick the view.
+	kuAngles AngleOffset() const { return ang_zero; }
 
 	kuVec4 fadeFromColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
 	kuVec4 fadeToColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);

@@ -38,6 +38,24 @@ public:
 	int clipSize = 0;
 	int lowAmmo = 0;
 	bool ready = true;
+
+	// What the owner's view reads: the zoom field of view and the view sway settings.
+	int GetZoomFov() const { return zoomFov; }
+	void GetWeaponAngleOffsets(int* average, float* scale, float* max) const {
+		*average = weaponAngleOffsetAverages;
+		*scale = weaponAngleOffsetScale;
+		*max = weaponAngleOffsetMax;
+	}
+	void GetWeaponTimeOffsets(float* time, float* scale) const {
+		*time = weaponOffsetTime;
+		*scale = weaponOffsetScale;
+	}
+	int zoomFov = 90;
+	int weaponAngleOffsetAverages = 10;
+	float weaponAngleOffsetScale = 0.25f;
+	float weaponAngleOffsetMax = 10.0f;
+	float weaponOffsetTime = 400.0f;
+	float weaponOffsetScale = 0.005f;
 };
 
 #endif
