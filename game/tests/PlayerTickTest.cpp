@@ -461,7 +461,321 @@ using namespace kuMoveGame;
 
 // ---- the first-person view
 
-class PlayerViewTest : public GameTest {};
+class PlayerViewTest : public GameTest {
+protected:
+	// A carried weapon with a zoom of 40.
+	kuWeapon* Arm() {
+		kuDict args;
+		args.Set("classname", "test_weapon");
+		kuEntity* ent = nullptr;
+		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
+		auto* w = static_cast<kuWeapon*>(ent);
+		w->zoomFov = 40;
+		Player()->weapon.SetEntity(w);
+		return w;
+	}
+	static float Length(const kuVec3& v) { return v.Length(); }
+};
+
+TEST_F(PlayerViewTest, StandingStillThereIsNoBobButTheVelocityTilt) {
+	Run(5);
+	EXPECT_EQ(Player()->bobCycle, 0);
+	EXPECT_EQ(Player()->bobfracsin, 0.0f);
+	EXPECT_EQ(Player()->viewBob, vec3_origin);
+	// pushed along without moving the sticks: no bob, only the tilt of the velocity
+	Phys().SetLinearVelocity(kuVec3(100, 0, 0));
+	Player()->BobCycle(vec3_origin);
+	EXPECT_EQ(Player()->bobCycle, 0);
+	EXPECT_NEAR(Player()->viewBobAngles.pitch, 100 * 0.002f, 1e-5f);
+	EXPECT_NEAR(Player()->viewBobAngles.roll, 0.0f, 1e-5f);
+	// a push of the same velocity is riding, not moving
+	Player()->BobCycle(kuVec3(100, 0, 0));
+	EXPECT_EQ(Player()->xyspeed, 0.0f);
+	EXPECT_NEAR(Player()->viewBobAngles.pitch, 0.0f, 1e-5f);
+}
+
+TEST_F(PlayerViewTest, WalkingBobsTheViewWithTheCycle) {
+	Place(kuVec3(-200, -96, 0));
+	Move(127, 0, 0);
+	Run(30);
+	for (int i = 0; i < 40; i++) {
+		const int old = Player()->bobCycle;
+		Run(1);
+		SCOPED_TRACE(i);
+		const int dt = gameLocal.time - gameLocal.previousTime;
+		const int next = static_cast<int>(static_cast<float>(dt) * 0.3f + static_cast<float>(old));
+		EXPECT_EQ(Player()->bobCycle, next & 255);
+		EXPECT_EQ(Player()->bobFoot, (next & 255) >> 7);
+		const float sine = std::fabs(std::sin(static_cast<float>(next & 127) / 127.0f * kuMath::PI));
+		EXPECT_NEAR(Player()->bobfracsin, sine, 1e-5f);
+		// the speed is below 200, so the amplitudes take 200
+		EXPECT_NEAR(Player()->xyspeed, 140.0f, 0.5f);
+		const float forward = Phys().GetLinearVelocity() * Player()->viewAngles.ToForward();
+		EXPECT_NEAR(Player()->viewBobAngles.pitch, forward * 0.002f + sine * 0.002f * 200.0f, 1e-3f);
+		const float roll = sine * 0.002f * 200.0f;
+		EXPECT_NEAR(Player()->viewBobAngles.roll, Player()->bobFoot != 0 ? -roll : roll, 1e-3f);
+		EXPECT_NEAR(Player()->viewBob.z, sine * Player()->xyspeed * 0.005f, 1e-3f);
+	}
+	// bob up never passes 6 units, at any speed
+	Phys().SetLinearVelocity(kuVec3(5000, 0, 0));
+	Player()->bobCycle = 63;
+	Player()->BobCycle(vec3_origin);
+	EXPECT_LE(Player()->viewBob.z, 6.0f);
+	EXPECT_GT(Player()->viewBob.z, 5.9f);
+}
+
+TEST_F(PlayerViewTest, AStepUpLowersTheViewWhichCatchesUpIn200ms) {
+	Place(kuVec3(64, kuMoveMap::STAIRS_Y, 0));
+	Move(127, 0, 0);
+	float lowest = 0.0f;
+	bool stepped = false;
+	for (int i = 0; i < 60; i++) {
+		Run(1);
+		if (!stepped && Phys().HasSteppedUp()) {
+			stepped = true;
+			// the whole step at once, less what the bob raises
+			EXPECT_NEAR(Player()->viewBob.z,
+			            -Phys().GetStepUp() + std::min(Player()->bobfracsin * Player()->xyspeed * 0.005f, 6.0f), 1e-3f);
+		}
+		lowest = std::min(lowest, Player()->viewBob.z);
+	}
+	EXPECT_TRUE(stepped);
+	EXPECT_GE(lowest, -32.0f) << "at most twice the step size";
+	EXPECT_LT(lowest, -14.0f);
+	// on the landing, 200 ms after the last step nothing is left of it
+	Move(0, 0, 0);
+	Run(20);
+	EXPECT_NEAR(Player()->viewBob.z, 0.0f, 1e-3f);
+}
+
+TEST_F(PlayerViewTest, ALandingDipsTheViewFor450ms) {
+	Run(5);
+	Player()->landChange = -24;
+	Player()->landTime = gameLocal.time;
+	float deepest = 0.0f;
+	int deepestAt = 0;
+	while (gameLocal.time - Player()->landTime < 600) {
+		Run(1);
+		const int d = gameLocal.time - Player()->landTime;
+		float f = 0.0f;
+		if (d < 150) {
+			f = static_cast<float>(d) / 150.0f * -24.0f;
+		} else if (d < 450) {
+			f = (1.0f - static_cast<float>(d - 150) / 300.0f) * -24.0f;
+		}
+		EXPECT_NEAR(Player()->viewBob.z, f, 1e-3f) << d;
+		if (Player()->viewBob.z < deepest) {
+			deepest = Player()->viewBob.z;
+			deepestAt = d;
+		}
+	}
+	EXPECT_NEAR(deepest, -24.0f, 3.0f);
+	EXPECT_NEAR(deepestAt, 150, 17);
+	EXPECT_EQ(Player()->viewBob.z, 0.0f);
+}
+
+TEST_F(PlayerViewTest, TheFieldOfViewZoomsAndStaysInRange) {
+	const struct {
+		float fov;
+		float expect;
+	} rows[] = {{80, 80}, {130, 130}, {0.5f, 1}, {200, 179}, {-5, 1}};
+	for (const auto& row : rows) {
+		cvarSystem->SetCVarFloat("g_fov", row.fov);
+		EXPECT_FLOAT_EQ(Player()->CalcFov(true), row.expect) << row.fov;
+	}
+	cvarSystem->SetCVarFloat("g_fov", 80.0f);
+
+	// the zoom button blends to the weapon's zoom over 200 ms and back
+	Arm();
+	Move(0, 0, BUTTON_ZOOM);
+	Run(1);
+	const int start = gameLocal.time;
+	EXPECT_FLOAT_EQ(Player()->CalcFov(true), 80.0f);
+	while (gameLocal.time - start < 100) {
+		Run(1);
+	}
+	const float half = 80.0f + (40.0f - 80.0f) * static_cast<float>(gameLocal.time - start) / 200.0f;
+	EXPECT_NEAR(Player()->CalcFov(true), half, 1e-3f);
+	Run(10);
+	EXPECT_FLOAT_EQ(Player()->CalcFov(true), 40.0f);
+	EXPECT_FLOAT_EQ(Player()->CalcFov(false), 80.0f) << "the weapon's zoom only when honoured";
+	Move(0, 0, 0);
+	Run(14);
+	EXPECT_FLOAT_EQ(Player()->CalcFov(true), 80.0f);
+
+	// the effect swings between the default and 20 more, unclamped
+	Player()->StartFxFov(10.0f);
+	float lo = 1000.0f;
+	float hi = -1000.0f;
+	for (int i = 0; i < 60; i++) {
+		Run(1);
+		lo = std::min(lo, Player()->CalcFov(true));
+		hi = std::max(hi, Player()->CalcFov(true));
+	}
+	EXPECT_GE(lo, 80.0f - 1e-3f);
+	EXPECT_LE(hi, 100.0f + 1e-3f);
+	EXPECT_GT(hi - lo, 15.0f);
+	Player()->Event_StopFxFov();
+	Player()->SetInfluenceFov(200.0f);
+	EXPECT_FLOAT_EQ(Player()->CalcFov(true), 200.0f) << "an influence is not clamped";
+	Player()->SetInfluenceFov(0.0f);
+	EXPECT_FLOAT_EQ(Player()->CalcFov(true), 80.0f);
+}
+
+TEST_F(PlayerViewTest, TheViewPivotsAboutTheHeadsNodalPoint) {
+	Run(2);
+	kuVec3 origin;
+	kuMat3 axis;
+	Player()->GetViewPos(origin, axis);
+	const kuVec3 eye = Phys().GetOrigin() + kuVec3(0, 0, 68);
+	EXPECT_NEAR((origin - (eye + kuVec3(3, 0, 0))).Length(), 0.0f, 1e-3f);
+	EXPECT_NEAR((Player()->renderView.viewOrigin - origin).Length(), 0.0f, 1e-3f);
+	EXPECT_EQ(Player()->renderView.viewId, Player()->entityNumber + 1) << "the player's own model is left out";
+	// looking 60 down, the nodal offset turns with the view: 3 along it, 6 along its up, 6 down
+	Turn(60, 0);
+	Run(1);
+	Player()->GetViewPos(origin, axis);
+	const float c = 0.5f;
+	const float s = std::sqrt(3.0f) * 0.5f;
+	EXPECT_NEAR((origin - (eye + kuVec3(3 * c + 6 * s, 0, -6 - 3 * s + 6 * c))).Length(), 0.0f, 1e-3f);
+
+	// dead: from the eye itself, pitched up and rolled
+	Player()->health = 0;
+	Player()->GetViewPos(origin, axis);
+	EXPECT_EQ(origin, Player()->GetEyePosition());
+	const kuAngles a = axis.ToAngles();
+	EXPECT_NEAR(a.pitch, -15.0f, 0.01f);
+	EXPECT_NEAR(a.roll, 40.0f, 0.01f);
+}
+
+TEST_F(PlayerViewTest, AModelViewWithoutACameraJointLooksFromTheEye) {
+	Turn(10, 30);
+	Run(2);
+	cvarSystem->SetCVarInteger("pm_modelView", 1);
+	Player()->CalculateFirstPersonView();
+	EXPECT_EQ(Player()->firstPersonViewOrigin, Player()->GetEyePosition());
+	const kuMat3 expect = Player()->viewAngles.ToMat3();
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR((Player()->firstPersonViewAxis[i] - expect[i]).Length(), 0.0f, 1e-5f) << i;
+	}
+	// only while dead with 2
+	cvarSystem->SetCVarInteger("pm_modelView", 2);
+	Player()->CalculateFirstPersonView();
+	kuVec3 origin;
+	kuMat3 axis;
+	Player()->GetViewPos(origin, axis);
+	EXPECT_EQ(Player()->firstPersonViewOrigin, origin);
+}
+
+TEST_F(PlayerViewTest, TheThirdPersonCameraStopsShortOfAWall) {
+	// backed up to the ladder's wall at x -240, looking along x
+	Place(kuVec3(kuMoveMap::LADDER_X + 40.0f, 0, 0));
+	cvarSystem->SetCVarBool("pm_thirdPerson", true);
+	cvarSystem->SetCVarFloat("pm_thirdPersonRange", 80.0f);
+	Run(1);
+	kuVec3 eye;
+	kuMat3 axis;
+	Player()->GetViewPos(eye, axis);
+	const renderView_s& view = Player()->renderView;
+	EXPECT_EQ(view.viewId, 0) << "the player's own model is drawn";
+	EXPECT_NEAR(view.viewOrigin.x, kuMoveMap::LADDER_X + 4.0f, 0.5f) << "the camera's box stops at the wall";
+	EXPECT_GT(view.viewOrigin.z, eye.z + 8.0f) << "and rises by what was cut off";
+	EXPECT_LE(view.viewOrigin.z, eye.z + 8.0f + 32.0f);
+
+	// in the open 80 behind, 8 up, looking at the point 512 ahead
+	cvarSystem->SetCVarBool("pm_thirdPersonClip", false);
+	Run(1);
+	EXPECT_NEAR(view.viewOrigin.x, eye.x - 80.0f, 0.05f);
+	EXPECT_NEAR(view.viewOrigin.z, eye.z + 8.0f, 0.05f);
+	EXPECT_NEAR(view.viewAxis.ToAngles().pitch, -std::atan2(-8.0f, 592.0f) * kuMath::M_RAD2DEG, 0.01f);
+
+	// an angle of 180 puts it in front, looking back
+	cvarSystem->SetCVarFloat("pm_thirdPersonAngle", 180.0f);
+	Run(1);
+	EXPECT_NEAR(view.viewOrigin.x, eye.x + 80.0f, 0.05f);
+	EXPECT_NEAR(std::fabs(view.viewAxis.ToAngles().yaw), 180.0f, 0.01f);
+}
+
+TEST_F(PlayerViewTest, TheViewWeaponFollowsTheViewWithItsOffsetsAndLag) {
+	Arm();
+	Run(5);
+	kuVec3 origin;
+	kuMat3 axis;
+	Player()->CalculateViewWeaponPos(origin, axis);
+	// 3 ahead of the view, turned only by the idle sway
+	EXPECT_NEAR((origin - (Player()->firstPersonViewOrigin + Player()->firstPersonViewAxis[0] * 3.0f)).Length(), 0.0f,
+	            1e-3f);
+	cvarSystem->SetCVarFloat("g_gunScale", 2.0f);
+	Player()->CalculateViewWeaponPos(origin, axis);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(Length(axis[i]), 2.0f, 1e-4f) << i;
+	}
+	cvarSystem->SetCVarFloat("g_gunScale", 1.0f);
+
+	// no turning lag before 64 frames have been logged
+	gameLocal.frameNumber = 10;
+	EXPECT_EQ(Player()->GunTurningOffset(), ang_zero);
+	// then the average of the last ten views behind the current one, scaled by a quarter, at most 10
+	gameLocal.frameNumber = 200;
+	for (int k = 0; k < kuPlayer::NUM_LOGGED_VIEW_ANGLES; k++) {
+		Player()->loggedViewAngles[k] = ang_zero;
+	}
+	Player()->loggedViewAngles[200 & 63] = kuAngles(0, 170, 0);
+	for (int k = 1; k < 10; k++) {
+		// behind by 20 yaw across the wrap, and 4 pitch
+		Player()->loggedViewAngles[(200 - k) & 63] = kuAngles(4, -170, 0);
+	}
+	const kuAngles lag = Player()->GunTurningOffset();
+	EXPECT_NEAR(lag.yaw, 20.0f * 9.0f / 10.0f * 0.25f, 1e-3f);
+	EXPECT_NEAR(lag.pitch, 4.0f * 9.0f / 10.0f * 0.25f, 1e-3f);
+	Player()->loggedViewAngles[(200 - 1) & 63] = kuAngles(0, 170 + 150, 0);
+	EXPECT_LE(std::fabs(Player()->GunTurningOffset().yaw), 10.0f) << "clamped";
+
+	// a jump bounces the gun for 400 ms
+	Player()->currentLoggedAccel = 0;
+	Player()->loggedAccel[0] = {gameLocal.time - 100, kuVec3(0, 0, 200)};
+	Player()->loggedAccel[1] = {gameLocal.time - 200, kuVec3(0, 0, 200)};
+	Player()->currentLoggedAccel = 2;
+	// index 0 is the oldest kept and is never walked
+	const float f = (std::cos(200.0f / 400.0f * kuMath::TWO_PI) - 1.0f) * 0.5f * 0.005f;
+	EXPECT_NEAR(Player()->GunAcceleratingOffset().z, 200.0f * f, 1e-4f);
+	Player()->loggedAccel[1].time = gameLocal.time - 400;
+	EXPECT_EQ(Player()->GunAcceleratingOffset(), vec3_origin);
+}
+
+TEST_F(PlayerViewTest, AnInfluenceFreezesThePlayerAndClearsProjectiles) {
+	kuDict args;
+	args.Set("classname", "test_projectile");
+	kuEntity* shot = nullptr;
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &shot));
+	const int shotNum = shot->entityNumber;
+	Move(127, 0, 0);
+	Run(10);
+	Player()->SetInfluenceLevel(2);
+	Run(1);
+	EXPECT_EQ(gameLocal.entities[shotNum], nullptr) << "projectiles are removed";
+	EXPECT_EQ(Phys().GetCurrentState().movementType, PM_FREEZE);
+	EXPECT_TRUE(Player()->GetScriptBool(kuPlayer::AI_ONGROUND));
+	EXPECT_EQ(Player()->bobCycle, 0);
+	const kuVec3 at = Phys().GetOrigin();
+	Run(5);
+	EXPECT_EQ(Phys().GetOrigin(), at);
+	Player()->SetInfluenceLevel(0);
+	EXPECT_EQ(Phys().GetLinearVelocity(), vec3_origin);
+
+	// level 3 slows the walk to a third and turns the view a degree a tick
+	Player()->SetInfluenceLevel(3);
+	const float yaw = Player()->viewAngles.yaw;
+	Turn(0, 30);
+	Run(1);
+	EXPECT_NEAR(Player()->viewAngles.yaw, yaw + 1.0f, 1e-3f);
+
+	Player()->SetInfluenceView("", "", 0.0f, Player());
+	EXPECT_EQ(Player()->influenceEntity, nullptr) << "only with a radius";
+	Player()->SetInfluenceView(nullptr, nullptr, 50.0f, Player());
+	EXPECT_EQ(Player()->influenceEntity, Player());
+	EXPECT_EQ(Player()->influenceMaterial, nullptr);
+}
 
 TEST_F(PlayerViewTest, AZeroVerticalFieldOfViewIsAnError) {
 	// a camera whose own view has no height
