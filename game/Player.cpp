@@ -111,6 +111,10 @@ kuPlayer::kuPlayer() {
 }
 
 kuPlayer::~kuPlayer() {
+	// the physics object dies with the members, before the entity's own destructor runs
+	if (GetPhysics() == &physicsObj) {
+		SetPhysics(nullptr);
+	}
 	delete hudManager;
 	hudManager = nullptr;
 	hud = nullptr;
