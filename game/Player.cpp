@@ -559,6 +559,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(powerUpMask);
 	savefile->WriteBool(inCinematic);
 	achievementManager.Save(savefile);
+	savefile->WriteStaticObject(physicsObj);
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -573,16 +574,8 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
 	achievementManager.Restore(savefile);
-	// the record holds no movement state yet: the player physics starts again where the entity stood
-	const kuVec3 origin = GetPhysics()->GetOrigin();
-	physicsObj.SetSelf(this);
-	SetClipModel();
-	physicsObj.SetMass(spawnArgs.GetFloat("mass", "100"));
-	physicsObj.SetContents(CONTENTS_BODY);
-	physicsObj.SetClipMask(MASK_PLAYER_MOVE);
-	physicsObj.SetGravity(gameLocal.gravity);
-	SetPhysics(&physicsObj);
-	physicsObj.SetOrigin(origin);
+	savefile->ReadStaticObject(physicsObj);
+	RestorePhysics(&physicsObj);
 	SetEyeHeight(pm_normalviewheight.GetFloat());
 	spawnAnglesSet = true;
 	SetViewAngles(viewAngles);

@@ -604,10 +604,13 @@ int WalkArea(const kuAAS* aas, const kuVec3& pos) {
 }  // namespace
 
 void kuPlayer::InitAASLocation() {
-	kuVec3 pos;
-	GetFloorPos(64.0f, pos);
 	const int num = gameLocal.NumAAS();
 	aasLocation.SetNum(num);
+	if (num == 0) {
+		return;
+	}
+	kuVec3 pos;
+	GetFloorPos(64.0f, pos);
 	for (int i = 0; i < num; i++) {
 		aasLocation[i].areaNum = 0;
 		aasLocation[i].pos = pos;
@@ -618,6 +621,10 @@ void kuPlayer::InitAASLocation() {
 }
 
 void kuPlayer::SetAASLocation() {
+	// the floor is only looked for on behalf of the navigation sets
+	if (aasLocation.Num() == 0) {
+		return;
+	}
 	kuVec3 pos;
 	if (!GetFloorPos(64.0f, pos)) {
 		return;
