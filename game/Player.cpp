@@ -150,6 +150,8 @@ void kuPlayer::Spawn() {
 	InitAASLocation();
 
 	skin = renderEntity.customSkin;
+	// the player's own view, which carries its entity number + 1, leaves its model out
+	renderEntity.hideInViewId = entityNumber + 1;
 	renderEntity.noSelfShadowing = true;
 	lastHitTime = 0;
 
@@ -576,6 +578,11 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	achievementManager.Restore(savefile);
 	savefile->ReadStaticObject(physicsObj);
 	RestorePhysics(&physicsObj);
+	// a model the animator did not bring back is set again from the definition, so that the player is not left
+	// with a render entity that has no model
+	if (const char* model = spawnArgs.GetString("model"); model[0] != '\0' && renderEntity.hModel == nullptr) {
+		SetModel(model);
+	}
 	SetEyeHeight(pm_normalviewheight.GetFloat());
 	spawnAnglesSet = true;
 	SetViewAngles(viewAngles);

@@ -160,7 +160,8 @@ void kuPlayer::Think() {
 	inventory.UpdateArmor();
 	UpdateHud();
 
-	if (!g_stopTime.GetBool()) {
+	// a player restored from a save has no render model yet (the record does not hold it): nothing to show
+	if (!g_stopTime.GetBool() && renderEntity.hModel != nullptr) {
 		UpdateAnimation();
 		Present();
 	}
