@@ -1,0 +1,498 @@
+// The settings hub, the controls screen and the key bindings screen on the
+// shipped shell movies (tools/make_ui_data.py): their rows, the mouse
+// settings' round trip through the console variables, and rebinding a key.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "framework/CommonDialog.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/console/KeyInput.h"
+#include "framework/decls/tests/DeclTestFixture.h"
+#include "framework/tests/RecordingRenderSystem.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreens_Shell.h"
+#include "game/menus/MenuWidget_Button.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/tests/MenuTestSupport.h"
+#include "game/tests/support/NetLobby.h"
+#include "kulib/CVar.h"
+#include "kulib/LangDict.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
+#include "swf/tests/SWFTestHelpers.h"
+#include "sys/Session.h"
+#include "sys/Sys.h"
+
+extern kuCVar swf_timescale;
+
+using strings_t = std::vector<std::string>;
+using controls_t = kuMenuScreen_Shell_Controls::kuMenuDataSource_ControlSettings;
+
+namespace {
+
+class TestShell : public kuMenuHandler_Shell {
+public:
+	int now = 1000;
+	int Milliseconds() const override { return now; }
+	int Next() const { return nextScreen; }
+	void ForgetNext() { nextScreen = -1; }
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+	bool DialogActive() const override { return false; }
+};
+
+class StereoRenderSystem : public kuRecordingRenderSystem {
+public:
+	bool stereo = false;
+	bool IsStereoScopicRenderingSupported() const override { return stereo; }
+};
+
+class ShellSettingsTest : public DeclTest {
+protected:
+	void SetUp() override {
+		DeclTest::SetUp();
+		Start();
+		globalImages->Init();
+		Put("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());
+		for (const char* name : {"shell", "pause"}) {
+			const bytes_t movie = ReadHostFile(std::string("base/swf/") + name + ".swf");
+			ASSERT_FALSE(movie.empty()) << "base/swf/" << name << ".swf is made by the build";
+			PutGameFile(std::string("swf/") + name + ".swf", movie);
+		}
+		oldSession = session;
+		session = &net;
+		timescale = swf_timescale.GetFloat();
+		swf_timescale.SetFloat(0.0f);
+		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 1000);
+		dialog.Init();
+		testCommon.dialog = &dialog;
+		kuKeyInput::Init();
+	}
+	void TearDown() override {
+		shell.Cleanup();
+		kuKeyInput::Shutdown();
+		testCommon.dialog = nullptr;
+		dialog.Shutdown();
+		dialog.ClearDialogs(true);
+		kuLocalization::ClearDictionary();
+		session = oldSession;
+		swf_timescale.SetFloat(timescale);
+		R_ResetFonts();
+		globalImages->Shutdown();
+		DeclTest::TearDown();
+	}
+	void Open(bool inGame) {
+		shell.SetInGame(inGame);
+		shell.Initialize(inGame ? "pause" : "shell", &sounds);
+		ASSERT_TRUE(shell.GetGUI()->IsLoaded());
+		shell.ActivateMenu(true);
+	}
+	// Shows the screen through the shell, as a press that opens it would.
+	void Show(int screen) {
+		shell.SetNextScreen(screen, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		ASSERT_EQ(shell.ActiveScreen(), screen);
+		shell.ForgetNext();
+	}
+	bool Act(kuMenuScreen* screen, widgetAction_t type, int parm = INT_MIN) {
+		kuWidgetAction action;
+		if (parm == INT_MIN) {
+			action.Set(type);
+		} else {
+			action.Set(type, parm);
+		}
+		return screen->HandleAction(action, kuWidgetEvent(), nullptr);
+	}
+	bool KeyDown(int key) {
+		sysEvent_t event = {};
+		event.type = SEV_KEY;
+		event.value = key;
+		event.value2 = 1;
+		return shell.HandleGuiEvent(&event);
+	}
+	std::string Queue() {
+		std::string out;
+		for (int i = 0; i < dialog.NumQueued(); i++) {
+			if (!dialog.Queued(i).clear) {
+				out += std::string(out.empty() ? "" : " ") + DialogMsgName(dialog.Queued(i).msg);
+			}
+		}
+		return out;
+	}
+	static void UnbindAll() {
+		for (int key = 0; key < K_LAST_KEY; key++) {
+			kuKeyInput::SetBinding(key, "");
+		}
+	}
+	// Key names as a language file gives them.
+	static void LoadKeyNames() {
+		const char text[] =
+		    "{\n\"#str_07062\" \"Joy1\"\n\"#str_07070\" \"JOY9\"\n\"#str_07054\" \"Mouse1\"\n"
+		    "\"#str_07055\" \"MOUSE2\"\n\"#str_07040\" \"f5\"\n}\n";
+		ASSERT_TRUE(kuLocalization::LoadDictionary(reinterpret_cast<const byte*>(text), sizeof(text) - 1,
+		                                           "strings/english_keys.lang"));
+	}
+	bool ArchiveMarked() const { return (cvarSystem->GetModifiedFlags() & CVAR_ARCHIVE) != 0; }
+	void ClearArchive() { cvarSystem->ClearModifiedFlags(CVAR_ARCHIVE); }
+
+	TestShell shell;
+	menutest::RecordingSoundWorld sounds;
+	kuNet::Session net;
+	kuSession* oldSession = nullptr;
+	kuCommonDialog dialog;
+	float timescale = 1.0f;
+};
+
+// ---- the hub
+
+TEST_F(ShellSettingsTest, TheHubListsTheStereoRowOnlyWhenTheRendererSupportsIt) {
+	Open(false);
+	kuRenderSystem* const real = renderSystem;
+	StereoRenderSystem fake;
+	for (bool stereo : {false, true}) {
+		SCOPED_TRACE(stereo);
+		fake.stereo = stereo;
+		renderSystem = &fake;
+		kuMenuScreen_Shell_Settings hub;
+		hub.Initialize(&shell);
+		renderSystem = real;
+		kuMenuWidget_DynamicList* const list = hub.GetOptions();
+		ASSERT_EQ(list->NumRows(), stereo ? 4 : 3);
+		EXPECT_STREQ(list->GetRow(2)[0].c_str(), "#str_04160");
+		ASSERT_EQ(list->NumChildren(), 8);
+		const strings_t help = {"#str_02166", "#str_02168", "#str_02170", stereo ? "#str_swf_customize_3d" : "",
+		                        "",           "",           "",           ""};
+		for (int i = 0; i < 8; i++) {
+			EXPECT_EQ(dynamic_cast<kuMenuWidget_Button&>(list->GetChildByIndex(i)).GetDescription().c_str(), help[i])
+			    << i;
+		}
+	}
+}
+
+TEST_F(ShellSettingsTest, TheHubOpensEachAreaAndGoesBackToSlotOneInBothShells) {
+	for (bool inGame : {false, true}) {
+		SCOPED_TRACE(inGame);
+		shell.Cleanup();
+		Open(inGame);
+		Show(SHELL_SCREEN_SETTINGS);
+		kuMenuScreen_Shell_Settings* const hub =
+		    dynamic_cast<kuMenuScreen_Shell_Settings*>(shell.GetMenuScreen(SHELL_SCREEN_SETTINGS));
+		ASSERT_NE(hub, nullptr);
+		EXPECT_STREQ(hub->GetBackButton()->GetLabel().c_str(), inGame ? "#str_swf_pause_menu" : "#str_02305");
+		const struct {
+			int row, next, focus;
+		} cases[] = {{0, SHELL_SCREEN_CONTROLS, 0},
+		             {1, SHELL_SCREEN_GAME_OPTIONS, 1},
+		             {2, SHELL_SCREEN_SYSTEM_OPTIONS, 2},
+		             {3, SHELL_SCREEN_STEREOSCOPICS, 3},
+		             {4, -1, 4},
+		             {-1, -1, -1}};
+		for (const auto& c : cases) {
+			SCOPED_TRACE(c.row);
+			shell.ForgetNext();
+			EXPECT_TRUE(Act(hub, WIDGET_ACTION_COMMAND, c.row));
+			EXPECT_EQ(shell.Next(), c.next);
+			EXPECT_EQ(hub->GetOptions()->GetFocusIndex(), c.focus);
+		}
+		EXPECT_TRUE(Act(hub, WIDGET_ACTION_GO_BACK));
+		EXPECT_EQ(shell.Next(), SHELL_SCREEN_ROOT);
+		// another screen's actions are not the hub's
+		Show(SHELL_SCREEN_CONTROLS);
+		EXPECT_FALSE(Act(hub, WIDGET_ACTION_COMMAND, 0));
+		EXPECT_EQ(shell.Next(), -1);
+	}
+}
+
+TEST_F(ShellSettingsTest, TheHubHeadingShowsOnTheShippedMovie) {
+	Open(false);
+	Show(SHELL_SCREEN_SETTINGS);
+	kuMenuScreen* const hub = shell.GetMenuScreen(SHELL_SCREEN_SETTINGS);
+	hub->Update();
+	kuSWFTextInstance* const heading =
+	    shell.GetGUI()->GetRootObject().GetNestedText("menuSettings", "info", "txtHeading");
+	ASSERT_NE(heading, nullptr);
+	EXPECT_STREQ(heading->text.c_str(), "#str_swf_settings");
+}
+
+// ---- the controls screen and its data source
+
+TEST_F(ShellSettingsTest, TheMouseSpeedMapsToTheSliderAndBackInSinglePrecision) {
+	// speed -> slider, as (speed - 0.25) / 3.75 * 100 in double, stored as float
+	const struct {
+		float speed, percent;
+	} load[] = {{0.25f, 0.0f}, {4.0f, 100.0f}, {1.0f, 20.0f}, {2.125f, 50.0f}, {0.3f, 1.3333334f}};
+	for (const auto& c : load) {
+		SCOPED_TRACE(c.speed);
+		EXPECT_FLOAT_EQ(controls_t::SpeedToPercent(c.speed), c.percent);
+	}
+	const struct {
+		float percent, speed;
+	} commit[] = {{0.0f, 0.25f}, {100.0f, 4.0f}, {50.0f, 2.125f}, {21.0f, 1.0375f}};
+	for (const auto& c : commit) {
+		SCOPED_TRACE(c.percent);
+		EXPECT_FLOAT_EQ(controls_t::PercentToSpeed(c.percent), c.speed);
+	}
+}
+
+TEST_F(ShellSettingsTest, TheControlsCommitOnLeavingOnlyWithAChange) {
+	Open(false);
+	cvarSystem->SetCVarFloat("in_mouseSpeed", 4.0f);
+	cvarSystem->SetCVarBool("in_mouseInvertLook", false);
+	cvarSystem->SetCVarBool("in_useJoystick", false);
+	Show(SHELL_SCREEN_CONTROLS);
+	kuMenuScreen_Shell_Controls* const controls =
+	    dynamic_cast<kuMenuScreen_Shell_Controls*>(shell.GetMenuScreen(SHELL_SCREEN_CONTROLS));
+	ASSERT_NE(controls, nullptr);
+	controls_t& data = controls->GetSettingsData();
+	EXPECT_FLOAT_EQ(data.GetField(controls_t::CONTROLS_FIELD_MOUSE_SENS).ToFloat(), 100.0f);
+
+	// leaving unchanged writes nothing
+	ClearArchive();
+	Show(SHELL_SCREEN_SETTINGS);
+	EXPECT_FALSE(ArchiveMarked());
+
+	// the slider stays in its span, and pressing the toggles flips them
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_TRUE(Act(controls, WIDGET_ACTION_COMMAND, 4));
+	EXPECT_FLOAT_EQ(data.GetField(controls_t::CONTROLS_FIELD_MOUSE_SENS).ToFloat(), 100.0f);
+	EXPECT_FALSE(data.IsDataChanged());
+	for (int i = 0; i < 60; i++) {
+		data.AdjustField(controls_t::CONTROLS_FIELD_MOUSE_SENS, -1);
+	}
+	EXPECT_FLOAT_EQ(data.GetField(controls_t::CONTROLS_FIELD_MOUSE_SENS).ToFloat(), 40.0f);
+	for (int i = 0; i < 50; i++) {
+		data.AdjustField(controls_t::CONTROLS_FIELD_MOUSE_SENS, -1);
+	}
+	EXPECT_FLOAT_EQ(data.GetField(controls_t::CONTROLS_FIELD_MOUSE_SENS).ToFloat(), 0.0f);
+	data.AdjustField(controls_t::CONTROLS_FIELD_MOUSE_SENS, 50);
+	EXPECT_TRUE(Act(controls, WIDGET_ACTION_COMMAND, 2));
+	EXPECT_TRUE(Act(controls, WIDGET_ACTION_COMMAND, 3));
+	EXPECT_EQ(controls->GetOptions()->GetFocusIndex(), 3);
+	data.AdjustField(7, 1);  // no such field
+	EXPECT_TRUE(data.IsDataChanged());
+	// nothing reaches the variables before the screen is left
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("in_mouseSpeed"), 4.0f);
+	ClearArchive();
+
+	// opening the key bindings hides the screen and so commits first
+	EXPECT_TRUE(Act(controls, WIDGET_ACTION_COMMAND, 0));
+	EXPECT_EQ(shell.Next(), SHELL_SCREEN_BINDINGS);
+	Show(SHELL_SCREEN_BINDINGS);
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("in_mouseSpeed"), 2.125f);
+	EXPECT_TRUE(cvarSystem->GetCVarBool("in_useJoystick"));
+	EXPECT_TRUE(cvarSystem->GetCVarBool("in_mouseInvertLook"));
+	EXPECT_TRUE(ArchiveMarked());
+	EXPECT_FALSE(data.IsDataChanged());
+
+	// shown again, the fields are loaded afresh
+	cvarSystem->SetCVarBool("in_useJoystick", false);
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_FALSE(data.GetField(controls_t::CONTROLS_FIELD_GAMEPAD_ENABLED).ToBool());
+	EXPECT_TRUE(data.GetField(controls_t::CONTROLS_FIELD_INVERT_MOUSE).ToBool());
+	const struct { int command, next; } opens[] = {{1, SHELL_SCREEN_GAMEPAD}, {5, -1}};
+	for (const auto& c : opens) {
+		shell.ForgetNext();
+		EXPECT_TRUE(Act(controls, WIDGET_ACTION_COMMAND, c.command));
+		EXPECT_EQ(shell.Next(), c.next);
+	}
+	EXPECT_TRUE(Act(controls, WIDGET_ACTION_GO_BACK));
+	EXPECT_EQ(shell.Next(), SHELL_SCREEN_SETTINGS);
+}
+
+// ---- the key bindings
+
+TEST_F(ShellSettingsTest, ARowShowsPadButtonsFirstThenKeysAndMouseButtons) {
+	const struct {
+		std::vector<int> keys;
+		bool pad;
+		const char* text;
+	} cases[] = {
+	    {{K_JOY1, K_JOY_DPAD_UP, K_JOY_STICK1_UP, K_W}, true, "<JOY1>, DPAD_UP, W"},
+	    {{K_JOY1, K_JOY_DPAD_UP, K_JOY_STICK1_UP, K_W}, false, "W"},
+	    {{K_JOY_STICK1_UP, K_JOY_STICK2_LEFT}, true, ""},
+	    {{K_JOY_TRIGGER2, K_JOY9, K_MOUSE1, K_A}, true, "JOY9, <JOY_TRIGGER2>, A, MOUSE1"},
+	    {{K_MOUSE2}, true, "MOUSE2"},
+	    {{}, true, ""},
+	};
+	LoadKeyNames();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.text);
+		UnbindAll();
+		for (int key : c.keys) {
+			kuKeyInput::SetBinding(key, "_forward");
+		}
+		kuKeyInput::SetBinding(K_S, "_back");
+		cvarSystem->SetCVarBool("in_useJoystick", c.pad);
+		EXPECT_STREQ(kuMenuScreen_Shell_Bindings::BindingText("_forward").c_str(), c.text);
+	}
+	cvarSystem->SetCVarBool("in_useJoystick", false);
+	// every row: headings have an empty second column, commands their keys
+	UnbindAll();
+	kuKeyInput::SetBinding(K_F5, "savegame quick");
+	kuList<kuList<kuStr>> rows;
+	kuMenuScreen_Shell_Bindings::BuildRows(rows);
+	ASSERT_EQ(rows.Num(), 37);
+	for (int i = 0; i < rows.Num(); i++) {
+		const bool heading = kuMenuScreen_Shell_Bindings::keyboardBinds[i].bind[0] == '\0';
+		EXPECT_EQ(heading, i == 0 || i == 10 || i == 19 || i == 31) << i;
+		EXPECT_STREQ(rows[i][0].c_str(), kuMenuScreen_Shell_Bindings::keyboardBinds[i].display);
+		EXPECT_STREQ(rows[i][1].c_str(), i == 32 ? "F5" : "") << i;
+	}
+}
+
+class ShellBindingsTest : public ShellSettingsTest {
+protected:
+	void SetUp() override {
+		ShellSettingsTest::SetUp();
+		Open(false);
+		kuKeyInput::SetBinding(K_W, "_forward");
+		kuKeyInput::SetBinding(K_Q, "_back");
+		Show(SHELL_SCREEN_BINDINGS);
+		screen = dynamic_cast<kuMenuScreen_Shell_Bindings*>(shell.GetMenuScreen(SHELL_SCREEN_BINDINGS));
+		ASSERT_NE(screen, nullptr);
+		list = screen->GetOptions();
+	}
+	// Focuses the row by pressing its button, then presses it again to start the wait.
+	void StartWait(int row) {
+		list->SetViewOffset(0);
+		Act(screen, WIDGET_ACTION_PRESS_FOCUSED, row);
+		Act(screen, WIDGET_ACTION_PRESS_FOCUSED, row);
+	}
+	kuMenuScreen_Shell_Bindings* screen = nullptr;
+	kuMenuWidget_DynamicList* list = nullptr;
+};
+
+TEST_F(ShellBindingsTest, ScrollingStepsOverHeadingsAndWraps) {
+	EXPECT_EQ(list->GetViewIndex(), 1);
+	EXPECT_EQ(list->GetFocusIndex(), 1);
+	const struct {
+		int from, delta, to;
+	} cases[] = {{9, 1, 11}, {11, -1, 9}, {36, 1, 1}, {1, -1, 36}, {18, 1, 20}, {30, 1, 32}, {2, 1, 3}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.from) + " " + std::to_string(c.delta));
+		const int offset = c.from < 14 ? 0 : c.from - 13;
+		list->SetViewOffset(offset);
+		list->SetViewIndex(c.from);
+		list->SetFocusIndex(c.from - offset);
+		EXPECT_TRUE(Act(screen, WIDGET_ACTION_SCROLL_VERTICAL_VARIABLE, c.delta));
+		EXPECT_EQ(list->GetViewIndex(), c.to);
+		EXPECT_EQ(list->GetFocusIndex() + list->GetViewOffset(), c.to);
+	}
+}
+
+TEST_F(ShellBindingsTest, AFirstPressFocusesASecondStartsTheWait) {
+	list->SetViewOffset(0);
+	// a heading is neither focused nor bound
+	EXPECT_TRUE(Act(screen, WIDGET_ACTION_PRESS_FOCUSED, 10));
+	EXPECT_EQ(list->GetViewIndex(), 1);
+	EXPECT_TRUE(Act(screen, WIDGET_ACTION_PRESS_FOCUSED, 40));
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_TRUE(Act(screen, WIDGET_ACTION_PRESS_FOCUSED, 3));
+	EXPECT_EQ(list->GetViewIndex(), 3);
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_TRUE(Act(screen, WIDGET_ACTION_PRESS_FOCUSED, 3));
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	EXPECT_TRUE(screen->GetWaiting());
+	EXPECT_TRUE(KeyDown(K_ESCAPE));
+	EXPECT_FALSE(screen->GetWaiting());
+	// the accept key starts the wait on the focused row
+	EXPECT_TRUE(Act(screen, WIDGET_ACTION_PRESS_FOCUSED));
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	EXPECT_TRUE(KeyDown(K_E));
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_E), "_moveLeft");
+	EXPECT_STREQ(list->GetRow(3)[1].c_str(), "E");
+}
+
+TEST_F(ShellBindingsTest, TheCaptureBindsClearsOrAsksAndLeavingMarksTheConfigurationOnce) {
+	const struct {
+		int key;
+		const char* dialogAnswer;  // null: no dialog
+		const char* bindingAfter;
+		const char* rowAfter;
+		bool changed;
+	} cases[] = {
+	    {K_JOY_STICK1_LEFT, nullptr, "", "W", false},  // ignored, the wait goes on; Escape ends it below
+	    {K_ESCAPE, nullptr, "", "W", false},
+	    {K_E, nullptr, "_forward", "W, E", true},
+	    {K_W, nullptr, "", "E", true},
+	    {K_Q, "cancel", "_back", "E", false},
+	    {K_Q, "accept", "_forward", "Q, E", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.key);
+		screen->SetBindingChanged(false);
+		StartWait(1);
+		ASSERT_TRUE(shell.GetWaitForBinding());
+		EXPECT_TRUE(KeyDown(c.key));
+		if (c.key == K_JOY_STICK1_LEFT) {
+			EXPECT_TRUE(shell.GetWaitForBinding());
+			EXPECT_TRUE(KeyDown(K_ESCAPE));
+		}
+		if (c.dialogAnswer != nullptr) {
+			ASSERT_EQ(Queue(), "GDM_BINDING_ALREDY_SET");
+			EXPECT_TRUE(shell.GetWaitForBinding());
+			const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+			const bool accept = std::string(c.dialogAnswer) == "accept";
+			(accept ? info.acceptCallBack : info.cancelCallBack)->Call(nullptr, kuSWFParmList());
+			EXPECT_EQ(Queue(), "");
+		}
+		EXPECT_FALSE(shell.GetWaitForBinding());
+		EXPECT_FALSE(screen->GetWaiting());
+		EXPECT_STREQ(kuKeyInput::GetBinding(c.key == K_JOY_STICK1_LEFT ? K_JOY_STICK1_LEFT : c.key),
+		             c.key == K_ESCAPE ? kuKeyInput::GetBinding(K_ESCAPE) : c.bindingAfter);
+		EXPECT_STREQ(list->GetRow(1)[1].c_str(), c.rowAfter);
+		EXPECT_EQ(screen->GetBindingChanged(), c.changed);
+	}
+	// leaving after a change marks the configuration for writing once; leaving without marks nothing
+	for (bool changed : {true, false}) {
+		SCOPED_TRACE(changed);
+		screen->SetBindingChanged(changed);
+		ClearArchive();
+		Show(SHELL_SCREEN_CONTROLS);
+		EXPECT_EQ(ArchiveMarked(), changed);
+		EXPECT_FALSE(screen->GetBindingChanged());
+		Show(SHELL_SCREEN_BINDINGS);
+	}
+}
+
+TEST_F(ShellBindingsTest, KeysWhileTheAlreadyBoundQuestionIsUpAnswerItAndBindNothingElse) {
+	StartWait(1);
+	EXPECT_TRUE(KeyDown(K_Q));
+	ASSERT_EQ(Queue(), "GDM_BINDING_ALREDY_SET");
+	// another bound key and a free one: neither asks again nor binds
+	EXPECT_TRUE(KeyDown(K_Q));
+	EXPECT_TRUE(KeyDown(K_R));
+	EXPECT_EQ(Queue(), "GDM_BINDING_ALREDY_SET");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_R), "");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), "_back");
+	EXPECT_TRUE(shell.GetWaitForBinding());
+	dialog.Queued(dialog.NumQueued() - 1).cancelCallBack->Call(nullptr, kuSWFParmList());
+	EXPECT_FALSE(shell.GetWaitForBinding());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), "_back");
+}
+
+TEST_F(ShellBindingsTest, RestoreDefaultsAsksFirstAndWithoutAProfileOnlyClearsTheDialog) {
+	for (const char* answer : {"cancel", "accept"}) {
+		SCOPED_TRACE(answer);
+		EXPECT_TRUE(Act(screen, WIDGET_ACTION_SECONDARY));
+		ASSERT_EQ(Queue(), "GDM_BINDINGS_RESTORE");
+		const kuDialogInfo& info = dialog.Queued(dialog.NumQueued() - 1);
+		(std::string(answer) == "accept" ? info.acceptCallBack : info.cancelCallBack)->Call(nullptr, kuSWFParmList());
+		EXPECT_EQ(Queue(), "");
+		EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "_forward");
+		EXPECT_FALSE(screen->GetBindingChanged());
+	}
+	EXPECT_TRUE(Act(screen, WIDGET_ACTION_GO_BACK));
+	EXPECT_EQ(shell.Next(), SHELL_SCREEN_CONTROLS);
+}
+
+}  // namespace
