@@ -6,10 +6,12 @@
 
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuScreen_Shell_Bindings.h"
+#include "game/menus/MenuScreen_Shell_ControllerLayout.h"
 #include "game/menus/MenuScreen_Shell_Controls.h"
 #include "game/menus/MenuScreen_Shell_Credits.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreen_Shell_Difficulty.h"
+#include "game/menus/MenuScreen_Shell_Gamepad.h"
 #include "game/menus/MenuScreen_Shell_NewGame.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
@@ -61,8 +63,6 @@ class kuMenuScreen_Shell_PartyLobby : public kuMenuScreen_ShellLeast {
 public:
 	virtual void UpdateLobby() {}
 };
-class kuMenuScreen_Shell_ControllerLayout : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_Gamepad : public kuMenuScreen_ShellLeast {};
 class kuLeaderboardCallback;
 class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
 public:

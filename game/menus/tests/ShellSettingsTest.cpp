@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "framework/CommonDialog.h"
+#include "framework/PlayerProfile.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
@@ -35,6 +36,7 @@ extern kuCVar swf_timescale;
 
 using strings_t = std::vector<std::string>;
 using controls_t = kuMenuScreen_Shell_Controls::kuMenuDataSource_ControlSettings;
+using gamepad_t = kuMenuScreen_Shell_Gamepad::kuMenuDataSource_GamepadSettings;
 
 namespace {
 
@@ -48,6 +50,13 @@ public:
 protected:
 	int SystemMilliseconds() const override { return now; }
 	bool DialogActive() const override { return false; }
+};
+
+// A session whose master local user's profile the test gives.
+class ProfileSession : public kuNet::Session {
+public:
+	kuPlayerProfile* master = nullptr;
+	kuPlayerProfile* GetProfileFromMasterLocalUser() override { return master; }
 };
 
 class StereoRenderSystem : public kuRecordingRenderSystem {
@@ -146,7 +155,7 @@ protected:
 
 	TestShell shell;
 	menutest::RecordingSoundWorld sounds;
-	kuNet::Session net;
+	ProfileSession net;
 	kuSession* oldSession = nullptr;
 	kuCommonDialog dialog;
 	float timescale = 1.0f;
@@ -493,6 +502,191 @@ TEST_F(ShellBindingsTest, RestoreDefaultsAsksFirstAndWithoutAProfileOnlyClearsTh
 	}
 	EXPECT_TRUE(Act(screen, WIDGET_ACTION_GO_BACK));
 	EXPECT_EQ(shell.Next(), SHELL_SCREEN_CONTROLS);
+}
+
+// ---- the game pad and the controller layout
+
+class ShellPadTest : public ShellSettingsTest {
+protected:
+	void SetUp() override {
+		ShellSettingsTest::SetUp();
+		// the defaults start from nothing, so a run of them shows in the bindings
+		Put("default.cfg", "unbindall\nbind W _forward\nbind JOY1 _moveUp\n");
+		Put("joy_pada_0.cfg", "bind JOY2 _moveDown\n");
+		Put("joy_righty.cfg", "bind JOY_TRIGGER2 _attack\n");
+		Put("joy_lefty.cfg", "bind JOY_TRIGGER1 _attack\n");
+		net.master = &profile;
+		Open(false);
+		UnbindAll();
+	}
+	kuPlayerProfile profile;
+};
+
+TEST_F(ShellPadTest, TheSticksSpeedsMapToTheSlidersInSinglePrecisionEvenOutsideTheirSpan) {
+	const struct {
+		float yaw, yawPercent, pitch, pitchPercent;
+	} cases[] = {
+	    {240.0f, 46.666668f, 100.0f, 20.0f},  {100.0f, 0.0f, 60.0f, 0.0f},         {400.0f, 100.0f, 260.0f, 100.0f},
+	    {600.0f, 166.66667f, 600.0f, 270.0f}, {60.0f, -13.333334f, 160.0f, 50.0f},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.yaw);
+		EXPECT_FLOAT_EQ(gamepad_t::YawToPercent(c.yaw), c.yawPercent);
+		EXPECT_FLOAT_EQ(gamepad_t::PitchToPercent(c.pitch), c.pitchPercent);
+	}
+	EXPECT_FLOAT_EQ(gamepad_t::PercentToYaw(100.0f), 400.0f);
+	EXPECT_FLOAT_EQ(gamepad_t::PercentToPitch(0.0f), 60.0f);
+	// a value outside the span shows as it is and clamps on its next step
+	cvarSystem->SetCVarFloat("joy_yawSpeed", 600.0f);
+	Show(SHELL_SCREEN_GAMEPAD);
+	kuMenuScreen_Shell_Gamepad* const pad =
+	    dynamic_cast<kuMenuScreen_Shell_Gamepad*>(shell.GetMenuScreen(SHELL_SCREEN_GAMEPAD));
+	ASSERT_NE(pad, nullptr);
+	EXPECT_FLOAT_EQ(pad->GetSettingsData().GetField(gamepad_t::GAMEPAD_FIELD_HOR_SENS).ToFloat(), 166.66667f);
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 4));
+	EXPECT_FLOAT_EQ(pad->GetSettingsData().GetField(gamepad_t::GAMEPAD_FIELD_HOR_SENS).ToFloat(), 100.0f);
+}
+
+TEST_F(ShellPadTest, EveryRowFlipsOrStepsItsFieldAndACommitWritesEachVariable) {
+	cvarSystem->SetCVarBool("in_invertLook", false);
+	cvarSystem->SetCVarBool("in_joystickRumble", true);
+	cvarSystem->SetCVarFloat("joy_yawSpeed", 240.0f);
+	cvarSystem->SetCVarFloat("joy_pitchSpeed", 100.0f);
+	cvarSystem->SetCVarInteger("joy_gammaLook", 2);
+	cvarSystem->SetCVarBool("joy_mergedThreshold", true);
+	Show(SHELL_SCREEN_GAMEPAD);
+	kuMenuScreen_Shell_Gamepad* const pad =
+	    dynamic_cast<kuMenuScreen_Shell_Gamepad*>(shell.GetMenuScreen(SHELL_SCREEN_GAMEPAD));
+	gamepad_t& data = pad->GetSettingsData();
+	EXPECT_TRUE(data.GetField(gamepad_t::GAMEPAD_FIELD_ACCELERATION).ToBool());
+	const struct {
+		int command, field;
+	} rows[] = {{2, gamepad_t::GAMEPAD_FIELD_INVERT},
+	            {3, gamepad_t::GAMEPAD_FIELD_VIBRATE},
+	            {6, gamepad_t::GAMEPAD_FIELD_ACCELERATION},
+	            {7, gamepad_t::GAMEPAD_FIELD_THRESHOLD}};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.command);
+		const bool before = data.GetField(r.field).ToBool();
+		EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, r.command));
+		EXPECT_NE(data.GetField(r.field).ToBool(), before);
+		EXPECT_EQ(pad->GetOptions()->GetFocusIndex(), r.command);
+		EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, r.command));
+		EXPECT_FALSE(data.IsDataChanged());
+	}
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 4));
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 5));
+	for (int command : {2, 3, 6, 7}) {
+		EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, command));
+	}
+	shell.ForgetNext();
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 9));
+	EXPECT_EQ(shell.Next(), -1);
+	ClearArchive();
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_TRUE(ArchiveMarked());
+	EXPECT_TRUE(cvarSystem->GetCVarBool("in_invertLook"));
+	EXPECT_FALSE(cvarSystem->GetCVarBool("in_joystickRumble"));
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("joy_yawSpeed"), gamepad_t::PercentToYaw(47.666668f));
+	EXPECT_FLOAT_EQ(cvarSystem->GetCVarFloat("joy_pitchSpeed"), 102.0f);
+	EXPECT_EQ(cvarSystem->GetCVarInteger("joy_gammaLook"), 0);
+	EXPECT_FALSE(cvarSystem->GetCVarBool("joy_mergedThreshold"));
+	// unchanged, leaving writes nothing
+	Show(SHELL_SCREEN_GAMEPAD);
+	ClearArchive();
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_FALSE(ArchiveMarked());
+	Show(SHELL_SCREEN_GAMEPAD);
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 0));
+	EXPECT_EQ(shell.Next(), SHELL_SCREEN_CONTROLLER_LAYOUT);
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_GO_BACK));
+	EXPECT_EQ(shell.Next(), SHELL_SCREEN_CONTROLS);
+}
+
+TEST_F(ShellPadTest, AChangedVibrationRunsNoConfigurationFileAndKeepsKeysJustBound) {
+	ASSERT_FALSE(profile.HasCustomBindings());
+	kuKeyInput::SetBinding(K_E, "_forward");
+	Show(SHELL_SCREEN_GAMEPAD);
+	kuMenuScreen* const pad = shell.GetMenuScreen(SHELL_SCREEN_GAMEPAD);
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 3));
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_E), "_forward");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "");
+	// a changed handedness runs the pad files, as the profile does
+	Show(SHELL_SCREEN_GAMEPAD);
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 1));
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_TRUE(profile.GetLeftyFlip());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_JOY_TRIGGER1), "_attack");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "_forward");
+	// without a profile the handedness loads as off and is not stored
+	net.master = nullptr;
+	Show(SHELL_SCREEN_GAMEPAD);
+	EXPECT_FALSE(dynamic_cast<kuMenuScreen_Shell_Gamepad*>(pad)
+	                 ->GetSettingsData()
+	                 .GetField(gamepad_t::GAMEPAD_FIELD_LEFTY)
+	                 .ToBool());
+	EXPECT_TRUE(Act(pad, WIDGET_ACTION_COMMAND, 1));
+	Show(SHELL_SCREEN_CONTROLS);
+	EXPECT_TRUE(profile.GetLeftyFlip());
+}
+
+TEST_F(ShellPadTest, TheLayoutCyclesAndTheDiagramFollowsEachStep) {
+	kuLocalization::ClearDictionary();
+	const char text[] =
+	    "{\n\"#str_swf_config_pada_0\" \"Layout %i\"\n\"#str_swf_config_pada_1\" \"Other %i\"\n"
+	    "\"#str_swf_action_moveUp\" \"Jump\"\n}\n";
+	ASSERT_TRUE(kuLocalization::LoadDictionary(reinterpret_cast<const byte*>(text), sizeof(text) - 1,
+	                                           "strings/english_layout.lang"));
+	kuKeyInput::SetBinding(K_JOY7, "_moveUp");
+	kuKeyInput::SetBinding(K_JOY3, "_use");
+	Show(SHELL_SCREEN_CONTROLLER_LAYOUT);
+	kuMenuScreen_Shell_ControllerLayout* const layout =
+	    dynamic_cast<kuMenuScreen_Shell_ControllerLayout*>(shell.GetMenuScreen(SHELL_SCREEN_CONTROLLER_LAYOUT));
+	ASSERT_NE(layout, nullptr);
+	kuSWFScriptObject& root = shell.GetGUI()->GetRootObject();
+	auto diagram = [&](const char* field) {
+		kuSWFTextInstance* t = root.GetNestedText("menuControllerLayout", "info", "controlInfo", "layoutpada", field);
+		return t != nullptr ? std::string(t->text.c_str()) : std::string("<none>");
+	};
+	EXPECT_EQ(diagram("txtLClick"), "Jump");
+	EXPECT_EQ(diagram("txtJoy3"), "#str_swf_action_use");
+	EXPECT_EQ(diagram("txtJoy1"), "");
+	// the movie resolves the layout's key when it draws it
+	EXPECT_STREQ(layout->GetSettingsData().GetField(0).ToString().c_str(), "#str_swf_config_pada_0");
+
+	// each step applies at once: the pad files run and the diagram shows their bindings
+	ClearArchive();
+	EXPECT_TRUE(Act(layout, WIDGET_ACTION_PRESS_FOCUSED, 0));
+	EXPECT_EQ(profile.GetConfig(), 1);
+	EXPECT_STREQ(layout->GetSettingsData().GetField(0).ToString().c_str(), "#str_swf_config_pada_1");
+	EXPECT_EQ(diagram("txtJoy1"), "#str_swf_action_moveUp");
+	EXPECT_EQ(diagram("txtJoy3"), "");
+	EXPECT_FALSE(ArchiveMarked());
+	kuMenuWidget* const row = &layout->GetOptions()->GetChildByIndex(0);
+	for (const auto& step : {std::make_pair(1, 0), std::make_pair(-1, 1), std::make_pair(-1, 0)}) {
+		kuWidgetAction adjust;
+		adjust.Set(WIDGET_ACTION_ADJUST_FIELD, step.first);
+		kuKeyInput::SetBinding(K_JOY4, "_speed");
+		EXPECT_TRUE(layout->HandleAction(adjust, kuWidgetEvent(), row));
+		EXPECT_EQ(profile.GetConfig(), step.second);
+		EXPECT_EQ(diagram("txtJoy4"), "");
+	}
+	// back at the layout shown first: leaving marks nothing; at another it marks the write
+	ClearArchive();
+	Show(SHELL_SCREEN_GAMEPAD);
+	EXPECT_FALSE(ArchiveMarked());
+	Show(SHELL_SCREEN_CONTROLLER_LAYOUT);
+	EXPECT_TRUE(Act(layout, WIDGET_ACTION_PRESS_FOCUSED, 0));
+	Show(SHELL_SCREEN_GAMEPAD);
+	EXPECT_TRUE(ArchiveMarked());
+	// without a profile nothing steps
+	net.master = nullptr;
+	Show(SHELL_SCREEN_CONTROLLER_LAYOUT);
+	EXPECT_TRUE(Act(layout, WIDGET_ACTION_PRESS_FOCUSED, 0));
+	EXPECT_EQ(profile.GetConfig(), 1);
+	EXPECT_TRUE(Act(layout, WIDGET_ACTION_GO_BACK));
+	EXPECT_EQ(shell.Next(), SHELL_SCREEN_GAMEPAD);
 }
 
 }  // namespace
