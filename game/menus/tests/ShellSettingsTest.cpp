@@ -11,8 +11,10 @@
 #include "framework/CommonDialog.h"
 #include "framework/PlayerProfile.h"
 #include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
+#include "framework/files/File.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
@@ -487,6 +489,61 @@ TEST_F(ShellBindingsTest, KeysWhileTheAlreadyBoundQuestionIsUpAnswerItAndBindNot
 	dialog.Queued(dialog.NumQueued() - 1).cancelCallBack->Call(nullptr, kuSWFParmList());
 	EXPECT_FALSE(shell.GetWaitForBinding());
 	EXPECT_STREQ(kuKeyInput::GetBinding(K_Q), "_back");
+}
+
+TEST_F(ShellBindingsTest, AKeyBoundHereIsWrittenAsOneQuotedCommandAndBoundAgainOnTheNextRun) {
+	// "savegame quick", the row after the last heading's first
+	list->SetViewOffset(19);
+	list->SetViewIndex(32);
+	list->SetFocusIndex(13);
+	Act(screen, WIDGET_ACTION_PRESS_FOCUSED);
+	ASSERT_TRUE(shell.GetWaitForBinding());
+	EXPECT_TRUE(KeyDown(K_F6));
+	ASSERT_STREQ(kuKeyInput::GetBinding(K_F6), "savegame quick");
+	kuFile_Memory written("vork3config.cfg");
+	kuKeyInput::WriteBindings(&written);
+	const std::string text(written.GetDataPtr(), written.Length());
+	EXPECT_NE(text.find("bind \"F6\" \"savegame quick\""), std::string::npos) << text;
+	// the next run starts from no bindings and reads the written file
+	UnbindAll();
+	cmdSystem->ExecuteCommandTextApart(text.c_str());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_F6), "savegame quick");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "_forward");
+}
+
+TEST_F(ShellSettingsTest, TheShippedDefaultsBindEveryCommandAndThePadFilesOnlyPadKeys) {
+	for (const char* name : {"default.cfg", "joy_pada_0.cfg", "joy_lefty.cfg", "joy_righty.cfg"}) {
+		const bytes_t file = ReadHostFile(std::string("base/") + name);
+		ASSERT_FALSE(file.empty()) << name;
+		PutGameFile(name, file);
+	}
+	UnbindAll();
+	cmdSystem->ExecuteCommandTextApart("exec default.cfg\n");
+	for (const auto& row : kuMenuScreen_Shell_Bindings::keyboardBinds) {
+		if (row.bind[0] != '\0') {
+			const keyBindings_t keys = kuKeyInput::KeyBindingsFromBinding(row.bind);
+			EXPECT_GT(keys.keyboard.Length() + keys.mouse.Length(), 0) << row.bind;
+		}
+	}
+	for (const char* name : {"joy_pada_0.cfg", "joy_lefty.cfg", "joy_righty.cfg"}) {
+		SCOPED_TRACE(name);
+		UnbindAll();
+		cmdSystem->ExecuteCommandTextApart(va("exec %s\n", name));
+		int bound = 0;
+		for (int key = 0; key < K_LAST_KEY; key++) {
+			if (kuKeyInput::GetBinding(key)[0] != '\0') {
+				bound++;
+				EXPECT_TRUE(key >= K_JOY1 && key <= K_JOY_DPAD_RIGHT) << kuKeyInput::KeyNumToString(key);
+			}
+		}
+		EXPECT_GT(bound, 0);
+	}
+	// either hand's file replaces the other's
+	cmdSystem->ExecuteCommandTextApart("exec joy_lefty.cfg\n");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_JOY_TRIGGER1), "_attack");
+	cmdSystem->ExecuteCommandTextApart("exec joy_righty.cfg\n");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_JOY_TRIGGER2), "_attack");
+	EXPECT_STRNE(kuKeyInput::GetBinding(K_JOY_TRIGGER1), "_attack");
 }
 
 TEST_F(ShellBindingsTest, RestoreDefaultsAsksFirstAndWithoutAProfileOnlyClearsTheDialog) {
