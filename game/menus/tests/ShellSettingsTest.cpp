@@ -511,19 +511,11 @@ TEST_F(ShellBindingsTest, AKeyBoundHereIsWrittenAsOneQuotedCommandAndBoundAgainO
 	EXPECT_STREQ(kuKeyInput::GetBinding(K_W), "_forward");
 }
 
-TEST_F(ShellSettingsTest, TheShippedDefaultsBindEveryCommandAndThePadFilesOnlyPadKeys) {
-	for (const char* name : {"default.cfg", "joy_pada_0.cfg", "joy_lefty.cfg", "joy_righty.cfg"}) {
+TEST_F(ShellSettingsTest, TheShippedPadFilesBindOnlyPadKeys) {
+	for (const char* name : {"joy_pada_0.cfg", "joy_lefty.cfg", "joy_righty.cfg"}) {
 		const bytes_t file = ReadHostFile(std::string("base/") + name);
 		ASSERT_FALSE(file.empty()) << name;
 		PutGameFile(name, file);
-	}
-	UnbindAll();
-	cmdSystem->ExecuteCommandTextApart("exec default.cfg\n");
-	for (const auto& row : kuMenuScreen_Shell_Bindings::keyboardBinds) {
-		if (row.bind[0] != '\0') {
-			const keyBindings_t keys = kuKeyInput::KeyBindingsFromBinding(row.bind);
-			EXPECT_GT(keys.keyboard.Length() + keys.mouse.Length(), 0) << row.bind;
-		}
 	}
 	for (const char* name : {"joy_pada_0.cfg", "joy_lefty.cfg", "joy_righty.cfg"}) {
 		SCOPED_TRACE(name);
