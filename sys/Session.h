@@ -409,6 +409,8 @@ public:
 	virtual void UpdateSignInManager() = 0;
 	virtual void MoveToPressStart() = 0;
 	virtual kuSignInManagerBase& GetSignInManager() = 0;
+	// The profile of the master local user (else the default one); null without either.
+	virtual kuPlayerProfile* GetProfileFromMasterLocalUser() { return nullptr; }
 	virtual kuLobbyBase* GetGameLobbyBase() = 0;
 	// Ends the current match (back to the lobby, or with false to idle).
 	virtual void EndMatch(bool premature = false) = 0;

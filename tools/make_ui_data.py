@@ -27,6 +27,7 @@ their bytes change, so the build can run it every time."""
 import copy
 import math
 import os
+import re
 import struct
 import sys
 
@@ -439,6 +440,8 @@ def shell_screen(name, heading):
     extras = start_extras() if name == "menuStart" else copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, []))
     if name in CAMPAIGN_SCREENS:
         extras = CAMPAIGN_SCREENS[name]()
+    if name in SETTINGS_SCREENS:
+        extras = SETTINGS_SCREENS[name]()
     node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
@@ -469,6 +472,7 @@ def shell_tree(in_game):
     backdrop = mf.named("backdrop", mf.sprite(children=[
         mf.named("fill", mf.box((1280, 720), (12, 14, 22, 160 if in_game else 255)))]))
     children = [backdrop] + [shell_screen(name, SCREEN_HEADINGS[name]) for name in mf.SHELL_SCREENS]
+    children += [shell_screen(name, SCREEN_HEADINGS[name]) for name in SETTINGS_SCREENS]
     children += [c for c in copy.deepcopy(mf.SHELL["children"]) if not c[0].startswith("menu")]
     for name, node in children:
         if name == "prompts":
@@ -578,6 +582,133 @@ def campaign_texts():
     lines = ["// English texts of the new-game, difficulty and credits screens and the intros,",
              "// written by tools/make_ui_data.py.", "{"]
     lines += ['\t"%s"\t"%s"' % (key, text) for key, text in CAMPAIGN_TEXTS]
+    return ("\n".join(lines) + "\n}\n").encode()
+
+
+# ---- the settings screens: controls, key bindings, game pad and the pad's layout diagram
+
+def control_row():
+    """A settings row: its label and the value's sprite of each option type, with the arrows that adjust it."""
+    row = mf.button()
+    row["children"] = row["children"] + [
+        mf.named("type", mf.sprite(frames=5, children=[mf.label_text("label0"),
+                                                     mf.named("sliderBar", mf.sprite(frames=101), (300, 0)),
+                                                     mf.label_text("sliderText")])),
+        mf.named("btnLess", mf.sprite(), (280, 0)), mf.named("btnMore", mf.sprite(), (420, 0))]
+    return row
+
+
+def settings_panel(rows, control):
+    name, panel = mf.option_panel(rows)
+    if control:
+        for child_name, child in panel["children"]:
+            if child_name != "options":
+                continue
+            for list_holder_name, holder in child["children"]:
+                if list_holder_name != "info":
+                    continue
+                (_, items), = holder["children"]
+                items["children"] = [mf.named(item_name, control_row(), item["at"])
+                                     for item_name, item in items["children"]]
+    return name, panel
+
+
+def bindings_panel():
+    """The bindings' panel: fourteen rows, the restore button, the prompt that asks for a key and the highlight
+    stopped on the row being bound."""
+    name, panel = mf.option_panel(14)
+    panel["children"] = panel["children"] + [
+        mf.named("btnRestore", mf.button(), (300, 300)),
+        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (0, 500)),
+        mf.named("blinder", mf.sprite(frames=14, children=[mf.named("fill", mf.box((560, 28), (90, 90, 40, 160)))]),
+                 (0, 40))]
+    return [(name, panel)]
+
+
+LAYOUT_TEXTS = ["txtJoy1", "txtJoy2", "txtJoy3", "txtJoy4", "txtDpad", "txtStart", "txtBack", "txtLClick",
+                "txtRClick", "txtLBumper", "txtRBumper", "txtLStick", "txtRStick", "txtLTrigger", "txtRTrigger"]
+
+
+def layout_panel():
+    """The layout screen's panel: its one row and the two pad diagrams, each with a text per button."""
+    def diagram(frames):
+        return mf.sprite(frames=frames, children=[mf.named(t, mf.text(), (0, 24 * i))
+                                                  for i, t in enumerate(LAYOUT_TEXTS)])
+    row_list = mf.named("options", mf.sprite(children=[mf.named("info", mf.sprite(children=[
+        mf.named("list", mf.sprite(children=[mf.named("item0", control_row())]))]))]))
+    control_info = mf.sprite(children=[row_list, mf.named("layoutpada", diagram(4), (0, 60)),
+                                       mf.named("layoutPADB", diagram(4), (0, 60))])
+    return [mf.named("info", mf.sprite(children=[
+        mf.named("txtHeading", mf.text()), mf.named("gradient", mf.sprite()),
+        mf.named("controlInfo", control_info, (0, 40)), mf.named("btnBack", mf.button(), (0, 460))]))]
+
+
+SETTINGS_SCREENS = {"menuControls": lambda: [settings_panel(8, True)],
+                    "menuBindings": bindings_panel,
+                    "menuGamepad": lambda: [settings_panel(8, True)],
+                    "menuControllerLayout": layout_panel}
+SCREEN_HEADINGS.update({"menuControls": "#str_04158", "menuBindings": "#str_swf_controls_keyboard",
+                        "menuGamepad": "#str_swf_gamepad_heading", "menuControllerLayout": "#str_swf_controller_layout"})
+
+SETTINGS_TEXTS = [
+    ("#str_04158", "Controls"), ("#str_02401", "Game Options"),
+    ("#str_04160", "System"), ("#str_swf_stereoscopics", "Stereoscopic 3D"),
+    ("#str_02166", "Keys, mouse and game pad."), ("#str_02168", "Aiming, weapons and game play."),
+    ("#str_02170", "Video and audio."), ("#str_swf_customize_3d", "Set up stereoscopic 3D."),
+    ("#str_swf_pause_menu", "Pause Menu"), ("#str_00395", "Back"), ("#str_SWF_SELECT", "Select"),
+    ("#str_swf_keyboard", "Key Bindings"), ("#str_swf_binding_desc", "Choose the keys for each action."),
+    ("#str_swf_gamepad", "Game Pad"), ("#str_swf_gamepad_desc", "Game pad settings and layout."),
+    ("#str_swf_gamepad_enabled", "Use Game Pad"), ("#str_swf_invert_mouse", "Invert Mouse"),
+    ("#str_swf_mouse_sens", "Mouse Sensitivity"), 
+    ("#str_swf_controls_keyboard", "Key Bindings"), ("#str_swf_restore_defaults", "Restore Defaults"),
+    ("#str_swf_press_key", "Press a key, or Escape to cancel"),
+    ("#str_dlg_bind_restore", "Restore every key to its default?"),
+    ("#str_dlg_pc_bind_exists", "That key runs another action. Bind it here instead?"),
+    ("#str_02090", "Movement"), ("#str_02100", "Forward"), ("#str_02101", "Back"),
+    ("#str_02102", "Move Left"), ("#str_02103", "Move Right"), ("#str_02104", "Jump"),
+    ("#str_02105", "Crouch"), ("#str_02106", "Turn Left"), ("#str_02107", "Turn Right"), ("#str_02109", "Run"),
+    ("#str_02095", "Actions"), ("#str_02112", "Attack"), ("#str_02114", "Next Weapon"),
+    ("#str_02113", "Previous Weapon"), ("#str_02115", "Reload"), ("#str_swf_action_use", "Use"),
+    ("#str_02116", "Look Up"), ("#str_02117", "Look Down"), ("#str_02121", "Flashlight"),
+    ("#str_02093", "Weapons"), ("#str_00100177", "Fists"), ("#str_00100178", "Pistol"),
+    ("#str_00100179", "Shotgun"), ("#str_00100180", "Machine Gun"), ("#str_00100181", "Chain Gun"),
+    ("#str_00100182", "Grenades"), ("#str_00100183", "Plasma Gun"), ("#str_00100184", "Rockets"),
+    ("#str_00100185", "Beam Rifle"), ("#str_swf_zevuriro_artifact", "Artifact"),
+    ("#str_00100187", "Heavy Shotgun"), ("#str_04065", "Other"), ("#str_04067", "Quick Save"),
+    ("#str_04068", "Quick Load"), ("#str_04069", "Screenshot"), ("#str_02068", "Chat"),
+    ("#str_02122", "Team Chat"),
+    ("#str_swf_gamepad_heading", "Game Pad"), ("#str_swf_gamepad_config", "Controller Layout"),
+    ("#str_swf_config_desc", "Choose what each button does."), ("#str_swf_lefty_flip", "Left Handed"),
+    ("#str_swf_invert_gamepad", "Invert Look"), ("#str_swf_vibration", "Vibration"),
+    ("#str_swf_hor_sens", "Horizontal Sensitivity"), ("#str_swf_vert_sens", "Vertical Sensitivity"),
+    ("#str_swf_joy_gammaLook", "Curved Look"), ("#str_swf_joy_mergedThreshold", "Merged Thresholds"),
+    ("#str_swf_controller_layout", "Controller Layout"), ("#str_swf_config_pada_0", "Layout 1"),
+    ("#str_swf_config_pada_1", "Layout 2"),
+]
+# the layout diagram's texts: "#str_swf_action" followed by the bound command
+SETTINGS_TEXTS += [("#str_swf_action" + bind, label) for bind, label in (
+    ("_forward", "Forward"), ("_back", "Back"), ("_moveLeft", "Move Left"), ("_moveRight", "Move Right"),
+    ("_moveUp", "Jump"), ("_moveDown", "Crouch"), ("_left", "Turn Left"), ("_right", "Turn Right"),
+    ("_speed", "Run"), ("_attack", "Attack"), ("_impulse14", "Next Weapon"), ("_impulse15", "Previous Weapon"),
+    ("_impulse13", "Reload"), ("_use", "Use"), ("_lookUp", "Look Up"), ("_lookDown", "Look Down"),
+    ("_impulse19", "Flashlight"), ("_impulse0", "Fists"), ("_impulse2", "Pistol"), ("_impulse3", "Shotgun"),
+    ("_impulse5", "Machine Gun"), ("_impulse6", "Chain Gun"), ("_impulse7", "Grenades"),
+    ("_impulse8", "Plasma Gun"), ("_impulse9", "Rockets"), ("_impulse10", "Beam Rifle"),
+    ("_impulse12", "Artifact"), ("_impulse16", "Heavy Shotgun"), ("_pause", "Pause"),
+    ("_impulse11", "Last Weapon"), ("_impulse18", "PDA"), ("_impulse20", "Scores"), ("_zoom", "Zoom"))]
+
+
+def key_name_texts():
+    """The English names of the keys whose names the key input system localises: the names it writes."""
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework", "console", "KeyInput.cpp")
+    with open(path) as f:
+        return re.findall(r'\{K_\w+, "([^"]+)", "(#str_\d+)"\}', f.read())
+
+
+def settings_texts():
+    lines = ["// English texts of the settings screens and the key names, written by tools/make_ui_data.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, text) for key, text in SETTINGS_TEXTS]
+    lines += ['\t"%s"\t"%s"' % (key, name) for name, key in key_name_texts()]
     return ("\n".join(lines) + "\n}\n").encode()
 
 
@@ -748,6 +879,7 @@ def main():
         write_if_changed(os.path.join(base, "swf/%s.swf" % name),
                          intro_movie(intro_tree(name), INTROS[name][3]))
     write_if_changed(os.path.join(base, "strings/english_campaign.lang"), campaign_texts())
+    write_if_changed(os.path.join(base, "strings/english_settings.lang"), settings_texts())
     put("gui/intro/introloop.tga", load_screen("", (24, 28, 44)).resize((256, 128)))
     put("gui/intro/colonyflyby.tga", load_screen("", (44, 34, 28)).resize((256, 128)))
     put("gui/shell/planet_spin.tga", planet_picture(128, (70, 120, 160)))

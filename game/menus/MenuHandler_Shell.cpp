@@ -815,6 +815,14 @@ bool kuMenuHandler_Shell::HandleGuiEvent(const sysEvent_t* event) {
 	if (!waitForBinding) {
 		return kuMenuHandler::HandleGuiEvent(event);
 	}
+	// while the already-bound question is up its answer is the dialog's, not another key to bind
+	kuCommonDialog* const bindDialog = common != nullptr ? common->Dialog() : nullptr;
+	if (bindDialog != nullptr && bindDialog->HasDialogMsg(GDM_BINDING_ALREDY_SET, nullptr)) {
+		if (event != nullptr) {
+			bindDialog->HandleDialogEvent(event);
+		}
+		return true;
+	}
 	if (event == nullptr || event->type != SEV_KEY || event->value2 == 0) {
 		return true;
 	}

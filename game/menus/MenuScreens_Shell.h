@@ -5,15 +5,20 @@
 // own behaviour lands in its class without the shell handler changing.
 
 #include "game/menus/MenuScreen.h"
+#include "game/menus/MenuScreen_Shell_Bindings.h"
+#include "game/menus/MenuScreen_Shell_ControllerLayout.h"
+#include "game/menus/MenuScreen_Shell_Controls.h"
 #include "game/menus/MenuScreen_Shell_Credits.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreen_Shell_Difficulty.h"
+#include "game/menus/MenuScreen_Shell_Gamepad.h"
 #include "game/menus/MenuScreen_Shell_Load.h"
 #include "game/menus/MenuScreen_Shell_NewGame.h"
 #include "game/menus/MenuScreen_Shell_Pause.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Save.h"
+#include "game/menus/MenuScreen_Shell_Settings.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
 
 class kuMenuWidget_Help;
@@ -47,23 +52,6 @@ class kuMenuScreen_Shell_PartyLobby : public kuMenuScreen_ShellLeast {
 public:
 	virtual void UpdateLobby() {}
 };
-class kuMenuScreen_Shell_Settings : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_Bindings : public kuMenuScreen_ShellLeast {
-public:
-	// The screen shows that it waits for a key, or stops showing it.
-	virtual void ToggleWait(bool wait) { waiting = wait; }
-	virtual void UpdateBindingDisplay() {}
-	void SetBindingChanged(bool changed) { bindsChanged = changed; }
-	bool GetBindingChanged() const { return bindsChanged; }
-	bool GetWaiting() const { return waiting; }
-
-protected:
-	bool bindsChanged = false;
-	bool waiting = false;
-};
-class kuMenuScreen_Shell_Controls : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_ControllerLayout : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_Gamepad : public kuMenuScreen_ShellLeast {};
 class kuLeaderboardCallback;
 class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
 public:

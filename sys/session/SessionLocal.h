@@ -186,7 +186,7 @@ public:
 	// ---- sign-in
 	void UpdateSignInManager() override;
 	kuSignInManagerBase& GetSignInManager() override { return *signInManager; }
-	kuPlayerProfile* GetProfileFromMasterLocalUser();
+	kuPlayerProfile* GetProfileFromMasterLocalUser() override;
 	void OnLocalUserSignin(kuLocalUser* user) override;
 	void OnLocalUserSignout(kuLocalUser* user) override;
 	void OnMasterLocalUserSignin() override;
