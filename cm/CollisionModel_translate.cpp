@@ -366,6 +366,9 @@ void kuCollisionModelManagerLocal::Translation(trace_s* results, const kuVec3& s
                                                const kuTraceModel* trm, const kuMat3& trmAxis, int contentMask,
                                                int model, const kuVec3& modelOrigin, const kuMat3& modelAxis) {
 	std::memset(static_cast<void*>(results), 0, sizeof(*results));
+	// without a model the move is refused where it starts, not taken to the world's origin
+	results->endPos = start;
+	results->endAxis = trmAxis;
 	if (model < 0 || model > CM_MAX_MODELS || model > maxModels) {
 		common->Printf("kuCollisionModelManagerLocal::Translation: invalid model handle\n");
 		return;

@@ -1,5 +1,7 @@
 #include "game/Misc.h"
 
+#include <cmath>
+
 #include "game/Game_local.h"
 #include "kulib/Lib.h"
 #include "renderer/world/RenderWorld.h"
@@ -15,6 +17,28 @@ END_CLASS
 
 CLASS_DECLARATION(kuEntity, kuFuncEmitter)
 END_CLASS
+
+CLASS_DECLARATION(kuEntity, kuFuncMountedObject)
+END_CLASS
+
+namespace {
+// A yaw to the nearest whole degree (the axis's own yaw carries rounding noise), wrapped into 0..360, then into
+// -180..180.
+int WrapYaw(float yaw) {
+	int v = static_cast<int>(std::floor(yaw + 0.5f)) % 360;
+	if (v < 0) {
+		v += 360;
+	}
+	return v > 180 ? v - 360 : v;
+}
+}  // namespace
+
+void kuFuncMountedObject::GetAngleRestrictions(int& yaw_min, int& yaw_max, int& pitch) const {
+	const float yaw = GetPhysics()->GetAxis().ToAngles().yaw;
+	yaw_min = WrapYaw(yaw - static_cast<float>(harc));
+	yaw_max = WrapYaw(yaw + static_cast<float>(harc));
+	pitch = varc;
+}
 
 void kuPathCorner::DrawDebugInfo() {
 	if (gameLocal.gameRenderWorld == nullptr) {

@@ -36,4 +36,16 @@ public:
 	CLASS_PROTOTYPE(kuFuncEmitter);
 };
 
+// An object the player mounts; for now the arcs it limits the player's view to around its facing.
+class kuFuncMountedObject : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncMountedObject);
+
+	// Whole degrees in -180..180: the yaw arc around the object's own yaw, and the pitch limit.
+	void GetAngleRestrictions(int& yaw_min, int& yaw_max, int& pitch) const;
+
+	int harc = 0;  // degrees each side of the facing
+	int varc = 0;  // pitch limit in degrees
+};
+
 #endif

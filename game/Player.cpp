@@ -19,14 +19,8 @@
 #include "game/script/Script_Program.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
+#include "renderer/materials/Material.h"
 #include "renderer/world/RenderWorld.h"
-
-namespace {
-// A command angle: 65536 units a turn.
-float ShortToAngle(int16_t a) {
-	return static_cast<float>(a) * (360.0f / 65536.0f);
-}
-}  // namespace
 
 // ---- inventory ------------------------------------------------------------------------------------------------
 
@@ -67,9 +61,11 @@ int SlotForWeapon(const kuDict& args, const char* weaponName) {
 }  // namespace
 
 const kuEventDef EV_Player_SelectWeapon("selectWeapon", "s");
+const kuEventDef EV_Player_StopFxFov("stopFxFov");
 
 CLASS_DECLARATION(kuActor, kuPlayer)
 EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
+EVENT(EV_Player_StopFxFov, kuPlayer::Event_StopFxFov)
 END_CLASS
 
 kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,
@@ -118,6 +114,10 @@ kuPlayer::kuPlayer() {
 }
 
 kuPlayer::~kuPlayer() {
+	// the physics object dies with the members, before the entity's own destructor runs
+	if (GetPhysics() == &physicsObj) {
+		SetPhysics(nullptr);
+	}
 	delete hudManager;
 	hudManager = nullptr;
 	hud = nullptr;
@@ -144,9 +144,17 @@ void kuPlayer::Spawn() {
 	if (entityNumber >= MAX_CLIENTS) {
 		gameLocal.Error("entityNum > MAX_CLIENTS for player.  Player may only be spawned with a client.");
 	}
-	// the player's own movement physics comes with the movement code; until then the default physics stands
+	physicsObj.SetSelf(this);
+	SetClipModel();
+	physicsObj.SetMass(spawnArgs.GetFloat("mass", "100"));
+	physicsObj.SetContents(CONTENTS_BODY);
+	physicsObj.SetClipMask(MASK_PLAYER_MOVE);
+	SetPhysics(&physicsObj);
+	InitAASLocation();
 
 	skin = renderEntity.customSkin;
+	// the player's own view, which carries its entity number + 1, leaves its model out
+	renderEntity.hideInViewId = entityNumber + 1;
 	renderEntity.noSelfShadowing = true;
 	lastHitTime = 0;
 
@@ -347,6 +355,8 @@ void kuPlayer::Init() {
 	noclip = false;
 	godmode = false;
 	oldCmd = usercmd_t();
+	oldButtons = 0;
+	lastImpulseSequence = 0;
 	currentWeapon = -1;
 	idealWeapon = -1;
 	weaponEnabled = true;
@@ -358,6 +368,22 @@ void kuPlayer::Init() {
 	lastDamageTime = 0;
 	lastArmorPulse = -10000;
 	influenceActive = 0;
+	bobCycle = 0;
+	bobFoot = 0;
+	bobfracsin = 0.0f;
+	landChange = 0;
+	landTime = 0;
+	zoomFov.Init(0, 0, 0.0f, 0.0f);
+	centerView.Init(0, 0, 0.0f, 0.0f);
+	fxFov = false;
+	influenceFov = 0.0f;
+	influenceLevel = 0;
+	influenceEntity = nullptr;
+	influenceMaterial = nullptr;
+	influenceRadius = 0.0f;
+	influenceSkin = nullptr;
+	mountedObject = nullptr;
+	currentLoggedAccel = 0;
 	healthRecharge = false;
 	rechargeSpeed = 500;
 	damageScale = 1.0f;
@@ -397,6 +423,13 @@ void kuPlayer::Init() {
 	stamina = pm_stamina.GetFloat();
 	airMsec = cvarSystem->GetCVarInteger("pm_air");
 	airless = false;
+
+	physicsObj.SetGravity(gameLocal.gravity);
+	SetEyeHeight(pm_normalviewheight.GetFloat());
+	stepUpTime = 0;
+	stepUpDelta = 0.0f;
+	viewBobAngles.Zero();
+	viewBob.Zero();
 
 	const char* model = spawnArgs.GetString("model");
 	if (model[0] != '\0') {
@@ -491,10 +524,20 @@ void kuPlayer::SpawnFromSpawnSpot() {
 	SpawnToPoint(spot->GetPhysics()->GetOrigin(), kuAngles(0.0f, spot->spawnArgs.GetFloat("angle"), 0.0f));
 }
 
-void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& spawnAngles) {
+void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& angles) {
 	Init();
-	GetPhysics()->SetOrigin(spawnOrigin);
-	viewAngles = spawnAngles;
+	SetPhysics(&physicsObj);
+	physicsObj.SetLinearVelocity(vec3_origin);
+	physicsObj.SetOrigin(spawnOrigin);
+	viewAngles = ang_zero;
+	SetDeltaViewAngles(ang_zero);
+	SetViewAngles(angles);
+	spawnAngles = angles;
+	spawnAnglesSet = false;
+	idealLegsYaw = 0.0f;
+	legsYaw = 0.0f;
+	legsForward = true;
+	oldViewYaw = angles.yaw;
 }
 
 void kuPlayer::PrepareForRestart() {
@@ -521,6 +564,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(powerUpMask);
 	savefile->WriteBool(inCinematic);
 	achievementManager.Save(savefile);
+	savefile->WriteStaticObject(physicsObj);
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -535,6 +579,16 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(powerUpMask);
 	savefile->ReadBool(inCinematic);
 	achievementManager.Restore(savefile);
+	savefile->ReadStaticObject(physicsObj);
+	RestorePhysics(&physicsObj);
+	// a model the animator did not bring back is set again from the definition, so that the player is not left
+	// with a render entity that has no model
+	if (const char* model = spawnArgs.GetString("model"); model[0] != '\0' && renderEntity.hModel == nullptr) {
+		SetModel(model);
+	}
+	SetEyeHeight(pm_normalviewheight.GetFloat());
+	spawnAnglesSet = true;
+	SetViewAngles(viewAngles);
 	hasRenderView = false;
 	dragEntity.Clear();
 	// what the record does not hold yet comes from the definition again, as a spawn makes it
@@ -551,59 +605,6 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 			hud->zevuRiroPending = RuneCubeReady();
 		}
 	}
-}
-
-void kuPlayer::HandleUserCmds(const usercmd_t& cmd) {
-	oldCmd = usercmd;
-	usercmd = cmd;
-}
-
-void kuPlayer::Think() {
-	UpdateSkinSetup();
-	thinks++;
-	playedTimeMs += gameLocal.time - gameLocal.previousTime;
-	viewAngles.pitch = ShortToAngle(usercmd.angles[0]);
-	viewAngles.yaw = ShortToAngle(usercmd.angles[1]);
-	viewAngles.roll = ShortToAngle(usercmd.angles[2]);
-	inventory.RechargeAmmo(this);
-	inventory.UpdateArmor();
-	UpdateHud();
-
-	if (g_dragEntity.GetBool()) {
-		// the weapon is lowered while dragging: the tool takes the attack button
-		dragEntity.Update(this);
-	} else if ((usercmd.buttons & BUTTON_ATTACK) != 0 && g_editEntityMode.GetInteger() != 0 &&
-	           gameLocal.editEntities != nullptr) {
-		kuVec3 viewPos;
-		kuMat3 viewAxis;
-		GetViewPos(viewPos, viewAxis);
-		// a click the editor takes is no shot; firing comes with the weapons layer
-		gameLocal.editEntities->SelectEntity(viewPos, viewAxis[0], this);
-	}
-
-	CalculateRenderView();
-	if (gameLocal.playerPVS.i >= 0) {
-		gameLocal.portalSkyActive =
-		    gameLocal.pvs.CheckAreasForPortalSky(gameLocal.playerPVS, GetPhysics()->GetOrigin());
-	}
-}
-
-void kuPlayer::CalculateRenderView() {
-	renderView = renderView_s();
-	renderView.viewId = entityNumber + 1;
-	renderView.times[0] = gameLocal.slowTimeGroup.time;
-	renderView.times[1] = gameLocal.fastTimeGroup.time;
-	hasRenderView = true;
-	// a cinematic camera takes over the view
-	kuEntity* camera = gameLocal.GetCamera();
-	if (camera != nullptr && camera->IsType(kuCamera::Type)) {
-		static_cast<kuCamera*>(camera)->GetViewParms(&renderView);
-		return;
-	}
-	renderView.fovX = 90.0f;
-	renderView.fovY = 73.74f;
-	renderView.viewOrigin = GetEyePosition();
-	renderView.viewAxis = viewAngles.ToMat3();
 }
 
 bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
@@ -849,19 +850,10 @@ void kuPlayer::Event_SelectWeapon(const char* weaponName) {
 	// selecting comes with the weapons layer
 }
 
-void kuPlayer::GetViewPos(kuVec3& origin, kuMat3& axis) const {
-	origin = GetEyePosition();
-	axis = viewAngles.ToMat3();
-}
-
 void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
 	GetPhysics()->SetOrigin(origin);
 	viewAngles = angles;
 	teleportEntity.SetEntity(destination);
-}
-
-kuVec3 kuPlayer::GetEyePosition() const {
-	return GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, EyeHeight());
 }
 
 bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {

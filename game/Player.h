@@ -14,6 +14,7 @@
 #include "game/Actor.h"
 #include "game/GameEdit.h"
 #include "game/PlayerView.h"
+#include "game/physics/Physics_Player.h"
 #include "kulib/containers/HashTable.h"
 #include "kulib/math/Angles.h"
 #include "renderer/world/RenderWorld.h"
@@ -50,6 +51,7 @@ extern kuCVar g_laserSightWidth;
 extern kuCVar g_laserSightLength;
 
 extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
+extern const kuEventDef EV_Player_StopFxFov;     // "stopFxFov"
 
 // The client time that stamps a predicted value: that of the local player's current command; false without a
 // local player.
@@ -407,12 +409,11 @@ public:
 
 	// Takes the command of this tick.
 	void HandleUserCmds(const usercmd_t& cmd);
-	// Turns to the command's angles, runs the drag tool while g_dragEntity is set, lets the entity editor
-	// select on attack, and makes the view; adds the tick to the play time.
+	// The whole tick of a server or single player: controls and impulses, view angles, speed, body, the move,
+	// the script's conditions, the view and its render view; the drag tool runs while g_dragEntity is set and the
+	// entity editor selects on attack.
 	void Think() override;
 	renderView_s* GetRenderView() override { return hasRenderView ? &renderView : nullptr; }
-	// The view of this frame: through the cinematic camera while one runs, else from the eyes.
-	void CalculateRenderView();
 	// Draws the view and, given a HUD, the HUD over it; false without a view or world.
 	bool RenderPlayerView(kuMenuHandler_HUD* hudMenu);
 	// The HUD over the view, once per drawn frame; nothing in a cinematic, a private view or with g_showHud 0.
@@ -444,7 +445,6 @@ public:
 	void WeaponLoweringCallback() {}
 	void NextBestWeapon() {}
 	kuVec3 GetEyePosition() const;
-	float EyeHeight() const override { return 68.0f; }
 	// The player is in the middle of a teleport while its destination is set.
 	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
 	// Killed by the arriving entity's telefrag.
@@ -454,7 +454,8 @@ public:
 	virtual kuDict* FindInventoryItem(const char* name) { return nullptr; }
 	virtual void RemoveInventoryItem(kuDict* item) {}
 
-	void SetViewAngles(const kuAngles& angles) { viewAngles = angles; }
+	// The view angles, with the delta angles set so that the current command gives them.
+	void SetViewAngles(const kuAngles& angles);
 	// A tip on the HUD while none is up; autoHide false keeps it until HideTip.
 	void ShowTip(const char* title, const char* tip, bool autoHide);
 	void HideTip();
@@ -525,6 +526,117 @@ public:
 	// Before and after a map restart.
 	void PrepareForRestart();
 	void Restart() override;
+
+	// ---- tick, movement and first-person view
+	static constexpr int NUM_LOGGED_VIEW_ANGLES = 64;
+	static constexpr int NUM_LOGGED_ACCELS = 16;
+	// Contents and clip masks the tick gives the physics.
+	static constexpr int CONTENTS_CORPSE_AND_MONSTERCLIP = 1040;
+	static constexpr int MASK_PLAYER_MOVE = 265;
+	static constexpr int MASK_DEAD_MOVE = 9;
+	struct loggedAccel_t {
+		int time;
+		kuVec3 dir;
+	};
+	struct aasLocation_t {
+		int areaNum;
+		kuVec3 pos;
+	};
+	// A value blended linearly from start to end over duration ms from startTime.
+	struct interpolate_t {
+		int startTime = 0;
+		int duration = 0;
+		float startValue = 0.0f;
+		float endValue = 0.0f;
+		void Init(int start, int length, float from, float to) {
+			startTime = start;
+			duration = length;
+			startValue = from;
+			endValue = to;
+		}
+		float GetCurrentValue(int t) const;
+		bool IsDone(int t) const { return t >= startTime + duration; }
+	};
+
+	kuPhysics_Player physicsObj;
+	int oldButtons = 0;
+	int lastImpulseSequence = 0;
+	int buttonMask = 0;  // buttons kept off the commands until they are released
+	kuAngles spawnAngles = ang_zero;
+	bool spawnAnglesSet = false;
+	kuAngles cmdAngles = ang_zero;
+	kuAngles loggedViewAngles[NUM_LOGGED_VIEW_ANGLES] = {};
+	interpolate_t centerView;
+	interpolate_t zoomFov;
+	float idealLegsYaw = 0.0f;
+	float bobFrac = 0.0f;
+	loggedAccel_t loggedAccel[NUM_LOGGED_ACCELS] = {};
+	int currentLoggedAccel = 0;
+	kuList<aasLocation_t> aasLocation;
+	kuEntity* mountedObject = nullptr;  // a kuFuncMountedObject while the player uses one
+
+	kuVec3 firstPersonViewOrigin = vec3_origin;
+	kuMat3 firstPersonViewAxis = mat3_identity;
+	float xyspeed = 0.0f;
+	int bobCycle = 0;
+	int bobFoot = 0;
+	float bobfracsin = 0.0f;
+	kuAngles viewBobAngles = ang_zero;
+	kuVec3 viewBob = vec3_origin;
+	int stepUpTime = 0;
+	float stepUpDelta = 0.0f;
+	int landChange = 0;
+	int landTime = 0;
+	int minRespawnTime = 0;
+	int maxRespawnTime = 0;
+	bool fxFov = false;
+	float influenceFov = 0.0f;
+	kuEntity* influenceEntity = nullptr;
+	const kuMaterial* influenceMaterial = nullptr;
+	float influenceRadius = 0.0f;
+	const kuDeclSkin* influenceSkin = nullptr;
+	kuVec3 smoothedOrigin = vec3_origin;
+	int smoothedFrame = 0;
+	bool smoothedOriginUpdated = false;
+
+	void EvaluateControls();
+	void PerformImpulse(int impulse);
+	void UpdateViewAngles();
+	void UpdateDeltaViewAngles(const kuAngles& angles);
+	void AdjustSpeed();
+	void AdjustBodyAngles();
+	void Move();
+	// The box (or cylinder) of the player's state, installed keeping the physics origin.
+	void SetClipModel();
+	void UpdateConditions();
+	void InitAASLocation();
+	void SetAASLocation();
+	void GetAASLocation(kuAAS* aas, kuVec3& pos, int& areaNum) const override;
+	bool Collide(const trace_s& collision, const kuVec3& velocity) override;
+	void GetAIAimTargets(const kuVec3& lastSightPos, kuVec3& headPos, kuVec3& chestPos) override;
+	int GetPhysicsTimeStep() const override;
+	bool OnLadder() const override { return physicsObj.OnLadder(); }
+	void UpdateLocation();
+	void LogAccel(const kuVec3& dir);
+
+	void CalculateFirstPersonView();
+	void BobCycle(const kuVec3& pushVelocity);
+	float DefaultFov() const;
+	float CalcFov(bool honorZoom);
+	kuAngles GunTurningOffset();
+	kuVec3 GunAcceleratingOffset();
+	// Where the view weapon is drawn: the view with the gun offsets, sway and lag.
+	void CalculateViewWeaponPos(kuVec3& origin, kuMat3& axis);
+	void OffsetThirdPersonView(float angle, float range, float height, bool clip);
+	// The render view of this tick; a zero vertical field of view is an error.
+	void CalculateRenderView();
+	bool GetPhysicsToVisualTransform(kuVec3& origin, kuMat3& axis) override;
+	bool GetPhysicsToSoundTransform(kuVec3& origin, kuMat3& axis) override;
+	void SetInfluenceLevel(int level);
+	void SetInfluenceView(const char* mtr, const char* skinname, float radius, kuEntity* ent);
+	void SetInfluenceFov(float fov) { influenceFov = fov; }
+	void StartFxFov(float duration);
+	void Event_StopFxFov();
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

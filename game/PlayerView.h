@@ -5,6 +5,7 @@
 // a fade starts, where it goes and when it gets there; drawing comes with the
 // rest of the view.
 
+#include "kulib/math/Angles.h"
 #include "kulib/math/Vector.h"
 
 class kuDict;
@@ -14,6 +15,8 @@ public:
 	// Fades from the current fade colour (when none runs, black of the opposite alpha) to color over time ms;
 	// at once for a time not above 0.
 	void Fade(const kuVec4& color, int time);
+	// The view kick of this moment; none until weapons kick the view.
+	kuAngles AngleOffset() const { return ang_zero; }
 
 	// A hit's kick from the local direction: the dictionary's "kick_time" and "kick_amplitude" shake the view.
 	// For now the kick is kept for the view to come.

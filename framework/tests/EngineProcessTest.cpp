@@ -805,10 +805,11 @@ TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	const std::string& out = run.out;
 	ASSERT_NE(out.find("\nSaved: pose\n"), std::string::npos) << out;
 	EXPECT_EQ(out.find("Attempted to load an invalid savegame"), std::string::npos) << out;
-	// setviewpos puts the eye a quarter unit above the height asked for
-	EXPECT_EQ(PrintedPositionAfter(out, "saved_player"), "(200 30 -59.75)") << out;
-	EXPECT_EQ(PrintedPositionAfter(out, "moved_player"), "(300 -40 -19.75)") << out;
-	EXPECT_EQ(PrintedPositionAfter(out, "loaded_player"), "(200 30 -59.75)") << out;
+	// setviewpos puts the eye a quarter unit above the height asked for; the view is at the head's nodal point, 3
+	// ahead of it
+	EXPECT_EQ(PrintedPositionAfter(out, "saved_player"), "(203 30 -59.75)") << out;
+	EXPECT_EQ(PrintedPositionAfter(out, "moved_player"), "(303 -40 -19.75)") << out;
+	EXPECT_EQ(PrintedPositionAfter(out, "loaded_player"), "(203 30 -59.75)") << out;
 
 	// the crate comes to rest on the floor off its spawn place; a crate spawned afresh by the load would still be
 	// falling from there when probed
@@ -824,7 +825,7 @@ TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	}
 	const EngineRun restarted = Engine(again);
 	EXPECT_EQ(restarted.status, 0) << restarted.err;
-	EXPECT_EQ(PrintedPositionAfter(restarted.out, "loaded_player"), "(200 30 -59.75)") << restarted.out;
+	EXPECT_EQ(PrintedPositionAfter(restarted.out, "loaded_player"), "(203 30 -59.75)") << restarted.out;
 	EXPECT_EQ(PrintedPositionAfter(restarted.out, "loaded_crate"), crate) << restarted.out;
 }
 
@@ -849,15 +850,21 @@ const std::vector<std::string> smallWindow = {"+set", "r_fullscreen",   "0",   "
 // warns of nothing but the missing audio device. (Any port will do: another engine on this machine may hold the
 // usual one.)
 TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWarnsOfNothingElse) {
+	// the player drops onto the box maps' floor 32 below their starts: the eye is raised to stay 68 above the start;
+	// the rooms have no collision model, so the player stays at its start
 	const struct {
 		const char* command;
 		const char* map;
-	} cases[] = {{"+map", "game/testbox"}, {"+netmap", "game/mp/testdm"}, {"+map", "game/rooms"}};
+		const char* eye;
+	} cases[] = {
+	    {"+map", "game/testbox", "99.75"}, {"+netmap", "game/mp/testdm", "99.75"}, {"+map", "game/rooms", "68"}};
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.map);
 		// each a first start, with nothing saved from the one before
 		ASSERT_EQ(system(("rm -rf '" + dir + "/data/vork3' && mkdir -p '" + SaveBase() + "'").c_str()), 0);
 		std::vector<std::string> args = smallWindow;
+		// a view 90 degrees wide (106.26 across a wide screen)
+		args.insert(args.end(), {"+set", "pm_normalviewheight", c.eye, "+set", "g_fov", "106.26"});
 		args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
 		const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 		EXPECT_EQ(run.status, 0) << run.err;
@@ -888,6 +895,8 @@ TEST_F(EngineProcessTest, CollisionModelsNearTheViewAreDrawnInOutlineWhenAskedFo
 	                                      "{\n\"classname\" \"target_null\"\n\"name\" \"crate\"\n\"origin\" \"150 0 "
 	                                      "-96\"\n\"size\" \"32 32 32\"\n}\n");
 	std::vector<std::string> args = smallWindow;
+	// the eye 68 above the start, as the player drops 32 onto the floor, and a view 90 degrees wide
+	args.insert(args.end(), {"+set", "pm_normalviewheight", "99.75", "+set", "g_fov", "106.26"});
 	// not "+set", which the start-up runs before everything else
 	args.insert(args.end(), {"+map", "game/crate", "+wait", "60", "+screenshot", "off.tga", "+g_showCollisionModels",
 	                         "1", "+wait", "5", "+screenshot", "on.tga", "+quit"});

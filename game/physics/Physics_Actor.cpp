@@ -40,7 +40,13 @@ void kuPhysics_Actor::Save(kuSaveGame* savefile) const {
 
 void kuPhysics_Actor::Restore(kuRestoreGame* savefile) {
 	kuPhysics_Base::Restore(savefile);
-	savefile->ReadClipModel(clipModel);
+	// restored over a live object: the clip model it had gives way to the record's
+	kuClipModel* model = nullptr;
+	savefile->ReadClipModel(model);
+	if (clipModel != model) {
+		delete clipModel;
+	}
+	clipModel = model;
 	savefile->ReadMat3(clipModelAxis);
 	savefile->ReadFloat(mass);
 	savefile->ReadFloat(invMass);

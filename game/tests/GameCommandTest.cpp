@@ -327,9 +327,10 @@ TEST_F(GameCommandTest, ViewCommandsMoveAndReportThePlayer) {
 	Run("centerview");
 	EXPECT_EQ(A(Player()->viewAngles), A(kuAngles(0, 90, 5)));
 
-	// without a view yet the eye and the view angles give the position
-	EXPECT_EQ(Run("where"), "(10 20 98) 90.0\n");
-	EXPECT_EQ(Run("getviewpos"), "(10 20 98) 90.0\n");
+	// without a view yet the view position gives it: the eye at 98, moved to the head's nodal point 3 ahead
+	// and 6 up along the rolled view, 6 down along gravity
+	EXPECT_EQ(Run("where"), "(10.52 23 97.98) 90.0\n");
+	EXPECT_EQ(Run("getviewpos"), "(10.52 23 97.98) 90.0\n");
 
 	Run("setviewpos 0 0 100");
 	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(0, 0, 32.25f)));  // 100 - (68 - 0.25)

@@ -291,7 +291,8 @@ TEST_F(GameFrameTest, TheLocalPlayerTakesOneCommandATickOrRepeatsItsLast) {
 	Tick();
 	EXPECT_EQ(Player()->usercmd.clientGameMs, 50);
 	EXPECT_EQ(Player()->usercmd.forwardMove, 25);  // the local player's repeat keeps its moves
-	EXPECT_FLOAT_EQ(Player()->viewAngles.yaw, 90.0f);
+	// the commands' angles never turned: the view keeps the start's yaw
+	EXPECT_FLOAT_EQ(Player()->viewAngles.yaw, 0.0f);
 }
 
 TEST_F(GameFrameTest, ASilentRemotePlayerRepeatsItsCommandStandingStill) {

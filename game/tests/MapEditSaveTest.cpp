@@ -173,13 +173,17 @@ TEST_F(MapEditSaveTest, AShownNoteHasTheEyeWhereItWasRecorded) {
 	remove(BasePath("viewnotes/maps/edits/comments.txt").c_str());
 	Player()->GetPhysics()->SetOrigin(kuVec3(32, -16, 8));
 	Player()->viewAngles = kuAngles(0, 45, 0);
-	const std::string eye = V(Player()->GetEyePosition());
+	// a note holds the view position, the eye moved to the head's nodal point 3 ahead along the view
+	kuVec3 viewOrigin;
+	kuMat3 viewAxis;
+	Player()->GetViewPos(viewOrigin, viewAxis);
 	Run("recordViewNotes viewnotes/maps/edits/comments here \"the eye\"");
 	Player()->GetPhysics()->SetOrigin(kuVec3(500, 500, 500));
 	Player()->viewAngles = kuAngles(0, 0, 0);
 	Run("showViewNotes");
-	EXPECT_EQ(V(Player()->GetEyePosition()), eye);
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "32 -16 8");
+	// the file keeps two decimals
+	EXPECT_NEAR((Player()->GetEyePosition() - viewOrigin).Length(), 0.0f, 0.01f);
+	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), "34.12 -13.88 8");
 	EXPECT_NEAR(Player()->viewAngles.yaw, 45.0f, 0.01f);
 	Run("showViewNotes");  // the end of the file starts the cycle again
 }
@@ -225,7 +229,7 @@ TEST_F(MapEditSaveTest, ReadingNotesOutOfMemoryLeaksNothing) {
 		if (entries != 2) {
 			return false;  // an entry cut short by the failed allocation
 		}
-		EXPECT_EQ(V(origin), "10.5 -3 68.25");
+		EXPECT_EQ(V(origin), "13.5 -3 68.25");
 		return true;
 	});
 	EXPECT_GT(runs, 1);

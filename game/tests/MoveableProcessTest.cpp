@@ -54,11 +54,20 @@ double MeanBrightness(const std::string& path) {
 }
 
 TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
-	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
-	                 kuEngineArgs({"+map", "game/testbox", "+wait", "120", "+listEntities", "+screenshot", "dark.tga",
-	                               "+echo", "-- set off --", "+trigger", "boom1", "+screenshot", "flash.tga", "+wait",
-	                               "300", "+screenshot", "later.tga", "+listEntities", "+quit"}));
+	// the eye 68 above the start as the player drops onto the floor, in a view 90 degrees wide
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+set",          "pm_normalviewheight",
+	                                                                        "99.75",         "+set",
+	                                                                        "g_fov",         "106.26",
+	                                                                        "+map",          "game/testbox",
+	                                                                        "+wait",         "120",
+	                                                                        "+listEntities", "+screenshot",
+	                                                                        "dark.tga",      "+echo",
+	                                                                        "-- set off --", "+trigger",
+	                                                                        "boom1",         "+screenshot",
+	                                                                        "flash.tga",     "+wait",
+	                                                                        "300",           "+screenshot",
+	                                                                        "later.tga",     "+listEntities",
+	                                                                        "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	const size_t loaded = run.out.find(" msec to load game/testbox\n");
 	ASSERT_NE(loaded, std::string::npos) << run.out;

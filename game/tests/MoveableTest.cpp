@@ -1188,6 +1188,8 @@ TEST_F(MoveableTest, ExplosionEffectsLightTheViewBrieflyAndMarkTheFloor) {
 
 TEST_F(MoveableTest, AnExplodedBarrelIsRemovedOrRespawnsAwayFromPlayers) {
 	LoadBox();  // the player stands at 10 20 30
+	// and hangs there: the box has no floor to stand on
+	Player()->noclip = true;
 	{
 		kuExplodingBarrel* b = Spawn<kuExplodingBarrel>({{"classname", "barrel_explode"}, {"origin", "300 0 0"}});
 		const int t = gameLocal.time;

@@ -35,8 +35,9 @@ TEST_F(PlayerProcessTest, TheBoxMapPutsThePlayerAtItsStartAndARestartAgain) {
 	                               "+wait", "30", "+echo", "loaded", "+where", "+restartMap", "+vstr", "quitLater"}));
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
-	// the start is at 64 0 -96 facing along x; the view is 68 above it
-	const std::string atStart = "(64 0 -28) 0.0\n";
+	// the start is at 64 0 -96 facing along x; the player drops onto the floor at -128 (resting a quarter unit
+	// above it) and looks from 68 above that, at the head's nodal point 3 ahead
+	const std::string atStart = "(67 0 -59.75) 0.0\n";
 	// "echo" ends its words with a blank
 	const size_t loaded = out.find("\nloaded \n");
 	ASSERT_NE(loaded, std::string::npos) << out;

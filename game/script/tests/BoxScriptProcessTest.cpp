@@ -31,11 +31,13 @@ protected:
 };
 
 TEST_F(BoxScriptProcessTest, TheMapScriptPrintsInOrderAtItsTimesAndItsLineIsOnScreen) {
-	// one tick a frame, so that the script's second has passed well before the screenshot
+	// one tick a frame, so that the script's second has passed well before the screenshot; the eye stays 68 above
+	// the start as the player drops onto the floor, in a view 90 degrees wide (106.26 across a wide screen)
 	const kuProgramRun run = kuRunProgram(
 	    dir, KU_ENGINE_EXE,
-	    {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480", "+set",
-	     "com_fixedTic", "1", "+map", "game/testbox", "+wait", "150", "+screenshot", "line.tga", "+quit"},
+	    {"+set", "r_fullscreen", "0",     "+set", "r_windowWidth",       "640",      "+set", "r_windowHeight", "480",
+	     "+set", "com_fixedTic", "1",     "+set", "pm_normalviewheight", "99.75",    "+set", "g_fov",          "106.26",
+	     "+map", "game/testbox", "+wait", "150",  "+screenshot",         "line.tga", "+quit"},
 	    "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const size_t start = run.out.find("testbox: the script starts at 0.016000\n");

@@ -6,6 +6,7 @@
 // to the real one, and collision, render model and GUI managers that load
 // nothing. Install swaps the globals; Remove puts the real ones back.
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -128,6 +129,9 @@ public:
 
 class CollisionModels : public kuCollisionModelManager {
 public:
+	static const int TRM_HANDLE = 1;
+	kuBounds trmBounds;
+
 	void LoadMap(const kuMapFile*) override { Record("cm LoadMap"); }
 	void FreeMap() override { Record("cm FreeMap"); }
 	void Preload(const char* mapName) override { Record(std::string("cm Preload ") + mapName); }
@@ -135,15 +139,53 @@ public:
 		Record(std::string("cm LoadModel ") + modelName);
 		return 0;
 	}
-	int SetupTrmModel(const kuTraceModel&, const kuMaterial*) override { return 0; }
+	// The clip models' boxes: the last one set up answers the point traces against it.
+	int SetupTrmModel(const kuTraceModel& trm, const kuMaterial*) override {
+		trmBounds = trm.bounds;
+		return TRM_HANDLE;
+	}
 	const char* GetModelName(int) const override { return ""; }
 	bool GetModelBounds(int, kuBounds&) const override { return false; }
 	bool GetModelContents(int, int&) const override { return false; }
 	bool GetModelVertex(int, int, kuVec3&) const override { return false; }
 	bool GetModelEdge(int, int, kuVec3&, kuVec3&) const override { return false; }
 	bool GetModelPolygon(int, int, kuFixedWinding&) const override { return false; }
-	void Translation(trace_s*, const kuVec3&, const kuVec3&, const kuTraceModel*, const kuMat3&, int, int,
-	                 const kuVec3&, const kuMat3&) override {}
+	// The world is empty; a point trace stops where it enters a clip model's box, and boxes pass through each
+	// other.
+	void Translation(trace_s* results, const kuVec3& start, const kuVec3& end, const kuTraceModel* trm,
+	                 const kuMat3& axis, int, int model, const kuVec3& modelOrigin, const kuMat3&) override {
+		*results = trace_s{};
+		results->fraction = 1.0f;
+		results->endPos = end;
+		results->endAxis = axis;
+		if (model != TRM_HANDLE || trm != nullptr) {
+			return;
+		}
+		float enter = 0.0f;
+		float leave = 1.0f;
+		const kuVec3 dir = end - start;
+		for (int i = 0; i < 3; i++) {
+			const float lo = modelOrigin[i] + trmBounds[0][i];
+			const float hi = modelOrigin[i] + trmBounds[1][i];
+			if (dir[i] == 0.0f) {
+				if (start[i] < lo || start[i] > hi) {
+					return;
+				}
+				continue;
+			}
+			float t0 = (lo - start[i]) / dir[i];
+			float t1 = (hi - start[i]) / dir[i];
+			if (t0 > t1) {
+				std::swap(t0, t1);
+			}
+			enter = std::max(enter, t0);
+			leave = std::min(leave, t1);
+		}
+		if (enter <= leave && enter < 1.0f) {
+			results->fraction = enter;
+			results->endPos = start + dir * enter;
+		}
+	}
 	int Contents(const kuVec3&, const kuTraceModel*, const kuMat3&, int, int, const kuVec3&, const kuMat3&) override {
 		return 0;
 	}
@@ -159,8 +201,13 @@ public:
 		trm.SetupBox(16.0f);
 		return true;
 	}
-	void Rotation(trace_s*, const kuVec3&, const kuRotation&, const kuTraceModel*, const kuMat3&, int, int,
-	              const kuVec3&, const kuMat3&) override {}
+	void Rotation(trace_s* results, const kuVec3& start, const kuRotation& rotation, const kuTraceModel*,
+	              const kuMat3& axis, int, int, const kuVec3&, const kuMat3&) override {
+		*results = trace_s{};
+		results->fraction = 1.0f;
+		results->endPos = rotation * start;
+		results->endAxis = axis * rotation.ToMat3();
+	}
 	void DrawModel(int, const kuVec3&, const kuMat3&, const kuVec3&, const float) override {}
 	void DebugOutput(const kuVec3&) override {}
 	void ModelInfo(int) override {}
