@@ -15,6 +15,7 @@
 
 #include "game/Camera.h"
 #include "game/SaveGame.h"
+#include "game/SysCvar.h"
 #include "game/physics/tests/PythonTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
@@ -379,7 +380,12 @@ TEST_F(CameraTest, ActivateStartsAndStopsAndThePlayerSeesThroughTheCamera) {
 	cam->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(player));
 	EXPECT_EQ(gameLocal.GetCamera(), nullptr);
 	Tick();
-	EXPECT_EQ(player->GetRenderView()->viewOrigin, player->GetEyePosition());
+	// back to the player's own view: from the eye, moved to the head's nodal point along the view
+	const renderView_s* own = player->GetRenderView();
+	const kuVec3 nodal = player->GetEyePosition() + player->GetPhysics()->GetGravityNormal() * g_viewNodalZ.GetFloat() +
+	                     own->viewAxis[0] * g_viewNodalX.GetFloat() + own->viewAxis[2] * g_viewNodalZ.GetFloat();
+	EXPECT_NEAR((own->viewOrigin - nodal).Length(), 0.0f, 1e-3f);
+	EXPECT_NE(own->viewOrigin, player->GetEyePosition()) << "the nodal point is not the eye";
 }
 
 TEST_F(CameraTest, AScriptWaitingForTheRunningPathWakesWhenItEnds) {

@@ -213,6 +213,8 @@ TEST_F(FxTest, DurationAndDoneFollowTheLongestAction) {
 
 TEST_F(FxTest, AFireMakesTheNamedActionRunNowAndNoOtherAction) {
 	StartSingle(true);
+	// the box has no floor: flying, the player stays within the shake's 300 units instead of falling out of them
+	Player()->noclip = true;
 	kuEntityFx* fx = Fx({{"fx", "fxtest/fire"}, {"start", "1"}});
 	const int t0 = gameLocal.time;
 	Tick();  // the trigger runs at once from the queue

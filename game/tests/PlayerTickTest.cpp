@@ -471,6 +471,12 @@ protected:
 		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
 		auto* w = static_cast<kuWeapon*>(ent);
 		w->zoomFov = 40;
+		// a weapon spawned without a def has no sway: give it the sway a def gets when it names none
+		w->weaponAngleOffsetAverages = 10;
+		w->weaponAngleOffsetScale = 0.25f;
+		w->weaponAngleOffsetMax = 10.0f;
+		w->weaponOffsetTime = 400.0f;
+		w->weaponOffsetScale = 0.005f;
 		Player()->weapon.SetEntity(w);
 		return w;
 	}
