@@ -244,6 +244,11 @@ TEST_F(HudNoticeTest, TheLocationIsTheAreaOfTheEyeOrOfThePlayerFollowed) {
 	SoundPlayer other;
 	Register(&other, 2);
 	other.GetPhysics()->SetOrigin(kuVec3(150, 50, 0));
+	// the fixture's players are never spawned: give them the standing eye a spawn sets
+	const float eye = pm_normalviewheight.GetFloat();
+	ASSERT_EQ(eye, 68.0f);
+	player.SetEyeHeight(eye);
+	other.SetEyeHeight(eye);
 
 	const struct {
 		const char* what;
