@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,17 +123,23 @@ double Across(double side, double forward) {
 // along x, each debug variable draws its lines where its primitives fall in the view and nowhere else, and without
 // the movement drawing the prediction draws nothing. The player's area is the first room's box from x 16 to 232, y
 // -80 to 80 and z -96 to 96: its far face is a red rectangle whose sides stand 80 units to either side 168 units
-// ahead, its floor edge 192 units below its top. The seek point of the avoidance is 200 units ahead, 4 above the
-// player's origin; the predicted path runs a second at 100 units a second along the floor. The player has no
-// movement physics, so nothing collides with it: no obstacle is found and the avoidance draws only its straight
-// optimised path.
+// ahead of the player, its floor edge 192 units below its top. The seek point of the avoidance is 200 units ahead,
+// 4 above the player's origin; the predicted path runs a second at 100 units a second along the floor. The map has
+// no collision world, so a gravity too weak to move it within the run keeps the player at its start; nothing collides
+// with it: no obstacle is found and the avoidance draws only its straight optimised path.
 TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) {
 	const char* const names[] = {"off", "areas", "predict", "predictDrawn", "avoid", "all"};
 	// one game tick a frame, run before the frame is drawn, so that each shot shows the settings before it; not
-	// "+set" for the debug variables, which the start-up runs before everything else; at most 32 command lines
+	// "+set" for the debug variables, which the start-up runs before everything else; at most 32 command lines,
+	// so the window and view settings come from the start-up's own configuration file (a 90 degree view across
+	// the 4:3 window is 106.26 across a wide screen, seen from the eye itself)
+	ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
+	std::ofstream(SaveBase() + "/autoexec.cfg")
+	    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
+	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_fov 106.260205\n"
+	       "set g_gravity 0.001\nset g_viewNodalX 0\nset g_viewNodalZ 0\n";
 	const std::string line =
-	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
-	    "+set com_smp 0 +map game/navtest +wait 60 +screenshot off.tga "
+	    "+map game/navtest +wait 60 +screenshot off.tga "
 	    "+aas_showAreas 1 +wait 5 +screenshot areas.tga "
 	    "+aas_showAreas 0 +ai_testPredictPath 1 +wait 5 +screenshot predict.tga "
 	    "+ai_debugMove 1 +wait 5 +screenshot predictDrawn.tga "
@@ -164,6 +171,7 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 		return n;
 	};
 	EXPECT_NE(run.out.find("area 1: AREA_REACHABLE_WALK \n"), std::string::npos) << run.out;
+	EXPECT_EQ(run.out.find("outside world bounds"), std::string::npos) << run.out;
 
 	// the far face's sides, each a column of red from its top to its floor edge
 	const int left = static_cast<int>(std::lround(320.0 - Across(80.0, 168.0)));
