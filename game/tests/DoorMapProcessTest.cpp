@@ -57,11 +57,11 @@ int Changed(const std::string& a, const std::string& b, int x0, int x1, int y0, 
 
 TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) {
 	// the halves move 40 units at 96 a second (25 ticks), wait 1 s and come back; the map has no collision world,
-	// so a gravity too weak to move the player within the run keeps it at its start
+	// so a gravity too weak to matter during the load and no-clip from its first frames keep the player at its start
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
 	    "+set com_smp 0 +set s_showStartSound 1 +set g_gravity 0.001 +set g_showHud 0 +set com_disableAutoSaves 1 "
-	    "+devmap game/doortest +wait 20 +screenshot shut.tga +trigger door_right +wait 12 "
+	    "+devmap game/doortest +wait 2 +noclip +wait 18 +screenshot shut.tga +trigger door_right +wait 12 "
 	    "+screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";
 	std::vector<std::string> args;
 	for (size_t at = 0; at < line.size();) {
