@@ -121,7 +121,10 @@ std::function<bool(const std::string&)> RowsWithFocus(int focused) {
 }
 
 TEST_F(FrontEndProcessTest, TheDeveloperListShowsItsRowsNamesAndTheFocusMovesWithDown) {
-	ASSERT_TRUE(Shows(OnRoot)) << Log();
+	// the menu bar's focused first entry keeps its text
+	ASSERT_TRUE(Shows([](const std::string& tga) {
+		return OnRoot(tga) && frontend::BrightPixelsIn(tga, 92, 12, 135, 38) >= 8;
+	})) << Log();
 	// the bar's first entry
 	ASSERT_TRUE(Key("Return"));
 	ASSERT_TRUE(Shows(RowsWithFocus(0))) << Log();
