@@ -3,12 +3,13 @@
 // handler's update - against the same frame that first resolves every bound
 // path by name, as a screen without bindings would on each call.
 
+#include "bench/support/HudBench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "bench/support/BenchMain.h"
-#include "bench/support/MenuBench.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/Weapon.h"
@@ -82,21 +83,9 @@ public:
 	bool ok = false;
 
 	benchHud_t() {
-		if (!kuBenchStartMenuServices("base/swf/hud.swf", "swf/benchhud.swf")) {
+		if (!kuBenchStartHud("swf/benchhud.swf", player, weapon)) {
 			return;
 		}
-		// the movie's texts name the shipped font
-		const std::string font = FixedAdvanceFont();
-		if (fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font.data(), static_cast<int>(font.size()),
-		                          "fs_basepath") != static_cast<int>(font.size())) {
-			return;
-		}
-		player.entityNumber = 0;
-		weapon.entityNumber = 1;
-		gameLocal.entities[0] = &player;
-		gameLocal.entities[1] = &weapon;
-		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = 1;
-		player.weapon.SetEntity(&weapon);
 		player.inventory.weaponMask = 0x1E;
 		player.idealWeapon = player.currentWeapon = 2;
 		player.stamina = 17.0f;
@@ -120,8 +109,7 @@ public:
 	}
 	~benchHud_t() {
 		hud.Cleanup();
-		gameLocal.entities[0] = gameLocal.entities[1] = nullptr;
-		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = -1;
+		kuBenchStopHud();
 	}
 	void Frame(int frame) {
 		player.health = 100 - frame % 100;

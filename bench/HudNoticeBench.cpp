@@ -8,7 +8,7 @@
 #include <string>
 
 #include "bench/support/BenchMain.h"
-#include "bench/support/MenuBench.h"
+#include "bench/support/HudBench.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/Weapon.h"
@@ -36,21 +36,9 @@ public:
 	bool ok = false;
 
 	benchNotices_t() {
-		if (!kuBenchStartMenuServices("base/swf/hud.swf", "swf/benchnotices.swf")) {
+		if (!kuBenchStartHud("swf/benchnotices.swf", player, weapon)) {
 			return;
 		}
-		// the movie's texts name the shipped font
-		const std::string font = FixedAdvanceFont();
-		if (fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font.data(), static_cast<int>(font.size()),
-		                          "fs_basepath") != static_cast<int>(font.size())) {
-			return;
-		}
-		player.entityNumber = 0;
-		weapon.entityNumber = 1;
-		gameLocal.entities[0] = &player;
-		gameLocal.entities[1] = &weapon;
-		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = 1;
-		player.weapon.SetEntity(&weapon);
 		gameLocal.random.SetSeed(1);
 		hud.local = &player;
 		hud.radioMessage = true;
@@ -68,8 +56,7 @@ public:
 	}
 	~benchNotices_t() {
 		hud.Cleanup();
-		gameLocal.entities[0] = gameLocal.entities[1] = nullptr;
-		gameLocal.spawnIds[0] = gameLocal.spawnIds[1] = -1;
+		kuBenchStopHud();
 	}
 	// The updates of one frame; every 60th the player looks at someone to talk to, every 30th it scores a hit.
 	void Updates(int frame) {

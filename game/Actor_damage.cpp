@@ -130,9 +130,7 @@ void kuActor::Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir,
 		gameLocal.Error("Unknown damageDef '%s'", damageDefName);
 	}
 	int damage = ClampToInt(static_cast<double>(damageDef->GetInt("damage")) * scale);
-	if (location >= 0 && location < damageScale.Num()) {
-		damage = ClampToInt(std::ceil(static_cast<double>(damage) * damageScale[location]));
-	}
+	damage = GetDamageForLocation(damage, location);
 	if (attacker != nullptr) {
 		attacker->DamageFeedback(this, inflictor, damage);
 	}

@@ -25,6 +25,16 @@ const int CAMERA_LEXER_FLAGS = LEXER_NOSTRINGCONCAT | LEXER_NOSTRINGESCAPES | LE
 ABSTRACT_DECLARATION(kuEntity, kuCamera)
 END_CLASS
 
+kuCamera::~kuCamera() {
+	if (gameLocal.GetCamera() == this) {
+		gameLocal.SetCamera(nullptr);
+		// the game keeps its camera while the local player is dead: it must not keep a deleted one
+		if (gameLocal.GetCamera() == this) {
+			gameLocal.camera = nullptr;
+		}
+	}
+}
+
 renderView_s* kuCamera::GetRenderView() {
 	renderView_s* rv = kuEntity::GetRenderView();
 	GetViewParms(rv);
@@ -128,13 +138,6 @@ END_CLASS
 kuCameraAnim::kuCameraAnim() : threadNum(0), offset(vec3_origin), frameRate(0), starttime(0), cycle(1) {}
 
 kuCameraAnim::~kuCameraAnim() {
-	if (gameLocal.GetCamera() == this) {
-		gameLocal.SetCamera(nullptr);
-		// the game keeps its camera while the local player is dead: it must not keep a deleted one
-		if (gameLocal.GetCamera() == this) {
-			gameLocal.camera = nullptr;
-		}
-	}
 	camera_cuts.Clear();
 	camera.Clear();
 }

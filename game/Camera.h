@@ -14,6 +14,8 @@ class kuLexer;
 class kuCamera : public kuEntity {
 public:
 	ABSTRACT_PROTOTYPE(kuCamera);
+	// A deleted camera is no longer the game's camera, of any kind.
+	~kuCamera() override;
 
 	renderView_s* GetRenderView() override;
 	virtual void GetViewParms(renderView_s* view) = 0;

@@ -506,7 +506,6 @@ void kuEntityFx::Event_ClearFx() {
 		return;
 	}
 	Stop();
-	CleanUp();
 	BecomeInactive(TF_THINK);
 	if (spawnArgs.GetBool("test")) {
 		PostEventMS(&EV_Activate, 0, this);

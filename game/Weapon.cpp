@@ -508,11 +508,6 @@ void kuWeapon::GetWeaponDef(const char* objectname, int ammoinclip) {
 	SetModel(dict.GetString("model_view"));
 	InitWorldModel(weaponDef);
 
-	// the definition's sounds become the entity's
-	for (const kuKeyValue* kv = dict.MatchPrefix("snd_"); kv != nullptr; kv = dict.MatchPrefix("snd_", kv)) {
-		spawnArgs.Set(kv->GetKey().c_str(), kv->GetValue().c_str());
-	}
-
 	barrelJointView = ViewJoint(animator, "barrel");
 	flashJointView = ViewJoint(animator, "flash");
 	ejectJointView = ViewJoint(animator, "eject");
@@ -1312,7 +1307,7 @@ void kuWeapon::Event_GetBlendFrames(int) {
 }
 
 void kuWeapon::Event_AnimDone(int, int blendFrames) {
-	kuThread::ReturnInt(gameLocal.time >= animDoneTime - blendFrames * 1000 / 24 ? 1 : 0);
+	kuThread::ReturnInt(gameLocal.time >= animDoneTime - FRAME2MS(blendFrames) ? 1 : 0);
 }
 
 void kuWeapon::Event_Next() {

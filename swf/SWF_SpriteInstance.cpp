@@ -417,7 +417,7 @@ bool kuSWFSpriteInstance::RunActions() {
 }
 
 void kuSWFSpriteInstance::RunTo(int targetFrame) {
-	if (targetFrame == currentFrame) {
+	if (targetFrame == currentFrame || sprite == nullptr) {
 		return;
 	}
 	kuSWFSpriteBusy hold(this);
@@ -513,6 +513,10 @@ void kuSWFSpriteInstance::DoAction(kuSWFBitStream& bitstream) {
 // ---- frames
 
 int kuSWFSpriteInstance::FindFrame(const char* frame) const {
+	// a freed instance a stale binding still points at has no frames to go to
+	if (sprite == nullptr) {
+		return 0;
+	}
 	const int number = atoi(frame);
 	if (number > 0) {
 		return number;
@@ -527,6 +531,9 @@ int kuSWFSpriteInstance::FindFrame(const char* frame) const {
 }
 
 bool kuSWFSpriteInstance::FrameExists(const char* frame) const {
+	if (sprite == nullptr) {
+		return false;
+	}
 	const int number = atoi(frame);
 	if (number > 0) {
 		return number <= frameCount;

@@ -29,6 +29,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import make_game_data  # noqa: E402
+from make_base_data import write_if_changed  # noqa: E402
 
 CAMERA_DEFS = """// cameras and effects: made by tools/make_camera_data.py
 
@@ -225,22 +226,12 @@ def fx_snapshot_corpus():
             ("twice", fx_snapshot(0, 1) + fx_snapshot(1, 1)), ("cut", fx_snapshot(0, 1)[:-3])]
 
 
-def write_bytes_if_changed(path, data):
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def main(argv):
     if len(argv) == 3 and argv[1] == "--fx-corpus":
         for sub, seeds in (("FxRestore", fx_restore_corpus()), ("FxSnapshot", fx_snapshot_corpus())):
             os.makedirs(os.path.join(argv[2], sub), exist_ok=True)
             for name, data in seeds:
-                write_bytes_if_changed(os.path.join(argv[2], sub, name), data)
+                write_if_changed(os.path.join(argv[2], sub, name), data)
         return 0
     if len(argv) == 3 and argv[1] == "--corpus":
         os.makedirs(argv[2], exist_ok=True)

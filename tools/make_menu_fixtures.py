@@ -101,14 +101,15 @@ def screen(name, extra=()):
 
 
 def option_panel(rows):
-    """A screen's "info" panel: its heading and the gradient beside it, an option list of rows 30 units apart,
-    the help tooltip and a back button."""
+    """A screen's "info" panel: its heading and the gradient beside it, an option list whose rows (the slots its
+    list binds, right under "options") run 26 units apart under the screen's panel, the help tooltip and a back
+    button."""
     return named("info", sprite(children=[
         named("txtHeading", text()), named("gradient", sprite()),
         named("helpTooltip", sprite([None, "show", None, "shown", "hide", None, "hidden"],
                                     [named("txtOption", sprite(children=[named("txtValue", text())]))])),
-        named("options", sprite(children=[named("info", sprite(children=[named("list", sprite(children=[
-            named("item%d" % i, button(), at=(0, 40 + 30 * i)) for i in range(rows)]))]))] + indicators())),
+        named("options", sprite(children=[named("item%d" % i, button(), at=(360, 436 + 26 * i))
+                                          for i in range(rows)] + indicators())),
         named("btnBack", button(), at=(0, 300))]))
 
 
@@ -285,16 +286,22 @@ class Writer:
             self.definitions.append((code, body))
             return cid
         placed = [(name, self.define(child, path + [name]), child) for name, child in node["children"]]
-        # the children are placed on the first frame, or from one frame until another
+        # the children are placed on the first frame, or from one frame until another; a child with "frames" is
+        # there on those frames only
         place_at, remove_at = node.get("children_at", (1, None))
         timeline = swf_writer.Sprite()
         for frame, label in enumerate(node["labels"], 1):
-            if frame == place_at:
-                for depth, (name, child_id, child) in enumerate(placed, 1):
-                    timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
-            if frame == remove_at:
-                for depth in range(1, len(placed) + 1):
+            for depth, (name, child_id, child) in enumerate(placed, 1):
+                frames = child.get("frames")
+                if frames is None:
+                    placing, removing = frame == place_at, frame == remove_at
+                else:
+                    placing = frame in frames and frame - 1 not in frames
+                    removing = frame not in frames and frame - 1 in frames
+                if removing:
                     timeline.add("RemoveObject2", struct.pack("<H", depth))
+                if placing:
+                    timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
             if label is not None:
                 timeline.label(label)
             action = node["actions"].get(frame, STOP if label is not None else None)
@@ -364,7 +371,7 @@ def yaswfp_tree(data):
                 frame += 1
             elif c.name == "FrameLabel":
                 labels.append("%d:%s" % (frame, c.Name))
-            elif c.name == "PlaceObject2":
+            elif c.name == "PlaceObject2" and c.Name not in [n for n, _ in children]:  # a child placed again
                 children.append((c.Name, c.CharacterId))
         out = ["%s frames=%d labels=[%s] children=[%s]" % ("/".join(path) or "_root", frame_count, ",".join(labels),
                                                            ",".join(n for n, _ in children))]

@@ -442,9 +442,40 @@ def shell_screen(name, heading):
         extras = CAMPAIGN_SCREENS[name]()
     if name in SETTINGS_SCREENS:
         extras = SETTINGS_SCREENS[name]()
+    mark_focused_rows(extras)
     node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
+
+
+# the bar behind the focused row of an option list
+ROW_HIGHLIGHT = (150, 100, 20, 255)
+
+
+def hold_states(button):
+    """Two frames for each of a button's state labels, the label's and a held one that stops; the labels."""
+    labels = [label for label in button["labels"] if label is not None]
+    button["labels"] = [frame for label in labels for frame in (label, None)]
+    button["actions"] = {frame: mf.STOP if frame % 2 == 0 else bytes([0x00])  # an empty action list
+                         for frame in range(1, 2 * len(labels) + 1)}
+    return labels
+
+
+def mark_focused_rows(extras):
+    """Gives each option row of a screen's "info" panel two frames a state, its label's and a held one that stops:
+    a played label runs on one frame before the stop, so a one-frame state would show the next label's look. The
+    highlight bar lies under the row's texts on its focused states ("selecting" and the "sel_" ones)."""
+    for name, node in extras:
+        for part_name, part in node["children"] if name == "info" else []:
+            for row_name, row in part["children"] if part_name == "options" else []:
+                if not row_name.startswith("item") or "sel_up" not in row["labels"]:
+                    continue  # not a button row: the credits' lines
+                labels = hold_states(row)
+                frames = {2 * i + k for i, label in enumerate(labels, 1) for k in (-1, 0)
+                          if label.startswith("sel_") or label == "selecting"}
+                highlight = mf.named("highlight", mf.box((300, 24), ROW_HIGHLIGHT), (-6, -1))
+                highlight[1]["frames"] = frames
+                row["children"] = [highlight] + list(row["children"])
 
 
 SCREEN_HEADINGS = {"menuStart": "#str_swf_press_start", "menuMain": "VORK 3", "menuPause": "#str_swf_paused",
@@ -479,6 +510,9 @@ def shell_tree(in_game):
             node["at"] = (60, 660)
         elif name == "pcBar":
             node["at"] = (0, 24)
+            for entry_name, entry in node["children"]:
+                if entry_name.startswith("btn"):
+                    hold_states(entry)
         elif name == "pause_bg" and in_game:
             # the backdrop rolls off as the game resumes, and then closes the pause menu
             node["actions"] = {3: CLOSE_MENU}

@@ -747,12 +747,9 @@ std::string PrintedPositionAfter(const std::string& out, const std::string& mark
 	return close == std::string::npos ? "" : out.substr(open + 1, close - open);
 }
 
-// As a new player would: on the shipped box map a save brings back the player's pose and the crate, which has
-// fallen and come to rest away from where the map puts it. No command prints an entity's origin, so the crate's
-// is read by teleporting the player there, without clipping so that nothing pushes it, and asking where it is.
 // Keys pressed during a load are dropped when it ends; a line typed at the terminal meanwhile was already echoed
-// as taken and still runs. The lines are typed once the load has begun (when the load is over first, the test
-// passes without reaching the case).
+// as taken and still runs. The lines are typed once the load has begun (when the load is over first, the test is
+// skipped: it did not reach the case).
 TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
 	const std::string fifo = dir + "/typed";
 	ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -768,6 +765,7 @@ TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
 	for (int waited = 0; waited < 240000 && out().find("Map: game/testbox\n") == std::string::npos; waited += 20) {
 		usleep(20 * 1000);
 	}
+	const bool duringTheLoad = out().find(" msec to load game/testbox\n") == std::string::npos;
 	const std::string lines = "echo typed_during_the_load\nquit\n";
 	EXPECT_EQ(write(typing, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
 	bool quit = false;
@@ -785,8 +783,14 @@ TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
 	const size_t loaded = text.find(" msec to load game/testbox\n");
 	ASSERT_NE(loaded, std::string::npos) << text;
 	EXPECT_NE(text.find("\ntyped_during_the_load \n", loaded), std::string::npos) << text;
+	if (!duringTheLoad) {
+		GTEST_SKIP() << "the load ended before the lines were typed";
+	}
 }
 
+// As a new player would: on the shipped box map a save brings back the player's pose and the crate, which has
+// fallen and come to rest away from where the map puts it. No command prints an entity's origin, so the crate's
+// is read by teleporting the player there, without clipping so that nothing pushes it, and asking where it is.
 TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	const std::vector<std::string> ticking = {"+set", "com_fixedTic",          "1", "+set", "g_frametime", "1",
 	                                          "+set", "dialog_saveClearLevel", "0"};

@@ -252,21 +252,7 @@ void kuMenuScreen_Shell_Bindings::Update() {
 		bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.Set(WIDGET_ACTION_PRESS_FOCUSED);
 	}
 	// the heading and back button as every headed screen, with the command bar set above
-	kuSWF* const movie = GetSWFObject();
-	if (movie != nullptr && BindSprite(movie->GetRootObject())) {
-		kuSWFScriptObject* const object = GetSprite()->GetScriptObject();
-		kuSWFTextInstance* const text = object != nullptr ? object->GetNestedText("info", "txtHeading") : nullptr;
-		if (text != nullptr) {
-			text->SetText("#str_swf_controls_keyboard");
-			text->SetStrokeInfo(true, 0.75f, 1.75f);
-			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
-				gradient->SetXPos(text->GetTextLength());
-			}
-		}
-	}
-	if (btnBack != nullptr && movie != nullptr) {
-		btnBack->BindSprite(movie->GetRootObject());
-	}
+	ShellUpdateHeading(this, "#str_swf_controls_keyboard", btnBack);
 	kuMenuScreen::Update();
 }
 

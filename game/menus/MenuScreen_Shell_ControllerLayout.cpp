@@ -4,6 +4,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
 #include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -169,26 +170,13 @@ void kuMenuScreen_Shell_ControllerLayout::Update() {
 		}
 		bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.Set(WIDGET_ACTION_PRESS_FOCUSED);
 	}
-	kuSWF* const movie = GetSWFObject();
-	if (movie != nullptr && BindSprite(movie->GetRootObject())) {
-		kuSWFScriptObject* const object = GetSprite()->GetScriptObject();
-		kuSWFTextInstance* const text = object != nullptr ? object->GetNestedText("info", "txtHeading") : nullptr;
-		if (text != nullptr) {
-			text->SetText("#str_swf_controller_layout");
-			text->SetStrokeInfo(true, 0.75f, 1.75f);
-			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
-				gradient->SetXPos(text->GetTextLength());
-			}
-		}
-		kuSWFSpriteInstance* const pad =
-		    object != nullptr ? object->GetNestedSprite("info", "controlInfo", "layoutpada") : nullptr;
-		if (handler != nullptr && pad != nullptr) {
-			const int platform = handler->GetPlatform(true);
-			pad->StopFrame(platform == PLATFORM_PC ? 1 : platform + 1);
-		}
-	}
-	if (btnBack != nullptr && movie != nullptr) {
-		btnBack->BindSprite(movie->GetRootObject());
+	ShellUpdateHeading(this, "#str_swf_controller_layout", btnBack);
+	kuSWFScriptObject* const object = GetSprite() != nullptr ? GetSprite()->GetScriptObject() : nullptr;
+	kuSWFSpriteInstance* const pad =
+	    object != nullptr ? object->GetNestedSprite("info", "controlInfo", "layoutpada") : nullptr;
+	if (handler != nullptr && pad != nullptr) {
+		const int platform = handler->GetPlatform(true);
+		pad->StopFrame(platform == PLATFORM_PC ? 1 : platform + 1);
 	}
 	kuMenuScreen::Update();
 }

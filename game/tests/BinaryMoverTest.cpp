@@ -726,7 +726,7 @@ TEST_F(BinaryMoverTest, ABinaryMoverThatNoSubclassTimedMovesInAMillisecondAndSta
 	EXPECT_TRUE(std::isfinite(o.x) && std::isfinite(o.y) && std::isfinite(o.z));
 }
 
-TEST_F(BinaryMoverTest, AStartOpenDoorRestsOpenAndClosesTowardsItsSecondPosition) {
+TEST_F(BinaryMoverTest, AStartOpenDoorRestsOpenWithItsPositionsSwapped) {
 	Load(Door("d", "\"start_open\" \"1\" \"movedir\" \"90\" \"no_touch\" \"1\" \"wait\" \"-1\""));
 	Tick(2);
 	kuDoor* d = Find("d");

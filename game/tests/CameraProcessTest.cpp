@@ -10,28 +10,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "sys/tests/VirtualDisplay.h"
-#include "tests/support/ProgramRun.h"
+#include "game/tests/support/MapProcess.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class CameraProcessTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	std::string dir;
-
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-camera-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		mkdir((dir + "/data").c_str(), 0700);
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string SaveBase() const { return dir + "/data/vork3/base"; }
-};
+class CameraProcessTest : public kuMapProcessTest {};
 
 const int WIDTH = 320, HEIGHT = 240;
 

@@ -14,46 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "sys/tests/VirtualDisplay.h"
-#include "tests/support/ProgramRun.h"
+#include "game/tests/support/MapProcess.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class DoorMapProcessTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	std::string dir;
-
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-doors-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		mkdir((dir + "/data").c_str(), 0700);
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string SaveBase() const { return dir + "/data/vork3/base"; }
-};
-
-// Pixels that differ between two 640 x 480 24-bit screenshots within columns x0..x1 and rows y0..y1; -1 when
-// either is not a whole shot.
-int Changed(const std::string& a, const std::string& b, int x0, int x1, int y0, int y1) {
-	const int W = 640, H = 480;
-	const size_t whole = 18u + W * H * 3;
-	if (a.size() != whole || b.size() != whole) {
-		return -1;
-	}
-	int n = 0;
-	for (int y = y0; y <= y1; y++) {
-		for (int x = x0; x <= x1; x++) {
-			const size_t at = 18 + (static_cast<size_t>(H - 1 - y) * W + x) * 3;
-			n += a.compare(at, 3, b, at, 3) != 0;
-		}
-	}
-	return n;
-}
+class DoorMapProcessTest : public kuMapProcessTest {};
 
 TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) {
 	// the halves move 40 units at 96 a second (25 ticks), wait 1 s and come back; the map has no collision world,
@@ -63,12 +28,7 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	    "+set com_smp 0 +set s_showStartSound 1 +set g_gravity 0.001 +set g_showHud 0 +set com_disableAutoSaves 1 "
 	    "+devmap game/doortest +wait 2 +noclip +wait 18 +screenshot shut.tga +trigger door_right +wait 12 "
 	    "+screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";
-	std::vector<std::string> args;
-	for (size_t at = 0; at < line.size();) {
-		const size_t end = std::min(line.find(' ', at), line.size());
-		args.push_back(line.substr(at, end - at));
-		at = end + 1;
-	}
+	const std::vector<std::string> args = kuWordsOf(line);
 	const std::string recording = dir + "/doors.wav";
 	const std::string conf = dir + "/doors.conf";
 	std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
@@ -104,12 +64,12 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	const std::string again = kuReadWholeFile(SaveBase() + "/shut_again.tga");
 	// the doorway is 192 units ahead of the start: its halves stand within a third of the screen's middle
 	const int x0 = 160, x1 = 480, y0 = 80, y1 = 400;
-	const int toOpening = Changed(shut, opening, x0, x1, y0, y1);
+	const int toOpening = kuChangedPixels(shut, opening, x0, x1, y0, y1);
 	ASSERT_GE(toOpening, 0) << out;
 	EXPECT_GT(toOpening, 20) << "moving";
-	EXPECT_GT(Changed(opening, open, x0, x1, y0, y1), 20) << "and on to its end";
-	EXPECT_GT(Changed(shut, open, x0, x1, y0, y1), 20) << "open";
-	EXPECT_EQ(Changed(shut, again, 0, 639, 0, 479), 0) << "shut again as it was";
+	EXPECT_GT(kuChangedPixels(opening, open, x0, x1, y0, y1), 20) << "and on to its end";
+	EXPECT_GT(kuChangedPixels(shut, open, x0, x1, y0, y1), 20) << "open";
+	EXPECT_EQ(kuChangedPixels(shut, again, 0, 639, 0, 479), 0) << "shut again as it was";
 }
 
 }  // namespace

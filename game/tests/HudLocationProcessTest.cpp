@@ -11,25 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "sys/tests/VirtualDisplay.h"
-#include "tests/support/ProgramRun.h"
+#include "game/tests/support/MapProcess.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class HudLocationProcessTest : public testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-hudloc-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string dir;
-};
+class HudLocationProcessTest : public kuMapProcessTest {};
 
 struct shot_t {
 	int width = 0;

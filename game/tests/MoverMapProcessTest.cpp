@@ -13,46 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "sys/tests/VirtualDisplay.h"
-#include "tests/support/ProgramRun.h"
+#include "game/tests/support/MapProcess.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class MoverMapProcessTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	std::string dir;
-
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-movers-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		mkdir((dir + "/data").c_str(), 0700);
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string SaveBase() const { return dir + "/data/vork3/base"; }
-};
-
-// Pixels that differ between two 640 x 480 24-bit screenshots within columns x0..x1 and rows y0..y1 (rows
-// counted from the top); -1 when either is not a whole shot.
-int Changed(const std::string& a, const std::string& b, int x0, int x1, int y0, int y1) {
-	const int W = 640, H = 480;
-	const size_t whole = 18u + W * H * 3;
-	if (a.size() != whole || b.size() != whole) {
-		return -1;
-	}
-	int n = 0;
-	for (int y = y0; y <= y1; y++) {
-		for (int x = x0; x <= x1; x++) {
-			const size_t at = 18 + (static_cast<size_t>(H - 1 - y) * W + x) * 3;
-			n += a.compare(at, 3, b, at, 3) != 0;
-		}
-	}
-	return n;
-}
+class MoverMapProcessTest : public kuMapProcessTest {};
 
 // One run: the map script's moves and turns end as g_debugMover reports, and the mover to the right of the
 // start's view rises along its own curve when triggered at the console: the screenshots before and after
@@ -65,12 +30,7 @@ TEST_F(MoverMapProcessTest, TheMapScriptsMovesEndAndATriggeredMoverRisesOnScreen
 	    "+wait 60 +screenshot before.tga +trigger display "
 	    "+wait 120 "
 	    "+screenshot after.tga +quit";
-	std::vector<std::string> args;
-	for (size_t at = 0; at < line.size();) {
-		const size_t end = std::min(line.find(' ', at), line.size());
-		args.push_back(line.substr(at, end - at));
-		at = end + 1;
-	}
+	const std::vector<std::string> args = kuWordsOf(line);
 	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
@@ -120,11 +80,11 @@ TEST_F(MoverMapProcessTest, TheMapScriptsMovesEndAndATriggeredMoverRisesOnScreen
 	const std::string after = kuReadWholeFile(SaveBase() + "/after.tga");
 	// the mover stands 448 units ahead and 100 to the right, about 71 pixels right of the middle; it starts
 	// about 25 pixels above the middle row and ends 96 units (about 70 pixels) higher
-	const int left = Changed(before, after, 380, 404, 200, 228);
+	const int left = kuChangedPixels(before, after, 380, 404, 200, 228);
 	ASSERT_GE(left, 0) << run.out;
 	EXPECT_GT(left, 20) << "the mover left where it stood";
-	EXPECT_GT(Changed(before, after, 380, 404, 135, 160), 20) << "and stands higher";
-	EXPECT_EQ(Changed(before, after, 10, 40, 10, 470), 0) << "and nothing else on the far left";
+	EXPECT_GT(kuChangedPixels(before, after, 380, 404, 135, 160), 20) << "and stands higher";
+	EXPECT_EQ(kuChangedPixels(before, after, 10, 40, 10, 470), 0) << "and nothing else on the far left";
 }
 
 }  // namespace

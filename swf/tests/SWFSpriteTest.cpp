@@ -260,6 +260,26 @@ TEST_F(SWFSpriteTest, GotosRebuildFromTheStartButQueueOnlyTheTargetFramesActions
 	EXPECT_EQ(root->displayList.Num(), 1);
 }
 
+// A widget may still hold a clip its parent's timeline has freed: frame requests to it do nothing.
+TEST_F(SWFSpriteTest, FrameRequestsToAFreedClipDoNothing) {
+	auto swf = Start(ClipMovie());
+	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+	root->Stop();
+	kuSWFSpriteInstance* clip = root->FindChildSprite("clip");
+	ASSERT_NE(clip, nullptr);
+	root->RunTo(3);  // removes the clip, which goes back to the movie's pool
+	ASSERT_EQ(root->FindChildSprite("clip"), nullptr);
+	EXPECT_FALSE(clip->FrameExists("start"));
+	EXPECT_FALSE(clip->FrameExists("2"));
+	clip->PlayFrame("start");
+	clip->PlayFrame(2);
+	clip->StopFrame(1);
+	clip->StopFrame("start");
+	clip->RunTo(2);
+	EXPECT_EQ(clip->currentFrame, 0);
+	EXPECT_EQ(clip->displayList.Num(), 0);
+}
+
 TEST_F(SWFSpriteTest, OneFrameTimelinesStayAndLongerOnesLoop) {
 	// sprite 11 has one frame, sprite 12 two; both hold a clip of sprite 10 that counts its inits
 	bytes_t defs = DefineSprite(10, {bytes_t()}, InitAct(10, "born"));

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -74,6 +75,17 @@ inline pid_t kuSpawnProgram(const std::string& exe, const std::vector<std::strin
 	pid_t pid = -1;
 	EXPECT_EQ(posix_spawn(&pid, words[0].c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
 	return pid;
+}
+
+// A command line written as one text, split at its blanks.
+inline std::vector<std::string> kuWordsOf(const std::string& line) {
+	std::vector<std::string> words;
+	for (size_t at = 0; at < line.size();) {
+		const size_t end = std::min(line.find(' ', at), line.size());
+		words.push_back(line.substr(at, end - at));
+		at = end + 1;
+	}
+	return words;
 }
 
 // The engine's command line as a test starts it: a small window in place of the full screen first, since the

@@ -146,12 +146,7 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 	    "+ai_debugMove 1 +wait 5 +screenshot predictDrawn.tga "
 	    "+ai_testPredictPath 0 +ai_debugMove 0 +ai_showObstacleAvoidance 2 +wait 5 +screenshot avoid.tga "
 	    "+aas_showAreas 1 +ai_testPredictPath 1 +wait 5 +screenshot all.tga +quit";
-	std::vector<std::string> args;
-	for (size_t at = 0; at < line.size();) {
-		const size_t end = std::min(line.find(' ', at), line.size());
-		args.push_back(line.substr(at, end - at));
-		at = end + 1;
-	}
+	const std::vector<std::string> args = kuWordsOf(line);
 	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	std::vector<Shot> shots;

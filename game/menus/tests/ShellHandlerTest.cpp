@@ -1199,7 +1199,14 @@ TEST_F(ShellHandlerTest, TheShippedMoviesHoldEverySpriteTheShellsBind) {
 			EXPECT_NE(root.GetNestedSprite("menuCampaign"), nullptr);
 			shell.SetNextScreen(SHELL_SCREEN_DEV, MENU_TRANSITION_SIMPLE);
 			shell.Update();
-			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "options", "info", "list"), nullptr);
+			// the rows sit where the list binds its slots, and carry their names once the list has updated
+			shell.Update();
+			for (int i = 0; i < 8; i++) {
+				kuSWFTextInstance* row =
+				    root.GetNestedText("menuSettings", "info", "options", va("item%d", i), "label0", "txtVal");
+				ASSERT_NE(row, nullptr) << i;
+				EXPECT_GT(row->GetText().Length(), 0) << i;
+			}
 			EXPECT_NE(root.GetNestedSprite("menuSettings", "info", "btnBack"), nullptr);
 		}
 	}

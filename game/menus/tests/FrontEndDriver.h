@@ -1,0 +1,234 @@
+#ifndef GAME_MENUS_TESTS_FRONTENDDRIVER_H
+#define GAME_MENUS_TESTS_FRONTENDDRIVER_H
+
+// The engine program under a virtual display, driven as a new user would: keys
+// by xdotool on its window, console commands through a FIFO on its standard
+// input, and what shows read from the screenshots it takes on request, polled
+// until they show what is asked or a generous bound passes. The save path is a
+// temporary folder of the test's own.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+
+namespace frontend {
+
+struct colour_t {
+	int r, g, b;
+};
+
+constexpr int SHOT_WIDTH = 640;
+constexpr int SHOT_HEIGHT = 480;
+constexpr int SHOT_SIZE = 18 + SHOT_WIDTH * SHOT_HEIGHT * 3;
+// a bound only a broken build reaches: a sanitized start takes seconds on a loaded machine
+constexpr int BOUND_MS = 240 * 1000;
+constexpr int POLL_MS = 50;
+
+inline const unsigned char* Pixel(const std::string& tga, size_t i) {
+	return reinterpret_cast<const unsigned char*>(tga.data()) + i;
+}
+
+// The pixel at x, y counted from the top-left of a screenshot (24-bit, rows bottom first, blue green red).
+inline colour_t PixelAt(const std::string& tga, int x, int y) {
+	const unsigned char* p = Pixel(tga, 18 + (static_cast<size_t>(SHOT_HEIGHT - 1 - y) * SHOT_WIDTH + x) * 3);
+	return {p[2], p[1], p[0]};
+}
+
+inline bool Near(colour_t a, colour_t b) {
+	return abs(a.r - b.r) <= 6 && abs(a.g - b.g) <= 6 && abs(a.b - b.b) <= 6;
+}
+
+// Pixels of a screenshot near a colour.
+inline int PixelsNear(const std::string& tga, colour_t c) {
+	int count = 0;
+	for (size_t i = 18; i + 2 < tga.size(); i += 3) {
+		const unsigned char* p = Pixel(tga, i);
+		count += Near({p[2], p[1], p[0]}, c);
+	}
+	return count;
+}
+
+// Pixels near a colour inside a rectangle given from the top left.
+inline int PixelsNearIn(const std::string& tga, colour_t c, int x0, int y0, int x1, int y1) {
+	int count = 0;
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			count += Near(PixelAt(tga, x, y), c);
+		}
+	}
+	return count;
+}
+
+// Bright pixels (the texts are drawn white) inside a rectangle given from the top left.
+inline int BrightPixelsIn(const std::string& tga, int x0, int y0, int x1, int y1) {
+	int count = 0;
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			const colour_t p = PixelAt(tga, x, y);
+			count += p.r > 200 && p.g > 200 && p.b > 200;
+		}
+	}
+	return count;
+}
+
+// The first output line of command, empty when it fails.
+inline std::string FirstLine(const std::string& command) {
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr) {
+		return "";
+	}
+	char line[256] = "";
+	if (fgets(line, sizeof(line), pipe) == nullptr) {
+		line[0] = '\0';
+	}
+	pclose(pipe);
+	std::string s = line;
+	while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) {
+		s.pop_back();
+	}
+	return s;
+}
+
+inline kuVirtualDisplay& Display() {
+	static kuVirtualDisplay display;
+	return display;
+}
+
+class Driver : public testing::Test {
+protected:
+	static void SetUpTestSuite() { Display().Start(); }
+	static void TearDownTestSuite() { Display().Stop(); }
+	// The test's own save path under a folder named from prefix; skips the test without xdotool.
+	void SetUp() override {
+		const std::string templ = "/tmp/vork3-" + prefix + "-XXXXXX";
+		std::vector<char> name(templ.begin(), templ.end());
+		name.push_back('\0');
+		ASSERT_NE(mkdtemp(name.data()), nullptr);
+		dir = name.data();
+		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base"}) {
+			mkdir((dir + sub).c_str(), 0700);
+		}
+		if (system("xdotool version >/dev/null 2>&1") != 0) {
+			GTEST_SKIP() << "no xdotool";
+		}
+	}
+	void TearDown() override {
+		Stop();
+		(void)system(("rm -rf '" + dir + "'").c_str());
+	}
+
+	// The engine in a 640 x 480 window without networking, args after those, its standard input a new FIFO.
+	void Start(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+		const std::string fifo = dir + "/commands" + std::to_string(++runs);
+		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+		// held open for writing first, so the engine's open of its standard input does not wait
+		commands = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+		ASSERT_GE(commands, 0);
+		std::vector<std::string> line = {"+set", "r_fullscreen",   "0",   "+set", "r_windowWidth", "640",
+		                                 "+set", "r_windowHeight", "480", "+set", "net_port",      "-1"};
+		line.insert(line.end(), args.begin(), args.end());
+		pid = kuStartProgram(dir, KU_ENGINE_EXE, line, fifo, env);
+		ASSERT_GT(pid, 0);
+		window.clear();
+	}
+	void Stop() {
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			kuWaitProgram(pid);
+			pid = -1;
+		}
+		if (commands >= 0) {
+			close(commands);
+			commands = -1;
+		}
+	}
+	// The engine asked to quit: its exit code.
+	int Quit() {
+		Command("quit");
+		const int status = kuWaitProgram(pid);
+		pid = -1;
+		return status;
+	}
+
+	bool Poll(const std::function<bool()>& done) {
+		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+			if (done()) {
+				return true;
+			}
+			usleep(POLL_MS * 1000);
+		}
+		return false;
+	}
+	void Command(const std::string& line) {
+		const std::string text = line + "\n";
+		ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+	}
+	// A screenshot taken now; empty when the engine takes none within the bound.
+	std::string Screenshot() {
+		const std::string name = "shot" + std::to_string(++shots) + ".tga";
+		const std::string path = dir + "/data/vork3/base/" + name;
+		Command("screenshot " + name);
+		std::string tga;
+		Poll([&] {
+			tga = kuReadWholeFile(path);
+			return tga.size() == static_cast<size_t>(SHOT_SIZE);
+		});
+		return tga;
+	}
+	// Screenshots until one satisfies shows (kept in last); false when none does within the bound.
+	bool Shows(const std::function<bool(const std::string&)>& shows) {
+		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+			last = Screenshot();
+			if (last.empty()) {
+				return false;
+			}
+			if (shows(last)) {
+				return true;
+			}
+			usleep(POLL_MS * 1000);
+		}
+		return false;
+	}
+	// xdotool on the engine's window: the pointer moved into it first, so it has the keyboard's focus. With
+	// shotAfterKey a screenshot follows, so the frame that took the key has been drawn before the next key.
+	bool Key(const std::string& key) {
+		if (window.empty()) {
+			Poll([&] {
+				window = FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+				return !window.empty();
+			});
+			if (window.empty()) {
+				return false;
+			}
+		}
+		const bool sent = system(("xdotool mousemove --window " + window + " 630 470 >/dev/null 2>&1").c_str()) == 0 &&
+		                  system(("xdotool key " + key + " >/dev/null 2>&1").c_str()) == 0;
+		return sent && (!shotAfterKey || !Screenshot().empty());
+	}
+	std::string Log() { return kuReadWholeFile(dir + "/engine.out"); }
+
+	std::string prefix = "frontend";
+	bool shotAfterKey = false;
+	std::string dir;
+	int commands = -1;
+	pid_t pid = -1;
+	int runs = 0;
+	int shots = 0;
+	std::string window;
+	std::string last;
+};
+
+}  // namespace frontend
+
+#endif
