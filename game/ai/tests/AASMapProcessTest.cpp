@@ -113,10 +113,13 @@ private:
 
 const int red[3] = {255, 0, 0}, cyan[3] = {0, 255, 255};
 
-// The view of a 640 x 480 window with its 90 degree field: a point ahead at forward units and side units to
-// the left lands this many pixels left of the middle column.
+// The field of view is whole degrees: 106 across a wide screen is a little under 90 across the 640 x 480 window,
+// with square pixels the same focal length both ways.
+const double FOCAL = 240.0 / (std::tan(106.0 * M_PI / 360.0) * 9.0 / 16.0);
+
+// A point ahead at forward units and side units to the left lands this many pixels left of the middle column.
 double Across(double side, double forward) {
-	return side * 320.0 / forward;
+	return side * FOCAL / forward;
 }
 
 // As a new user would try it: under the virtual display on the navigation test map, the player at (64 0 -96) looking
@@ -131,13 +134,13 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 	const char* const names[] = {"off", "areas", "predict", "predictDrawn", "avoid", "all"};
 	// one game tick a frame, run before the frame is drawn, so that each shot shows the settings before it; not
 	// "+set" for the debug variables, which the start-up runs before everything else; at most 32 command lines,
-	// so the window and view settings come from the start-up's own configuration file (a 90 degree view across
-	// the 4:3 window is 106.26 across a wide screen, seen from the eye itself); the map has no collision world, so a
-	// gravity too weak to matter during the load and no-clip from its first frames keep the player at its start
+	// so the window and view settings come from the start-up's own configuration file, the view seen from
+	// the eye itself; the map has no collision world, so a gravity too weak to matter during the load and no-clip
+	// from its first frames keep the player at its start
 	ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
 	std::ofstream(SaveBase() + "/autoexec.cfg")
 	    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
-	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_fov 106.260205\n"
+	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_fov 106\n"
 	       "set g_gravity 0.001\nset g_viewNodalX 0\nset g_viewNodalZ 0\n";
 	const std::string line =
 	    "+map game/navtest +wait 2 +noclip +wait 58 +screenshot off.tga "
@@ -185,7 +188,7 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 	ASSERT_GE(floorEdge, 0);
 	EXPECT_NEAR(floorEdge - top, Across(192.0, 168.0), 2.0);
 	// the eye above the origin, from where the floor edge falls
-	const double eye = (floorEdge - 240) * 168.0 / 320.0;
+	const double eye = (floorEdge - 240) * 168.0 / FOCAL;
 	EXPECT_GT(eye, 40.0);
 	EXPECT_LT(eye, 80.0);
 
