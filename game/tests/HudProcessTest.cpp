@@ -11,25 +11,13 @@
 #include <fstream>
 #include <string>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class HudProcessTest : public testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-hud-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string dir;
-};
+class HudProcessTest : public kuMapProcessTest {};
 
 // Pixels of the screenshot's top rows (24-bit, rows bottom first, blue green red) that are strongly red; -1 when
 // it cannot be read.

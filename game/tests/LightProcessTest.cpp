@@ -9,28 +9,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class LightProcessTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	std::string dir;
-
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-light-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		mkdir((dir + "/data").c_str(), 0700);
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string SaveBase() const { return dir + "/data/vork3/base"; }
-};
+class LightProcessTest : public kuMapProcessTest {};
 
 const int WIDTH = 320, HEIGHT = 240;
 

@@ -11,25 +11,13 @@
 #include <iterator>
 #include <string>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class MoveableProcessTest : public testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-moveable-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string dir;
-};
+class MoveableProcessTest : public kuMapProcessTest {};
 
 int Count(const std::string& text, const std::string& what) {
 	int n = 0;

@@ -11,24 +11,14 @@
 #include <string>
 #include <utility>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class MoveableSoundProcessTest : public testing::Test {
+class MoveableSoundProcessTest : public kuMapProcessTest {
 protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-moveable-sound-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-
 	// The output and the largest amplitude sox finds in the recording of a run that spawns a crate ahead of the
 	// start with the given starting velocity and sets it going; the amplitude is -1 when sox cannot tell.
 	std::pair<kuProgramRun, double> Throw(const char* velocity, const std::string& tag) {
@@ -71,7 +61,6 @@ protected:
 		}
 		return {run, peak};
 	}
-	std::string dir;
 };
 
 TEST_F(MoveableSoundProcessTest, AThrownCrateIsHeardWhenItLands) {

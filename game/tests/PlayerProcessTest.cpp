@@ -8,25 +8,13 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class PlayerProcessTest : public testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-player-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string dir;
-};
+class PlayerProcessTest : public kuMapProcessTest {};
 
 TEST_F(PlayerProcessTest, TheBoxMapPutsThePlayerAtItsStartAndARestartAgain) {
 	const kuProgramRun run =

@@ -13,28 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class AASMapProcessTest : public ::testing::Test {
-protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
-	std::string dir;
-
-	void SetUp() override {
-		char templ[] = "/tmp/vork3-aas-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		mkdir((dir + "/data").c_str(), 0700);
-	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string SaveBase() const { return dir + "/data/vork3/base"; }
-};
+class AASMapProcessTest : public kuMapProcessTest {};
 
 // The lines of the stats of one set, in the order the set prints them.
 std::string Stats(const std::string& file, const std::string& areaTravelTimes) {

@@ -9,22 +9,17 @@
 #include <regex>
 #include <string>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class AnimProcessTest : public testing::Test {
+class AnimProcessTest : public kuMapProcessTest {
 protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-anim-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base", "/data/vork3/base/maps",
+		kuMapProcessTest::SetUp();
+		for (const char* sub : {"/data/vork3", "/data/vork3/base", "/data/vork3/base/maps",
 		                        "/data/vork3/base/maps/game", "/data/vork3/base/def"}) {
 			mkdir((dir + sub).c_str(), 0700);
 		}
@@ -38,8 +33,6 @@ protected:
 		       "{\n\"classname\" \"target_null\"\n\"name\" \"broken\"\n\"model\" \"anim_bad_token\"\n}\n";
 		std::ofstream(maps + "animbox.proc") << "mapProcFile003\nmodel { \"_area0\" 0 }\n";
 	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string dir;
 };
 
 TEST_F(AnimProcessTest, AMapWithABrokenDefinitionWarnsWithItsPlaceAndTheAnimationCommandsAnswer) {

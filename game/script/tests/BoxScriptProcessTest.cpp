@@ -7,27 +7,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 
 namespace {
 
-kuVirtualDisplay display;
-
-class BoxScriptProcessTest : public testing::Test {
+class BoxScriptProcessTest : public kuMapProcessTest {
 protected:
-	static void SetUpTestSuite() { display.Start(); }
-	static void TearDownTestSuite() { display.Stop(); }
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-boxscript-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
-		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base"}) {
-			mkdir((dir + sub).c_str(), 0700);
-		}
+		kuMapProcessTest::SetUp();
+		mkdir((dir + "/data/vork3").c_str(), 0700);
+		mkdir(SaveBase().c_str(), 0700);
 	}
-	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
-	std::string dir;
 };
 
 TEST_F(BoxScriptProcessTest, TheMapScriptPrintsInOrderAtItsTimesAndItsLineIsOnScreen) {
