@@ -18,6 +18,7 @@
 #include "game/Mover.h"
 #include "game/SaveGame.h"
 #include "game/ai/AAS.h"
+#include "game/physics/tests/ExpectNear.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
@@ -86,16 +87,6 @@ public:
 	void StateChanged(int, bool) override {}
 };
 
-int BE32(const bytes_t& b, size_t at) {
-	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
-	                        b[at + 3]);
-}
-void PutBE32(bytes_t& b, size_t at, int v) {
-	for (int i = 0; i < 4; i++) {
-		b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
-	}
-}
-
 class BinaryMoverTest : public GameTest {
 protected:
 	PortalRoom world;
@@ -163,12 +154,6 @@ protected:
 		return gameLocal.InitFromSaveGame(mapName.c_str(), &world, nullptr, &state, &strings, SAVEGAME_VERSION);
 	}
 };
-
-void ExpectVec(const kuVec3& got, const kuVec3& want, float eps, const std::string& what) {
-	EXPECT_NEAR(got.x, want.x, eps) << what;
-	EXPECT_NEAR(got.y, want.y, eps) << what;
-	EXPECT_NEAR(got.z, want.z, eps) << what;
-}
 
 }  // namespace
 

@@ -723,11 +723,6 @@ size_t Find(const bytes_t& raw, uint32_t value) {
 	EXPECT_NE(found, raw.size());
 	return found;
 }
-void PutBE32(bytes_t& b, size_t at, uint32_t v) {
-	for (int i = 0; i < 4; i++) {
-		b[at + i] = static_cast<unsigned char>(v >> (24 - 8 * i));
-	}
-}
 
 class EntitySaveTest : public EntityTest {
 protected:

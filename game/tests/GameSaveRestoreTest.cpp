@@ -43,15 +43,6 @@ std::string Error(const std::function<void()>& f) {
 
 using namespace kuSaveBytes;
 using namespace kuGameSaves;
-int GetBE32(const bytes_t& b, size_t at) {
-	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
-	                        b[at + 3]);
-}
-void PutBE32(bytes_t& b, size_t at, int v) {
-	for (int i = 0; i < 4; i++) {
-		b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
-	}
-}
 
 class GameSaveRestoreTest : public GameTest {
 protected:
@@ -289,17 +280,17 @@ TEST_F(GameSaveRestoreTest, CountsBeyondTheTablesAreRefusedAndLeaveNothing) {
 	}
 	ASSERT_GE(at, 3u);
 	const size_t clientsAt = at - 3;
-	ASSERT_EQ(GetBE32(none, clientsAt), 0);
+	ASSERT_EQ(BE32(none, clientsAt), 0);
 	// with no client: the table's slots and spawn identifiers, first free, count and world follow
 	const size_t spawnedAt = clientsAt + 4 + MAX_GENTITIES * 8 + 12;
-	ASSERT_EQ(GetBE32(none, spawnedAt), numSpawned);
+	ASSERT_EQ(BE32(none, spawnedAt), numSpawned);
 	const size_t activeAt = spawnedAt + 4 + 4 * numSpawned;
-	ASSERT_EQ(GetBE32(none, activeAt), 2);
+	ASSERT_EQ(BE32(none, activeAt), 2);
 
 	// slots 8 and 9 hold the map's start and first target
 	const size_t slot8At = clientsAt + 4 + 8 * 8;
 	const size_t slot9At = slot8At + 8;
-	ASSERT_NE(GetBE32(none, slot8At), 0);
+	ASSERT_NE(BE32(none, slot8At), 0);
 
 	struct case_t {
 		size_t at;
@@ -308,7 +299,7 @@ TEST_F(GameSaveRestoreTest, CountsBeyondTheTablesAreRefusedAndLeaveNothing) {
 	};
 	const case_t cases[] = {
 	    {slot8At, 0, "kuGameLocal::InitFromSaveGame: entity 'kuPlayerStart' is in no slot"},
-	    {slot9At, GetBE32(none, slot8At), "kuGameLocal::InitFromSaveGame: entity in slots 8 and 9"},
+	    {slot9At, BE32(none, slot8At), "kuGameLocal::InitFromSaveGame: entity in slots 8 and 9"},
 	    {clientsAt, 9, "kuGameLocal::InitFromSaveGame: bad client count 9"},
 	    {clientsAt, -1, "kuGameLocal::InitFromSaveGame: bad client count -1"},
 	    {spawnedAt, MAX_GENTITIES + 1, "kuGameLocal::InitFromSaveGame: bad spawned entity count 4097"},

@@ -22,6 +22,7 @@
 #include "framework/Common.h"
 #include "game/Mover.h"
 #include "game/SaveGame.h"
+#include "game/physics/tests/ExpectNear.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
@@ -97,15 +98,6 @@ public:
 	void HandleNamedEvent(const char* name) override { Log().push_back(std::string("gui event ") + name); }
 };
 
-int BE32(const bytes_t& b, size_t at) {
-	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
-	                        b[at + 3]);
-}
-void PutBE32(bytes_t& b, size_t at, int v) {
-	for (int i = 0; i < 4; i++) {
-		b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
-	}
-}
 // Where two big-endian ints stand one after the other, or npos.
 size_t FindPair(const bytes_t& b, int first, int second) {
 	for (size_t at = 0; at + 8 <= b.size(); at++) {
@@ -190,12 +182,6 @@ protected:
 		return gameLocal.InitFromSaveGame(mapName.c_str(), &world, nullptr, &state, &strings, SAVEGAME_VERSION);
 	}
 };
-
-void ExpectVec(const kuVec3& got, const kuVec3& want, float eps, const std::string& what) {
-	EXPECT_NEAR(got.x, want.x, eps) << what;
-	EXPECT_NEAR(got.y, want.y, eps) << what;
-	EXPECT_NEAR(got.z, want.z, eps) << what;
-}
 
 }  // namespace
 

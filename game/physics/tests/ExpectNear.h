@@ -5,12 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
 
 inline void ExpectVec(const kuVec3& got, const kuVec3& want, float eps = 1e-4f) {
 	for (int i = 0; i < 3; i++) {
 		EXPECT_NEAR(got[i], want[i], eps) << "component " << i;
+	}
+}
+
+inline void ExpectVec(const kuVec3& got, const kuVec3& want, float eps, const std::string& what) {
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(got[i], want[i], eps) << what << ", component " << i;
 	}
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "framework/files/File.h"
@@ -36,6 +37,17 @@ inline bytes_t Deflate(const bytes_t& raw) {
 	pipe.Write(raw.data(), static_cast<int>(raw.size()));
 	EXPECT_TRUE(pipe.Finish());
 	return Bytes(out);
+}
+
+// The big-endian int a save holds at a byte offset, and one written over it.
+inline int BE32(const bytes_t& b, size_t at) {
+	return static_cast<int>((uint32_t(b[at]) << 24) | (uint32_t(b[at + 1]) << 16) | (uint32_t(b[at + 2]) << 8) |
+	                        b[at + 3]);
+}
+inline void PutBE32(bytes_t& b, size_t at, int v) {
+	for (int i = 0; i < 4; i++) {
+		b[at + i] = static_cast<unsigned char>(static_cast<uint32_t>(v) >> (24 - 8 * i));
+	}
 }
 
 }  // namespace kuSaveBytes
