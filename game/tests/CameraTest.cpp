@@ -150,35 +150,20 @@ TEST_F(CameraTest, TheReaderStopsAtEachDamageWithItsFileAndLine) {
 
 TEST_F(CameraTest, AReaderRunOutOfMemoryAtAnyStepFailsCleanlyAndThenReadsThePath) {
 	const std::string text = Path(40, 24, {5, 9, 30});
-	int failures = 0;
-	for (int n = 1; n < 100000; n++) {
+	const int runs = kuTestSweepAllocationFailures([&] {
 		kuLexer parser(text.c_str(), static_cast<int>(text.size()), "sweep.md5camera",
 		               LEXER_NOSTRINGCONCAT | LEXER_NOSTRINGESCAPES | LEXER_ALLOWPATHNAMES);
 		int rate = 0;
 		kuList<int> cuts;
 		kuList<cameraFrame_t> frames;
-		Mem_TestFailAllocation(n);
-		std::string error;
-		try {
-			kuCameraAnim::ParseCameraFile(parser, rate, cuts, frames);
-		} catch (const kuException& e) {
-			error = e.GetError();
-		} catch (const kuTestFatalError& e) {
-			error = e.text;
-		}
-		const bool failed = Mem_TestAllocationFailed();
-		Mem_TestFailAllocation(0);
-		if (!failed) {
-			EXPECT_EQ(error, "");
-			EXPECT_EQ(frames.Num(), 40);
-			EXPECT_EQ(cuts.Num(), 3);
-			EXPECT_EQ(rate, 24);
-			break;
-		}
-		failures++;
-	}
+		kuCameraAnim::ParseCameraFile(parser, rate, cuts, frames);
+		EXPECT_EQ(frames.Num(), 40);
+		EXPECT_EQ(cuts.Num(), 3);
+		EXPECT_EQ(rate, 24);
+		return true;
+	});
 	// the lists' growth is where it can run out
-	EXPECT_GT(failures, 0);
+	EXPECT_GT(runs, 1);
 }
 
 TEST_F(CameraTest, MissingKeysAndFilesStopTheMapWithTheCamerasName) {

@@ -451,33 +451,23 @@ TEST_F(FxTest, AClientRunOutOfMemoryWhileReadingAnEffectLeavesNothingAndThenPlay
 	StartClient();
 	gameLocal.gameRenderWorld = &world;
 	const int baseObjects = kuClass::NumObjects();
-	int failures = 0;
-	for (int n = 1; n < 100000; n++) {
-		kuEntityFx* copy = Fx({{"fx", "fxtest/fade"}, {"triggered", "1"}});
+	// each run starts where the one before, failed or not, must have left nothing
+	auto leftNothing = [&] {
+		EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+		EXPECT_TRUE(world.lights.empty() && world.models.empty());
+	};
+	const int runs = kuTestSweepAllocationFailures([&] {
+		leftNothing();
+		std::unique_ptr<kuEntityFx> copy(Fx({{"fx", "fxtest/fade"}, {"triggered", "1"}}));
 		gameLocal.time = 5100;
-		Mem_TestFailAllocation(n);
-		std::string error;
-		try {
-			copy->ReadFromSnapshot(m.Read());
-			copy->Run(5100);
-		} catch (const kuException& e) {
-			error = e.GetError();
-		} catch (const kuTestFatalError& e) {
-			error = e.text;
-		}
-		const bool failed = Mem_TestAllocationFailed();
-		Mem_TestFailAllocation(0);
-		const bool played = copy->GetStarted() == 5000 && copy->NumActions() == 2;
-		delete copy;
-		ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n << " " << error;
-		EXPECT_TRUE(world.lights.empty() && world.models.empty()) << n;
-		if (!failed) {
-			EXPECT_TRUE(played) << error;
-			break;
-		}
-		failures++;
-	}
-	EXPECT_GT(failures, 0);
+		copy->ReadFromSnapshot(m.Read());
+		copy->Run(5100);
+		EXPECT_EQ(copy->GetStarted(), 5000);
+		EXPECT_EQ(copy->NumActions(), 2);
+		return true;
+	});
+	leftNothing();
+	EXPECT_GT(runs, 1);
 }
 
 TEST_F(FxTest, ASavedEffectComesBackWithItsLightsAndAWrongActionCountFails) {
