@@ -158,8 +158,9 @@ bool kuPlayerProfile::Serialize(kuSerializer& ser) {
 
 void kuPlayerProfile::PrepareForSave() {
 	if (!customBindings) {
-		// the defaults and the pad layout become the profile's own bindings
-		ExecConfig(false, false);
+		// the pad layout joins the profile's own bindings. Not the keyboard's defaults: start-up ran them before
+		// the user's configuration and the command line, and running them again would undo what those bound.
+		ExecText("exec joy_pada_0.cfg\n" + ConfigText(false), false);
 	}
 	customBindings = true;
 	cvarSystem->MoveCVarsToDict(CVAR_ARCHIVE, cvarDict);
@@ -280,13 +281,17 @@ void kuPlayerProfile::LoadSettings() {
 }
 
 void kuPlayerProfile::ExecConfig(bool keepModified, bool forceDefault) {
+	ExecText(ConfigText(!customBindings || forceDefault), keepModified);
+}
+
+void kuPlayerProfile::ExecText(const kuStr& text, bool keepModified) {
 	int flags = 0;
 	if (!keepModified) {
 		flags = cvarSystem->GetModifiedFlags();
 	}
 	// the files run now, apart from what is queued: running the queue here would take its lines out of their
 	// place, shorten its wait and clear the changes its settings make
-	cmdSystem->ExecuteCommandTextApart(ConfigText(!customBindings || forceDefault).c_str());
+	cmdSystem->ExecuteCommandTextApart(text.c_str());
 	if (!keepModified) {
 		cvarSystem->ClearModifiedFlags(CVAR_ARCHIVE);
 		cvarSystem->SetModifiedFlags(flags);

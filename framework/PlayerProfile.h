@@ -89,6 +89,8 @@ private:
 	void ResetSettings();
 	// The exec lines of the configuration files: the defaults and the pad layout when asked, then the hand.
 	kuStr ConfigText(bool withDefaults) const;
+	// Runs configuration text at once; unless keepModified, what it sets does not count as a changed configuration.
+	void ExecText(const kuStr& text, bool keepModified);
 
 	int state = IDLE;
 	int requestedState = IDLE;

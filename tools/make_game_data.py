@@ -363,11 +363,16 @@ entityDef ammo_names {
     ("weapon_plasmagun", "ammo_cells", 1, 50, 0),
     ("weapon_rocketlauncher", "ammo_rockets", 1, 5, 1),
     ("weapon_flashlight", "", 0, 0, 0),
-]) + """// The players: one body, its joints, the weapons of its slots and how it moves.
+]) + """// The players' body as a model, so that its joints are posed and drawn.
+model player_vorkmarine {
+	mesh models/player/vorkmarine.md5mesh
+}
+
+// The players: one body, its joints, the weapons of its slots and how it moves.
 entityDef player_vorkmarine {
 	"spawnclass"	"kuPlayer"
 	"scriptobject"	"player_vorkmarine"
-	"model"	"models/player/vorkmarine.md5mesh"
+	"model"	"player_vorkmarine"
 	"bone_hips"	"hips"
 	"bone_chest"	"spine"
 	"bone_head"	"head"

@@ -578,7 +578,9 @@ TEST_F(EngineProcessTest, ABindingIsWrittenToTheConfigurationAndRestoredAtTheNex
 	EXPECT_NE(config.find("bind \"F9\" \"echo restored_binding\"\r\n"), std::string::npos) << config;
 	EXPECT_EQ(config.rfind("unbindall\r\n", 0), 0u) << config;
 
-	const EngineRun next = Engine({"+bind", "f9", "+quit"});
+	// the first run's host has no game, so this run is the game's first start, which runs the default bindings
+	// once over every key; the configuration's binding is what is asked here, so that run is taken as done
+	const EngineRun next = Engine({"+set", "g_xp_bind_run_once", "1", "+bind", "f9", "+quit"});
 	EXPECT_EQ(next.status, 0) << next.err;
 	EXPECT_NE(next.out.find("\"f9\" = \"echo restored_binding\""), std::string::npos) << next.out;
 }

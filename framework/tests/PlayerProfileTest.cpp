@@ -509,6 +509,33 @@ TEST_F(PlayerProfileTest, TheProfilesConfigurationRunsAtOnceAndTheQueuedLinesAft
 	fileSystem->RemoveFile("default.cfg");
 }
 
+// Start-up ran the defaults before the user's configuration and the command line; a profile written for the first
+// time takes the bindings as they stand, with the pad layout, and does not run the defaults over them again.
+TEST_F(PlayerProfileTest, AFirstSaveKeepsTheBindingsMadeSinceTheDefaultsAndAddsThePadLayout) {
+	const char defaults[] = "bind TAB _impulse0\n";
+	const char pad[] = "bind JOY1 _attack\n";
+	ASSERT_GT(fileSystem->WriteFile("default.cfg", defaults, (int)strlen(defaults)), 0);
+	ASSERT_GT(fileSystem->WriteFile("joy_pada_0.cfg", pad, (int)strlen(pad)), 0);
+	ASSERT_FALSE(profile->HasCustomBindings());
+	kuKeyInput::SetBinding(K_TAB, "_impulse3");
+
+	// the sign-in finds no profile file and writes the first one
+	ASSERT_EQ(SignedIn()->GetProfile(), profile);
+	EXPECT_GT(fileSystem->ReadFile(PROFILE_PATH, nullptr), 0);
+	EXPECT_TRUE(profile->HasCustomBindings());
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_TAB), "_impulse3");
+	EXPECT_STREQ(profile->GetStoredBinding(K_TAB).c_str(), "_impulse3");
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_JOY1), "_attack");
+	EXPECT_STREQ(profile->GetStoredBinding(K_JOY1).c_str(), "_attack");
+
+	// restoring the defaults still runs them
+	profile->RestoreDefault();
+	EXPECT_STREQ(kuKeyInput::GetBinding(K_TAB), "_impulse0");
+	kuKeyInput::SetBinding(K_JOY1, "");
+	fileSystem->RemoveFile("default.cfg");
+	fileSystem->RemoveFile("joy_pada_0.cfg");
+}
+
 TEST_F(PlayerProfileTest, DefaultsCommandResetsAndSaves) {
 	kuPlayerProfile* p = SignedIn()->GetProfile();
 	ASSERT_NE(p, nullptr);
