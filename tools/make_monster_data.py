@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Writes the test monsters of base/ on the test actor's body and animations (tools/make_actor_data.py): a
+walking monster and its flying twin ("def/monster_test.def") and their script object
+("script/monster_test.script": the monster variables the game links, an idle and a killed state).
+
+    tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
+"""
+import os
+import sys
+
+DEFS = """// the test monsters: made by tools/make_monster_data.py
+entityDef monster_test {
+	"spawnclass"		"kuAI"
+	"model"				"actor_test"
+	"scriptobject"		"monster_test"
+	"mins"				"-16 -16 0"
+	"maxs"				"16 16 68"
+	"health"			"100"
+	"use_aas"			"aas48"
+	"turn_rate"			"360"
+	"bone_leftEye"		"eye_l"
+	"bone_rightEye"		"eye_r"
+	"fov"				"90"
+}
+
+// moves by velocity: bobs, keeps its height and tilts
+entityDef monster_test_flying {
+	"inherit"			"monster_test"
+	"fly_speed"			"200"
+	"fly_bob_strength"	"50"
+	"fly_offset"		"32"
+	"fly_seek_scale"	"4"
+}
+"""
+
+LINKS = ["AI_TALK", "AI_DAMAGE", "AI_PAIN", "AI_SPECIAL_DAMAGE", "AI_DEAD", "AI_ENEMY_VISIBLE", "AI_ENEMY_IN_FOV",
+         "AI_ENEMY_DEAD", "AI_MOVE_DONE", "AI_ONGROUND", "AI_ACTIVATED", "AI_FORWARD", "AI_JUMP", "AI_BLOCKED",
+         "AI_OBSTACLE_IN_PATH", "AI_DEST_UNREACHABLE", "AI_HIT_ENEMY", "AI_PUSHED"]
+
+
+def script():
+    fields = "".join("\t%s\t%s;\n" % ("float" if name == "AI_SPECIAL_DAMAGE" else "boolean", name)
+                     for name in LINKS)
+    return """// The test monsters' script object: made by tools/make_monster_data.py
+scriptEvent void setState(string name);
+
+object monster_test {
+%s
+	float	idleRuns;
+	float	killedRuns;
+
+	void	init();
+	void	state_idle();
+	void	state_killed();
+};
+
+void monster_test::init() {
+	setState("state_idle");
+}
+
+void monster_test::state_idle() {
+	idleRuns = idleRuns + 1;
+	if (AI_DEAD) {
+		setState("state_killed");
+	}
+}
+
+void monster_test::state_killed() {
+	killedRuns = killedRuns + 1;
+}
+""" % fields
+
+
+def write(base, rel, text):
+    path = os.path.join(base, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    base = sys.argv[1]
+    write(base, "def/monster_test.def", DEFS)
+    write(base, "script/monster_test.script", script())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
