@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "aas/tests/AASWorld.h"
+#include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
 #include "game/tests/support/ActorFixture.h"
 
@@ -467,6 +469,63 @@ TEST_F(MonsterTest, TheBlockedFailSafeFiresOnlyOnTheGroundWithAnEnemy) {
 	EXPECT_FALSE(m->Link(kuTestMonster::AI_BLOCKED));
 }
 
+// Monsters on a navigation set of rooms: room 0 and room 1 side by side, room 2 apart.
+class MonsterRouteTest : public MonsterTest {
+protected:
+	kuAASLocal* aas = nullptr;
+	void SetUp() override {
+		MonsterTest::SetUp();
+		kuAASWorld w;
+		w.boxes = {{kuBounds(kuVec3(0, 0, 0), kuVec3(256, 256, 96))},
+		           {kuBounds(kuVec3(256, 0, 0), kuVec3(512, 256, 96))},
+		           {kuBounds(kuVec3(1024, 0, 0), kuVec3(1280, 256, 96))}};
+		kuAASFileLocal f;
+		w.Build(f);
+		f.FinishAreas();
+		ASSERT_TRUE(f.Write("maps/monster.aas48", 5));
+		aas = static_cast<kuAASLocal*>(kuAAS::Alloc());
+		ASSERT_TRUE(aas->Init("maps/monster.aas48", 5));
+		gameLocal.aasNames.Append("aas48");
+		gameLocal.aasList.Append(aas);
+	}
+	void TearDown() override {
+		gameLocal.aasNames.Clear();
+		gameLocal.aasList.Clear();
+		MonsterTest::TearDown();
+		delete aas;
+	}
+};
+
+TEST_F(MonsterRouteTest, APositionInTheNextRoomIsRoutedAndOneApartIsUnreachable) {
+	kuTestMonster* m = Monster("router", {{"origin", "64 128 0"}});
+	ASSERT_EQ(m->aas, aas);
+	EXPECT_FLOAT_EQ(m->physicsObj.GetMaxStepHeight(), 14.0f);
+	const kuVec3 goal(448, 128, 1);
+	ASSERT_TRUE(m->MoveToPosition(goal));
+	EXPECT_NE(m->move.toAreaNum, 0);
+	EXPECT_EQ(m->move.moveStatus, MOVE_STATUS_MOVING);
+	kuVec3 seek;
+	Tick(16);
+	ASSERT_TRUE(m->GetMovePos(seek));
+	EXPECT_GT(seek.x, m->physicsObj.GetOrigin().x) << "toward the next room";
+	EXPECT_FALSE(m->Link(kuTestMonster::AI_DEST_UNREACHABLE));
+	EXPECT_GT(m->TravelDistance(m->physicsObj.GetOrigin(), goal), 0.0f);
+
+	EXPECT_FALSE(m->MoveToPosition(kuVec3(1152, 128, 1)));
+	EXPECT_EQ(m->move.moveStatus, MOVE_STATUS_DEST_UNREACHABLE);
+	EXPECT_TRUE(m->Link(kuTestMonster::AI_DEST_UNREACHABLE));
+	EXPECT_FLOAT_EQ(m->TravelDistance(m->physicsObj.GetOrigin(), kuVec3(1152, 128, 1)), -1.0f);
+	// one area: the horizontal distance
+	EXPECT_FLOAT_EQ(m->TravelDistance(kuVec3(10, 10, 1), kuVec3(40, 50, 30)), 50.0f);
+}
+
+TEST_F(MonsterRouteTest, AMonsterTooBigForItsNavigationSetIsAnError) {
+	EXPECT_EQ(ErrorOf([&] {
+		          Monster("giant", {{"origin", "64 128 0"}, {"maxs", "16 16 80"}});
+	          }),
+	          "giant cannot use use_aas aas48\n");
+}
+
 // ---- turning
 
 TEST_F(MonsterTest, TurningFollowsTheReferenceAtTwoRates) {
@@ -663,6 +722,51 @@ TEST_F(MonsterTest, ADirectMoveSetsTheFliersVelocityOnceAndKeepsIt) {
 	}
 	EXPECT_NEAR(m->physicsObj.GetLinearVelocity().y, 200.0f, 0.01f);
 	EXPECT_NEAR(m->physicsObj.GetOrigin().y, org.y + 200.0f * 0.16f, 0.5f);
+}
+
+TEST_F(MonsterTest, AWalkMovesByItsAnimationAndWithoutMovementAllowedOnlyTurns) {
+	struct {
+		bool allowMove;
+	} cases[] = {{true}, {false}};
+	int n = 0;
+	for (const auto& c : cases) {
+		kuTestMonster* m = Monster(va("walker%d", n), {{"animate_z", "1"}, {"origin", va("0 %d 0", 500 * n)}});
+		n++;
+		kuAnimator* anim = m->GetAnimator();
+		anim->CycleAnim(ANIMCHANNEL_ALL, anim->GetAnim("walk"), gameLocal.time, 0);
+		m->allowMove = c.allowMove;
+		const kuVec3 org = m->physicsObj.GetOrigin();
+		ASSERT_TRUE(m->MoveToPosition(org + kuVec3(0, 300, 0)));
+		float walked = 0;
+		for (int i = 0; i < 30; i++) {
+			Tick(16);
+			const kuMat3 axis = m->viewAxis;
+			const kuVec3 before = m->physicsObj.GetOrigin();
+			kuVec3 expected;
+			m->AnimMove();
+			m->GetMoveDelta(axis, m->viewAxis, expected);
+			walked += (m->physicsObj.GetOrigin() - before).Length();
+			if (c.allowMove) {
+				// the step is the animation's, turned to where the monster faced at the tick's end
+				ASSERT_NEAR((m->physicsObj.GetOrigin() - before - expected).Length(), 0.0f, 1e-3f) << i;
+			}
+		}
+		EXPECT_GT(m->currentYaw, 10.0f) << "turns toward the goal";
+		if (c.allowMove) {
+			EXPECT_GT(walked, 5.0f);
+		} else {
+			EXPECT_EQ(m->physicsObj.GetOrigin(), org);
+		}
+	}
+}
+
+TEST_F(MonsterTest, ObstacleAvoidanceIsSkippedWhenObstaclesAreIgnored) {
+	kuTestMonster* m = Monster("blind", {{"ignore_obstacles", "1"}});
+	m->move.obstacle.SetEntity(Player());
+	kuVec3 newPos;
+	m->CheckObstacleAvoidance(kuVec3(100, 200, 0), newPos);
+	EXPECT_EQ(newPos, kuVec3(100, 200, 0));
+	EXPECT_EQ(m->move.obstacle.GetEntity(), nullptr);
 }
 
 // ---- save and restore
