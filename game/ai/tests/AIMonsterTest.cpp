@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "aas/tests/AASWorld.h"
+#include "framework/console/CmdSystem.h"
+#include "game/GameEdit.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
 #include "game/tests/support/ActorFixture.h"
@@ -325,6 +327,44 @@ TEST_F(MonsterTest, TheScriptRunsItsIdleStateAndTheThinkClearsTheTickFlags) {
 	EXPECT_GE(Var(m, "idleRuns"), 1.0f);
 	EXPECT_TRUE(m->Link(kuTestMonster::AI_MOVE_DONE));
 	EXPECT_FALSE(m->Link(kuTestMonster::AI_FORWARD));
+}
+
+TEST_F(MonsterTest, TheConsoleSpawnsListsRemovesAndKillsRealMonsters) {
+	auto run = [](const char* line) {
+		testCommon.prints.clear();
+		cmdSystem->ExecuteCommandText(line);
+		return testCommon.prints;
+	};
+	run("spawn monster_test name spawned gravityDir \"0 0 0\"");
+	kuEntity* spawned = gameLocal.FindEntity("spawned");
+	ASSERT_NE(spawned, nullptr);
+	ASSERT_TRUE(spawned->IsType(kuAI::Type));
+	EXPECT_TRUE(spawned->scriptObject.HasObject());
+	EXPECT_NE(run("listMonsters").find(" spawned "), std::string::npos);
+	run("remove spawned");
+	EXPECT_EQ(gameLocal.FindEntity("spawned"), nullptr);
+
+	Monster("imp");
+	Monster("keeper");
+	run("killMonsters keeper");
+	ASSERT_NE(gameLocal.FindEntity("imp"), nullptr) << "not during the command";
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(gameLocal.FindEntity("imp"), nullptr);
+	kuEntity* keeper = gameLocal.FindEntity("keeper");
+	ASSERT_NE(keeper, nullptr);
+	EXPECT_EQ(run("listMonsters").find("...1 monsters\n") != std::string::npos, true);
+
+	// the entity editor picks monsters in its monster mode
+	run("spawn monster_test name picked gravityDir \"0 0 0\"");
+	kuEntity* picked = gameLocal.FindEntity("picked");
+	ASSERT_NE(picked, nullptr);
+	g_editEntityMode.SetInteger(5);
+	gameLocal.editEntities->DisplayEntities();
+	EXPECT_TRUE(gameLocal.editEntities->EntityIsSelectable(picked));
+	g_editEntityMode.SetInteger(6);
+	gameLocal.editEntities->DisplayEntities();
+	EXPECT_FALSE(gameLocal.editEntities->EntityIsSelectable(picked));
+	g_editEntityMode.SetInteger(0);
 }
 
 // ---- move commands
@@ -767,6 +807,25 @@ TEST_F(MonsterTest, ObstacleAvoidanceIsSkippedWhenObstaclesAreIgnored) {
 	m->CheckObstacleAvoidance(kuVec3(100, 200, 0), newPos);
 	EXPECT_EQ(newPos, kuVec3(100, 200, 0));
 	EXPECT_EQ(m->move.obstacle.GetEntity(), nullptr);
+}
+
+TEST_F(MonsterTest, AFlierBlockedByAWallPausesItsRouteForHalfASecond) {
+	kuTestMonster* m = Monster("bumper", {}, "monster_test_flying");
+	m->move.moveType = MOVETYPE_FLY;
+	const kuVec3 org = m->physicsObj.GetOrigin();
+	kuTestActor* wall = Actor("wall");
+	wall->Place(kuBounds(org + kuVec3(20, -200, -200), org + kuVec3(60, 200, 200)), CONTENTS_SOLID);
+	ASSERT_TRUE(m->MoveToPosition(org + kuVec3(400, 0, 0)));
+	m->physicsObj.SetLinearVelocity(kuVec3(200, 0, 0));
+	bool blocked = false;
+	for (int i = 0; i < 30 && !blocked; i++) {
+		Tick(16);
+		m->FlyMove();
+		blocked = m->Link(kuTestMonster::AI_BLOCKED);
+	}
+	ASSERT_TRUE(blocked);
+	EXPECT_EQ(m->move.blockTime, gameLocal.time + 500);
+	EXPECT_LE(m->physicsObj.GetBounds()[1].x + m->physicsObj.GetOrigin().x, org.x + 20.5f) << "stopped at the wall";
 }
 
 // ---- save and restore
