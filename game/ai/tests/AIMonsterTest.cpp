@@ -17,6 +17,7 @@
 #include "game/GameEdit.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 
 // The generated monsters join the actor's files before the game starts.
@@ -894,6 +895,30 @@ TEST_F(MonsterTest, ASavedMonsterComesBackWithItsMoveAndSavesTheSameBytesAgain) 
 		if ((*it)->IsType(kuEntity::Type)) {
 			delete *it;
 		}
+	}
+}
+
+// The monster's own record as the independent reader reads it, field by field.
+TEST_F(MonsterTest, TheIndependentReaderReadsTheMonsterRecord) {
+	kuTestMonster* m = Monster("record", {{"look_joint head", "10 20 0"}, {"kick_force", "300"}});
+	m->move.moveType = MOVETYPE_FLY;
+	ASSERT_TRUE(m->SlideToPosition(m->physicsObj.GetOrigin() + kuVec3(32, 0, 0), 0.25f));
+	m->currentYaw = 45.0f;
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		m->kuAI::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--monster", "monster_record");
+	for (const char* line :
+	     {"travel 0x400002",
+	      "move FLY SLIDE_TO_POSITION status 1 dest 32 0 0.25 dir 128 0 0 goal 0 area 0 start 1000 "
+	      "duration 250 speed 128 range 0",
+	      "saved ANIM NONE status 0 dest 0 0 0 dir 1 0 0", "kick 300 ignore 0 blocked -1 750 750",
+	      "yaw 0 45 360 0 0 0 0", "physics 0 0 0.25 100 0x111", "fly 100 50 2.7 2 0 4 90 60 0 45 30 0",
+	      "allow move 1 hidden 0 gravity 0 push 0 hit 0", "launch offsets 0", "projectile -", "talk NEVER target 0",
+	      "look joints 3:10 20 0", "particles \n", "own physics 1", "emitters \n", "harvest 0", "end"}) {
+		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 	}
 }
 
