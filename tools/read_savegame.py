@@ -1023,6 +1023,7 @@ def main_monster(state_path, strings_path):
     if r.int() != 0:
         raise ValueError("the monster record follows an empty object list")
     print("travel 0x%x" % r.int())
+    print("move state @%d" % r.pos)
     move_state(r, "move")
     move_state(r, "saved")
     print("kick %g ignore %d blocked %g %d %d" % (r.float(), r.bool(), r.float(), r.int(), r.int()))
@@ -1037,8 +1038,9 @@ def main_monster(state_path, strings_path):
     print("fly", g(fly), offset, g(r.floats(7)))
     print("allow move %d hidden %d gravity %d push %d hit %d" % tuple(r.bool() for _ in range(5)))
     print("times", r.int(), r.int(), "melee %g ratio %g" % (r.float(), r.float()))
+    at = r.pos
     offsets = [g(r.floats(3)) for _ in range(count(r, "launch offset", 12))]
-    print("launch offsets %d" % len(offsets))
+    print("launch offsets %d" % len(offsets), "@%d" % at)
     print("projectile %s" % (r.string() or "-"), g(r.floats(2)), g(r.floats(3)), g(r.floats(3)), r.int())
     print("attack %s" % (r.string() or "-"))
     chat = r.string()
@@ -1051,10 +1053,12 @@ def main_monster(state_path, strings_path):
           r.int(), r.int(), r.int())
     print("look", g(r.floats(15)))
     looks = []
+    print("look count @%d" % r.pos)
     for _ in range(count(r, "look joint", 16)):
         looks.append("%d:%s" % (r.int(), g(r.floats(3))))
     print("look joints " + " ".join(looks))
     particles = []
+    print("particle count @%d" % r.pos)
     for _ in range(count(r, "particle", 12)):
         particles.append("%s@%d:%d" % (r.string() or "-", r.int(), r.int()))
     print("particles " + " ".join(particles))
@@ -1064,6 +1068,7 @@ def main_monster(state_path, strings_path):
     print("joints", *[r.int() for _ in range(5)])
     print("own physics %d" % r.bool())
     emitters = []
+    print("emitter count @%d" % r.pos)
     for _ in range(count(r, "emitter", 12)):
         name = r.string()
         if len(name) >= 64:

@@ -8,6 +8,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +75,7 @@ public:
 	using kuAI::flySeekScale;
 	using kuAI::flySpeed;
 	using kuAI::focusAlignTime;
+	using kuAI::funcEmitters;
 	using kuAI::idealYaw;
 	using kuAI::ignoreObstacles;
 	using kuAI::kickForce;
@@ -920,6 +923,61 @@ TEST_F(MonsterTest, TheIndependentReaderReadsTheMonsterRecord) {
 	      "look joints 3:10 20 0", "particles \n", "own physics 1", "emitters \n", "harvest 0", "end"}) {
 		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 	}
+}
+
+// A damaged count in the record ends the load through the reader's error instead of a huge allocation or a
+// read past the end, and an emitter name longer than its 64 bytes fails the load as damaged.
+TEST_F(MonsterTest, DamagedCountsAndLongEmitterNamesFailThroughTheReader) {
+	kuTestMonster* m = Monster("damaged", {{"look_joint head", "10 20 0"}});
+	funcEmitter_s emitter = {};
+	const std::string longName(63, 'e');
+	kuStr::Copynz(emitter.name, longName.c_str(), sizeof(emitter.name));
+	emitter.joint = 2;
+	m->funcEmitters.Set(emitter.name, emitter);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		m->kuAI::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--monster", "monster_counts");
+	ASSERT_NE(out.find("emitters " + longName + ":2:0"), std::string::npos) << out;
+	std::vector<int> counts;
+	for (const char* label : {"launch offsets 0 @", "look count @", "particle count @", "emitter count @"}) {
+		const size_t at = out.find(label);
+		ASSERT_NE(at, std::string::npos) << label << "\n" << out;
+		counts.push_back(atoi(out.c_str() + at + strlen(label)));
+	}
+	const std::vector<unsigned char> good = Bytes(files.state);
+	auto restoreFrom = [&](const std::vector<unsigned char>& state, const std::vector<unsigned char>& strings) {
+		files.SetState(state);
+		files.SetStrings(strings);
+		kuRestoreGame restore = files.Reader();
+		auto fresh = std::make_unique<kuTestMonster>();
+		return ErrorOf([&] {
+			restore.CreateObjects();
+			fresh->kuAI::Restore(&restore);
+		});
+	};
+	const std::vector<unsigned char> strings = Bytes(files.strings);
+	for (int at : counts) {
+		for (int value : {0x7fffffff, -1, 1000000}) {
+			std::vector<unsigned char> bad = good;
+			for (int b = 0; b < 4; b++) {
+				bad[at + b] = static_cast<unsigned char>(static_cast<unsigned int>(value) >> (24 - 8 * b));
+			}
+			EXPECT_NE(restoreFrom(bad, strings).find("count"), std::string::npos) << at << " " << value;
+		}
+	}
+	EXPECT_EQ(restoreFrom(good, strings), "");
+
+	// the name grown by one character in the string file: its length word, then the text
+	std::string text(strings.begin(), strings.end());
+	const size_t name = text.find(longName);
+	ASSERT_NE(name, std::string::npos);
+	std::vector<unsigned char> longer = strings;
+	longer[name - 4] = 64;  // the length is little-endian
+	longer.insert(longer.begin() + static_cast<long>(name), 'e');
+	EXPECT_EQ(restoreFrom(good, longer), "kuAI::Restore: emitter name of 64 characters on ''");
 }
 
 TEST_F(MonsterTest, AMoveStateWithAnEnumerationOutOfRangeFailsTheLoad) {
