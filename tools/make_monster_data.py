@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes the test monsters of base/ on the test actor's body and animations (tools/make_actor_data.py): a
-walking monster and its flying twin ("def/monster_test.def") and their script object
-("script/monster_test.script": the monster variables the game links, an idle and a killed state).
+walking monster and its flying twin ("def/monster_test.def"), their script object
+("script/monster_test.script": the monster variables the game links, an idle and a killed state) and the
+body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
 
     tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
 """
 import os
+import struct
 import sys
 
 DEFS = """// the test monsters: made by tools/make_monster_data.py
@@ -71,6 +73,12 @@ void monster_test::state_killed() {
 """ % fields
 
 
+def skin_tga():
+    """An uncompressed 24-bit 8 x 8 TGA of one colour."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0)
+    return header + bytes([40, 60, 170]) * 64  # blue, green, red
+
+
 def write(base, rel, text):
     path = os.path.join(base, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -85,6 +93,10 @@ def main():
     base = sys.argv[1]
     write(base, "def/monster_test.def", DEFS)
     write(base, "script/monster_test.script", script())
+    path = os.path.join(base, "textures", "actor_test", "skin.tga")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(skin_tga())
     return 0
 
 
