@@ -11,9 +11,17 @@ import struct
 import sys
 
 DEFS = """// the test monsters: made by tools/make_monster_data.py
+// the test actor's body with a stance during which the monster does not turn
+model monster_test {
+	inherit actor_test
+	anim stand models/actor_test/idle.md5anim {
+		ai_no_turn
+	}
+}
+
 entityDef monster_test {
 	"spawnclass"		"kuAI"
-	"model"				"actor_test"
+	"model"				"monster_test"
 	"scriptobject"		"monster_test"
 	"mins"				"-16 -16 0"
 	"maxs"				"16 16 68"
@@ -45,6 +53,7 @@ def script():
                      for name in LINKS)
     return """// The test monsters' script object: made by tools/make_monster_data.py
 scriptEvent void setState(string name);
+scriptEvent float playCycle(float channel, string anim);
 
 object monster_test {
 %s
@@ -54,6 +63,8 @@ object monster_test {
 	void	init();
 	void	state_idle();
 	void	state_killed();
+	void	torso_stand();		// holds the stance that does not turn
+	void	torso_turn();		// plays the turn animation
 };
 
 void monster_test::init() {
@@ -69,6 +80,14 @@ void monster_test::state_idle() {
 
 void monster_test::state_killed() {
 	killedRuns = killedRuns + 1;
+}
+
+void monster_test::torso_stand() {
+	playCycle(1, "stand");
+}
+
+void monster_test::torso_turn() {
+	playCycle(1, "turn");
 }
 """ % fields
 

@@ -55,6 +55,9 @@ public:
 	using kuAI::aas;
 	using kuAI::afPushMoveables;
 	using kuAI::allowMove;
+	using kuAI::animTurnAmount;
+	using kuAI::animTurnAngles;
+	using kuAI::animTurnYaw;
 	using kuAI::blockedAttackTime;
 	using kuAI::blockedMoveTime;
 	using kuAI::blockedRadius;
@@ -624,6 +627,39 @@ TEST_F(MonsterTest, NoTurnRateNeverTurnsAndAlwaysFaces) {
 	}
 	EXPECT_FLOAT_EQ(m->currentYaw, 0.0f);
 	EXPECT_FLOAT_EQ(m->idealYaw, 120.0f);
+}
+
+TEST_F(MonsterTest, AStanceThatDoesNotTurnFreezesTheYawAndATurnAnimationSetsIt) {
+	kuTestMonster* m = Monster("stance");
+	m->SetAnimState(ANIMCHANNEL_TORSO, "torso_stand", 0);
+	m->UpdateAnimState();
+	m->idealYaw = 90.0f;
+	for (int i = 0; i < 20; i++) {
+		Tick(16);
+		m->Turn();
+	}
+	EXPECT_FLOAT_EQ(m->currentYaw, 0.0f);
+	EXPECT_FLOAT_EQ(m->turnVel, 0.0f);
+
+	// the turn animation turns the body by its own rotation from the animation's start, whatever the rate says
+	m->SetAnimState(ANIMCHANNEL_TORSO, "torso_turn", 0);
+	m->UpdateAnimState();
+	m->animTurnAngles = 90.0f;
+	m->animTurnAmount = 45.0f;
+	m->animTurnYaw = 10.0f;
+	m->turnRate = 1.0f;
+	m->idealYaw = -170.0f;
+	bool turned = false;
+	for (int i = 0; i < 10; i++) {
+		Tick(16);
+		m->Turn();
+		kuMat3 rotation;
+		m->GetAnimator()->GetDeltaRotation(0, gameLocal.time, rotation);
+		ASSERT_NEAR(m->currentYaw, kuAngleNormalize180(rotation[0].ToYaw() + 10.0f), 1e-3f) << i;
+		turned = turned || fabsf(m->currentYaw - 10.0f) > 1.0f;
+	}
+	EXPECT_TRUE(turned) << "the animation rotates the body";
+	EXPECT_TRUE(m->viewAxis.Compare(kuAngles(0, m->currentYaw, 0).ToMat3(), 1e-4f));
 }
 
 TEST_F(MonsterTest, TurnTowardAPointIgnoresPointsTooClose) {
