@@ -83,6 +83,8 @@ public:
 	using kuAI::ignoreObstacles;
 	using kuAI::kickForce;
 	using kuAI::lastAttackTime;
+	using kuAI::lastVisibleEnemyEyeOffset;
+	using kuAI::lastVisibleEnemyPos;
 	using kuAI::lookJointAngles;
 	using kuAI::lookJoints;
 	using kuAI::meleeRange;
@@ -469,6 +471,18 @@ TEST_F(MonsterTest, WithoutNavigationAPositionMoveSteersStraightAtIt) {
 	m->currentYaw = 90.0f;
 	ASSERT_TRUE(m->NewWanderDir(org + kuVec3(5, -5, 0)));
 	EXPECT_FLOAT_EQ(m->move.wanderYaw, 90.0f);
+	EXPECT_GE(m->move.nextWanderTime, gameLocal.time + 500);
+	EXPECT_LT(m->move.nextWanderTime, gameLocal.time + 1000);
+
+	// wandering heads 256 units along its facing and steers that way
+	m->currentYaw = 0.0f;
+	m->viewAxis = mat3_identity;
+	ASSERT_TRUE(m->WanderAround());
+	EXPECT_EQ(m->move.moveCommand, MOVE_WANDER);
+	EXPECT_NEAR(m->move.moveDest.x, org.x + 256.0f, 0.01f);
+	ASSERT_TRUE(m->GetMovePos(seek));
+	EXPECT_NEAR(seek.x, org.x + 2048.0f, 0.01f);
+	EXPECT_NEAR(seek.y, org.y, 0.01f);
 }
 
 TEST_F(MonsterTest, MoveToEntityKeepsItsStartForTheSameEntityAndEndsOnceItIsGone) {
@@ -503,7 +517,7 @@ TEST_F(MonsterTest, SlideToPositionSetsAVelocityForItsTime) {
 	EXPECT_FLOAT_EQ(m->move.speed, 0.0f);
 }
 
-TEST_F(MonsterTest, TheBlockedFailSafeFiresOnlyOnTheGroundWithAnEnemy) {
+TEST_F(MonsterTest, TheBlockedFailSafeNeverFiresInTheAir) {
 	kuTestMonster* m = Monster("stuck", {{"blockedRadius", "10"}});
 	kuTestActor* foe = Actor("foe", {{"origin", "300 0 0"}});
 	// airborne with an enemy: never
@@ -765,6 +779,31 @@ TEST_F(MonsterTest, FliersOfOneKindBobOutOfPhase) {
 	kuVec3 none = vec3_origin;
 	a->AddFlyBob(none);
 	EXPECT_EQ(none, vec3_origin);
+}
+
+TEST_F(MonsterTest, AFlierHoldsItsHeightAboveTheEnemysEyeUnderAnyCeiling) {
+	struct {
+		bool ceiling;
+		float expectedZ;  // where the seek aims
+	} cases[] = {{false, 100 + 60 + 32}, {true, 120 - 68}};
+	int n = 0;
+	for (const auto& c : cases) {
+		kuTestMonster* m = Monster(va("hover%d", n), {{"origin", va("%d 0 0", 1000 * n)}}, "monster_test_flying");
+		n++;
+		const kuVec3 org = m->physicsObj.GetOrigin();
+		if (c.ceiling) {
+			Actor(va("ceiling%d", n))
+			    ->Place(kuBounds(org + kuVec3(-64, -64, 120), org + kuVec3(64, 64, 140)), CONTENTS_SOLID);
+		}
+		m->lastVisibleEnemyPos = org + kuVec3(300, 0, 100);
+		m->lastVisibleEnemyEyeOffset = kuVec3(0, 0, 60);
+		Tick(16);
+		kuVec3 vel = vec3_origin;
+		m->AdjustFlyHeight(vel, org);
+		EXPECT_NEAR(vel.x, 0.0f, 1e-4f);
+		EXPECT_NEAR(vel.y, 0.0f, 1e-4f);
+		EXPECT_NEAR(vel.z, (org.z + c.expectedZ - org.z) * 0.016f, 0.03f) << c.ceiling;
+	}
 }
 
 TEST_F(MonsterTest, TiltEasesTowardTheVelocityAndAZeroSpeedLimitTiltsNothing) {
