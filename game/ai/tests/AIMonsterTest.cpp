@@ -17,6 +17,7 @@
 #include "aas/tests/AASWorld.h"
 #include "framework/console/CmdSystem.h"
 #include "game/GameEdit.h"
+#include "game/Moveable.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
 #include "game/physics/tests/SaveReaderTool.h"
@@ -309,6 +310,27 @@ TEST_F(MonsterTest, ADormantMonsterDoesNotThink) {
 	m->Think();
 	EXPECT_FALSE(m->flags.dormant);
 	EXPECT_GT(m->currentYaw, 0.0f);
+}
+
+TEST_F(MonsterTest, ThinkRunsTheMotionOfTheMoveType) {
+	struct {
+		moveType_t type;
+		bool turns;
+	} cases[] = {{MOVETYPE_DEAD, false}, {MOVETYPE_ANIM, true},   {MOVETYPE_SLIDE, true},
+	             {MOVETYPE_FLY, true},   {MOVETYPE_STATIC, true}, {NUM_MOVETYPES, false}};
+	int n = 0;
+	for (const auto& c : cases) {
+		kuTestMonster* m = Monster(va("mover%d", n), {{"origin", va("%d 0 0", 200 * n)}});
+		n++;
+		m->move.moveType = c.type;
+		m->idealYaw = 90.0f;
+		for (int i = 0; i < 40; i++) {
+			Tick(16);
+			m->Think();
+		}
+		EXPECT_EQ(fabsf(m->currentYaw - 90.0f) < 0.5f, c.turns) << c.type << " yaw " << m->currentYaw;
+		EXPECT_FALSE(m->Link(kuTestMonster::AI_ONGROUND)) << c.type;
+	}
 }
 
 TEST_F(MonsterTest, ListMonstersPrintsItsLines) {
@@ -877,6 +899,40 @@ TEST_F(MonsterTest, AWalkMovesByItsAnimationAndWithoutMovementAllowedOnlyTurns) 
 			EXPECT_EQ(m->physicsObj.GetOrigin(), org);
 		}
 	}
+}
+
+TEST_F(MonsterTest, AKickPushesTheMoveablesAheadAndTheOneItMustKickButNothingElse) {
+	kuTestMonster* m = Monster("kicker");
+	const kuVec3 org = m->physicsObj.GetOrigin();
+	auto moveable = [](const char* name, const kuVec3& at) {
+		kuDict args;
+		args.Set("name", name);
+		args.Set("origin", at.ToString());
+		return static_cast<kuMoveable*>(gameLocal.SpawnEntityType(kuMoveable::Type, &args));
+	};
+	kuMoveable* ahead = moveable("ahead", org + kuVec3(40, 6, 0));
+	kuMoveable* behind = moveable("behind", org + kuVec3(-60, 0, 0));
+	kuMoveable* far = moveable("far", org + kuVec3(500, 0, 0));
+	kuTestActor* wall = Actor("wall");
+	wall->Place(kuBounds(org + kuVec3(24, -40, 0), org + kuVec3(30, -30, 40)), CONTENTS_SOLID | CONTENTS_BODY);
+
+	// the kicks draw from the game's generator in this order: the one ahead, then the one it must kick
+	kuRandom random = gameLocal.random;
+	auto expected = [&](kuMoveable* ent) {
+		kuVec3 fwd = ent->GetPhysics()->GetOrigin() - org;
+		fwd.Normalize();
+		const float r = random.RandomFloat() * 2.0f - 1.0f;
+		return kuVec3(fwd.x - fwd.y * r * 0.5f, fwd.y + fwd.x * r * 0.5f, fwd.z + 0.5f) * 100.0f;
+	};
+	const kuVec3 aheadVel = expected(ahead);
+	const kuVec3 farVel = expected(far);
+	m->KickObstacles(kuVec3(1, 0, 0), 100.0f, far);
+	for (int i = 0; i < 3; i++) {
+		EXPECT_NEAR(ahead->GetPhysics()->GetLinearVelocity()[i], aheadVel[i], 0.01f) << i;
+		EXPECT_NEAR(far->GetPhysics()->GetLinearVelocity()[i], farVel[i], 0.01f) << i;
+	}
+	EXPECT_EQ(behind->GetPhysics()->GetLinearVelocity(), vec3_origin);
+	EXPECT_EQ(m->physicsObj.GetLinearVelocity(), vec3_origin) << "never itself";
 }
 
 TEST_F(MonsterTest, ObstacleAvoidanceIsSkippedWhenObstaclesAreIgnored) {
