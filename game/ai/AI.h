@@ -500,12 +500,13 @@ public:
 	bool TestArea(const kuAAS* aas, int areaNum) override;
 
 private:
-	const kuAI* self;
-	kuEntity* target;
+	// the monster, the target and the aim are for the trajectory test
+	[[maybe_unused]] const kuAI* self;
+	[[maybe_unused]] kuEntity* target;
 	kuBounds excludeBounds;
-	kuVec3 targetPos;
-	kuVec3 fireOffset;
-	kuMat3 gravityAxis;
+	[[maybe_unused]] kuVec3 targetPos;
+	[[maybe_unused]] kuVec3 fireOffset;
+	[[maybe_unused]] kuMat3 gravityAxis;
 	pvsHandle_t targetPVS;
 	int PVSAreas[4];
 };

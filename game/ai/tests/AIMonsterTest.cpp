@@ -1044,6 +1044,17 @@ TEST_F(MonsterTest, TheIndependentReaderReadsTheMonsterRecord) {
 		m->kuAI::Save(&save);
 	});
 	const std::string out = kuPythonTool::ReadSave(files, "--monster", "monster_record");
+	// the pair tools/make_ai_restore_seeds.py makes the restore fuzz target's seeds from
+	for (const auto& [path, file] : {std::pair<std::string, kuFile_Memory*>{"monster_state.bin", &files.state},
+	                                 {"monster_strings.bin", &files.strings}}) {
+		FILE* f = fopen((testing::TempDir() + path).c_str(), "wb");
+		ASSERT_NE(f, nullptr);
+		// an empty file has no data to point at
+		if (file->Length() > 0) {
+			fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
+		}
+		fclose(f);
+	}
 	for (const char* line :
 	     {"travel 0x400002",
 	      "move FLY SLIDE_TO_POSITION status 1 dest 32 0 0.25 dir 128 0 0 goal 0 area 0 start 1000 "
