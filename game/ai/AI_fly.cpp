@@ -116,7 +116,13 @@ void kuAI::AdjustFlyHeight(kuVec3& vel, const kuVec3& goalPos) {
 void kuAI::AdjustFlySpeed(kuVec3& vel) {
 	const float dt = TickSeconds();
 	vel -= vel * 0.15f * dt;
-	float speed = vel.Normalize();
+	// a flier at a standstill has no direction to speed up along: normalising nothing would give NaN
+	float speed = vel.Length();
+	if (speed < kuMath::FLT_SMALLEST_NON_DENORMAL) {
+		vel.Zero();
+		return;
+	}
+	vel /= speed;
 	speed += (move.speed - speed) * dt;
 	if (speed < 0.0f) {
 		speed = 0.0f;

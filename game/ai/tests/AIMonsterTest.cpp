@@ -781,6 +781,17 @@ TEST_F(MonsterTest, FlightSpeedFollowsTheReferenceAndStopsWithoutASpeed) {
 	}
 }
 
+TEST_F(MonsterTest, AFlierAtAStandstillStaysThereWithoutNaN) {
+	kuTestMonster* m = Monster("standstill", {}, "monster_test_flying");
+	for (float speed : {0.0f, 100.0f}) {
+		m->move.speed = speed;
+		kuVec3 v = vec3_origin;
+		Tick(16);
+		m->AdjustFlySpeed(v);
+		EXPECT_EQ(v, vec3_origin) << speed;
+	}
+}
+
 TEST_F(MonsterTest, FliersOfOneKindBobOutOfPhase) {
 	kuTestMonster* a = Monster("bob_a", {}, "monster_test_flying");
 	kuTestMonster* b = Monster("bob_b", {}, "monster_test_flying");
