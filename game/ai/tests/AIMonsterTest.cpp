@@ -912,6 +912,25 @@ TEST_F(MonsterTest, AWalkMovesByItsAnimationAndWithoutMovementAllowedOnlyTurns) 
 	}
 }
 
+TEST_F(MonsterTest, APositionMoveNearerThanTheStepEndsExactlyOnItsGoal) {
+	kuTestMonster* m = Monster("stepper", {{"animate_z", "1"}});
+	kuAnimator* anim = m->GetAnimator();
+	anim->CycleAnim(ANIMCHANNEL_ALL, anim->GetAnim("walk"), gameLocal.time, 0);
+	// a fast walk: its step in a tick is longer than the goal is away below the feet
+	anim->CurrentAnim(ANIMCHANNEL_ALL)->SetPlaybackRate(gameLocal.time, 60.0f);
+	Tick(16);
+	kuVec3 step;
+	m->GetMoveDelta(m->viewAxis, m->viewAxis, step);
+	ASSERT_GT(step.Length(), 4.5f);
+	// the arrival box of a sliding monster is 4 units: a goal 4.5 ahead is not reached yet but nearer than the step
+	m->move.moveType = MOVETYPE_SLIDE;
+	const kuVec3 org = m->physicsObj.GetOrigin();
+	const kuVec3 goal = org + kuVec3(4.5f, 0, 0);
+	ASSERT_TRUE(m->MoveToPosition(goal));
+	m->AnimMove();
+	EXPECT_EQ(m->physicsObj.GetOrigin(), goal);
+}
+
 TEST_F(MonsterTest, AKickPushesTheMoveablesAheadAndTheOneItMustKickButNothingElse) {
 	kuTestMonster* m = Monster("kicker");
 	const kuVec3 org = m->physicsObj.GetOrigin();
