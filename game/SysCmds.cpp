@@ -42,7 +42,6 @@ namespace {
 
 // Handlers whose behaviour comes with the layers they act on: registered now so that the table,
 // its flags and its completions are whole; each does nothing until its layer exists.
-void AI_List_f(const kuCmdArgs&) {}
 void TestModel_f(const kuCmdArgs&) {}
 void TestSkin_f(const kuCmdArgs&) {}
 void TestShaderParm_f(const kuCmdArgs&) {}
@@ -1272,7 +1271,7 @@ const gameCommand_t gameCommands[] = {
     {"listThreads", kuThread::ListThreads_f, CMD_GAME | CMD_CHEAT, "lists script threads", nullptr},
     {"listEntities", Cmd_EntityList_f, CMD_GAME | CMD_CHEAT, "lists game entities", nullptr},
     {"listActiveEntities", Cmd_ActiveEntityList_f, CMD_GAME | CMD_CHEAT, "lists active game entities", nullptr},
-    {"listMonsters", AI_List_f, CMD_GAME | CMD_CHEAT, "lists monsters", nullptr},
+    {"listMonsters", kuAI::List_f, CMD_GAME | CMD_CHEAT, "lists monsters", nullptr},
     {"listSpawnArgs", Cmd_ListSpawnArgs_f, CMD_GAME | CMD_CHEAT, "list the spawn args of an entity",
      kuGameLocal::ArgCompletion_EntityName},
     {"say", Cmd_Say_f, CMD_GAME, "text chat", nullptr},

@@ -240,6 +240,9 @@ float GAME_FPS;
 // The weapons' script objects (tools/make_weapon_data.py).
 #include "script/weapons.script"
 
+// The test monsters' script object (tools/make_monster_data.py).
+#include "script/monster_test.script"
+
 // The player's condition variables: the game sets them each tick, the player's states read them.
 object player_vorkmarine {
 	boolean AI_FORWARD;

@@ -19,6 +19,7 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --doors STATE STRINGS   (a door's binary-mover and door records, then a platform's
                                                 binary-mover and platform records, after the object list)
        read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
+       read_savegame.py --monster STATE STRINGS   (a monster's own record after an empty object list)
        read_savegame.py --moveables STATE STRINGS   (a prop's record, a rolling barrel's two and an exploding
                                                     barrel's three, after the object list)"""
 
@@ -992,6 +993,92 @@ def main_actor(state_path, strings_path):
     end_with_trace_models(r)
 
 
+MOVE_TYPES = ["DEAD", "ANIM", "SLIDE", "FLY", "STATIC"]
+MOVE_COMMANDS = ["NONE", "FACE_ENEMY", "FACE_ENTITY", "TO_ENEMY", "TO_ENEMYHEIGHT", "TO_ENTITY", "OUT_OF_RANGE",
+                 "TO_ATTACK_POSITION", "TO_COVER", "TO_POSITION", "TO_POSITION_DIRECT", "SLIDE_TO_POSITION", "WANDER"]
+MOVE_STATUSES = 9
+TALK_STATES = ["NEVER", "DEAD", "OK", "BUSY"]
+
+
+def move_state(r, name):
+    """A monster's move: type, command and status, then its places, times and speeds, in field order."""
+    kind, command, status = r.int(), r.int(), r.int()
+    if not 0 <= kind < len(MOVE_TYPES) or not 0 <= command < len(MOVE_COMMANDS) or not 0 <= status < MOVE_STATUSES:
+        raise ValueError("move %d %d %d out of range" % (kind, command, status))
+    dest, direction = r.floats(3), r.floats(3)
+    goal, goal_origin = r.int(), r.floats(3)
+    area, start, duration = r.int(), r.int(), r.int()
+    speed, rng, wander_yaw = r.floats(3)
+    next_wander, block = r.int(), r.int()
+    obstacle, last_origin, last_time, anim = r.int(), r.floats(3), r.int(), r.int()
+    print("%s %s %s status %d dest %s dir %s goal %d area %d start %d duration %d speed %g range %g" %
+          (name, MOVE_TYPES[kind], MOVE_COMMANDS[command], status, g(dest), g(direction), goal, area, start,
+           duration, speed, rng))
+    print("%s wander %g %d block %d obstacle %d last %s %d anim %d goal origin %s" %
+          (name, wander_yaw, next_wander, block, obstacle, g(last_origin), last_time, anim, g(goal_origin)))
+
+
+def main_monster(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the monster record follows an empty object list")
+    print("travel 0x%x" % r.int())
+    print("move state @%d" % r.pos)
+    move_state(r, "move")
+    move_state(r, "saved")
+    print("kick %g ignore %d blocked %g %d %d" % (r.float(), r.bool(), r.float(), r.int(), r.int()))
+    print("yaw", g(r.floats(7)))
+    # an embedded object's chain: each class's own save, and each of those begins with its base's
+    r.physics_base()
+    r.actor_physics()
+    p = r.monster_physics()
+    print("physics", g(p["current"]["origin"]), "%g" % p["mass"], "0x%x" % p["clipMask"])
+    fly = r.floats(4)
+    offset = r.int()
+    print("fly", g(fly), offset, g(r.floats(7)))
+    print("allow move %d hidden %d gravity %d push %d hit %d" % tuple(r.bool() for _ in range(5)))
+    print("times", r.int(), r.int(), "melee %g ratio %g" % (r.float(), r.float()))
+    at = r.pos
+    offsets = [g(r.floats(3)) for _ in range(count(r, "launch offset", 12))]
+    print("launch offsets %d" % len(offsets), "@%d" % at)
+    print("projectile %s" % (r.string() or "-"), g(r.floats(2)), g(r.floats(3)), g(r.floats(3)), r.int())
+    print("attack %s" % (r.string() or "-"))
+    chat = r.string()
+    chat_times = [r.int() for _ in range(3)]
+    talk = r.int()
+    if not 0 <= talk < len(TALK_STATES):
+        raise ValueError("talk state %d" % talk)
+    print("chat %s" % (chat or "-"), *chat_times, "talk %s target %d" % (TALK_STATES[talk], r.int()))
+    print("cinematics %d %d" % (r.int(), r.int()), "joint mod %d focus %d" % (r.bool(), r.int()), g(r.floats(3)),
+          r.int(), r.int(), r.int())
+    print("look", g(r.floats(15)))
+    looks = []
+    print("look count @%d" % r.pos)
+    for _ in range(count(r, "look joint", 16)):
+        looks.append("%d:%s" % (r.int(), g(r.floats(3))))
+    print("look joints " + " ".join(looks))
+    particles = []
+    print("particle count @%d" % r.pos)
+    for _ in range(count(r, "particle", 12)):
+        particles.append("%s@%d:%d" % (r.string() or "-", r.int(), r.int()))
+    print("particles " + " ".join(particles))
+    print("restart %d bone axis %d" % (r.bool(), r.bool()))
+    print("enemy %d" % r.int(), g(r.floats(12)), "flashlight %d" % r.bool())
+    print("eye", g(r.floats(6)), g(r.floats(4)), r.int())
+    print("joints", *[r.int() for _ in range(5)])
+    print("own physics %d" % r.bool())
+    emitters = []
+    print("emitter count @%d" % r.pos)
+    for _ in range(count(r, "emitter", 12)):
+        name = r.string()
+        if len(name) >= 64:
+            raise ValueError("emitter name of %d characters" % len(name))
+        emitters.append("%s:%d:%d" % (name, r.int(), r.int()))
+    print("emitters " + " ".join(emitters))
+    print("harvest %d" % r.int())
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -1064,6 +1151,8 @@ if __name__ == "__main__":
             main_doors(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actor":
             main_actor(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--monster":
+            main_monster(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

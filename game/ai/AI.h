@@ -2,17 +2,133 @@
 #define GAME_AI_AI_H
 
 // Monsters and combat nodes, with the look-ahead tools their moves and aims
-// use: path prediction, launch trajectories and the cover search. The way
-// around obstacles is still the straight line; movement and attacks come
-// with the monster layer.
+// use: path prediction, launch trajectories and the cover search. A monster
+// is an actor driven by its script through move commands; each tick its
+// motion routine (walk by animation, slide, fly, stand, lie dead) heads for
+// the point its command and the navigation route give. All on the game thread.
 
 #include "game/Actor.h"
 #include "game/Pvs.h"
 #include "game/ai/AAS.h"
+#include "game/physics/Physics_Monster.h"
+#include "kulib/containers/HashTable.h"
+#include "renderer/world/RenderWorld.h"
 
 class kuAAS;
 class kuClipModel;
+class kuDeclParticle;
+class kuFuncEmitter;
 class kuPhysics;
+class kuProjectile;
+class kuSoundShader;
+
+// "ai_think": while false no monster thinks.
+extern kuCVar ai_think;
+
+enum moveType_t {
+	MOVETYPE_DEAD,
+	MOVETYPE_ANIM,   // moved by animation deltas
+	MOVETYPE_SLIDE,  // moved by a velocity
+	MOVETYPE_FLY,
+	MOVETYPE_STATIC,  // turns in place, no movement of its own
+	NUM_MOVETYPES
+};
+
+enum moveCommand_t {
+	MOVE_NONE,
+	MOVE_FACE_ENEMY,
+	MOVE_FACE_ENTITY,
+	MOVE_TO_ENEMY,
+	MOVE_TO_ENEMYHEIGHT,
+	MOVE_TO_ENTITY,
+	MOVE_OUT_OF_RANGE,
+	MOVE_TO_ATTACK_POSITION,
+	MOVE_TO_COVER,
+	MOVE_TO_POSITION,
+	MOVE_TO_POSITION_DIRECT,
+	MOVE_SLIDE_TO_POSITION,
+	MOVE_WANDER,
+	NUM_MOVE_COMMANDS
+};
+
+enum moveStatus_t {
+	MOVE_STATUS_DONE,
+	MOVE_STATUS_MOVING,
+	MOVE_STATUS_WAITING,
+	MOVE_STATUS_DEST_NOT_FOUND,
+	MOVE_STATUS_DEST_UNREACHABLE,
+	MOVE_STATUS_BLOCKED_BY_WALL,
+	MOVE_STATUS_BLOCKED_BY_OBSTACLE,
+	MOVE_STATUS_BLOCKED_BY_ENEMY,
+	MOVE_STATUS_BLOCKED_BY_MONSTER,
+	NUM_MOVE_STATUSES
+};
+
+enum talkState_t { TALK_NEVER, TALK_DEAD, TALK_OK, TALK_BUSY, NUM_TALK_STATES };
+
+// The command names as debug output prints them, indexed by moveCommand_t.
+extern const char* const moveCommandString[NUM_MOVE_COMMANDS];
+
+// An angle in degrees into (-180, 180].
+inline float kuAngleNormalize180(float angle) {
+	angle -= floorf(angle / 360.0f) * 360.0f;
+	if (angle > 180.0f) {
+		angle -= 360.0f;
+	}
+	return angle;
+}
+
+// v times M with v a row vector: x times row 0, y times row 1, z times row 2.
+inline kuVec3 kuRowTimes(const kuVec3& v, const kuMat3& m) {
+	return v.x * m[0] + v.y * m[1] + v.z * m[2];
+}
+
+// Seconds as milliseconds, truncated and held to the int range; NaN gives 0.
+int kuSecondsToMs(float seconds);
+
+// What a monster is doing and how far it got; saved in field order.
+class kuMoveState {
+public:
+	kuMoveState();
+
+	void Save(kuSaveGame* savefile) const;
+	// An enumeration outside its values fails the load as damaged.
+	void Restore(kuRestoreGame* savefile);
+
+	moveType_t moveType;
+	moveCommand_t moveCommand;
+	moveStatus_t moveStatus;
+	kuVec3 moveDest;
+	kuVec3 moveDir;  // slide velocity or wander direction
+	kuEntityPtr<kuEntity> goalEntity;
+	kuVec3 goalEntityOrigin;  // when its route was last set
+	int toAreaNum;            // of the destination, 0 for none
+	int startTime;
+	int duration;  // of a slide
+	float speed;
+	float range;  // kept by MOVE_OUT_OF_RANGE
+	float wanderYaw;
+	int nextWanderTime;
+	int blockTime;  // routing pauses until then
+	kuEntityPtr<kuEntity> obstacle;
+	kuVec3 lastMoveOrigin;  // of the blocked fail-safe's last sample
+	int lastMoveTime;
+	int anim;
+};
+
+// A smoke particle system on a joint.
+struct particleEmitter_s {
+	const kuDeclParticle* particle;
+	int time;
+	jointHandle_t joint;
+};
+
+// A named particle emitter entity on a joint.
+struct funcEmitter_s {
+	char name[64];
+	jointHandle_t joint;
+	kuFuncEmitter* particle;
+};
 
 // Sent by animation frame commands.
 extern const kuEventDef AI_AttackMelee;          // "attackMelee" (melee definition)
@@ -77,6 +193,96 @@ class kuAI : public kuActor {
 public:
 	CLASS_PROTOTYPE(kuAI);
 
+	kuAI();
+	~kuAI() override;
+	kuAI(const kuAI&) = delete;
+	kuAI& operator=(const kuAI&) = delete;
+
+	// Spawn keys to fields, the monster physics, its navigation set and its script links.
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	// Counts are bounded by the bytes left and enumerations by their values: a damaged record ends the load
+	// through the reader's error.
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void DormantBegin() override;
+	void DormantEnd() override;
+	bool UpdateAnimationControllers() override;
+
+	// Binds the script's monster variables; a missing one is a game error.
+	void LinkScriptVariables();
+	// The script thread, then the animation states.
+	void UpdateAIScript();
+	// The navigation set of "use_aas"; a monster too big for it is a game error.
+	void SetAAS();
+	// "listMonsters".
+	static void List_f(const kuCmdArgs& args);
+
+	kuActor* GetEnemy() const { return enemy.GetEntity(); }
+	talkState_t GetTalkState() const { return talkState; }
+	const kuMoveState& GetMove() const { return move; }
+	kuAAS* GetAAS() const { return aas; }
+	kuPhysics_Monster& GetMonsterPhysics() { return physicsObj; }
+
+	// ---- move commands; each answers whether a move began (or is already complete)
+	void StopMove(moveStatus_t status);
+	bool MoveDone() const { return move.moveCommand == MOVE_NONE; }
+	bool ReachedPos(const kuVec3& pos, const moveCommand_t moveCommand) const;
+	int PointReachableAreaNum(const kuVec3& pos, const float boundsScale = 2.0f) const;
+	bool PathToGoal(aasPath_s& path, int areaNum, const kuVec3& origin, int goalAreaNum,
+	                const kuVec3& goalOrigin) const;
+	float TravelDistance(const kuVec3& start, const kuVec3& end) const;
+	bool DirectMoveToPosition(const kuVec3& pos);
+	bool MoveToEnemyHeight();
+	bool MoveOutOfRange(kuEntity* ent, float range);
+	bool MoveToAttackPosition(kuEntity* ent, int attackAnim);
+	bool MoveToCover(kuEntity* ent, const kuVec3& hideFromPos);
+	// time in seconds
+	bool SlideToPosition(const kuVec3& pos, float time);
+	bool MoveToEntity(kuEntity* ent);
+	bool MoveToPosition(const kuVec3& pos);
+	bool MoveToEnemy();
+	bool WanderAround();
+	// Whether the monster can step along the yaw dir.
+	bool StepDirection(float dir);
+	bool NewWanderDir(const kuVec3& dest);
+	// The point to head for this tick; true when the monster should move.
+	bool GetMovePos(kuVec3& seekPos);
+	void BlockedFailSafe();
+	void DrawRoute() const;
+
+	// ---- turning
+	void Turn();
+	bool FacingIdeal();
+	bool TurnToward(float yaw);
+	bool TurnToward(const kuVec3& pos);
+	bool FaceEnemy();
+	bool FaceEntity(kuEntity* ent);
+	// The animation's movement over the last tick in world space.
+	void GetMoveDelta(const kuMat3& oldaxis, const kuMat3& axis, kuVec3& delta);
+	float GetCurrentYaw() const { return currentYaw; }
+	float GetIdealYaw() const { return idealYaw; }
+	float GetTurnVel() const { return turnVel; }
+
+	// ---- motion by move type
+	void AnimMove();
+	void SlideMove();
+	void StaticMove();
+	void DeadMove();
+	void CheckObstacleAvoidance(const kuVec3& goalPos, kuVec3& newPos);
+	void KickObstacles(const kuVec3& dir, float force, kuEntity* alwaysKick);
+	void PushWithAF();
+
+	// ---- flying
+	void FlyMove();
+	void FlySeekGoal(kuVec3& vel, kuVec3& goalPos);
+	void AddFlyBob(kuVec3& vel);
+	void AdjustFlyHeight(kuVec3& vel, const kuVec3& goalPos);
+	void AdjustFlySpeed(kuVec3& vel);
+	void FlyTurn();
+	void AdjustFlyingAngles();
+
 	// True when one of the requested stop events ended the prediction.
 	static bool PredictPath(const kuEntity* ent, const kuAAS* aas, const kuVec3& start, const kuVec3& velocity,
 	                        int totalTime, int frameTime, int stopEvent, predictedPath_s& path);
@@ -96,6 +302,162 @@ public:
 	// The search's node storage: nodes in use (0 between searches) and slots ever provided.
 	static int ObstacleAvoidanceNodesInUse();
 	static int ObstacleAvoidanceNodesProvided();
+
+protected:
+	// The script's monster variables, in the order they are linked.
+	enum scriptLink_t {
+		AI_TALK,
+		AI_DAMAGE,
+		AI_PAIN,
+		AI_SPECIAL_DAMAGE,  // a float
+		AI_DEAD,
+		AI_ENEMY_VISIBLE,
+		AI_ENEMY_IN_FOV,
+		AI_ENEMY_DEAD,
+		AI_MOVE_DONE,
+		AI_ONGROUND,
+		AI_ACTIVATED,
+		AI_FORWARD,
+		AI_JUMP,
+		AI_BLOCKED,
+		AI_OBSTACLE_IN_PATH,
+		AI_DEST_UNREACHABLE,
+		AI_HIT_ENEMY,
+		AI_PUSHED,
+		NUM_SCRIPT_LINKS
+	};
+	static const char* const scriptLinkNames[NUM_SCRIPT_LINKS];
+	unsigned char* scriptLinks[NUM_SCRIPT_LINKS] = {};
+	// Writes through a missing link are skipped; booleans store 1 or 0.
+	void SetLink(scriptLink_t which, bool value);
+	void SetLinkFloat(scriptLink_t which, float value);
+	bool GetLink(scriptLink_t which) const;
+
+	kuAAS* aas = nullptr;  // not owned
+	int travelFlags = TRAVEL_WALK | TRAVEL_AIR;
+	kuMoveState move;
+	kuMoveState savedMove;
+	float kickForce = 2048.0f;
+	bool ignoreObstacles = false;
+	float blockedRadius = 0.0f;
+	int blockedMoveTime = 750;
+	int blockedAttackTime = 750;
+
+	float idealYaw = 0.0f;
+	float currentYaw = 0.0f;
+	float turnRate = 360.0f;  // degrees a second; 0 never turns
+	float turnVel = 0.0f;
+	float animTurnYaw = 0.0f;
+	float animTurnAmount = 0.0f;
+	float animTurnAngles = 0.0f;
+
+	kuPhysics_Monster physicsObj;
+
+	jointHandle_t flyTiltJoint = -1;
+	float flySpeed = 0.0f;
+	float flyBobStrength = 0.0f;
+	float flyBobUpFreq = 0.0f;
+	float flyBobSideFreq = 0.0f;
+	int flyOffset = 0;  // height kept above the enemy's eye
+	float flySeekScale = 1.0f;
+	float flyRollScale = 0.0f;
+	float flyRollMax = 0.0f;
+	float flyRoll = 0.0f;
+	float flyPitchScale = 0.0f;
+	float flyPitchMax = 0.0f;
+	float flyPitch = 0.0f;
+
+	bool allowMove = false;
+	bool allowHiddenMovement = false;
+	bool disableGravity = false;  // the animation moves the monster vertically too
+	bool afPushMoveables = false;
+	bool lastHitCheckResult = false;
+	int lastHitCheckTime = 0;
+	int lastAttackTime = 0;
+	float meleeRange = 0.0f;
+	float projectileHeightToDistanceRatio = 1.0f;
+	kuList<kuVec3> missileLaunchOffset;
+	const kuDict* projectileDef = nullptr;
+	kuClipModel* projectileClipModel = nullptr;  // owned
+	float projectileRadius = 0.0f;
+	float projectileSpeed = 0.0f;
+	kuVec3 projectileVelocity = vec3_origin;
+	kuVec3 projectileGravity = vec3_origin;
+	kuEntityPtr<kuProjectile> projectile;
+	kuStr attack;
+	kuVec3 homingMissileGoal = vec3_origin;
+
+	const kuSoundShader* chatSnd = nullptr;
+	int chatMin = 0;
+	int chatMax = 0;
+	int chatTime = 0;
+	talkState_t talkState = TALK_NEVER;
+	kuEntityPtr<kuActor> talkTarget;
+
+	int numCinematics = 0;
+	int currentCinematic = 0;
+
+	bool allowJointMod = true;
+	kuEntityPtr<kuEntity> focusEntity;
+	kuVec3 currentFocusPos = vec3_origin;
+	int focusTime = 0;
+	int alignHeadTime = 0;
+	int forceAlignHeadTime = 0;
+	kuAngles eyeAngles = ang_zero;
+	kuAngles lookAngles = ang_zero;
+	kuAngles destLookAngles = ang_zero;
+	kuAngles lookMin = ang_zero;
+	kuAngles lookMax = ang_zero;
+	kuList<jointHandle_t> lookJoints;
+	kuList<kuAngles> lookJointAngles;
+	float eyeVerticalOffset = 0.0f;
+	float eyeHorizontalOffset = 0.0f;
+	float eyeFocusRate = 0.0f;
+	float headFocusRate = 0.0f;
+	int focusAlignTime = 0;
+
+	bool restartParticles = true;
+	bool useBoneAxis = false;
+	kuList<particleEmitter_s> particles;
+
+	renderLight_s muzzleFlashLight = {};
+	int muzzleFlashHandle = -1;
+	jointHandle_t muzzleFlashJoint = -1;
+	int muzzleFlashEnd = 0;
+	int muzzleFlashTime = 0;
+
+	kuAngles eyeMin = ang_zero;
+	kuAngles eyeMax = ang_zero;
+	jointHandle_t focusJoint = -1;
+	jointHandle_t orientationJoint = -1;
+
+	kuEntityPtr<kuActor> enemy;
+	kuVec3 lastVisibleEnemyPos = vec3_origin;
+	kuVec3 lastVisibleEnemyEyeOffset = vec3_origin;
+	kuVec3 lastVisibleReachableEnemyPos = vec3_origin;
+	kuVec3 lastReachableEnemyPos = vec3_origin;
+	bool wakeOnFlashlight = false;
+	bool spawnClearMoveables = false;
+
+	kuHashTable<funcEmitter_s> funcEmitters;
+	kuEntityPtr<kuEntity> harvestEntity;
+
+private:
+	// The enemy's last known place; the full tracking comes with perception.
+	void UpdateEnemyPosition();
+	void ClearEnemy();
+	// No melee while there is no melee attack.
+	bool TestMelee() const { return false; }
+	void DirectDamage(const char*, kuEntity*) {}
+	// The walking and sliding routines' shared end of a tick.
+	void MoveTail(const kuVec3& oldorigin, const kuVec3& goalPos, bool flying);
+	// An entity in the way: stops there with the status its kind gives.
+	void BlockedBy(kuEntity* ent, kuVec3& newPos);
+	void KickEntity(kuEntity* ent, float force);
+	// The game tick's length in seconds.
+	static float TickSeconds();
+	// A monster's joint by key, with the warning the key's owner prints.
+	jointHandle_t JointByKey(const char* key, bool onHead);
 };
 
 // Accepts navigation areas that cannot be seen from a position.
@@ -110,6 +472,42 @@ public:
 
 private:
 	pvsHandle_t hidePVS;
+	int PVSAreas[4];
+};
+
+// Accepts navigation areas at least a distance from a position, horizontally, with a clear line to it.
+class kuAASFindAreaOutOfRange : public kuAASCallback {
+public:
+	kuAASFindAreaOutOfRange(const kuVec3& targetPos, float maxDist);
+
+	bool TestArea(const kuAAS* aas, int areaNum) override;
+
+private:
+	kuVec3 targetPos;
+	float maxDistSqr;
+};
+
+// Accepts navigation areas from which the monster could fire at a target: away from where it stands and in the
+// target's sight. The trajectory test comes with the monster's ranged attacks.
+class kuAASFindAttackPosition : public kuAASCallback {
+public:
+	kuAASFindAttackPosition(const kuAI* self, const kuMat3& gravityAxis, kuEntity* target, const kuVec3& targetPos,
+	                        const kuVec3& fireOffset);
+	~kuAASFindAttackPosition() override;
+	kuAASFindAttackPosition(const kuAASFindAttackPosition&) = delete;
+	kuAASFindAttackPosition& operator=(const kuAASFindAttackPosition&) = delete;
+
+	bool TestArea(const kuAAS* aas, int areaNum) override;
+
+private:
+	// the monster, the target and the aim are for the trajectory test
+	[[maybe_unused]] const kuAI* self;
+	[[maybe_unused]] kuEntity* target;
+	kuBounds excludeBounds;
+	[[maybe_unused]] kuVec3 targetPos;
+	[[maybe_unused]] kuVec3 fireOffset;
+	[[maybe_unused]] kuMat3 gravityAxis;
+	pvsHandle_t targetPVS;
 	int PVSAreas[4];
 };
 

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Writes the test monsters of base/ on the test actor's body and animations (tools/make_actor_data.py): a
+walking monster and its flying twin ("def/monster_test.def"), their script object
+("script/monster_test.script": the monster variables the game links, an idle and a killed state) and the
+body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
+
+    tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
+"""
+import os
+import struct
+import sys
+
+DEFS = """// the test monsters: made by tools/make_monster_data.py
+// the test actor's body with a stance during which the monster does not turn
+model monster_test {
+	inherit actor_test
+	anim stand models/actor_test/idle.md5anim {
+		ai_no_turn
+	}
+}
+
+entityDef monster_test {
+	"spawnclass"		"kuAI"
+	"model"				"monster_test"
+	"scriptobject"		"monster_test"
+	"mins"				"-16 -16 0"
+	"maxs"				"16 16 68"
+	"health"			"100"
+	"use_aas"			"aas48"
+	"turn_rate"			"360"
+	"bone_leftEye"		"eye_l"
+	"bone_rightEye"		"eye_r"
+	"fov"				"90"
+}
+
+// moves by velocity: bobs, keeps its height and tilts
+entityDef monster_test_flying {
+	"inherit"			"monster_test"
+	"fly_speed"			"200"
+	"fly_bob_strength"	"50"
+	"fly_offset"		"32"
+	"fly_seek_scale"	"4"
+}
+"""
+
+LINKS = ["AI_TALK", "AI_DAMAGE", "AI_PAIN", "AI_SPECIAL_DAMAGE", "AI_DEAD", "AI_ENEMY_VISIBLE", "AI_ENEMY_IN_FOV",
+         "AI_ENEMY_DEAD", "AI_MOVE_DONE", "AI_ONGROUND", "AI_ACTIVATED", "AI_FORWARD", "AI_JUMP", "AI_BLOCKED",
+         "AI_OBSTACLE_IN_PATH", "AI_DEST_UNREACHABLE", "AI_HIT_ENEMY", "AI_PUSHED"]
+
+
+def script():
+    fields = "".join("\t%s\t%s;\n" % ("float" if name == "AI_SPECIAL_DAMAGE" else "boolean", name)
+                     for name in LINKS)
+    return """// The test monsters' script object: made by tools/make_monster_data.py
+scriptEvent void setState(string name);
+scriptEvent float playCycle(float channel, string anim);
+
+object monster_test {
+%s
+	float	idleRuns;
+	float	killedRuns;
+
+	void	init();
+	void	state_idle();
+	void	state_killed();
+	void	torso_stand();		// holds the stance that does not turn
+	void	torso_turn();		// plays the turn animation
+};
+
+void monster_test::init() {
+	setState("state_idle");
+}
+
+void monster_test::state_idle() {
+	idleRuns = idleRuns + 1;
+	if (AI_DEAD) {
+		setState("state_killed");
+	}
+}
+
+void monster_test::state_killed() {
+	killedRuns = killedRuns + 1;
+}
+
+void monster_test::torso_stand() {
+	playCycle(1, "stand");
+}
+
+void monster_test::torso_turn() {
+	playCycle(1, "turn");
+}
+""" % fields
+
+
+def skin_tga():
+    """An uncompressed 24-bit 8 x 8 TGA of one colour."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0)
+    return header + bytes([40, 60, 170]) * 64  # blue, green, red
+
+
+def write(base, rel, text):
+    path = os.path.join(base, rel)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+def main():
+    if len(sys.argv) != 2:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    base = sys.argv[1]
+    write(base, "def/monster_test.def", DEFS)
+    write(base, "script/monster_test.script", script())
+    path = os.path.join(base, "textures", "actor_test", "skin.tga")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(skin_tga())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
