@@ -751,6 +751,7 @@ def party_lobby_panel():
 
 MP_SCREENS = {"menuModeSelect": lambda: [mf.option_panel(8)], "menuPartyLobby": party_lobby_panel}
 SCREEN_HEADINGS.update({"menuModeSelect": "#str_swf_find_match_heading", "menuPartyLobby": "#str_swf_multiplayer"})
+SCREEN_PANELS.update({"menuModeSelect": (50, 120, 90), "menuPartyLobby": (130, 70, 40)})
 
 MP_TEXTS = [
     ("#str_04260", "Deathmatch"), ("#str_04261", "Tourney"), ("#str_04262", "Team Deathmatch"),
