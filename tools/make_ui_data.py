@@ -756,12 +756,8 @@ SCREEN_PANELS.update({"menuModeSelect": (50, 120, 90), "menuPartyLobby": (130, 7
 MP_TEXTS = [
     ("#str_04260", "Deathmatch"), ("#str_04261", "Tourney"), ("#str_04262", "Team Deathmatch"),
     ("#str_04263", "Last Man Standing"), ("#str_swf_mode_ctf", "Capture the Flag"),
-    ("#str_swf_deathmatch_desc", "Every player for themselves."),
-    ("#str_swf_tourney_desc", "One against one; the others wait their turn."),
-    ("#str_swf_team_deathmatch_desc", "Two teams fight for the most frags."),
-    ("#str_swf_lastman_desc", "Limited lives; the last player standing wins."),
-    ("#str_swf_ctf_desc", "Take the other team's flag to your base."),
-    ("#str_swf_find_match_heading", "Find Match"), ("#str_02305", "Back"),
+    # the modes' descriptions are in strings/english.lang
+    ("#str_swf_find_match_heading", "Find Match"),
     ("#str_swf_join_public", "Quick Match"), ("#str_swf_quick_desc", "Join a public match of any mode."),
     ("#str_swf_find_match", "Find Match"), ("#str_swf_find_desc", "Choose a mode, then join a public match."),
     ("#str_swf_create_private", "Create Private Match"),
@@ -771,7 +767,6 @@ MP_TEXTS = [
     ("#str_swf_invite_only", "Invite Only"),
     ("#str_swf_toggle_privacy_desc", "Open the party to everyone, or to invited players only."),
     ("#str_swf_invite_friends", "Invite Friends"), ("#str_swf_invite_platform_party", "Invite Party"),
-    ("#str_swf_invite_desc", "Invite players to the party."),
     ("#str_swf_kick", "Kick"), ("#str_swf_view_profile", "View Profile"),
     ("#str_swf_privacy_open", "Open party"), ("#str_swf_privacy_closed", "Invite only"),
     ("#str_online_join_error_full", "The party is full."),
