@@ -646,3 +646,53 @@ TEST_F(ShellPartyTest, ActionsOutsideTheScreenOrWithoutAHandlerAreNotActedOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- scrolling: the keys and the left stick move the options, the right stick the members
+
+TEST_F(ShellPartyTest, TheScrollInputsMoveTheirOwnListAndWrapAtTheEnds) {
+	struct scrollCase_t {
+		int screen;
+		widgetEvent_t press, release;
+		bool members;  // the member list, else the options
+		int from, to;
+	} cases[] = {
+	    {SHELL_SCREEN_MODE_SELECT, WIDGET_EVENT_SCROLL_UP, WIDGET_EVENT_SCROLL_UP_RELEASE, false, 0, 4},
+	    {SHELL_SCREEN_MODE_SELECT, WIDGET_EVENT_SCROLL_DOWN_LSTICK, WIDGET_EVENT_SCROLL_DOWN_LSTICK_RELEASE, false, 4,
+	     0},
+	    {SHELL_SCREEN_MODE_SELECT, WIDGET_EVENT_SCROLL_DOWN, WIDGET_EVENT_SCROLL_DOWN_RELEASE, false, 1, 2},
+	    {SHELL_SCREEN_PARTY_LOBBY, WIDGET_EVENT_SCROLL_UP, WIDGET_EVENT_SCROLL_UP_RELEASE, false, 0, 6},
+	    {SHELL_SCREEN_PARTY_LOBBY, WIDGET_EVENT_SCROLL_DOWN_LSTICK, WIDGET_EVENT_SCROLL_DOWN_LSTICK_RELEASE, false, 2,
+	     3},
+	    {SHELL_SCREEN_PARTY_LOBBY, WIDGET_EVENT_SCROLL_DOWN_RSTICK, WIDGET_EVENT_SCROLL_DOWN_RSTICK_RELEASE, true, 0,
+	     1},
+	    {SHELL_SCREEN_PARTY_LOBBY, WIDGET_EVENT_SCROLL_UP_RSTICK, WIDGET_EVENT_SCROLL_UP_RSTICK_RELEASE, true, 2, 1},
+	};
+	net.party.AddUser(1, "me", -1);
+	net.party.AddUser(2, "two", 0);
+	net.party.AddUser(3, "three", 1);
+	Open();
+	Frame();
+	for (const scrollCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.screen) + " " + std::to_string(c.press));
+		Show(c.screen);
+		Frame();
+		kuMenuScreen* const screen = shell.GetMenuScreen(c.screen);
+		kuMenuWidget_List* const options = c.screen == SHELL_SCREEN_MODE_SELECT
+		                                       ? static_cast<kuMenuWidget_List*>(Modes()->GetOptions())
+		                                       : Lobby()->GetOptions();
+		kuMenuWidget_List* const users = Lobby()->GetUserList();
+		kuMenuWidget_List* const moved = c.members ? users : options;
+		kuMenuWidget_List* const still = c.members ? options : users;
+		moved->SetFocusIndex(c.from);
+		moved->SetViewIndex(c.from);
+		const int stillFocus = still->GetFocusIndex();
+		screen->ReceiveEvent(kuWidgetEvent(c.press, 0, nullptr, kuSWFParmList()));
+		screen->ReceiveEvent(kuWidgetEvent(c.release, 0, nullptr, kuSWFParmList()));
+		EXPECT_EQ(moved->GetFocusIndex(), c.to);
+		EXPECT_EQ(still->GetFocusIndex(), stillFocus);
+	}
+}
+
+}  // namespace
