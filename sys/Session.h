@@ -114,6 +114,12 @@ public:
 	virtual void SetLobbyUserTeam(const lobbyUserID_t& id, int team) {}
 	// The local user of this machine behind a lobby user; null for a remote user.
 	virtual kuLocalUser* GetLocalUserFromLobbyUser(const lobbyUserID_t& id) { return nullptr; }
+	// Users present with a valid identity.
+	virtual int GetNumActiveLobbyUsers() const { return 0; }
+	// No slot is free.
+	virtual bool IsLobbyFull() const { return false; }
+	// Host only: removes the user; an unknown or invalid identity changes nothing.
+	virtual void KickLobbyUser(const lobbyUserID_t& id) {}
 
 	// Peers: -1 for none.
 	virtual int PeerIndexFromLobbyUser(const lobbyUserID_t& id) const { return -1; }
@@ -447,6 +453,8 @@ public:
 	// A lobby user's voice state (4: not talking), and the lobby icon the menus show for a state (0: none).
 	virtual int GetLobbyUserVoiceState(const lobbyUserID_t& id) { return 4; }
 	virtual int GetDisplayStateFromVoiceState(int voiceState) const { return 0; }
+	// The master local user mutes or unmutes another user of the active lobby.
+	virtual void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id) {}
 	// Session-user index per input device (-1: none); the number of routed local users.
 	virtual int GetInputRouting(int inputRouting[4]) {
 		inputRouting[0] = 0;

@@ -442,6 +442,9 @@ def shell_screen(name, heading):
         extras = CAMPAIGN_SCREENS[name]()
     if name in SETTINGS_SCREENS:
         extras = SETTINGS_SCREENS[name]()
+    if name in MP_SCREENS:
+        # the party lobby's members are the screen's own "options"
+        children, extras = children[:1], MP_SCREENS[name]()
     mark_focused_rows(extras)
     node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
@@ -504,6 +507,7 @@ def shell_tree(in_game):
         mf.named("fill", mf.box((1280, 720), (12, 14, 22, 160 if in_game else 255)))]))
     children = [backdrop] + [shell_screen(name, SCREEN_HEADINGS[name]) for name in mf.SHELL_SCREENS]
     children += [shell_screen(name, SCREEN_HEADINGS[name]) for name in SETTINGS_SCREENS]
+    children += [shell_screen(name, SCREEN_HEADINGS[name]) for name in MP_SCREENS]
     children += [c for c in copy.deepcopy(mf.SHELL["children"]) if not c[0].startswith("menu")]
     for name, node in children:
         if name == "prompts":
@@ -732,6 +736,74 @@ SETTINGS_TEXTS += [("#str_swf_action" + bind, label) for bind, label in (
     ("_impulse11", "Last Weapon"), ("_impulse18", "PDA"), ("_impulse20", "Scores"), ("_zoom", "Zoom"))]
 
 
+# ---- the multiplayer screens: mode select and the party lobby
+
+def party_lobby_panel():
+    """The party lobby: its option panel, the members' rows as the screen's own "options", the privacy line
+    and the wait time it hides."""
+    members = mf.named("options", mf.sprite(children=[mf.named("heading0", mf.text()), mf.named("heading1", mf.text())] +
+                                            [mf.named("item%d" % i, mf.lobby_row(), (0, 40 + 30 * i))
+                                             for i in range(8)]), (700, 40))
+    privacy = mf.named("matchInfo", mf.sprite(children=[mf.named("txtPrivacy", mf.text())]), (700, 320))
+    wait = mf.named("waitTime", mf.sprite(children=[mf.named("txtVal", mf.text())]), (700, 360))
+    return [mf.option_panel(8), members, privacy, wait]
+
+
+MP_SCREENS = {"menuModeSelect": lambda: [mf.option_panel(8)], "menuPartyLobby": party_lobby_panel}
+SCREEN_HEADINGS.update({"menuModeSelect": "#str_swf_find_match_heading", "menuPartyLobby": "#str_swf_multiplayer"})
+SCREEN_PANELS.update({"menuModeSelect": (50, 120, 90), "menuPartyLobby": (130, 70, 40)})
+
+MP_TEXTS = [
+    ("#str_04260", "Deathmatch"), ("#str_04261", "Tourney"), ("#str_04262", "Team Deathmatch"),
+    ("#str_04263", "Last Man Standing"), ("#str_swf_mode_ctf", "Capture the Flag"),
+    # the modes' descriptions are in strings/english.lang
+    ("#str_swf_find_match_heading", "Find Match"),
+    ("#str_swf_join_public", "Quick Match"), ("#str_swf_quick_desc", "Join a public match of any mode."),
+    ("#str_swf_find_match", "Find Match"), ("#str_swf_find_desc", "Choose a mode, then join a public match."),
+    ("#str_swf_create_private", "Create Private Match"),
+    ("#str_swf_create_desc", "Start a match for your party and choose its settings."),
+    ("#str_swf_pwf", "Server Browser"), ("#str_swf_pwf_desc", "Find a server on the network."),
+    ("#str_swf_leaderboards", "Leaderboards"), ("#str_swf_leaderboards_desc", "See the best players."),
+    ("#str_swf_invite_only", "Invite Only"),
+    ("#str_swf_toggle_privacy_desc", "Open the party to everyone, or to invited players only."),
+    ("#str_swf_invite_friends", "Invite Friends"), ("#str_swf_invite_platform_party", "Invite Party"),
+    ("#str_swf_kick", "Kick"), ("#str_swf_view_profile", "View Profile"),
+    ("#str_swf_privacy_open", "Open party"), ("#str_swf_privacy_closed", "Invite only"),
+    ("#str_online_join_error_full", "The party is full."),
+    ("#str_dlg_pc_leave_lobby_ret_main", "Leave the party and return to the main menu?"),
+    ("#str_dlg_pc_online_signing_request_leaderboards", "Sign in with a profile to see the leaderboards."),
+    ("#str_map_arena_dm", "Arena"), ("#str_map_arena_tourney", "Duel Arena"),
+    ("#str_map_arena_mixed", "Open Arena"),
+]
+
+
+def mp_texts():
+    lines = ["// English texts of the multiplayer screens and arenas, written by tools/make_ui_data.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, text) for key, text in MP_TEXTS]
+    return ("\n".join(lines) + "\n}\n").encode()
+
+
+def mp_bound_names():
+    """Every sprite and text the mode-select and party lobby screens bind, by path from the root."""
+    names = []
+    for screen in MP_SCREENS:
+        names += ["%s/info/%s" % (screen, n) for n in ("txtHeading", "gradient", "helpTooltip", "btnBack")]
+        names += ["%s/info/options/item%d" % (screen, i) for i in range(8)]
+    names += ["menuPartyLobby/options/item%d/%s" % (i, n) for i in range(8) for n in ("itemName", "chaticon")]
+    return names + ["menuPartyLobby/matchInfo/txtPrivacy", "menuPartyLobby/waitTime"]
+
+
+def check_mp_names(data):
+    """python3-yaswfp, reading the shell movie back, finds every name the multiplayer screens bind."""
+    children = {}
+    for line in mf.yaswfp_tree(data):
+        path, rest = line.split(" frames=")
+        children[path] = rest.split("] children=[")[1].rstrip("]").split(",")
+    for name in mp_bound_names():
+        parent, _, leaf = name.rpartition("/")
+        assert leaf in children.get(parent, []), "the shell movie lacks %s" % name
+
+
 def key_name_texts():
     """The English names of the keys whose names the key input system localises: the names it writes."""
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "framework", "console", "KeyInput.cpp")
@@ -906,8 +978,9 @@ def main():
     font = MOVIE_FONT.encode()
     stage = (1280, 720)
     # the shells take keys and the pointer only once their script asks for them
-    write_if_changed(os.path.join(base, "swf/shell.swf"),
-                     mf.movie(shell_tree(False), font, stage, mf.TAKE_INPUT)[0])
+    shell_movie = mf.movie(shell_tree(False), font, stage, mf.TAKE_INPUT)[0]
+    check_mp_names(shell_movie)
+    write_if_changed(os.path.join(base, "swf/shell.swf"), shell_movie)
     write_if_changed(os.path.join(base, "swf/pause.swf"), mf.movie(shell_tree(True), font, stage, mf.TAKE_INPUT)[0])
     for name in INTROS:
         write_if_changed(os.path.join(base, "swf/%s.swf" % name),
@@ -921,6 +994,11 @@ def main():
         write_if_changed(os.path.join(base, "sound/shell/%s.wav" % stem), wave_bytes(tones(notes, seconds)))
     write_if_changed(os.path.join(base, "sound/shell.sndshd"), sound_shaders())
     write_if_changed(os.path.join(base, "strings/english_saves.lang"), save_screen_texts())
+    # the multiplayer screens and arenas (tools/make_mp_maps.py)
+    write_if_changed(os.path.join(base, "strings/english_multiplayer.lang"), mp_texts())
+    for stem, title, hue in (("arena_dm", "Arena", (70, 40, 36)), ("arena_tourney", "Duel Arena", (60, 36, 60)),
+                             ("arena_mixed", "Open Arena", (36, 60, 56))):
+        put("guis/assets/loadscreens/%s.tga" % stem, load_screen(title, hue))
 
 
 if __name__ == "__main__":

@@ -13,7 +13,9 @@
 #include "game/menus/MenuScreen_Shell_Difficulty.h"
 #include "game/menus/MenuScreen_Shell_Gamepad.h"
 #include "game/menus/MenuScreen_Shell_Load.h"
+#include "game/menus/MenuScreen_Shell_ModeSelect.h"
 #include "game/menus/MenuScreen_Shell_NewGame.h"
+#include "game/menus/MenuScreen_Shell_PartyLobby.h"
 #include "game/menus/MenuScreen_Shell_Pause.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
@@ -48,10 +50,6 @@ public:
 	virtual void UpdateLobby() {}
 };
 class kuMenuScreen_Shell_Stereoscopics : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_PartyLobby : public kuMenuScreen_ShellLeast {
-public:
-	virtual void UpdateLobby() {}
-};
 class kuLeaderboardCallback;
 class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
 public:
@@ -61,7 +59,6 @@ public:
 };
 class kuMenuScreen_Shell_Resolution : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_MatchSettings : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_ModeSelect : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameBrowser : public kuMenuScreen_ShellLeast {};
 
 #endif

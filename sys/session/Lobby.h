@@ -386,7 +386,7 @@ public:
 	// Slots left: numSlots (at most MAX_USERS) less the connected users with
 	// MATCH_JOIN_IN_PROGRESS, else less the lobby users; full at 0 or below.
 	int NumFreeSlots() const;
-	bool IsLobbyFull() const { return NumFreeSlots() <= 0; }
+	bool IsLobbyFull() const override { return NumFreeSlots() <= 0; }
 
 	// Queues to an established slot; an overflowing queue drops the peer (host) or the lobby (peer).
 	virtual void QueueReliableMessage(int peer, uint8_t type, const uint8_t* data, int size);
@@ -427,7 +427,7 @@ public:
 	kuPlayerProfile* GetProfileFromLobbyUser(const lobbyUserID_t& id);
 	int GetNumLobbyUsersOnTeam(int team) const;
 	// Users present with a valid identity.
-	int GetNumActiveLobbyUsers() const;
+	int GetNumActiveLobbyUsers() const override;
 	// The first user of that peer (-1: of the host); " " when none.
 	const char* GetPeerName(int peer) const;
 	// " " unless this lobby is the host or an established peer.
@@ -479,7 +479,7 @@ public:
 	bool ProcessUserDisconnectMsg(kuBitMsg& msg);
 	void RemoveSessionUsersByIDList(const kuList<lobbyUserID_t>& ids);
 	void RemoveUsersWithDisconnectedPeers();
-	void KickLobbyUser(const lobbyUserID_t& id);
+	void KickLobbyUser(const lobbyUserID_t& id) override;
 	lobbyUserID_t AllocLobbyUserSlotForBot(const char* name);
 	void RemoveBotFromLobbyUserList(const lobbyUserID_t& id);
 	void EnableSnapshotsForLobbyUser(const lobbyUserID_t& id) override;

@@ -266,7 +266,7 @@ public:
 	// The menus' icon: none in a lobby that is not networked.
 	int GetDisplayStateFromVoiceState(int voiceState) const override;
 	// The master local user mutes or unmutes another user of the active lobby.
-	void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id);
+	void ToggleLobbyUserVoiceMute(const lobbyUserID_t& id) override;
 
 	// ---- leaderboard statistics between host and peer, and the headset message
 	// Host: asks the user's machine to upload these values (one per column of the board).

@@ -1,0 +1,220 @@
+// Bytes as a script for the multiplayer screens over the shipped shell movie:
+// a recording session's party lobby gains and loses members (names with
+// colour escapes), changes role and match parameters, fills up and signs its
+// user in and out, while the party lobby and mode-select screens update, take
+// their presses with any parameters and answer the leave dialog. Nothing may
+// crash, leak, touch a freed widget or send a request a press did not ask for.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/CommonDialog.h"
+#include "framework/console/CVarSystem.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/ByteReader.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreens_Shell.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/MenuWidget_List.h"
+#include "game/menus/tests/PartySession.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
+
+namespace {
+
+class FuzzShell : public kuMenuHandler_Shell {
+public:
+	int now = 0;
+	int Milliseconds() const override { return now; }
+	void SetPlatformTo(int p) { platform = p; }
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+};
+
+std::string ShippedMovie(const char* name) {
+	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	KuFuzzCheck(!bytes.empty());
+	return bytes;
+}
+
+const widgetAction_t ACTIONS[] = {WIDGET_ACTION_COMMAND,       WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_TERTIARY,
+                                  WIDGET_ACTION_GO_BACK,       WIDGET_ACTION_SELECT_PLAYER,  WIDGET_ACTION_MUTE_PLAYER,
+                                  WIDGET_ACTION_PRESS_FOCUSED, WIDGET_ACTION_STOP_REPEATER};
+
+std::string Name(KuFuzzByteReader& in) {
+	static const char pieces[] = "ab^1^7^^ 9";
+	std::string name;
+	for (int n = in.Byte() % 12; n > 0; n--) {
+		name += pieces[in.Byte() % (sizeof(pieces) - 1)];
+	}
+	return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (4 << 10)) {
+		return 0;
+	}
+	static partytest::ModesCommon modes;
+	static kuCommonDialog dialog;
+	static bool started = false;
+	if (!started) {
+		KuFuzzWriteFont(DEFAULT_FONT);
+		const std::string movie = ShippedMovie("shell.swf");
+		KuFuzzCheck(fileSystem->WriteFile("swf/shell.swf", movie.data(), static_cast<int>(movie.size()),
+		                                  "fs_basepath") == static_cast<int>(movie.size()));
+		declManager->Init();
+		globalImages->Init();
+		dialog.Init();
+		modes.Install();
+		modes.dialog = &dialog;
+		atexit([] {
+			dialog.Shutdown();
+			dialog.ClearDialogs(true);
+			modes.Remove();
+			R_ResetFonts();
+			globalImages->Shutdown();
+			declManager->Shutdown();
+		});
+		started = true;
+	}
+	KuFuzzByteReader in(data, size);
+	partytest::Session net;
+	kuSession* const oldSession = session;
+	session = &net;
+	{
+		const int start = in.Byte();
+		net.ctfEnabled = start % 2 == 0;
+		net.party.role = static_cast<partytest::role_t>(start / 2 % 3);
+		net.maxPlayers = in.Byte() % 12 - 1;
+		modes.maps = in.Byte() % 5;
+		modes.Build();
+		FuzzShell shell;
+		shell.SetInGame(false);
+		shell.Initialize("shell", nullptr);
+		KuFuzzCheck(shell.GetGUI()->IsLoaded());
+		shell.ActivateMenu(true);
+		shell.GetGUI()->inhibitControl = true;
+		shell.SetPlatformTo(start / 6 % 3);
+		shell.SetState(SHELL_STATE_PARTY_LOBBY);
+		shell.Update();
+		kuMenuScreen* const screens[] = {shell.GetMenuScreen(SHELL_SCREEN_PARTY_LOBBY),
+		                                 shell.GetMenuScreen(SHELL_SCREEN_MODE_SELECT)};
+		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_PartyLobby*>(screens[0]) != nullptr);
+		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_ModeSelect*>(screens[1]) != nullptr);
+		kuMenuScreen_Shell_PartyLobby* const lobby = static_cast<kuMenuScreen_Shell_PartyLobby*>(screens[0]);
+		while (in.More()) {
+			switch (in.Byte() % 12) {
+				case 0:
+					net.party.AddUser(static_cast<localUserHandle_t>(in.Byte() % 5), Name(in), in.Byte() % 3 - 1);
+					net.party.users.back().id.lobbyType = static_cast<uint8_t>(in.Byte() % 2 == 0 ? 2 : 255);
+					break;
+				case 1:
+					if (!net.party.users.empty()) {
+						net.party.users.erase(net.party.users.begin() + in.Byte() % net.party.users.size());
+					}
+					break;
+				case 2:
+					net.party.role = static_cast<partytest::role_t>(in.Byte() % 3);
+					break;
+				case 3:
+					net.party.parms.numSlots = static_cast<uint8_t>(in.Byte());
+					net.party.parms.gameMode = static_cast<int8_t>(in.Signed());
+					net.party.parms.gameMap = static_cast<int8_t>(in.Signed());
+					net.party.parms.matchFlags = static_cast<uint8_t>(in.Byte());
+					break;
+				case 4:
+					net.party.full = in.Byte() % 2 == 0;
+					net.signIn.signedIn = in.Byte() % 3 != 0;
+					net.signIn.user.onlineCaps = in.Byte() % 8 - 1;
+					net.signIn.user.localUserHandle = static_cast<localUserHandle_t>(in.Byte() % 5);
+					break;
+				case 5:
+					net.state = static_cast<sessionState_t>(in.Byte() % 9);
+					break;
+				case 6:
+				case 7:
+					shell.now += in.Byte() * 8;
+					shell.Update();
+					break;
+				case 8: {
+					kuWidgetAction action;
+					const widgetAction_t type = ACTIONS[in.Byte() % (sizeof(ACTIONS) / sizeof(ACTIONS[0]))];
+					const int count = in.Byte() % 5;
+					int p[4];
+					for (int& v : p) {
+						v = in.Signed();
+					}
+					switch (count) {
+						case 0:
+							action.Set(type);
+							break;
+						case 1:
+							action.Set(type, p[0]);
+							break;
+						case 2:
+							action.Set(type, p[0], p[1]);
+							break;
+						case 3:
+							action.Set(type, p[0], p[1], p[2]);
+							break;
+						default:
+							action.Set(type, p[0], p[1], p[2], p[3]);
+							break;
+					}
+					screens[in.Byte() % 2]->HandleAction(action, kuWidgetEvent(), nullptr, in.Byte() % 2 == 0);
+					break;
+				}
+				case 9:
+					shell.SetNextScreen(in.Byte() % 2 == 0 ? SHELL_SCREEN_PARTY_LOBBY : SHELL_SCREEN_MODE_SELECT,
+					                    MENU_TRANSITION_SIMPLE);
+					break;
+				case 10:
+					if (in.Byte() % 2 == 0) {
+						lobby->GetUserList()->SetFocusIndex(in.Signed());
+					} else {
+						lobby->GetOptions()->SetFocusIndex(in.Signed());
+					}
+					lobby->UpdateLobby();
+					break;
+				default:
+					if (dialog.NumQueued() > 0) {
+						const kuDialogInfo& info = dialog.Queued(0);
+						kuSWFScriptFunction* f = in.Byte() % 2 == 0 ? info.acceptCallBack : info.cancelCallBack;
+						if (f != nullptr) {
+							f->AddRef();
+							f->Call(nullptr, kuSWFParmList());
+							f->Release();
+						}
+					}
+					cvarSystem->SetCVarInteger("si_mode", in.Signed());
+					cvarSystem->SetCVarInteger("si_map", in.Signed() * 2);
+					dialog.ClearDialogs(true);
+					dialog.Render(false);
+					break;
+			}
+		}
+		// every request went out with the flags of the press that sent it
+		for (const partytest::call_t& c : net.calls) {
+			if (c.name == "FindOrCreateMatch") {
+				KuFuzzCheck(c.parms.matchFlags == 0xA7);
+			} else if (c.name == "CreateMatch") {
+				KuFuzzCheck(c.parms.matchFlags == 0xAA || c.parms.matchFlags == 0xBA);
+				KuFuzzCheck(c.parms.gameMode >= -1 && c.parms.gameMode <= 4);
+				KuFuzzCheck(c.parms.gameMap >= -1 && c.parms.gameMap < modes.maps);
+			}
+		}
+		shell.Cleanup();
+	}
+	session = oldSession;
+	return 0;
+}
