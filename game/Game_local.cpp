@@ -455,6 +455,9 @@ bool kuGameLocal::InhibitControls() {
 bool kuGameLocal::HandlePlayerGuiEvent(const sysEvent_t* event) {
 	// the player's own GUIs come with the player layer; until then the scoreboard is the one taker
 	bool handled = false;
+	if (kuPlayer* player = GetLocalPlayer()) {
+		handled = player->HandleGuiEvents(event);
+	}
 	if (!handled && common->IsMultiplayer()) {
 		handled = mpGame.HandleGuiEvent(event);
 	}

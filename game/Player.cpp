@@ -16,6 +16,7 @@
 #include "game/Weapon.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/menus/MenuHandler_PDA.h"
 #include "game/script/Script_Program.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
@@ -111,6 +112,7 @@ kuPlayer::kuPlayer() {
 	BecomeActive(TF_THINK);
 	// not initialised until the player turns out to be the local one
 	hudManager = new kuMenuHandler_HUD();
+	pdaMenu = new kuMenuHandler_PDA();
 }
 
 kuPlayer::~kuPlayer() {
@@ -121,6 +123,8 @@ kuPlayer::~kuPlayer() {
 	delete hudManager;
 	hudManager = nullptr;
 	hud = nullptr;
+	delete pdaMenu;
+	pdaMenu = nullptr;
 }
 
 void kuPlayer::SetLevelCVar(const char* name, const char* value) {
@@ -169,6 +173,9 @@ void kuPlayer::Spawn() {
 		hudManager->Initialize("hud", gameLocal.gameSoundWorld);
 		hudManager->ActivateMenu(true);
 		hud = hudManager->GetHud();
+	}
+	if (pdaMenu != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
+		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
 	}
 
 	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
@@ -347,7 +354,7 @@ void kuPlayer::FindNamedWeaponSlots() {
 	    {"weapon_vitalstone_active3", &weapon_vitalstone_active3},
 	};
 	for (const namedSlot_t& n : named) {
-		*n.slot = SlotForWeapon(spawnArgs, n.name);
+		*n.slot = ::SlotForWeapon(spawnArgs, n.name);
 	}
 }
 
@@ -605,12 +612,20 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 			hud->zevuRiroPending = RuneCubeReady();
 		}
 	}
+	if (pdaMenu != nullptr) {
+		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
+	}
 }
 
 bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
 	// the blobs and full-screen effects come with the player view's own code
 	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
 		return false;
+	}
+	// the open PDA covers the whole view
+	if (objectiveSystemOpen && pdaMenu != nullptr) {
+		pdaMenu->Update();
+		return true;
 	}
 	// the view is where the player hears from
 	if (gameLocal.gameSoundWorld != nullptr) {

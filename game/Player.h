@@ -26,10 +26,13 @@ class kuDeclVideo;
 class kuItem;
 class kuMaterial;
 class kuMenuHandler_HUD;
+class kuMenuHandler_PDA;
 class kuMenuScreen_HUD;
 class kuPlayer;
+class kuSoundShader;
 class kuUserInterface;
 class kuWeapon;
+struct sysEvent_t;
 
 extern kuCVar flashlight_batteryDrainTimeMS;
 extern kuCVar flashlight_batteryChargeTimeMS;
@@ -637,6 +640,22 @@ public:
 	void SetInfluenceFov(float fov) { influenceFov = fov; }
 	void StartFxFov(float duration);
 	void Event_StopFxFov();
+
+	// ---- the PDA
+	kuMenuHandler_PDA* pdaMenu = nullptr;  // the PDA menu, made with the player and owned by it
+	int requestedWeapon = -1;              // the slot the weapon update switches to next; -1 none
+	// The first PDA held, or null.
+	const kuDeclPDA* GetPDA() const;
+	// The first slot whose "def_weapon%d" is the name, else -1.
+	int SlotForWeapon(const char* weaponName) const;
+	// Opens or shuts the PDA; without one held shows the no-PDA tip.
+	void TogglePDA();
+	// Passes a system event to the open PDA; true when it used it.
+	bool HandleGuiEvents(const sysEvent_t* event);
+	// An audio log on its channel, ending a video's sound first.
+	void PlayAudioLog(const kuSoundShader* shader);
+	void EndAudioLog();
+	void EndVideoDisk();
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""Writes the PDA's movie, swf/pda.swf, and the English texts of its "#str_" keys, strings/english_pda.lang:
+every sprite and text the PDA's handler and screens bind, over plain shapes that show the panels. The movie's
+opening calls "activateMenus" once it has played; after the handler has played "rollOff" on "_fullScreen" it
+plays on and calls "closePDA". The movie is listed back with python3-yaswfp, which must find every name.
+
+Usage: make_pda_movie.py <base folder>. Output is the same on every run; files are replaced only when their
+bytes change."""
+
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import make_hud_movie as hm  # noqa: E402
+import make_menu_fixtures as mf  # noqa: E402
+from make_base_data import write_if_changed  # noqa: E402
+
+STAGE = (1280, 720)
+PLAY_ON = bytes([0x00])
+
+# frames of the opening before it hands over to the menus, and of the close after "rollOff"
+OPENING_FRAMES = 6
+CLOSING_FRAMES = 6
+
+# each screen's panel colour, which the program's PDA test tells apart
+SCREENS = [("menuData", (40, 110, 70, 255)), ("menuEmail", (120, 60, 50, 255)), ("menuVideo", (50, 60, 130, 255)),
+           ("menuItems", (130, 120, 40, 255))]
+SCREEN_LABELS = [None, "rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack", "rollOffFront"]
+BACKGROUND = (16, 20, 28, 255)
+
+TEXTS = [
+    ("#str_04190", "User Data"), ("#str_01442", "E-Mail"), ("#str_01440", "Video Disks"),
+    ("#str_01414", "Inventory"), ("#str_01345", "Close"), ("#str_SWF_EQUIP", "Equip"),
+    ("#str_swf_play", "Play"), ("#str_swf_stop", "Stop"),
+]
+
+
+def text(height=22, multiline=False):
+    node = mf.text(multiline=multiline)
+    node["height"] = height * 20
+    if multiline:
+        node["bounds"] = (0, 600 * 20, 0, 200 * 20)
+    return node
+
+
+def panel(labels_actions, children):
+    labels = [label for label, _ in labels_actions]
+    actions = {frame: action for frame, (_, action) in enumerate(labels_actions, 1) if action is not None}
+    return mf.sprite(labels, children, actions)
+
+
+def screen(name, colour, extra=()):
+    """Hidden on its idle first frame and at every roll-off; shown and held at every roll-on."""
+    actions = {1: hm.HIDE}
+    for frame, label in enumerate(SCREEN_LABELS, 1):
+        if label is not None:
+            actions[frame] = hm.HIDE if label.startswith("rollOff") else mf.STOP
+    node = mf.sprite(SCREEN_LABELS, [mf.named("panel", mf.box((760, 520), colour))] + list(extra), actions)
+    return mf.named(name, node, (460, 110))
+
+
+def carousel():
+    # nine slots: the middle, four to its right, four to its left; each step two frames, then the call back
+    labels, actions = ["idle"], {1: mf.STOP}
+    for step in ["left", "right", "leftFast", "rightFast"]:
+        labels += [step, None]
+        actions[len(labels)] = mf.REFRESH
+    order = [4, 5, 6, 7, 8, 3, 2, 1, 0]
+    items = [mf.named("item%d" % i, mf.button(), (80 * order[i], 40)) for i in range(9)]
+    return mf.sprite(labels, items, actions)
+
+
+def info_box():
+    return mf.sprite(children=[mf.named("info", mf.sprite(children=[
+        mf.named("heading", mf.sprite(children=[mf.named("txtVal", text(26))])),
+        mf.named("txtBody", text(20, True), (0, 40))]))])
+
+
+def tree():
+    full_screen = [(None, None)] * (OPENING_FRAMES - 1) + [("open", hm.call("activateMenus", 0) + mf.STOP)]
+    full_screen += [("rollOff", PLAY_ON)] + [(None, None)] * (CLOSING_FRAMES - 2)
+    full_screen += [(None, hm.call("closePDA", 0) + mf.STOP)]
+    nav = [mf.named("optionLeft%d" % i, mf.bar_button(), (0, 0)) for i in range(3)]
+    nav += [mf.named("option", mf.bar_button())]
+    nav += [mf.named("optionRight%d" % i, mf.bar_button()) for i in range(3)]
+    nav += [mf.named("btnTabNext", mf.sprite(frames=3)), mf.named("btnTabPrev", mf.sprite(frames=3))]
+    persons = mf.sprite(children=[mf.named("info", mf.sprite(children=[
+        mf.named("list", mf.sprite(children=[mf.named("item%d" % i, mf.button(), (0, 30 * i)) for i in range(15)] +
+                                   mf.indicators())),
+        mf.named("scrollbar", mf.sprite(children=[mf.named("top", mf.sprite()),
+                                                  mf.named("bottom", mf.sprite(), (0, 440)),
+                                                  mf.named("node", mf.sprite())]), (360, 0))]))])
+    items = screen(*SCREENS[3], extra=[mf.named("info", mf.sprite(children=[
+        mf.named("options", carousel(), (20, 20)), mf.named("details", info_box(), (20, 200)),
+        mf.named("dpad", mf.sprite())]))])
+    return mf.sprite(children=[
+        mf.named("background", panel([(None, mf.STOP), ("rollOff", mf.STOP)],
+                                      [mf.named("fill", mf.box(STAGE, BACKGROUND))])),
+        mf.named("_fullScreen", panel(full_screen, [])),
+        mf.named("navBar", panel([(None, mf.STOP), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", mf.STOP)],
+                                 [mf.named("options", mf.sprite(children=nav))]), (460, 30)),
+        mf.named("pda_persons", panel([(None, hm.HIDE), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", hm.HIDE)],
+                                      [mf.named("panel", mf.box((400, 520), (30, 40, 56, 255)))] +
+                                      persons["children"]), (40, 110)),
+        mf.named("prompts", mf.sprite(children=[mf.named(n, mf.prompt(n), (150 * i, 0)) for i, n in enumerate(
+            ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"])]), (40, 660)),
+        mf.named("buttons", mf.sprite(children=[mf.named(b, mf.sprite()) for b in mf.SCREEN_BUTTONS])),
+    ] + [screen(name, colour) for name, colour in SCREENS[:3]] + [items])
+
+
+# every name a test or the program binds, as python3-yaswfp lists it
+EXPECTED = ["background", "_fullScreen", "navBar/options/option", "navBar/options/btnTabNext",
+            "pda_persons/info/list/item14", "pda_persons/info/scrollbar", "prompts/joy1", "prompts/tab",
+            "buttons/btnLeft", "menuData", "menuEmail", "menuVideo", "menuItems/info/options/item8",
+            "menuItems/info/details/info/heading", "menuItems/info/dpad"]
+
+
+def check(data):
+    listed = {}
+    for line in mf.yaswfp_tree(data):
+        path, rest = line.split(" frames=")
+        listed[path] = rest.split("] children=[")[1].rstrip("]").split(",")
+    for path in EXPECTED:
+        parent, _, name = path.rpartition("/")
+        assert name in listed[parent or "_root"], "%s missing" % path
+
+
+def texts():
+    lines = ["// English texts of the PDA, written by tools/make_pda_movie.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, value) for key, value in TEXTS]
+    return ("\n".join(lines) + "\n}\n").encode()
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_pda_movie.py <base folder>")
+    data, _ = mf.movie(tree(), hm.MOVIE_FONT, STAGE)
+    check(data)
+    write_if_changed(os.path.join(sys.argv[1], "swf/pda.swf"), data)
+    write_if_changed(os.path.join(sys.argv[1], "strings/english_pda.lang"), texts())
+
+
+if __name__ == "__main__":
+    main()
