@@ -177,6 +177,7 @@ void kuPlayer::Spawn() {
 	if (pdaMenu != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
 		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
 	}
+	objectiveSystemOpen = false;
 
 	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
 	// in themselves
