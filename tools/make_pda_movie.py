@@ -4,10 +4,17 @@ every sprite and text the PDA's handler and screens bind, over plain shapes that
 opening calls "activateMenus" once it has played; after the handler has played "rollOff" on "_fullScreen" it
 plays on and calls "closePDA". The movie is listed back with python3-yaswfp, which must find every name.
 
-Usage: make_pda_movie.py <base folder>. Output is the same on every run; files are replaced only when their
-bytes change."""
+With a fixture folder (game/menus/tests/data/pda) it also writes the PDA tests' game files there: a ".pda" file
+with the player's own PDA and two others (none, one and several audio logs, e-mails and videos), the eight "gui/"
+menu sounds and the logs' sounds over one short generated WAVE, icon materials over solid-colour TGAs, and a
+player whose weapon slots are visible, hidden, held or not, without a definition and without an icon.
 
+Usage: make_pda_movie.py <base folder> [fixture folder]. Output is the same on every run; files are replaced
+only when their bytes change."""
+
+import math
 import os
+import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -131,13 +138,100 @@ def texts():
     return ("\n".join(lines) + "\n}\n").encode()
 
 
+# ---- the PDA tests' game files
+
+FIXTURE_PDAS = """// The PDA tests' PDAs, written by tools/make_pda_movie.py.
+pda pda_own { name "Own" }
+pda pda_one { name "One" pda_audio log_a pda_email mail_a pda_video vid_a }
+pda pda_many { name "Many" pda_audio log_b pda_audio log_c pda_audio log_d pda_email mail_a pda_email mail_b
+	pda_video vid_a pda_video vid_b }
+audio log_a { name "Log A" audio snd_log_a }
+audio log_b { name "Log B" audio snd_log_b }
+audio log_c { name "Log C" audio snd_log_c }
+audio log_d { name "Log D" audio snd_log_d }
+email mail_a { from "Ann" subject "First" date "today" text "one" }
+email mail_b { from "Bob" subject "Second" date "today" text "two" }
+video vid_a { name "Clip A" video textures/pda/fists }
+video vid_b { name "Clip B" video textures/pda/pistol }
+"""
+
+# weapon definition: hudIcon, pdaIcon, display name, description (None: no key)
+FIXTURE_WEAPONS = [
+    ("weapon_fists", "textures/pda/fists", "textures/pda/fists_pda", "Fists", "Bare hands"),
+    ("weapon_pistol", "textures/pda/pistol", None, "Pistol", "A pistol"),
+    ("weapon_hidden", "textures/pda/pistol", None, "Hidden", None),
+    ("weapon_shotgun", "textures/pda/shotgun", None, "Shotgun", "A shotgun"),
+    ("weapon_noicon", None, None, "No Icon", "Nothing to see"),
+    ("weapon_notheld", "textures/pda/pistol", None, "Not Held", None),
+]
+
+# the player's slots: definition, "weapon%d_visible" (None: no key), held
+FIXTURE_SLOTS = [("weapon_fists", "1", True), ("weapon_pistol", "1", True), ("weapon_hidden", "0", True),
+                 ("weapon_missing", "1", True), ("weapon_shotgun", "1", True), ("weapon_noicon", "1", True),
+                 ("weapon_notheld", "1", False), ("weapon_pistol", None, True)]
+
+FIXTURE_ICONS = {"fists": (200, 60, 40), "fists_pda": (240, 120, 80), "pistol": (60, 160, 220),
+                 "shotgun": (90, 200, 90)}
+LOG_SOUNDS = ["snd_log_a", "snd_log_b", "snd_log_c", "snd_log_d"]
+MENU_SOUNDS = ["gui/list_scroll", "gui/btn_PDA_advance", "gui/btn_PDA_back", "gui/pda_next_tab",
+               "gui/pda_prev_tab", "gui/btn_set_focus", "gui/btn_roll_over", "gui/btn_roll_out"]
+
+
+def quoted(pairs):
+    return "".join('\t"%s"\t"%s"\n' % (k, v) for k, v in pairs if v is not None)
+
+
+def fixture_defs():
+    out = "// The PDA tests' weapons and player, written by tools/make_pda_movie.py.\n"
+    for name, hud, pda, display, desc in FIXTURE_WEAPONS:
+        out += "entityDef %s {\n%s}\n" % (name, quoted([("hudIcon", hud), ("pdaIcon", pda), ("display_name", display),
+                                                        ("inv_desc", desc)]))
+    keys = []
+    for slot, (name, visible, _) in enumerate(FIXTURE_SLOTS):
+        keys += [("def_weapon%d" % slot, name), ("weapon%d_visible" % slot, visible)]
+    keys.append(("weapon", ",".join(name for name, _, held in FIXTURE_SLOTS if held)))
+    return out + "entityDef player_pdatest {\n%s}\n" % quoted(keys)
+
+
+def tone_wave(seconds=0.05, rate=22050, frequency=880):
+    count = int(seconds * rate)
+    body = struct.pack("<%dh" % count, *(int(8000 * math.sin(2 * math.pi * frequency * i / rate))
+                                         for i in range(count)))
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    chunks = b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(body)) + body
+    return b"RIFF" + struct.pack("<I", 4 + len(chunks)) + b"WAVE" + chunks
+
+
+def solid_tga(colour, size=8):
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 24, 0)
+    return header + bytes([colour[2], colour[1], colour[0]]) * (size * size)
+
+
+def fixture_files():
+    files = {"newpdas/pda_test.pda": FIXTURE_PDAS.encode(), "def/pda_test.def": fixture_defs().encode()}
+    shaders = ["// The PDA tests' sounds, written by tools/make_pda_movie.py."]
+    shaders += ["sound %s { global sound/pda/tone.wav }" % name for name in MENU_SOUNDS]
+    shaders += ["sound %s { sound/pda/tone.wav }" % name for name in LOG_SOUNDS]
+    files["sound/pda_test.sndshd"] = ("\n".join(shaders) + "\n").encode()
+    files["sound/pda/tone.wav"] = tone_wave()
+    materials = ["// The PDA tests' icons, written by tools/make_pda_movie.py."]
+    for icon, colour in sorted(FIXTURE_ICONS.items()):
+        materials.append("textures/pda/%s\n{\n\tdiffusemap\ttextures/pda/%s.tga\n}" % (icon, icon))
+        files["textures/pda/%s.tga" % icon] = solid_tga(colour)
+    files["materials/pda_test.mtr"] = ("\n".join(materials) + "\n").encode()
+    return files
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_pda_movie.py <base folder>")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make_pda_movie.py <base folder> [fixture folder]")
     data, _ = mf.movie(tree(), hm.MOVIE_FONT, STAGE)
     check(data)
     write_if_changed(os.path.join(sys.argv[1], "swf/pda.swf"), data)
     write_if_changed(os.path.join(sys.argv[1], "strings/english_pda.lang"), texts())
+    if len(sys.argv) == 3:
+        for name, contents in fixture_files().items():
+            write_if_changed(os.path.join(sys.argv[2], name), contents)
 
 
 if __name__ == "__main__":

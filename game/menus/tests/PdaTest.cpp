@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclPDA.h"
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "game/Game_local.h"
@@ -78,29 +79,11 @@ public:
 	kuPlayer* LocalPlayer() const override { return local; }
 };
 
-const char* const pdaFiles = R"(
-pda pda_own { name "Own" }
-pda pda_one { name "One" pda_audio log_a pda_email mail_a pda_video vid_a }
-pda pda_many { name "Many" pda_audio log_b pda_audio log_c pda_audio log_d pda_email mail_a pda_email mail_b
-	pda_video vid_a pda_video vid_b }
-audio log_a { name "Log A" audio snd_log_a }
-audio log_b { name "Log B" audio snd_log_b }
-audio log_c { name "Log C" audio snd_log_c }
-audio log_d { name "Log D" audio snd_log_d }
-email mail_a { from "Ann" subject "First" date "today" text "one" }
-email mail_b { from "Bob" subject "Second" date "today" text "two" }
-video vid_a { name "Clip A" video textures/pda/fists }
-video vid_b { name "Clip B" video textures/pda/pistol }
-)";
-
-const char* const weaponDefs = R"(
-entityDef weapon_fists { "hudIcon" "textures/pda/fists" "pdaIcon" "textures/pda/fists_pda" "display_name" "Fists" "inv_desc" "Bare hands" }
-entityDef weapon_pistol { "hudIcon" "textures/pda/pistol" "display_name" "Pistol" "inv_desc" "A pistol" }
-entityDef weapon_hidden { "hudIcon" "textures/pda/pistol" "display_name" "Hidden" }
-entityDef weapon_shotgun { "hudIcon" "textures/pda/shotgun" "display_name" "Shotgun" "inv_desc" "A shotgun" }
-entityDef weapon_noicon { "display_name" "No Icon" "inv_desc" "Nothing to see" }
-entityDef weapon_notheld { "hudIcon" "textures/pda/pistol" "display_name" "Not Held" }
-)";
+// The game files of tools/make_pda_movie.py's fixtures: PDAs, weapons and the player, sounds, icons.
+const char* const fixtureFiles[] = {
+    "newpdas/pda_test.pda",       "def/pda_test.def",        "sound/pda_test.sndshd",
+    "sound/pda/tone.wav",         "materials/pda_test.mtr",  "textures/pda/fists.tga",
+    "textures/pda/fists_pda.tga", "textures/pda/pistol.tga", "textures/pda/shotgun.tga"};
 
 const char* const menuSoundNames[] = {"gui/list_scroll",   "gui/btn_PDA_advance", "gui/btn_PDA_back",
                                       "gui/pda_next_tab",  "gui/pda_prev_tab",    "gui/btn_set_focus",
@@ -110,18 +93,11 @@ class PdaTest : public DeclTest {
 protected:
 	void SetUp() override {
 		DeclTest::SetUp();
-		Put("newpdas/test.pda", pdaFiles);
-		Put("def/pda.def", weaponDefs);
-		Put("materials/pda.mtr",
-		    "textures/pda/fists { }\ntextures/pda/fists_pda { }\ntextures/pda/pistol { }\ntextures/pda/shotgun { }\n");
-		std::string shaders;
-		for (const char* name : menuSoundNames) {
-			shaders += std::string("sound ") + name + " { global sound/pda/tone.wav }\n";
+		for (const char* name : fixtureFiles) {
+			const bytes_t bytes = ReadHostFile(std::string("game/menus/tests/data/pda/") + name);
+			ASSERT_FALSE(bytes.empty()) << name << " is written by tools/make_pda_movie.py";
+			Put(name, std::string(bytes.begin(), bytes.end()));
 		}
-		for (const char* log : {"snd_log_a", "snd_log_b", "snd_log_c", "snd_log_d"}) {
-			shaders += std::string("sound ") + log + " { sound/pda/tone.wav }\n";
-		}
-		Put("sound/pda.sndshd", shaders);
 		oldPdaStrings = g_useOldPDAStrings.GetBool();
 		g_useOldPDAStrings.SetBool(true);
 		Start();
@@ -144,19 +120,14 @@ protected:
 		player.refSound.referenceSound = &player.emitter;
 		delete player.pdaMenu;
 		player.pdaMenu = &pda;
-		static const struct {
-			const char* def;
-			const char* visible;  // null: no key
-			bool held;
-		} slots[] = {{"weapon_fists", "1", true},    {"weapon_pistol", "1", true},    {"weapon_hidden", "0", true},
-		             {"weapon_missing", "1", true},  {"weapon_shotgun", "1", true},   {"weapon_noicon", "1", true},
-		             {"weapon_notheld", "1", false}, {"weapon_pistol", nullptr, true}};
-		for (int i = 0; i < static_cast<int>(sizeof(slots) / sizeof(slots[0])); i++) {
-			player.spawnArgs.Set(va("def_weapon%d", i), slots[i].def);
-			if (slots[i].visible != nullptr) {
-				player.spawnArgs.Set(va("weapon%d_visible", i), slots[i].visible);
-			}
-			if (slots[i].held) {
+		// the fixture player's slots; a slot is held when its definition is among its "weapon" list
+		const kuDeclEntityDef* def = gameLocal.FindEntityDef("player_pdatest", false);
+		ASSERT_NE(def, nullptr);
+		player.spawnArgs = def->dict;
+		const std::string held = std::string(",") + player.spawnArgs.GetString("weapon") + ",";
+		for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
+			const std::string name = player.spawnArgs.GetString(va("def_weapon%d", i));
+			if (!name.empty() && held.find("," + name + ",") != std::string::npos) {
 				player.inventory.weaponMask |= 1 << i;
 			}
 		}
