@@ -67,6 +67,7 @@ const kuEventDef EV_Player_StopFxFov("stopFxFov");
 CLASS_DECLARATION(kuActor, kuPlayer)
 EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 EVENT(EV_Player_StopFxFov, kuPlayer::Event_StopFxFov)
+EVENT(EV_Player_OpenPDA, kuPlayer::Event_OpenPDA)
 END_CLASS
 
 kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,

@@ -55,6 +55,7 @@ extern kuCVar g_laserSightLength;
 
 extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
 extern const kuEventDef EV_Player_StopFxFov;     // "stopFxFov"
+extern const kuEventDef EV_Player_OpenPDA;       // "openPDA"
 
 // The client time that stamps a predicted value: that of the local player's current command; false without a
 // local player.
@@ -659,6 +660,8 @@ public:
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);
+	// Opens or shuts the PDA in single player.
+	void Event_OpenPDA();
 
 private:
 	void SpawnFromSpawnSpot();

@@ -1,11 +1,20 @@
 // The player's PDA: opening and shutting its menu, the system events it
 // takes while open, and the audio log and video sound it plays.
 
+#include "framework/Common.h"
 #include "framework/decls/DeclPDA.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuHandler_PDA.h"
+
+const kuEventDef EV_Player_OpenPDA("openPDA");
+
+void kuPlayer::Event_OpenPDA() {
+	if (!common->IsMultiplayer()) {
+		TogglePDA();
+	}
+}
 
 const kuDeclPDA* kuPlayer::GetPDA() const {
 	return inventory.pdas.Num() > 0 ? inventory.pdas[0] : nullptr;

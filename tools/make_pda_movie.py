@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the PDA's movie, swf/pda.swf, and the English texts of its "#str_" keys, strings/english_pda.lang:
 every sprite and text the PDA's handler and screens bind, over plain shapes that show the panels. The movie's
-opening calls "activateMenus" once it has played; after the handler has played "rollOff" on "_fullScreen" it
+opening takes the keys ("inhibitControl") and calls "activateMenus" once it has played; after the handler has played "rollOff" on "_fullScreen" it
 plays on and calls "closePDA". The movie is listed back with python3-yaswfp, which must find every name.
 
 With a fixture folder (game/menus/tests/data/pda) it also writes the PDA tests' game files there: a ".pda" file
@@ -32,7 +32,10 @@ CLOSING_FRAMES = 6
 # each screen's panel colour, which the program's PDA test tells apart
 SCREENS = [("menuData", (40, 110, 70, 255)), ("menuEmail", (120, 60, 50, 255)), ("menuVideo", (50, 60, 130, 255)),
            ("menuItems", (130, 120, 40, 255))]
-SCREEN_LABELS = [None, "rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack", "rollOffFront"]
+# a label a screen is sent to plays on one frame before its action holds it: each is followed by its hold
+SCREEN_LABELS = [None]
+for label in ["rollOn", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack", "rollOffFront"]:
+    SCREEN_LABELS += [label, None]
 BACKGROUND = (16, 20, 28, 255)
 
 TEXTS = [
@@ -61,7 +64,7 @@ def screen(name, colour, extra=()):
     actions = {1: hm.HIDE}
     for frame, label in enumerate(SCREEN_LABELS, 1):
         if label is not None:
-            actions[frame] = hm.HIDE if label.startswith("rollOff") else mf.STOP
+            actions[frame] = actions[frame + 1] = hm.HIDE if label.startswith("rollOff") else mf.STOP
     node = mf.sprite(SCREEN_LABELS, [mf.named("panel", mf.box((760, 520), colour))] + list(extra), actions)
     return mf.named(name, node, (460, 110))
 
@@ -84,7 +87,9 @@ def info_box():
 
 
 def tree():
-    full_screen = [(None, None)] * (OPENING_FRAMES - 1) + [("open", hm.call("activateMenus", 0) + mf.STOP)]
+    # the movie takes the keys (and holds the player's controls) from its first frame
+    full_screen = [(None, hm.call("inhibitControl", 1) + PLAY_ON)] + [(None, None)] * (OPENING_FRAMES - 2)
+    full_screen += [("open", hm.call("activateMenus", 0) + mf.STOP)]
     full_screen += [("rollOff", PLAY_ON)] + [(None, None)] * (CLOSING_FRAMES - 2)
     full_screen += [(None, hm.call("closePDA", 0) + mf.STOP)]
     nav = [mf.named("optionLeft%d" % i, mf.bar_button(), (0, 0)) for i in range(3)]
@@ -101,12 +106,14 @@ def tree():
         mf.named("options", carousel(), (20, 20)), mf.named("details", info_box(), (20, 200)),
         mf.named("dpad", mf.sprite())]))])
     return mf.sprite(children=[
-        mf.named("background", panel([(None, mf.STOP), ("rollOff", mf.STOP)],
+        mf.named("background", panel([(None, mf.STOP), ("rollOff", mf.STOP), (None, mf.STOP)],
                                       [mf.named("fill", mf.box(STAGE, BACKGROUND))])),
         mf.named("_fullScreen", panel(full_screen, [])),
-        mf.named("navBar", panel([(None, mf.STOP), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", mf.STOP)],
+        mf.named("navBar", panel([(None, mf.STOP), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", mf.STOP),
+                                  (None, mf.STOP)],
                                  [mf.named("options", mf.sprite(children=nav))]), (460, 30)),
-        mf.named("pda_persons", panel([(None, hm.HIDE), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", hm.HIDE)],
+        mf.named("pda_persons", panel([(None, hm.HIDE), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", hm.HIDE),
+                                       (None, hm.HIDE)],
                                       [mf.named("panel", mf.box((400, 520), (30, 40, 56, 255)))] +
                                       persons["children"]), (40, 110)),
         mf.named("prompts", mf.sprite(children=[mf.named(n, mf.prompt(n), (150 * i, 0)) for i, n in enumerate(

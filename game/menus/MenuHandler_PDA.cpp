@@ -72,6 +72,25 @@ kuPlayer* kuMenuHandler_PDA::LocalPlayerOf(kuMenuHandler* handler) {
 	return gameLocal.GetLocalPlayer();
 }
 
+kuMenuWidget_CommandBar* kuMenuHandler_PDA::ResetCommandBar(kuMenuHandler* handler) {
+	kuMenuWidget_CommandBar* bar =
+	    handler != nullptr ? dynamic_cast<kuMenuWidget_CommandBar*>(handler->GetChildFromIndex(PDA_CHILD_COMMAND_BAR))
+	                       : nullptr;
+	if (bar == nullptr) {
+		return nullptr;
+	}
+	bar->ClearAllButtons();
+	kuMenuWidget_CommandBar::commandBarButton_t& back = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
+	if (handler->GetPlatform() != 2) {
+		back.label = "#str_01345";
+	}
+	back.action.Set(WIDGET_ACTION_GO_BACK);
+	kuMenuWidget_CommandBar::commandBarButton_t& tab = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_TAB);
+	tab.label = "";
+	tab.action.Set(WIDGET_ACTION_GO_BACK);
+	return bar;
+}
+
 void kuMenuHandler_PDA::Initialize(const char* swfFile, kuSoundWorld* soundWorld) {
 	kuMenuHandler::Initialize(swfFile, soundWorld);
 	for (int i = 0; i < PDA_NUM_AREAS; i++) {

@@ -54,6 +54,11 @@ public:
 	virtual kuPlayer* LocalPlayer() const;
 	// That of a PDA handler, else the game's.
 	static kuPlayer* LocalPlayerOf(kuMenuHandler* handler);
+	// The handler's command bar cleared down to the close prompts every screen has (slot 1, labelled only with
+	// the game pad, and the unlabelled tab slot); null without a command bar.
+	static kuMenuWidget_CommandBar* ResetCommandBar(kuMenuHandler* handler);
+	// A screen's close action: the PDA rolls off.
+	static void CloseFromScreen(kuMenuHandler* handler) { handler->SetNextScreen(-1, MENU_TRANSITION_ADVANCE); }
 
 	bool IsAudioLogPlaying() const { return audioLogPlaying; }
 	bool IsVideoDiskPlaying() const { return videoDiskPlaying; }

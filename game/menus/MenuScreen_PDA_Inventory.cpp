@@ -149,23 +149,10 @@ void kuMenuScreen_PDA_Inventory::Update() {
 				dpad->SetVisible(false);
 			}
 		}
-		kuMenuWidget_CommandBar* bar = handler != nullptr
-		                                   ? dynamic_cast<kuMenuWidget_CommandBar*>(
-		                                         handler->GetChildFromIndex(kuMenuHandler_PDA::PDA_CHILD_COMMAND_BAR))
-		                                   : nullptr;
-		if (bar != nullptr) {
-			bar->ClearAllButtons();
-			kuMenuWidget_CommandBar::commandBarButton_t& back = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
-			if (handler->GetPlatform() != 2) {
-				back.label = "#str_01345";
-			}
-			back.action.Set(WIDGET_ACTION_GO_BACK);
+		if (kuMenuWidget_CommandBar* bar = kuMenuHandler_PDA::ResetCommandBar(handler)) {
 			kuMenuWidget_CommandBar::commandBarButton_t& equip = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY3);
 			equip.label = "#str_SWF_EQUIP";
 			equip.action.Set(WIDGET_ACTION_SECONDARY);
-			kuMenuWidget_CommandBar::commandBarButton_t& tab = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_TAB);
-			tab.label = "";
-			tab.action.Set(WIDGET_ACTION_GO_BACK);
 		}
 	}
 	kuMenuScreen::Update();
@@ -216,7 +203,7 @@ bool kuMenuScreen_PDA_Inventory::HandleAction(kuWidgetAction& action, const kuWi
 			}
 			break;
 		case WIDGET_ACTION_GO_BACK:
-			handler->SetNextScreen(-1, MENU_TRANSITION_ADVANCE);
+			kuMenuHandler_PDA::CloseFromScreen(handler);
 			break;
 		case WIDGET_ACTION_SELECT_ITEM:
 			if (moving) {

@@ -19,22 +19,8 @@ void kuMenuScreen_PDA_UserData::Initialize(kuMenuHandler* data) {
 
 void kuMenuScreen_PDA_UserData::Update() {
 	kuMenuHandler* handler = GetMenuData();
-	kuMenuWidget_CommandBar* bar = handler != nullptr
-	                                   ? dynamic_cast<kuMenuWidget_CommandBar*>(
-	                                         handler->GetChildFromIndex(kuMenuHandler_PDA::PDA_CHILD_COMMAND_BAR))
-	                                   : nullptr;
-	if (bar != nullptr) {
+	if (kuMenuWidget_CommandBar* bar = kuMenuHandler_PDA::ResetCommandBar(handler)) {
 		const bool labels = handler->GetPlatform() != 2;
-		bar->ClearAllButtons();
-		kuMenuWidget_CommandBar::commandBarButton_t& back = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
-		if (labels) {
-			back.label = "#str_01345";
-		}
-		back.action.Set(WIDGET_ACTION_GO_BACK);
-		kuMenuWidget_CommandBar::commandBarButton_t& tab = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_TAB);
-		tab.label = "";
-		tab.action.Set(WIDGET_ACTION_GO_BACK);
-
 		kuPlayer* player = kuMenuHandler_PDA::LocalPlayerOf(handler);
 		const kuMenuWidget_DynamicList* list =
 		    dynamic_cast<kuMenuWidget_DynamicList*>(handler->GetChildFromIndex(kuMenuHandler_PDA::PDA_CHILD_LIST));
@@ -132,7 +118,7 @@ bool kuMenuScreen_PDA_UserData::HandleAction(kuWidgetAction& action, const kuWid
 			return true;
 		}
 		case WIDGET_ACTION_GO_BACK:
-			handler->SetNextScreen(-1, MENU_TRANSITION_ADVANCE);
+			kuMenuHandler_PDA::CloseFromScreen(handler);
 			return true;
 		default:
 			return kuMenuWidget::HandleAction(action, event, widget, forceHandled);

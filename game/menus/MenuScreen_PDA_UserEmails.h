@@ -9,6 +9,10 @@
 class kuMenuScreen_PDA_UserEmails : public kuMenuScreen {
 public:
 	void Initialize(kuMenuHandler* data) override;
+	// The close prompts; the screen's own come with its widgets.
+	void Update() override;
+	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+	                  bool forceHandled = false) override;
 	// Opens (true) or closes (false) the reading pane.
 	void ShowEmail(bool show) { readingEmail = show; }
 	bool IsReadingEmail() const { return readingEmail; }

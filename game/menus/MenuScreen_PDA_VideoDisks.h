@@ -11,6 +11,10 @@ class kuDeclVideo;
 class kuMenuScreen_PDA_VideoDisks : public kuMenuScreen {
 public:
 	void Initialize(kuMenuHandler* data) override;
+	// The close prompts; the screen's own come with its widgets.
+	void Update() override;
+	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+	                  bool forceHandled = false) override;
 	// A press on a row of the video list.
 	void SelectedVideoToPlay(int index) {}
 	// The handler saw the video channel fall silent.

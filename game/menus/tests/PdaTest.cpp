@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/console/KeyInput.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclPDA.h"
 #include "framework/decls/tests/DeclTestFixture.h"
@@ -26,6 +27,7 @@
 #include "swf/SWFSpriteInstance.h"
 #include "swf/SWFTextInstance.h"
 #include "swf/tests/SWFTestHelpers.h"
+#include "sys/Sys.h"
 
 extern kuCVar swf_timescale;
 extern kuCVar g_useOldPDAStrings;
@@ -276,6 +278,8 @@ TEST_F(PdaTest, NothingShowsAndEveryActionIsSwallowedUntilTheMovieCallsActivateM
 	TakeMovieSounds();
 	pda.Update();
 	EXPECT_EQ(pda.ActiveScreen(), 0);
+	// and stays up as the movie plays on
+	Step(4);
 	EXPECT_TRUE(Visible(Sprite("menuData")));
 	EXPECT_TRUE(Visible(Sprite("pda_persons")));
 	// the opening's transition is a back one: the previous-tab sound
@@ -323,6 +327,11 @@ TEST_F(PdaTest, TabStepsAndPressesWrapWithTheirTransitionsAndSounds) {
 		EXPECT_EQ(pda.ActiveScreen(), c.next);
 		EXPECT_EQ(pda.MenuTransition(), MENU_TRANSITION_INVALID);
 		EXPECT_EQ(TakeMovieSounds(), Strings{c.sound});
+		// the movie rolls the old screen off and holds the new one
+		Step(4);
+		static const char* const sprites[] = {"menuData", "menuEmail", "menuVideo", "menuItems"};
+		EXPECT_FALSE(Visible(Sprite(sprites[c.from])));
+		EXPECT_TRUE(Visible(Sprite(sprites[c.next])));
 	}
 }
 
@@ -388,6 +397,29 @@ TEST_F(PdaTest, TheClosePathRollsOffThenClosePDAShutsItAndItReopensOnTheFirstScr
 	Open();
 	EXPECT_TRUE(Visible(Sprite("menuData")));
 	EXPECT_FALSE(Visible(Sprite("menuItems")));
+}
+
+// The keys reach the PDA through the player while it is open: Escape is the close prompt's key on every screen.
+TEST_F(PdaTest, EscapeThroughThePlayerRollsThePDAOffOnEveryScreen) {
+	for (int screen = 0; screen < kuMenuHandler_PDA::PDA_NUM_AREAS; screen++) {
+		SCOPED_TRACE(testing::Message() << "screen " << screen);
+		Open();
+		if (screen != 0) {
+			ShowScreen(screen);
+		}
+		sysEvent_t escape = {};
+		escape.type = SEV_KEY;
+		escape.value = K_ESCAPE;
+		escape.value2 = 1;
+		EXPECT_TRUE(player.HandleGuiEvents(&escape));
+		EXPECT_EQ(pda.NextScreen(), -1);
+		pda.Update();
+		for (int i = 0; i < 30 && player.objectiveSystemOpen; i++) {
+			Step(1);
+		}
+		EXPECT_FALSE(player.objectiveSystemOpen);
+		EXPECT_FALSE(player.HandleGuiEvents(&escape)) << "a shut PDA takes no keys";
+	}
 }
 
 TEST_F(PdaTest, ASecondInitializeReplacesTheScreensAndTheirWidgets) {
