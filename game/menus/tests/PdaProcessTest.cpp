@@ -3,8 +3,9 @@
 // "give pda", then the player's "openPDA" script event, as the PDA weapon's
 // script would); the PDA covers the view on its user-data screen, Escape rolls
 // it off and the view comes back without the pause menu, and it opens again
-// on the same first screen. What shows is read from screenshots the console
-// takes on request.
+// on the same first screen. The game runs on its own thread (com_smp 1), which
+// draws the PDA while the main thread takes the keys. What shows is read from
+// screenshots the console takes on request.
 
 #include <string>
 
@@ -42,7 +43,8 @@ protected:
 };
 
 TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewAndEscapeRollsItOff) {
-	Start({"+map", "game/testbox"}, {"ALSOFT_DRIVERS=no-such-output"});
+	// the game on its own thread, drawing the PDA there while the main thread takes the keys
+	Start({"+set", "com_smp", "1", "+map", "game/testbox"}, {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
 	ASSERT_TRUE(Shows(ViewShown)) << Log();
 	Command("give pda");
