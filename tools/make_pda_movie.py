@@ -22,6 +22,7 @@ import make_hud_movie as hm  # noqa: E402
 import make_menu_fixtures as mf  # noqa: E402
 from make_base_data import write_if_changed  # noqa: E402
 
+# everything stands in the middle 960 units of the stage, which a 4:3 window shows whole
 STAGE = (1280, 720)
 PLAY_ON = bytes([0x00])
 
@@ -65,8 +66,8 @@ def screen(name, colour, extra=()):
     for frame, label in enumerate(SCREEN_LABELS, 1):
         if label is not None:
             actions[frame] = actions[frame + 1] = hm.HIDE if label.startswith("rollOff") else mf.STOP
-    node = mf.sprite(SCREEN_LABELS, [mf.named("panel", mf.box((760, 520), colour))] + list(extra), actions)
-    return mf.named(name, node, (460, 110))
+    node = mf.sprite(SCREEN_LABELS, [mf.named("panel", mf.box((600, 520), colour))] + list(extra), actions)
+    return mf.named(name, node, (500, 110))
 
 
 def carousel():
@@ -76,8 +77,15 @@ def carousel():
         labels += [step, None]
         actions[len(labels)] = mf.REFRESH
     order = [4, 5, 6, 7, 8, 3, 2, 1, 0]
-    items = [mf.named("item%d" % i, mf.button(), (80 * order[i], 40)) for i in range(9)]
+    items = [mf.named("item%d" % i, mf.button(), (64 * order[i], 40)) for i in range(9)]
     return mf.sprite(labels, items, actions)
+
+
+def tab_button():
+    """A tab of the bar: the menus' bar button with a label small enough for four tabs across the panels."""
+    node = mf.bar_button()
+    node["children"][0] = mf.named("txtVal", text(24))
+    return node
 
 
 def info_box():
@@ -92,16 +100,16 @@ def tree():
     full_screen += [("open", hm.call("activateMenus", 0) + mf.STOP)]
     full_screen += [("rollOff", PLAY_ON)] + [(None, None)] * (CLOSING_FRAMES - 2)
     full_screen += [(None, hm.call("closePDA", 0) + mf.STOP)]
-    nav = [mf.named("optionLeft%d" % i, mf.bar_button(), (0, 0)) for i in range(3)]
-    nav += [mf.named("option", mf.bar_button())]
-    nav += [mf.named("optionRight%d" % i, mf.bar_button()) for i in range(3)]
+    nav = [mf.named("optionLeft%d" % i, tab_button(), (0, 0)) for i in range(3)]
+    nav += [mf.named("option", tab_button())]
+    nav += [mf.named("optionRight%d" % i, tab_button()) for i in range(3)]
     nav += [mf.named("btnTabNext", mf.sprite(frames=3)), mf.named("btnTabPrev", mf.sprite(frames=3))]
     persons = mf.sprite(children=[mf.named("info", mf.sprite(children=[
         mf.named("list", mf.sprite(children=[mf.named("item%d" % i, mf.button(), (0, 30 * i)) for i in range(15)] +
                                    mf.indicators())),
         mf.named("scrollbar", mf.sprite(children=[mf.named("top", mf.sprite()),
                                                   mf.named("bottom", mf.sprite(), (0, 440)),
-                                                  mf.named("node", mf.sprite())]), (360, 0))]))])
+                                                  mf.named("node", mf.sprite())]), (260, 0))]))])
     items = screen(*SCREENS[3], extra=[mf.named("info", mf.sprite(children=[
         mf.named("options", carousel(), (20, 20)), mf.named("details", info_box(), (20, 200)),
         mf.named("dpad", mf.sprite())]))])
@@ -111,13 +119,13 @@ def tree():
         mf.named("_fullScreen", panel(full_screen, [])),
         mf.named("navBar", panel([(None, mf.STOP), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", mf.STOP),
                                   (None, mf.STOP)],
-                                 [mf.named("options", mf.sprite(children=nav))]), (460, 30)),
+                                 [mf.named("options", mf.sprite(children=nav))]), (140, 30)),
         mf.named("pda_persons", panel([(None, hm.HIDE), ("rollOn", PLAY_ON), (None, mf.STOP), ("rollOff", hm.HIDE),
                                        (None, hm.HIDE)],
-                                      [mf.named("panel", mf.box((400, 520), (30, 40, 56, 255)))] +
-                                      persons["children"]), (40, 110)),
+                                      [mf.named("panel", mf.box((300, 520), (30, 40, 56, 255)))] +
+                                      persons["children"]), (180, 110)),
         mf.named("prompts", mf.sprite(children=[mf.named(n, mf.prompt(n), (150 * i, 0)) for i, n in enumerate(
-            ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"])]), (40, 660)),
+            ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"])]), (180, 660)),
         mf.named("buttons", mf.sprite(children=[mf.named(b, mf.sprite()) for b in mf.SCREEN_BUTTONS])),
     ] + [screen(name, colour) for name, colour in SCREENS[:3]] + [items])
 
