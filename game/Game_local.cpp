@@ -453,8 +453,11 @@ bool kuGameLocal::InhibitControls() {
 }
 
 bool kuGameLocal::HandlePlayerGuiEvent(const sysEvent_t* event) {
-	// the player's own GUIs come with the player layer; until then the scoreboard is the one taker
+	// the local player's open PDA first, then a match's scoreboard
 	bool handled = false;
+	if (kuPlayer* player = GetLocalPlayer()) {
+		handled = player->HandleGuiEvents(event);
+	}
 	if (!handled && common->IsMultiplayer()) {
 		handled = mpGame.HandleGuiEvent(event);
 	}

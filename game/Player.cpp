@@ -16,6 +16,7 @@
 #include "game/Weapon.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/menus/MenuHandler_PDA.h"
 #include "game/script/Script_Program.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
@@ -66,6 +67,7 @@ const kuEventDef EV_Player_StopFxFov("stopFxFov");
 CLASS_DECLARATION(kuActor, kuPlayer)
 EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 EVENT(EV_Player_StopFxFov, kuPlayer::Event_StopFxFov)
+EVENT(EV_Player_OpenPDA, kuPlayer::Event_OpenPDA)
 END_CLASS
 
 kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,
@@ -111,6 +113,7 @@ kuPlayer::kuPlayer() {
 	BecomeActive(TF_THINK);
 	// not initialised until the player turns out to be the local one
 	hudManager = new kuMenuHandler_HUD();
+	pdaMenu = new kuMenuHandler_PDA();
 }
 
 kuPlayer::~kuPlayer() {
@@ -121,6 +124,8 @@ kuPlayer::~kuPlayer() {
 	delete hudManager;
 	hudManager = nullptr;
 	hud = nullptr;
+	delete pdaMenu;
+	pdaMenu = nullptr;
 }
 
 void kuPlayer::SetLevelCVar(const char* name, const char* value) {
@@ -170,6 +175,10 @@ void kuPlayer::Spawn() {
 		hudManager->ActivateMenu(true);
 		hud = hudManager->GetHud();
 	}
+	if (pdaMenu != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
+		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
+	}
+	objectiveSystemOpen = false;
 
 	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
 	// in themselves
@@ -347,7 +356,7 @@ void kuPlayer::FindNamedWeaponSlots() {
 	    {"weapon_vitalstone_active3", &weapon_vitalstone_active3},
 	};
 	for (const namedSlot_t& n : named) {
-		*n.slot = SlotForWeapon(spawnArgs, n.name);
+		*n.slot = ::SlotForWeapon(spawnArgs, n.name);
 	}
 }
 
@@ -605,12 +614,20 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 			hud->zevuRiroPending = RuneCubeReady();
 		}
 	}
+	if (pdaMenu != nullptr) {
+		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
+	}
 }
 
 bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
 	// the blobs and full-screen effects come with the player view's own code
 	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
 		return false;
+	}
+	// the open PDA covers the whole view
+	if (objectiveSystemOpen && pdaMenu != nullptr) {
+		pdaMenu->Update();
+		return true;
 	}
 	// the view is where the player hears from
 	if (gameLocal.gameSoundWorld != nullptr) {

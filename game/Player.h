@@ -26,10 +26,13 @@ class kuDeclVideo;
 class kuItem;
 class kuMaterial;
 class kuMenuHandler_HUD;
+class kuMenuHandler_PDA;
 class kuMenuScreen_HUD;
 class kuPlayer;
+class kuSoundShader;
 class kuUserInterface;
 class kuWeapon;
+struct sysEvent_t;
 
 extern kuCVar flashlight_batteryDrainTimeMS;
 extern kuCVar flashlight_batteryChargeTimeMS;
@@ -52,6 +55,7 @@ extern kuCVar g_laserSightLength;
 
 extern const kuEventDef EV_Player_SelectWeapon;  // "selectWeapon" (weapon definition name)
 extern const kuEventDef EV_Player_StopFxFov;     // "stopFxFov"
+extern const kuEventDef EV_Player_OpenPDA;       // "openPDA"
 
 // The client time that stamps a predicted value: that of the local player's current command; false without a
 // local player.
@@ -638,8 +642,26 @@ public:
 	void StartFxFov(float duration);
 	void Event_StopFxFov();
 
+	// ---- the PDA
+	kuMenuHandler_PDA* pdaMenu = nullptr;  // the PDA menu, made with the player and owned by it
+	int requestedWeapon = -1;              // the slot the weapon update switches to next; -1 none
+	// The first PDA held, or null.
+	const kuDeclPDA* GetPDA() const;
+	// The first slot whose "def_weapon%d" is the name, else -1.
+	int SlotForWeapon(const char* weaponName) const;
+	// Opens or shuts the PDA; without one held shows the no-PDA tip.
+	void TogglePDA();
+	// Passes a system event to the open PDA; true when it used it.
+	bool HandleGuiEvents(const sysEvent_t* event);
+	// An audio log on its channel, ending a video's sound first.
+	void PlayAudioLog(const kuSoundShader* shader);
+	void EndAudioLog();
+	void EndVideoDisk();
+
 protected:
 	void Event_SelectWeapon(const char* weaponName);
+	// Opens or shuts the PDA in single player.
+	void Event_OpenPDA();
 
 private:
 	void SpawnFromSpawnSpot();

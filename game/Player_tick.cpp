@@ -102,8 +102,7 @@ void kuPlayer::Think() {
 		usercmd.buttons &= ~(BUTTON_JUMP | BUTTON_CROUCH);
 	}
 	if (objectiveSystemOpen && GetScriptBool(AI_PAIN)) {
-		// closing the PDA comes with the PDA's own code
-		objectiveSystemOpen = false;
+		TogglePDA();
 	}
 	if (objectiveSystemOpen || gameLocal.inCinematic || influenceLevel != 0) {
 		usercmd.forwardMove = 0;
@@ -231,7 +230,7 @@ void kuPlayer::PerformImpulse(int impulse) {
 			break;
 		case 19:
 			if (!common->IsMultiplayer() && objectiveSystemOpen) {
-				objectiveSystemOpen = false;
+				TogglePDA();
 			} else if (!common->IsMultiplayer() && weapon_pda >= 0) {
 				idealWeapon = weapon_pda;
 			}

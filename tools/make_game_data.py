@@ -211,6 +211,11 @@ ENTITY_EVENTS = [
     ("getJointAngle", "d", "v", "jointnum"),
 ]
 
+# the player's events
+ENTITY_EVENTS += [
+    ("openPDA", "", "", ""),
+]
+
 SCRIPT_TYPES = {"d": "float", "f": "float", "v": "vector", "s": "string", "e": "entity", "E": "entity", "": "void"}
 
 

@@ -859,6 +859,7 @@ MENU_SOUNDS = [
     ("gui/btn_PDA_back", "back", "global", (990, 660), 0.05),
     ("gui/menu_build_on", "build_on", "global", (440, 660), 0.06),
     ("gui/pda_next_tab", "next_tab", "global", (660, 440), 0.06),
+    ("gui/pda_prev_tab", "prev_tab", "global", (440, 660), 0.06),
     ("gui/btn_set_focus", "focus", "global", (1320,), 0.03),
     ("gui/btn_roll_over", "roll_over", "global", (1100,), 0.03),
     ("gui/btn_roll_out", "roll_out", "global", (990,), 0.03),

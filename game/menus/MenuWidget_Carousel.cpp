@@ -115,7 +115,11 @@ void kuMenuWidget_Carousel::MoveToIndex(int index, bool instant) {
 	kuLib::Printf("moveDiff = %i\n", moveDiff);
 	const int numImages = imageList.Num();
 	if (scrollLeft) {
-		moveToIndex = viewIndex - moveDiff > 0 ? viewIndex - moveDiff : 0;
+		// no more steps than there are images to the left: each step moves the view one image
+		if (viewIndex - moveDiff < 0) {
+			moveDiff = viewIndex > 0 ? viewIndex : 0;
+		}
+		moveToIndex = viewIndex - moveDiff;
 	} else {
 		moveToIndex = viewIndex + moveDiff;
 		if (moveToIndex >= numImages) {

@@ -107,7 +107,7 @@ TEST_F(MenuCarouselTest, MovesPlayTheirStepLabelsAndClampTheirTargets) {
 	    {10, 4, 2, "rightFast", 2, 6, false}, {10, 4, 1, "right", 1, 5, false}, {10, 4, 4, "leftFast", 2, 2, true},
 	    {10, 4, 3, "left", 1, 3, true},       {10, 8, 2, "right", 1, 9, false},  // shortened to end at the last image
 	    {10, 9, 1, nullptr, 0, 9, false},                                        // nowhere to go
-	    {10, 1, 4, "leftFast", 2, 0, true},  // the target stops at 0, the steps stay
+	    {10, 1, 4, "left", 1, 0, true},  // shortened to end at the first image: one step, not two past it
 	};
 	for (const moveCase_t& c : cases) {
 		Restart();

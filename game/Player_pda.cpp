@@ -1,0 +1,71 @@
+// The player's PDA: opening and shutting its menu, the system events it
+// takes while open, and the audio log and video sound it plays.
+
+#include "framework/Common.h"
+#include "framework/decls/DeclPDA.h"
+#include "game/Game_local.h"
+#include "game/Player.h"
+#include "game/menus/MenuHandler_HUD.h"
+#include "game/menus/MenuHandler_PDA.h"
+
+const kuEventDef EV_Player_OpenPDA("openPDA");
+
+void kuPlayer::Event_OpenPDA() {
+	if (!common->IsMultiplayer()) {
+		TogglePDA();
+	}
+}
+
+const kuDeclPDA* kuPlayer::GetPDA() const {
+	return inventory.pdas.Num() > 0 ? inventory.pdas[0] : nullptr;
+}
+
+int kuPlayer::SlotForWeapon(const char* weaponName) const {
+	if (weaponName == nullptr) {
+		return -1;
+	}
+	for (int slot = 0; slot < kuInventory::MAX_WEAPONS; slot++) {
+		if (kuStr::Cmp(spawnArgs.GetString(va("def_weapon%d", slot)), weaponName) == 0) {
+			return slot;
+		}
+	}
+	return -1;
+}
+
+void kuPlayer::TogglePDA() {
+	if (inventory.pdas.Num() == 0) {
+		if (!tipUp) {
+			if (hudManager != nullptr) {
+				hudManager->ShowTip(spawnArgs.GetString("text_infoTitle"), spawnArgs.GetString("text_noPDA"), true);
+			}
+			tipUp = true;
+		}
+		return;
+	}
+	if (pdaMenu != nullptr) {
+		objectiveSystemOpen = !objectiveSystemOpen;
+		pdaMenu->ActivateMenu(objectiveSystemOpen);
+		if (objectiveSystemOpen && hud != nullptr) {
+			hud->ClearNewPDAInfo();
+		}
+	}
+}
+
+bool kuPlayer::HandleGuiEvents(const sysEvent_t* event) {
+	return pdaMenu != nullptr && pdaMenu->IsActive() && pdaMenu->HandleGuiEvent(event);
+}
+
+void kuPlayer::PlayAudioLog(const kuSoundShader* shader) {
+	EndVideoDisk();
+	if (name.Length() > 0) {
+		StartSoundShader(shader, SND_CHANNEL_PDA_AUDIO, 0, false, nullptr);
+	}
+}
+
+void kuPlayer::EndAudioLog() {
+	StopSound(SND_CHANNEL_PDA_AUDIO, false);
+}
+
+void kuPlayer::EndVideoDisk() {
+	StopSound(SND_CHANNEL_PDA_VIDEO, false);
+}
