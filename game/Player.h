@@ -638,6 +638,16 @@ public:
 	void StartFxFov(float duration);
 	void Event_StopFxFov();
 
+	// ---- what the level's targets use
+	bool tookDamageThisLevel = false;        // set by the player's damage handling; a level's end clears it
+	kuEntityPtr<kuEntity> primaryObjective;  // the target the objective points at
+	// The first held PDA, or null.
+	const kuDeclPDA* GetPDA() const { return inventory.pdas.Num() > 0 ? inventory.pdas[0] : nullptr; }
+	// The first held PDA's security text; nothing without a PDA.
+	void GiveSecurity(const char* security);
+	// Appends the entry when both names are non-empty; an equal entry is not looked for.
+	void SetLevelTrigger(const char* levelName, const char* triggerName);
+
 protected:
 	void Event_SelectWeapon(const char* weaponName);
 
