@@ -705,7 +705,7 @@ void kuTarget_FadeSoundClass::Event_Activate(kuEntity* activator) {
 		gameLocal.gameSoundWorld->FadeSoundClasses(fadeClass, spawnArgs.GetBool("fadeIn") ? fadeDB : -fadeDB, fadeTime);
 	}
 	if (fadeDuration != 0.0f) {
-		PostEventMS(&EV_Target_RestoreVolume, kuTriggerSecondsToMs(fadeDuration));
+		PostEventMS(&EV_Target_RestoreVolume, kuTriggerDelayMs(fadeDuration));
 	}
 }
 

@@ -1,5 +1,6 @@
 #include "game/Trigger.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -37,7 +38,7 @@ int RestMs(float seconds) {
 }
 
 // Game time plus a length, saturated.
-int TimeAfter(int ms) {
+int TimeAfter(long long ms) {
 	const long long t = static_cast<long long>(gameLocal.time) + ms;
 	return t > INT_MAX ? INT_MAX : (t < INT_MIN ? INT_MIN : static_cast<int>(t));
 }
@@ -60,6 +61,12 @@ int kuTriggerSecondsToMs(float seconds) {
 		return INT_MIN;
 	}
 	return static_cast<int>(ms);
+}
+
+int kuTriggerDelayMs(float seconds) {
+	const int ms = kuTriggerSecondsToMs(seconds);
+	const int room = INT_MAX - std::max(gameLocal.time, gameLocal.slowTimeGroup.time);
+	return ms < 0 ? 0 : std::min(ms, std::max(room, 0));
 }
 
 // ---- kuTrigger ------------------------------------------------------------------
@@ -268,8 +275,8 @@ void kuTrigger_Multi::Fire(kuEntity* activator) {
 	nextTriggerTime = TimeAfter(1);
 	if (delay > 0.0f) {
 		// the random spread lengthens or shortens only the lock-out, not the wait before the action
-		nextTriggerTime = TimeAfter(1 + RestMs(delay + random_delay * CRandom()));
-		PostEventMS(&EV_TriggerAction, kuTriggerSecondsToMs(delay), activator);
+		nextTriggerTime = TimeAfter(1LL + RestMs(delay + random_delay * CRandom()));
+		PostEventMS(&EV_TriggerAction, kuTriggerDelayMs(delay), activator);
 	} else {
 		TriggerAction(activator);
 	}
@@ -450,8 +457,8 @@ bool kuTrigger_EntityName::NameMatches(const kuEntity* ent) const {
 void kuTrigger_EntityName::Fire(kuEntity* activator) {
 	nextTriggerTime = TimeAfter(1);
 	if (delay > 0.0f) {
-		nextTriggerTime = TimeAfter(1 + RestMs(delay + random_delay * CRandom()));
-		PostEventMS(&EV_TriggerAction, kuTriggerSecondsToMs(delay), activator);
+		nextTriggerTime = TimeAfter(1LL + RestMs(delay + random_delay * CRandom()));
+		PostEventMS(&EV_TriggerAction, kuTriggerDelayMs(delay), activator);
 	} else {
 		TriggerAction(activator);
 	}
@@ -508,7 +515,7 @@ void kuTrigger_Timer::Spawn() {
 		gameLocal.Warning("kuTrigger_Timer '%s' at (%s) has random >= wait", GetName(), OriginText(this));
 	}
 	if (on) {
-		PostTimer(kuTriggerSecondsToMs(delay));
+		PostTimer(kuTriggerDelayMs(delay));
 	}
 }
 
@@ -531,15 +538,15 @@ void kuTrigger_Timer::Restore(kuRestoreGame* savefile) {
 }
 
 void kuTrigger_Timer::PostTimer(int ms) {
-	PostEventMS(&EV_Timer, ms < 0 ? 0 : ms);
+	PostEventMS(&EV_Timer, ms);
 }
 
 void kuTrigger_Timer::Event_Timer() {
 	ActivateTargets(this);
 	if (wait >= 0.0f) {
 		// an event due now would run again in this same pass and the tick would never end
-		const int ms = kuTriggerSecondsToMs(wait + random * CRandom());
-		PostEventMS(&EV_Timer, ms < 1 ? 1 : ms);
+		const int ms = kuTriggerDelayMs(wait + random * CRandom());
+		PostEventMS(&EV_Timer, std::max(ms, 1));
 	}
 }
 
@@ -555,14 +562,14 @@ void kuTrigger_Timer::Event_Use(kuEntity* activator) {
 			return;
 		}
 		on = true;
-		PostTimer(kuTriggerSecondsToMs(delay));
+		PostTimer(kuTriggerDelayMs(delay));
 	}
 }
 
 void kuTrigger_Timer::Enable() {
 	if (!on) {
 		on = true;
-		PostTimer(kuTriggerSecondsToMs(delay));
+		PostTimer(kuTriggerDelayMs(delay));
 	}
 }
 
@@ -611,7 +618,7 @@ void kuTrigger_Count::Event_Trigger(kuEntity* activator) {
 	} else {
 		goal = -1;
 	}
-	PostEventMS(&EV_TriggerAction, RestMs(delay), activator);
+	PostEventMS(&EV_TriggerAction, kuTriggerDelayMs(delay), activator);
 }
 
 void kuTrigger_Count::Event_TriggerAction(kuEntity* activator) {
@@ -683,7 +690,7 @@ void kuTrigger_Fade::Event_Trigger(kuEntity* activator) {
 		return;
 	}
 	const kuVec4 color = spawnArgs.GetVec4("fadeColor", "0, 0, 0, 1");
-	const int ms = RestMs(spawnArgs.GetFloat("fadeTime", "0.5"));
+	const int ms = kuTriggerDelayMs(spawnArgs.GetFloat("fadeTime", "0.5"));
 	player->playerView.Fade(color, ms);
 	PostEventMS(&EV_FadeActivateTargets, ms, activator);
 }
