@@ -639,7 +639,6 @@ public:
 	void Event_StopFxFov();
 
 	// ---- what the level's targets use
-	bool tookDamageThisLevel = false;        // set by the player's damage handling; a level's end clears it
 	kuEntityPtr<kuEntity> primaryObjective;  // the target the objective points at
 	// The first held PDA, or null.
 	const kuDeclPDA* GetPDA() const { return inventory.pdas.Num() > 0 ? inventory.pdas[0] : nullptr; }

@@ -123,10 +123,11 @@ void kuTarget_EndLevel::Event_Activate(kuEntity* activator) {
 	if (counted) {
 		kuPlayer* player = gameLocal.GetLocalPlayer();
 		if (player != nullptr) {
-			if (!player->tookDamageThisLevel) {
+			// the manager keeps the player's took-damage mark for the level
+			if (!player->achievementManager.damagedThisLevel) {
 				player->achievementManager.EventCompletesAchievement(15);
 			}
-			player->tookDamageThisLevel = false;
+			player->achievementManager.damagedThisLevel = false;
 		}
 		if (spawnArgs.GetBool("endOfGame")) {
 			if (player != nullptr) {
