@@ -14,7 +14,9 @@
 
 #include "game/Item.h"
 #include "game/SaveGame.h"
+#include "game/Target.h"
 #include "game/Trigger.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/ProbeGame.h"
@@ -602,6 +604,108 @@ TEST_F(TriggerTest, TouchTriggerCallsItsFunctionForEachEntityInsideWhileActive) 
 }
 
 // ---- conversions, saves and drawing -----------------------------------------------
+
+TEST_F(TriggerTest, SaveRecordsReadByteForByteAndRestoreTheirFunctions) {
+	kuTrigger_Multi* multi = SpawnTrigger<kuTrigger_Multi>({{"call", "fired"},
+	                                                        {"wait", "2"},
+	                                                        {"random", "0.5"},
+	                                                        {"delay", "1"},
+	                                                        {"random_delay", "0.25"},
+	                                                        {"requires", "keycard"},
+	                                                        {"removeItem", "1"},
+	                                                        {"anyTouch", "1"},
+	                                                        {"triggerWithSelf", "1"}});
+	multi->nextTriggerTime = 4321;
+	kuTrigger_EntityName* named = SpawnTrigger<kuTrigger_EntityName>(
+	    {{"entityname", "crate"}, {"testPartialName", "1"}, {"triggerFirst", "1"}, {"wait", "3"}}, "named");
+	kuTrigger_Timer* timer = SpawnTrigger<kuTrigger_Timer>(
+	    {{"wait", "2"}, {"random", "0.5"}, {"delay", "0.25"}, {"onName", "on"}, {"offName", "off"}}, "timer");
+	kuTrigger_Count* counter = SpawnTrigger<kuTrigger_Count>({{"count", "4"}, {"delay", "1.5"}}, "counter");
+	counter->count = 2;
+	kuTrigger_Hurt* hurt = SpawnTrigger<kuTrigger_Hurt>({{"delay", "0.75"}, {"call", "touched"}}, "hurt");
+	kuTrigger_Touch* touch = SpawnTrigger<kuTrigger_Touch>({}, "touch");
+	kuTarget_FadeEntity& fade = *SpawnTrigger<kuTarget_FadeEntity>({}, "fade");
+	fade.fadeFrom = kuVec4(0.25f, 0.5f, 0.75f, 1);
+	fade.fadeStart = 100;
+	fade.fadeEnd = 600;
+	kuTarget_SetFov& fov = *SpawnTrigger<kuTarget_SetFov>({}, "fov");
+	fov.fovStartTime = 2000;
+	fov.fovDuration = 1500;
+	fov.fovStart = 90;
+	fov.fovEnd = 30;
+	kuTarget_Tip& tip = *SpawnTrigger<kuTarget_Tip>({}, "tip");
+	tip.playerPos = kuVec3(1, 2, 3);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		for (kuTrigger* t : std::initializer_list<kuTrigger*>{multi, named, timer, counter, hurt, touch}) {
+			t->kuTrigger::Save(&save);
+			if (t == multi) {
+				multi->kuTrigger_Multi::Save(&save);
+			} else if (t == named) {
+				named->kuTrigger_EntityName::Save(&save);
+			} else if (t == timer) {
+				timer->kuTrigger_Timer::Save(&save);
+			} else if (t == counter) {
+				counter->kuTrigger_Count::Save(&save);
+			} else if (t == hurt) {
+				hurt->kuTrigger_Hurt::Save(&save);
+			} else {
+				touch->kuTrigger_Touch::Save(&save);
+			}
+		}
+		fade.kuTarget_FadeEntity::Save(&save);
+		fov.kuTarget_SetFov::Save(&save);
+		tip.kuTarget_Tip::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--triggers", "trigger_save");
+	EXPECT_EQ(out,
+	          "multi fired 2 0.5 1 0.25 4321 keycard 1 1101\n"
+	          "entityname - 3 0 0 0 0 1 crate 1\n"
+	          "timer - 0.5 2 0 0.25 on off\n"
+	          "counter - 4 2 1.5\n"
+	          "hurt touched 1 0.75 1000\n"
+	          "touch - clip -16 -16 -16 16 16 16\n"
+	          "fade 0.25 0.5 0.75 1 100 600\n"
+	          "fov 2000 1500 90 30\n"
+	          "tip 1 2 3\n"
+	          "end\n");
+
+	// back: the function looked up again by name, and one no longer in the program warned about
+	SaveFiles records;
+	records.Write([&](kuSaveGame& save) {
+		multi->kuTrigger::Save(&save);
+		multi->kuTrigger_Multi::Save(&save);
+		save.WriteString("vanished");
+	});
+	kuRestoreGame restore(records.stateIn.get(), records.stringsIn.get(), SAVEGAME_VERSION);
+	kuTrigger_Multi* back = SpawnTrigger<kuTrigger_Multi>({}, "back");
+	back->kuTrigger::Restore(&restore);
+	back->kuTrigger_Multi::Restore(&restore);
+	EXPECT_EQ(back->GetScriptFunction(), multi->GetScriptFunction());
+	EXPECT_EQ(back->nextTriggerTime, 4321);
+	EXPECT_STREQ(back->requiredItem.c_str(), "keycard");
+	EXPECT_TRUE(back->touchOther && back->triggerWithSelf && !back->triggerFirst);
+	testCommon.warnings.clear();
+	back->kuTrigger::Restore(&restore);
+	EXPECT_EQ(back->GetScriptFunction(), nullptr);
+	EXPECT_EQ(testCommon.warnings,
+	          std::vector<std::string>{"kuTrigger_Multi 'back' at (100 0 0) calls unknown function 'vanished'"});
+}
+
+TEST_F(TriggerTest, ADamagedFieldOfViewRecordRestoresWithoutOverflow) {
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		for (float f : {1e30f, -1e30f, 90.0f, 30.0f}) {
+			save.WriteFloat(f);
+		}
+	});
+	kuRestoreGame restore(files.stateIn.get(), files.stringsIn.get(), SAVEGAME_VERSION);
+	kuTarget_SetFov* fov = SpawnTrigger<kuTarget_SetFov>({}, "fov");
+	fov->kuTarget_SetFov::Restore(&restore);
+	EXPECT_EQ(fov->fovStartTime, INT_MAX);
+	EXPECT_EQ(fov->fovDuration, INT_MIN);
+}
 
 TEST_F(TriggerTest, SecondsBecomeSaturatedMilliseconds) {
 	const struct {
