@@ -9,6 +9,7 @@
 
 #include "framework/console/CmdSystem.h"
 #include "game/Light.h"
+#include "game/Mover.h"
 #include "game/Target.h"
 #include "game/Trigger.h"
 #include "game/script/Script_Thread.h"
@@ -399,6 +400,24 @@ TEST_F(TargetTest, CallObjectFunctionRunsTheMethodAndRefusesBadOnes) {
 		EXPECT_EQ(kuScriptTest::Error([&] { Activate(bad); }), c.error);
 		delete bad;
 	}
+}
+
+TEST_F(TargetTest, LockDoorTogglesItsDoorsBetweenOpenAndTheLockValue) {
+	kuDict args;
+	args.Set("name", "door");
+	args.Set("origin", "0 0 300");
+	args.Set("mins", "-8 -8 -8");
+	args.Set("maxs", "8 8 8");
+	kuDoor* door = static_cast<kuDoor*>(gameLocal.SpawnEntityType(kuDoor::Type, &args));
+	SpawnProbe("crate");  // not a door: left alone
+	kuEntity* lock = SpawnTarget<kuTarget_LockDoor>({{"locked", "2"}}, {"crate", "door"});
+	ASSERT_EQ(door->IsLocked(), 0);
+	std::vector<int> states;
+	for (int i = 0; i < 3; i++) {
+		Activate(lock);
+		states.push_back(door->IsLocked());
+	}
+	EXPECT_EQ(states, (std::vector<int>{2, 0, 2}));
 }
 
 // ---- the game's flow ------------------------------------------------------------
