@@ -217,6 +217,65 @@ TEST_F(TriggerTest, TouchesEveryTickFireAtTheReferencesTimes) {
 	}
 }
 
+// Every tick of a few seconds against the Python model (tools/trigger_model.py), which applies the spawn's
+// corrections itself.
+TEST_F(TriggerTest, FiringTimesAgreeWithTheIndependentModel) {
+	const struct {
+		const char* kind;
+		const char* wait;
+		const char* random;
+		const char* delay;
+		const char* randomDelay;  // multiple triggers only
+		int seed;
+		int step;  // ms between ticks
+	} cases[] = {
+	    {"multi", "0.5", "0", "0", "0", 1, 16},           {"multi", "1", "0.75", "0", "0", 99, 16},
+	    {"multi", "0.3", "0.4", "0", "0", 7, 16},         {"multi", "0.5", "0", "2", "1", 12345, 16},
+	    {"multi", "0.25", "0.1", "0.5", "0.7", 4242, 17}, {"multi", "0", "0", "0.05", "0.04", 31337, 16},
+	    {"multi", "-1", "0", "0.3", "0", 5, 16},          {"timer", "1", "1", "0.25", nullptr, 77, 16},
+	    {"timer", "0.2", "0.1", "0", nullptr, 2024, 17},  {"timer", "0", "0", "0", nullptr, 3, 16},
+	    {"timer", "-1", "0", "1", nullptr, 3, 16},
+	};
+	for (const auto& c : cases) {
+		const std::string keys = std::string(c.kind) + " " + c.wait + " " + c.random + " " + c.delay +
+		                         (c.randomDelay != nullptr ? std::string(" ") + c.randomDelay : std::string());
+		SCOPED_TRACE(keys);
+		Log().clear();
+		RunTo(1000);
+		kuEntity* spawned;
+		if (std::string(c.kind) == "multi") {
+			spawned = SpawnTrigger<kuTrigger_Multi>(
+			    {{"wait", c.wait}, {"random", c.random}, {"delay", c.delay}, {"random_delay", c.randomDelay}});
+		} else {
+			spawned = SpawnTrigger<kuTrigger_Timer>(
+			    {{"wait", c.wait}, {"random", c.random}, {"delay", c.delay}, {"start_on", "1"}});
+		}
+		// a one-shot removes itself
+		const kuEntityPtr<kuEntity> trigger(spawned);
+		const bool multi = spawned->IsType(kuTrigger_Multi::Type);
+		gameLocal.random.SetSeed(c.seed);
+		std::string ticks = "ticks";
+		std::string got;
+		for (int t = 1000; t <= 5000; t += c.step) {
+			ticks += " " + std::to_string(t);
+			RunTo(t);
+			if (multi && trigger.GetEntity() != nullptr) {
+				Touch(trigger.GetEntity(), Player());
+			}
+		}
+		for (int t : FireTimes()) {
+			got += std::to_string(t) + " fire\n";
+		}
+		got += "seed " + std::to_string(gameLocal.random.GetSeed()) + "\n";
+		const std::string model =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/trigger_model.py <<'END'\n" + keys + "\nseed " +
+		                        std::to_string(c.seed) + "\n" + ticks + "\nEND\n");
+		EXPECT_EQ(got, model);
+		EXPECT_GE(FireTimes().size(), 1u);
+		delete trigger.GetEntity();
+	}
+}
+
 TEST_F(TriggerTest, SpawnCorrectionsWarnAndANegativeRestCountsAsNone) {
 	SpawnTrigger<kuTrigger_Multi>({{"wait", "1"}, {"random", "2"}});
 	SpawnTrigger<kuTrigger_Multi>({{"delay", "1"}, {"random_delay", "1"}}, "late");
