@@ -46,6 +46,20 @@ kuList<kuPlayer*> ClientPlayers() {
 	return players;
 }
 
+// Truncated toward zero, saturated to the int range, NaN as 0.
+int SaturatedInt(float value) {
+	if (std::isnan(value)) {
+		return 0;
+	}
+	if (value >= 2147483648.0f) {
+		return INT_MAX;
+	}
+	if (value <= -2147483648.0f) {
+		return INT_MIN;
+	}
+	return static_cast<int>(value);
+}
+
 }  // namespace
 
 kuList<kuEntity*> kuTarget::LivingTargets() const {
@@ -474,8 +488,8 @@ void kuTarget_SetFov::Restore(kuRestoreGame* savefile) {
 	savefile->ReadFloat(fovStart);
 	savefile->ReadFloat(fovEnd);
 	// a damaged record must not overflow the conversion back
-	fovStartTime = kuTriggerSecondsToMs(startTime * 0.001f);
-	fovDuration = kuTriggerSecondsToMs(duration * 0.001f);
+	fovStartTime = SaturatedInt(startTime);
+	fovDuration = SaturatedInt(duration);
 }
 
 void kuTarget_SetFov::Event_Activate(kuEntity* activator) {

@@ -755,7 +755,7 @@ TEST_F(TriggerTest, SaveRecordsReadByteForByteAndRestoreTheirFunctions) {
 TEST_F(TriggerTest, ADamagedFieldOfViewRecordRestoresWithoutOverflow) {
 	SaveFiles files;
 	files.Write([&](kuSaveGame& save) {
-		for (float f : {1e30f, -1e30f, 90.0f, 30.0f}) {
+		for (float f : {1e30f, -1e30f, 90.0f, 30.0f, 987654.0f, 33.0f, 90.0f, 30.0f}) {
 			save.WriteFloat(f);
 		}
 	});
@@ -764,6 +764,10 @@ TEST_F(TriggerTest, ADamagedFieldOfViewRecordRestoresWithoutOverflow) {
 	fov->kuTarget_SetFov::Restore(&restore);
 	EXPECT_EQ(fov->fovStartTime, INT_MAX);
 	EXPECT_EQ(fov->fovDuration, INT_MIN);
+	// whole milliseconds come back exactly
+	fov->kuTarget_SetFov::Restore(&restore);
+	EXPECT_EQ(fov->fovStartTime, 987654);
+	EXPECT_EQ(fov->fovDuration, 33);
 }
 
 TEST_F(TriggerTest, SecondsBecomeSaturatedMilliseconds) {
