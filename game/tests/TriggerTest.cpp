@@ -44,8 +44,27 @@ std::vector<std::string>& Log() {
 }
 
 const kuEventDef EV_TriggerTestLog("triggerTestLog", "s");
+const kuEventDef EV_FlagTestOne("flagTestOne", "d");
+const kuEventDef EV_FlagTestTwo("flagTestTwo", "dd");
 
 }  // namespace
+
+// A team flag that logs the events a flag trigger posts to it.
+class kuFlagProbe : public kuItemTeam {
+public:
+	CLASS_PROTOTYPE(kuFlagProbe);
+	void Event_One(int a) {
+		Log().push_back(std::string(GetName()) + " one " + std::to_string(a) + " @" + std::to_string(gameLocal.time));
+	}
+	void Event_Two(int a, int b) {
+		Log().push_back(std::string(GetName()) + " two " + std::to_string(a) + " " + std::to_string(b) + " @" +
+		                std::to_string(gameLocal.time));
+	}
+};
+CLASS_DECLARATION(kuItemTeam, kuFlagProbe)
+EVENT(EV_FlagTestOne, kuFlagProbe::Event_One)
+EVENT(EV_FlagTestTwo, kuFlagProbe::Event_Two)
+END_CLASS
 
 // A target that logs its activations and the script's calls, each with the game time.
 class kuFireProbe : public kuEntity {
@@ -481,8 +500,8 @@ TEST_F(TriggerTest, FlagTriggerNotifiesOnlyUnderItsConditions) {
 TEST_F(TriggerTest, FlagItemTriggerTakesItsTeamsFlagOnly) {
 	kuDict flagArgs;
 	flagArgs.Set("name", "blueflag");
-	kuItemTeam* flag = static_cast<kuItemTeam*>(gameLocal.SpawnEntityType(kuItemTeam::Type, &flagArgs));
-	flag->team = 1;
+	flagArgs.Set("team", "1");
+	kuItemTeam* flag = static_cast<kuItemTeam*>(gameLocal.SpawnEntityType(kuFlagProbe::Type, &flagArgs));
 	const struct {
 		const char* team;
 		bool fires;
@@ -496,6 +515,21 @@ TEST_F(TriggerTest, FlagItemTriggerTakesItsTeamsFlagOnly) {
 		Touch(trigger, Player());  // not a flag item
 		EXPECT_EQ(FireTimes().size(), c.fires ? 1u : 0u);
 		delete trigger;
+	}
+	// the flag gets the event with as many zeros as it takes, posted: it runs after the targets fired at once
+	for (const char* event : {"flagTestOne", "flagTestTwo"}) {
+		kuTrigger_Flag* notifier =
+		    SpawnTrigger<kuTrigger_Flag>({{"team", "1"}, {"eventflag", event}, {"anyTouch", "1"}}, "notifier");
+		Log().clear();
+		RunTo(gameLocal.time + 16);
+		Touch(notifier, flag);
+		const std::string now = std::to_string(gameLocal.time);
+		RunTo(gameLocal.time + 16);
+		const std::string next = std::to_string(gameLocal.time);
+		EXPECT_EQ(Log(), (std::vector<std::string>{"t1 by blueflag @" + now, std::string(event) == "flagTestOne"
+		                                                                         ? "blueflag one 0 @" + next
+		                                                                         : "blueflag two 0 0 @" + next}));
+		delete notifier;
 	}
 	SpawnTrigger<kuTrigger_Flag>({{"eventflag", "noSuchEvent"}}, "badflag");
 	EXPECT_EQ(testCommon.warnings.back(), "trigger 'badflag' at (100 0 0) event unknown 'noSuchEvent'");
