@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
+#include "framework/decls/DeclPDA.h"
 #include "game/Light.h"
 #include "game/Mover.h"
 #include "game/Target.h"
@@ -29,6 +30,8 @@ public:
 		    "def/targettest.def",
 		    "entityDef item_probe { \"spawnclass\" \"kuItem\" \"inv_name\" \"probe\" \"health\" \"25\" }\n"
 		    "entityDef not_an_item { \"spawnclass\" \"kuProbeEntity\" }\n");
+		kuProbe::WriteFile("newpdas/targettest.pda",
+		                   "pda pda_t { name \"T\" }\nemail mail_t { subject \"s\" text { \"t\" } }\n");
 		kuProbe::Environment::SetUp();
 	}
 };
@@ -561,6 +564,20 @@ TEST_F(TargetTest, ItemsEmailsSecurityAndLevelTriggersAreGiven) {
 	                                         {}, "mail"));
 	EXPECT_TRUE(Player()->tipUp);
 	EXPECT_EQ(Player()->inventory.emails.Num(), 0);
+
+	// with a PDA the e-mail comes, once, and the security text goes to the PDA
+	Player()->HideTip();
+	const kuDeclPDA* pda = static_cast<const kuDeclPDA*>(declManager->FindType(DECL_PDA, "pda_t", false));
+	ASSERT_NE(pda, nullptr);
+	Player()->inventory.pdas.Append(pda);
+	kuEntity* mail = SpawnTarget<kuTarget_GiveEmail>({{"email", "mail_t"}}, {}, "mail_t");
+	Activate(mail);
+	Activate(mail);
+	ASSERT_EQ(Player()->inventory.emails.Num(), 1);
+	EXPECT_STREQ(reinterpret_cast<const kuDecl*>(Player()->inventory.emails[0])->GetName(), "mail_t");
+	EXPECT_FALSE(Player()->tipUp);
+	Activate(SpawnTarget<kuTarget_GiveSecurity>({{"text_security", "red level"}}, {}, "security"));
+	EXPECT_STREQ(pda->GetSecurity(), "red level");
 
 	Activate(SpawnTarget<kuTarget_LevelTrigger>({{"levelName", "game/two"}, {"triggerName", "door2"}}, {}, "lt"));
 	Activate(SpawnTarget<kuTarget_LevelTrigger>({{"levelName", "game/two"}}, {}, "half"));
