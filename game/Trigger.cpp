@@ -344,6 +344,14 @@ void kuTrigger_Flag::Spawn() {
 	}
 }
 
+void kuTrigger_Flag::Restore(kuRestoreGame* savefile) {
+	// left at the constructor's values, a restored trigger would serve any team
+	team = spawnArgs.GetInt("team", "0");
+	playerFlag = spawnArgs.GetInt("player", "0") != 0;
+	const char* name = spawnArgs.GetString("eventflag");
+	eventDef = name[0] != '\0' ? kuEventDef::FindEvent(name) : nullptr;
+}
+
 void kuTrigger_Flag::Event_FlagTouch(kuEntity* other, trace_s* trace) {
 	if (common->IsClient() || other == nullptr) {
 		return;

@@ -89,6 +89,8 @@ public:
 	CLASS_PROTOTYPE(kuTrigger_Flag);
 
 	void Spawn();
+	// Its record adds nothing: the team, carrier flag and event come back from the restored spawn keys.
+	void Restore(kuRestoreGame* savefile);
 
 	int team = -1;
 	bool playerFlag = false;

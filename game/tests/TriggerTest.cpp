@@ -531,6 +531,19 @@ TEST_F(TriggerTest, FlagItemTriggerTakesItsTeamsFlagOnly) {
 		                                                                         : "blueflag two 0 0 @" + next}));
 		delete notifier;
 	}
+	// a restore brings the team, carrier flag and event back from the spawn keys, its record being empty
+	kuTrigger_Flag* restored =
+	    SpawnTrigger<kuTrigger_Flag>({{"team", "1"}, {"player", "1"}, {"eventflag", "flagTestTwo"}}, "restored");
+	restored->team = -1;
+	restored->playerFlag = false;
+	restored->eventDef = nullptr;
+	SaveFiles empty;
+	empty.Write([](kuSaveGame&) {});
+	kuRestoreGame restore(empty.stateIn.get(), empty.stringsIn.get(), SAVEGAME_VERSION);
+	restored->kuTrigger_Flag::Restore(&restore);
+	EXPECT_EQ(restored->team, 1);
+	EXPECT_TRUE(restored->playerFlag);
+	EXPECT_EQ(restored->eventDef, &EV_FlagTestTwo);
 	SpawnTrigger<kuTrigger_Flag>({{"eventflag", "noSuchEvent"}}, "badflag");
 	EXPECT_EQ(testCommon.warnings.back(), "trigger 'badflag' at (100 0 0) event unknown 'noSuchEvent'");
 }
