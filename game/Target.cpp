@@ -437,14 +437,10 @@ EVENT(EV_Activate, kuTarget_SetKeyVal::Event_Activate)
 END_CLASS
 
 void kuTarget_SetKeyVal::Event_Activate(kuEntity* activator) {
-	// copied first: a target may be this entity, whose pairs the writes move
-	kuList<kuStr> pairs;
-	for (const kuKeyValue* kv = spawnArgs.MatchPrefix("keyval"); kv != nullptr;
-	     kv = spawnArgs.MatchPrefix("keyval", kv)) {
-		pairs.Append(kv->GetValue());
-	}
 	for (kuEntity* ent : LivingTargets()) {
-		for (const kuStr& text : pairs) {
+		for (const kuKeyValue* kv = spawnArgs.MatchPrefix("keyval"); kv != nullptr;
+		     kv = spawnArgs.MatchPrefix("keyval", kv)) {
+			const kuStr& text = kv->GetValue();
 			const int split = text.Find(';');
 			if (split <= 0) {
 				continue;
