@@ -1306,3 +1306,25 @@ void kuInventory::RestoreInventory(const kuPlayer*, const kuDict& dict) {
 	}
 	weaponMask = dict.GetInt("weapon_bits", "0");
 }
+
+// ---- what the level's targets use -------------------------------------------------
+
+void kuPlayer::GiveSecurity(const char* security) {
+	if (inventory.pdas.Num() == 0) {
+		return;
+	}
+	// the held PDA is the declaration itself: its security text is the player's
+	const_cast<kuDeclPDA*>(inventory.pdas[0])->SetSecurity(security);
+	if (hud != nullptr) {
+		hud->UpdatedSecurity();
+	}
+}
+
+void kuPlayer::SetLevelTrigger(const char* levelName, const char* triggerName) {
+	if (levelName == nullptr || levelName[0] == '\0' || triggerName == nullptr || triggerName[0] == '\0') {
+		return;
+	}
+	kuLevelTriggerEntry& entry = inventory.levelTriggers.Alloc();
+	entry.levelName = levelName;
+	entry.triggerName = triggerName;
+}

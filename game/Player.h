@@ -657,6 +657,12 @@ public:
 	void PlayAudioLog(const kuSoundShader* shader);
 	void EndAudioLog();
 	void EndVideoDisk();
+	// ---- what the level's targets use
+	kuEntityPtr<kuEntity> primaryObjective;  // the target the objective points at
+	// The first held PDA's security text; nothing without a PDA.
+	void GiveSecurity(const char* security);
+	// Appends the entry when both names are non-empty; an equal entry is not looked for.
+	void SetLevelTrigger(const char* levelName, const char* triggerName);
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

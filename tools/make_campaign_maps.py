@@ -6,7 +6,8 @@ walk test, each a small row of lit rooms of its own size and light colour.
   def/campaign_maps.def           each map's mapDef: its name and description texts
   strings/english_maps.lang       those texts in English
   maps/<name>.map                 its start, lights, a few pickups and props, and (campaign levels) an exit
-                                  naming the next level of its campaign, the last one ending the game
+                                  naming the next level of its campaign, the last one ending the game, with
+                                  the volume across the last room's far end that fires it
   maps/<name>.proc                its world (make_world.py's row of rooms)
   maps/<name>.aas48, .aas96       its navigation files (make_aas.py's row)
 
@@ -102,6 +103,12 @@ EXIT_DEFS = """// the level exit: made by tools/make_campaign_maps.py
 entityDef target_endlevel {
 	"spawnclass"	"kuTarget_EndLevel"
 }
+
+// the volume the player walks into at the far end of the last room: it fires the exit once
+entityDef trigger_exit {
+	"spawnclass"	"kuTrigger_Multi"
+	"wait"	"-1"
+}
 """
 
 
@@ -166,6 +173,10 @@ def level_map(name, rooms, width, half, colour, exit_to):
                  ("origin", "%s 0 %s" % (fmt(end - 32), fmt(floor + 32)))]
         pairs.append(("endOfGame", "1") if exit_to is None else ("nextMap", exit_to))
         ents.append((pairs, ()))
+        # the last 64 units of the row, wall to wall and floor to ceiling
+        ents.append(([("classname", "trigger_exit"), ("name", "exit_trigger"),
+                      ("origin", "%s 0 0" % fmt(end - 32)), ("mins", "-31 %s %s" % (fmt(1 - half), fmt(1 - half))),
+                      ("maxs", "31 %s %s" % (fmt(half - 1), fmt(half - 1))), ("target", "exit")], ()))
     return make_game_data.map_text(ents)
 
 

@@ -21,7 +21,10 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
        read_savegame.py --monster STATE STRINGS   (a monster's own record after an empty object list)
        read_savegame.py --moveables STATE STRINGS   (a prop's record, a rolling barrel's two and an exploding
-                                                    barrel's three, after the object list)"""
+                                                    barrel's three, after the object list)
+       read_savegame.py --triggers STATE STRINGS   (a multiple, entity-name, timer, counter, hurt and touch
+                                                   trigger's own records, then an entity fade's, a field of
+                                                   view's and a tip's, after the object list)"""
 
 import struct
 import sys
@@ -1079,6 +1082,40 @@ def main_monster(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_triggers(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    for _ in range(r.int()):
+        r.string()
+    # each trigger's record starts with the base's: its script function's name
+    func = r.string()
+    wait, rnd, delay, random_delay = r.floats(4)
+    next_time, requires, remove = r.int(), r.string(), r.int()
+    flags = [r.bool() for _ in range(4)]
+    print("multi", func or "-", g([wait, rnd, delay, random_delay]), next_time, requires or "-", remove,
+          "".join(str(int(f)) for f in flags))
+    func = r.string()
+    floats, next_time, first = r.floats(4), r.int(), r.bool()
+    name, partial = r.string(), r.bool()
+    print("entityname", func or "-", g(floats), next_time, int(first), name, int(partial))
+    func = r.string()
+    rnd, wait, on, delay = r.float(), r.float(), r.bool(), r.float()
+    print("timer", func or "-", g([rnd, wait]), int(on), g([delay]), r.string() or "-", r.string() or "-")
+    func = r.string()
+    print("counter", func or "-", r.int(), r.int(), g([r.float()]))
+    func = r.string()
+    on, delay, next_time = r.bool(), r.float(), r.int()
+    print("hurt", func or "-", int(on), g([delay]), next_time)
+    func = r.string()
+    clip = r.clip_model()
+    print("touch", func or "-", "clip" if clip is not None else "none",
+          g(clip["bounds"]) if clip is not None else "")
+    fade_from, fade_start, fade_end = r.floats(4), r.int(), r.int()
+    print("fade", g(fade_from), fade_start, fade_end)
+    print("fov", g(r.floats(4)))
+    print("tip", g(r.floats(3)))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -1153,6 +1190,8 @@ if __name__ == "__main__":
             main_actor(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--monster":
             main_monster(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--triggers":
+            main_triggers(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

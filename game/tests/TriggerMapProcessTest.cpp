@@ -1,0 +1,68 @@
+// As a new player would: the shipped trigger test map loaded from the command
+// line spawns a trigger of every kind and a target of every class without a
+// warning of its own; the player put into the walk-in volume fires it once:
+// its function tells the time, its lamp goes out and its mover runs up its
+// curve (screenshots from the start before and after); the timer's third
+// tick completes the counter; the far end's volume ends the level and the
+// next map loads, a campaign level, whose own exit volume loads its next level.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/tests/support/MapProcess.h"
+
+namespace {
+
+class TriggerMapProcessTest : public kuMapProcessTest {};
+
+const char* const window =
+    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
+    "+set com_smp 0 +set pm_normalviewheight 68 ";
+
+size_t Count(const std::string& text, const std::string& what) {
+	size_t n = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+		n++;
+	}
+	return n;
+}
+
+// The player's origin at z -128, on the floor: setviewpos takes the eye, 68 - 0.25 above it.
+TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndsLoadTheNextMaps) {
+	const std::string line = std::string(window) +
+	                         "+devmap game/triggertest +wait 60 +screenshot before.tga "
+	                         "+setviewpos 192 0 -60.25 0 +wait 10 +setviewpos 192 0 -60.25 0 +wait 10 "
+	                         "+setviewpos 32 0 -60.25 0 +wait 120 +screenshot after.tga "
+	                         "+setviewpos 480 0 -60.25 0 +wait 60 +setviewpos 480 0 -60.25 0 +wait 60 +quit";
+	const kuProgramRun run =
+	    kuRunProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	EXPECT_NE(out.find("triggertest: started at"), std::string::npos) << out;
+	// one shot: entered twice, fired once
+	EXPECT_EQ(Count(out, "triggertest: entered at"), 1u) << out;
+	EXPECT_EQ(Count(out, "triggertest: counted at"), 1u) << out;
+	EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+	for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
+		const size_t begin = out.rfind('\n', at) + 1;
+		const std::string warning = out.substr(begin, out.find('\n', at) - begin);
+		EXPECT_EQ(warning.find("trigger"), std::string::npos) << warning;
+		EXPECT_EQ(warning.find("kuTarget"), std::string::npos) << warning;
+	}
+	// the far end's target moved the game on to the next map, and that level's exit to the campaign's next
+	const size_t box = out.find("Map: game/box\n");
+	EXPECT_NE(box, std::string::npos) << out;
+	EXPECT_NE(out.find("Map: game/landing\n", box), std::string::npos) << out;
+
+	const std::string before = kuReadWholeFile(SaveBase() + "/before.tga");
+	const std::string after = kuReadWholeFile(SaveBase() + "/after.tga");
+	// the red lamp low on the right went out; the mover on the left stands higher
+	const int right = kuChangedPixels(before, after, 400, 639, 240, 479);
+	ASSERT_GE(right, 0) << out;
+	EXPECT_GT(right, 200) << "the lamp went out";
+	EXPECT_GT(kuChangedPixels(before, after, 180, 300, 100, 240), 20) << "the mover went up";
+}
+
+}  // namespace
