@@ -3,6 +3,7 @@
 // sliders' single-precision conversions against an independent model, the
 // restart and confirmation dialogs, and when the configuration is written.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -36,6 +37,7 @@
 #include "swf/SWFTextInstance.h"
 #include "swf/tests/SWFTestHelpers.h"
 #include "sys/GLimp.h"
+#include "sys/posix/PosixLocal.h"
 
 extern kuCVar swf_timescale;
 
@@ -73,17 +75,29 @@ public:
 	bool HasQuadBufferSupport() const override { return quadBuffer; }
 };
 
-// The displays the mode query answers with; each is a list of modes.
+// The displays the mode query answers with, each a list of modes as the display lists them; the menus see
+// them through the platform's own filter. Modes given as plain sizes and rates are 4-byte pixels.
+std::vector<std::vector<kuPosix::displayModeEntry_t>> rawDisplays;
 std::vector<std::vector<vidMode_t>> displays;
 bool TestModeList(int display, kuList<vidMode_t>& modes) {
 	modes.Clear();
-	if (display < 0 || display >= static_cast<int>(displays.size())) {
-		return false;
+	const int count = static_cast<int>(rawDisplays.empty() ? displays.size() : rawDisplays.size());
+	// as the platform does: the first display from this one on that offers a mode
+	for (; display >= 0 && display < count; display++) {
+		std::vector<kuPosix::displayModeEntry_t> entries;
+		if (!rawDisplays.empty()) {
+			entries = rawDisplays[display];
+		} else {
+			for (const vidMode_t& mode : displays[display]) {
+				entries.push_back({mode.width, mode.height, mode.refreshRate, SDL_PIXELFORMAT_RGB888});
+			}
+		}
+		kuPosix::FilterDisplayModes(entries.data(), static_cast<int>(entries.size()), modes);
+		if (modes.Num() > 0) {
+			return true;
+		}
 	}
-	for (const vidMode_t& mode : displays[display]) {
-		modes.Append(mode);
-	}
-	return true;
+	return false;
 }
 
 int vidRestarts = 0;
@@ -121,6 +135,7 @@ protected:
 		oldRenderSystem = renderSystem;
 		renderSystem = &stereo;
 		displays = {{{1280, 720, 60}, {1920, 1080, 60}, {1920, 1080, 120}}};
+		rawDisplays.clear();
 		shellModeListForDisplay = TestModeList;
 		kuSWFScriptFunction_Restart::relaunch = CountRelaunch;
 		relaunches = 0;
@@ -950,6 +965,49 @@ TEST_F(ShellOptionsTest, AnotherFullScreenModeIsKeptOnlyWhenConfirmed) {
 			EXPECT_EQ(Int("r_vidMode"), c.vidmode);
 			EXPECT_EQ(shell.Next(), -1) << "the resolution screen stays open";
 			EXPECT_EQ(VidRestarts(), 1);
+		}
+		Show(SHELL_SCREEN_SYSTEM_OPTIONS);
+	}
+}
+
+TEST_F(ShellOptionsTest, TheModeRowsAreThePlatformsFilteredModesOfEachDisplay) {
+	Open();
+	kuMenuScreen_Shell_Resolution* const screen = Screen<kuMenuScreen_Shell_Resolution>(SHELL_SCREEN_RESOLUTION);
+	ASSERT_NE(screen, nullptr);
+	const uint32_t rgba = SDL_PIXELFORMAT_ARGB8888, rgb888 = SDL_PIXELFORMAT_RGB888, rgb565 = SDL_PIXELFORMAT_RGB565,
+	               rgb24 = SDL_PIXELFORMAT_RGB24;
+	const struct {
+		const char* rule;
+		std::vector<kuPosix::displayModeEntry_t> modes;
+		std::vector<std::string> rows;
+	} cases[] = {
+	    {"32-bit modes only",
+	     {{1920, 1080, 60, rgb565}, {1920, 1080, 60, rgb24}, {1600, 900, 60, rgba}},
+	     {"1600 x  900"}},
+	    {"a 24-bit depth in 4-byte pixels is 32-bit", {{1920, 1080, 60, rgb888}}, {"1920 x 1080"}},
+	    {"60 and 120 Hz only",
+	     {{1920, 1080, 75, rgba}, {1920, 1080, 144, rgba}, {1920, 1080, 120, rgba}},
+	     {"1920 x 1080 @ 120hz"}},
+	    {"0 Hz counts as 60", {{1920, 1080, 0, rgba}}, {"1920 x 1080"}},
+	    {"59 and 119 Hz count as 60 and 120",
+	     {{1920, 1080, 59, rgba}, {1920, 1080, 119, rgba}},
+	     {"1920 x 1080", "1920 x 1080 @ 120hz"}},
+	    {"at least 720 lines",
+	     {{1024, 768, 60, rgba}, {1280, 719, 60, rgba}, {1280, 720, 60, rgba}},
+	     {"1280 x  720", "1024 x  768"}},
+	    {"no repeats", {{1920, 1080, 60, rgba}, {1920, 1080, 0, rgb888}, {1920, 1080, 60, rgba}}, {"1920 x 1080"}},
+	    {"by height, then width, then rate",
+	     {{1920, 1200, 60, rgba}, {2560, 1080, 60, rgba}, {1920, 1080, 120, rgba}, {1920, 1080, 60, rgba}},
+	     {"1920 x 1080", "1920 x 1080 @ 120hz", "2560 x 1080", "1920 x 1200"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.rule);
+		rawDisplays = {c.modes};
+		Show(SHELL_SCREEN_RESOLUTION);
+		kuMenuWidget_DynamicList* const list = screen->GetOptions();
+		ASSERT_EQ(list->NumRows(), static_cast<int>(c.rows.size()) + 2);
+		for (size_t i = 0; i < c.rows.size(); i++) {
+			EXPECT_STREQ(list->GetRow(static_cast<int>(i) + 2)[0].c_str(), c.rows[i].c_str()) << i;
 		}
 		Show(SHELL_SCREEN_SYSTEM_OPTIONS);
 	}
