@@ -105,6 +105,11 @@ void CountVidRestart(const kuCmdArgs&) {
 	vidRestarts++;
 }
 
+int dialogNow = 0;
+int DialogClock() {
+	return dialogNow;
+}
+
 int relaunches = 0;
 void CountRelaunch() {
 	relaunches++;
@@ -139,6 +144,8 @@ protected:
 		shellModeListForDisplay = TestModeList;
 		kuSWFScriptFunction_Restart::relaunch = CountRelaunch;
 		relaunches = 0;
+		dialogNow = 50000;
+		kuCommonDialog::milliseconds = DialogClock;
 		gameLocal.shellHandler = &shell;
 		// the variables' defaults, so that each test starts from the same settings
 		const struct {
@@ -176,6 +183,7 @@ protected:
 		cmdSystem->ExecuteCommandBuffer();
 		cmdSystem->RemoveCommand("vid_restart");
 		gameLocal.shellHandler = nullptr;
+		kuCommonDialog::milliseconds = Sys_Milliseconds;
 		shell.Cleanup();
 		renderSystem = oldRenderSystem;
 		shellModeListForDisplay = R_GetModeListForDisplay;
@@ -949,10 +957,20 @@ TEST_F(ShellOptionsTest, AnotherFullScreenModeIsKeptOnlyWhenConfirmed) {
 		const kuDialogInfo& info = dialog.Queued(0);
 		EXPECT_EQ(info.type, DIALOG_TIMER_ACCEPT_REVERT);
 		EXPECT_FALSE(info.pause);
-		// the timer runs the cancel callback itself; the dialog's clock counts from the dialog's start
-		kuSWFScriptFunction* const callback = c.answer == ACCEPT ? info.acceptCallBack : info.cancelCallBack;
-		ASSERT_NE(callback, nullptr);
-		callback->Call(nullptr, kuSWFParmList());
+		if (c.answer == TIMER) {
+			// 20 seconds from the dialog's start the dialog runs its cancel itself, once
+			dialogNow += 19000;
+			dialog.Render(false);
+			EXPECT_EQ(Queue(), "GDM_CONFIRM_VIDEO_CHANGES") << "a second is left";
+			EXPECT_EQ(Int("r_fullscreen"), picked.fullscreen);
+			dialogNow += 1;
+			dialog.Render(false);
+			dialog.Render(false);
+		} else {
+			kuSWFScriptFunction* const callback = c.answer == ACCEPT ? info.acceptCallBack : info.cancelCallBack;
+			ASSERT_NE(callback, nullptr);
+			callback->Call(nullptr, kuSWFParmList());
+		}
 		EXPECT_EQ(Queue(), "");
 		if (c.answer == ACCEPT) {
 			EXPECT_EQ(Int("r_fullscreen"), picked.fullscreen);
