@@ -753,6 +753,9 @@ def eye_picture(left):
     return image
 
 
+# each its own panel colour, so that a screenshot tells them apart
+SCREEN_PANELS.update({"menuGameOptions": (60, 100, 70), "menuSystemOptions": (90, 60, 110),
+                      "menuResolution": (110, 90, 50), "menuStereoscopics": (100, 50, 60)})
 SETTINGS_SCREENS.update({"menuGameOptions": lambda: [settings_panel(8, True)],
                          "menuSystemOptions": lambda: [settings_panel(8, True)],
                          "menuResolution": lambda: [settings_panel(7, False)],
