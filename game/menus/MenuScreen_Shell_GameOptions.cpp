@@ -32,7 +32,8 @@ const struct {
 // ---- the data source
 
 void game_t::LoadData() {
-	fields[GAME_FIELD_FOV] = static_cast<int>(cvarSystem->GetCVarFloat("g_fov"));
+	// truncated, a console value past the integers' range included
+	fields[GAME_FIELD_FOV] = kuSWFScriptVar::FloatToInteger(cvarSystem->GetCVarFloat("g_fov"));
 	for (int i = GAME_FIELD_CHECKPOINTS; i < MAX_GAME_FIELDS; i++) {
 		fields[i] = cvarSystem->GetCVarInteger(gameRows[i].cvar) != 0;
 	}

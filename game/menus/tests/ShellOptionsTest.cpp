@@ -591,6 +591,15 @@ TEST_F(ShellOptionsTest, TheFieldOfViewStepsByFiveWithinItsRangeFromInsideAndOut
 		EXPECT_EQ(data.GetField(game_t::GAME_FIELD_FOV).ToInteger(), c.result);
 		EXPECT_EQ(Int("g_fov"), c.start) << "nothing reaches the variable before the commit";
 	}
+	// a console value past the integers: the largest integer, and a step brings it back
+	for (const char* text : {"3e9", "-3e9", "nan"}) {
+		SCOPED_TRACE(text);
+		cvarSystem->SetCVarString("g_fov", text);
+		data.LoadData();
+		data.AdjustField(game_t::GAME_FIELD_FOV, 1);
+		const int fov = data.GetField(game_t::GAME_FIELD_FOV).ToInteger();
+		EXPECT_TRUE(fov == 80 || fov == 100) << fov;
+	}
 }
 
 TEST_F(ShellOptionsTest, CommittingTheFieldOfViewMovesTheGunInSinglePrecision) {
