@@ -22,6 +22,7 @@ using frontend::PixelsNear;
 const colour_t ROOT_PANEL = {60, 110, 170};
 const colour_t HUB_PANEL = {70, 80, 100};
 const colour_t SYSTEM_PANEL = {90, 60, 110};
+const colour_t RESOLUTION_PANEL = {110, 90, 50};
 // the message dialog's rim
 const colour_t DIALOG_RIM = {200, 170, 90};
 
@@ -83,6 +84,23 @@ protected:
 		Driver::SetUp();
 	}
 	std::string Config() { return kuReadWholeFile(dir + "/data/vork3/base/V3QVZConfig.cfg"); }
+	// The width of a screenshot taken now, of whatever size the window has; 0 when none comes.
+	int ShotWidth() {
+		const std::string name = "sized" + std::to_string(++shots) + ".tga";
+		const std::string path = dir + "/data/vork3/base/" + name;
+		Command("screenshot " + name);
+		std::string tga;
+		Poll([&] {
+			tga = kuReadWholeFile(path);
+			if (tga.size() < 18) {
+				return false;
+			}
+			const int w = static_cast<unsigned char>(tga[12]) | static_cast<unsigned char>(tga[13]) << 8;
+			const int h = static_cast<unsigned char>(tga[14]) | static_cast<unsigned char>(tga[15]) << 8;
+			return tga.size() == 18 + static_cast<size_t>(w) * h * 3;
+		});
+		return tga.size() < 18 ? 0 : (static_cast<unsigned char>(tga[12]) | static_cast<unsigned char>(tga[13]) << 8);
+	}
 };
 
 TEST_F(OptionsProcessTest, AVolumeStepIsNotWrittenWhileTheScreenIsOpenButAQuitThenKeepsIt) {
@@ -154,6 +172,33 @@ TEST_F(OptionsProcessTest, TheRestartButtonStartsTheProgramAgainWithItsArguments
 	// the old program wrote the new rate as it quit
 	EXPECT_EQ(ConfigValue(Config(), "com_engineHz"), "120") << Config();
 	Poll([&] { return ProcessesWith(entry, first).empty(); });
+}
+
+TEST_F(OptionsProcessTest, AFullScreenModeResizesTheWindowAndAnUnansweredDialogPutsTheWindowBack) {
+	Start({}, {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_TRUE(Shows(OnPanel(ROOT_PANEL))) << Log();
+	for (const char* key : {"Right", "Right", "Right", "Return"}) {
+		ASSERT_TRUE(Key(key));
+	}
+	ASSERT_TRUE(Shows(OnPanel(HUB_PANEL))) << Log();
+	for (const char* key : {"Down", "Down", "Return"}) {
+		ASSERT_TRUE(Key(key));
+	}
+	ASSERT_TRUE(Shows(OnPanel(SYSTEM_PANEL))) << Log();
+	// the display-mode row opens the resolution screen: windowed, borderless, then the display's one mode
+	ASSERT_TRUE(Key("Return"));
+	ASSERT_TRUE(Shows(OnPanel(RESOLUTION_PANEL))) << Log();
+	shotAfterKey = false;
+	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(Key("Return"));
+	// the window takes the virtual display's whole 1280 x 1024
+	ASSERT_TRUE(Poll([&] { return ShotWidth() == 1280; })) << Log();
+	// twenty seconds unanswered: the previous window comes back
+	ASSERT_TRUE(Poll([&] { return ShotWidth() == 640; })) << Log();
+	EXPECT_EQ(Quit(), 0) << Log();
+	const std::string written = ConfigValue(Config(), "r_fullscreen");
+	EXPECT_TRUE(written.empty() || written == "0") << Config();
 }
 
 }  // namespace
