@@ -535,6 +535,21 @@ TEST_F(ShellOptionsTest, TheSystemOptionsHeadingAndRowsShowOnTheShippedMovie) {
 	kuSWFTextInstance* const value = row->GetNestedText("type", "sliderText", "txtVal");
 	ASSERT_NE(value, nullptr);
 	EXPECT_STREQ(value->text.c_str(), "4x");
+	// the sliders stop at their percentage's frame, past either end at the end
+	const struct {
+		const char* lodBias;
+		int frame;
+	} bars[] = {{"0.5", 76}, {"-1", 1}, {"1e30", 101}, {"-1e30", 1}};
+	for (const auto& b : bars) {
+		SCOPED_TRACE(b.lodBias);
+		cvarSystem->SetCVarString("r_lodBias", b.lodBias);
+		screen->Update();
+		kuSWFScriptObject* const bar = root.GetNestedObj("menuSystemOptions", "info", "options", "item5", "type");
+		ASSERT_NE(bar, nullptr);
+		kuSWFSpriteInstance* const sliderBar = bar->GetNestedSprite("sliderBar");
+		ASSERT_NE(sliderBar, nullptr);
+		EXPECT_EQ(sliderBar->currentFrame, b.frame);
+	}
 }
 
 // ---- the archive rule
