@@ -2,25 +2,59 @@
 // every console variable their data sources read gets a value from the input
 // (an integer, a float's own bits or a short text), the displays answer with
 // modes from the input, then each row is shown, read and stepped by amounts
-// from the input. Nothing may crash, and after a step each setting is within
-// its screen's range.
+// from the input, through the data sources or through the four screens on the
+// shipped shell movies. Nothing may crash, and after a step each setting is
+// within its screen's range.
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "framework/console/KeyInput.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
+#include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_GameOptions.h"
 #include "game/menus/MenuScreen_Shell_Stereoscopics.h"
 #include "game/menus/MenuScreen_Shell_SystemOptions.h"
+#include "game/menus/MenuScreens_Shell.h"
 #include "kulib/CVar.h"
+#include "renderer/Font.h"
 #include "renderer/RenderSystem.h"
+#include "renderer/images/Image.h"
+#include "swf/SWF.h"
 #include "sys/GLimp.h"
 
 namespace {
+
+class FuzzShell : public kuMenuHandler_Shell {
+public:
+	int now = 0;
+	int Milliseconds() const override { return now; }
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+};
+
+// A movie the build put into the shipped base folder.
+std::string ShippedMovie(const char* name) {
+	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	KuFuzzCheck(!bytes.empty());
+	return bytes;
+}
+
+const int SCREENS[] = {SHELL_SCREEN_GAME_OPTIONS, SHELL_SCREEN_SYSTEM_OPTIONS, SHELL_SCREEN_STEREOSCOPICS,
+                       SHELL_SCREEN_RESOLUTION};
+const widgetAction_t ACTIONS[] = {WIDGET_ACTION_COMMAND,      WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_STOP_REPEATER,
+                                  WIDGET_ACTION_ADJUST_FIELD, WIDGET_ACTION_PRESS_FOCUSED,  WIDGET_ACTION_GO_BACK};
 
 using system_t = kuMenuScreen_Shell_SystemOptions::kuMenuDataSource_SystemSettings;
 using game_t = kuMenuScreen_Shell_GameOptions::kuMenuDataSource_GameSettings;
@@ -137,6 +171,82 @@ void CheckSystemStep(int field) {
 	}
 }
 
+// The four screens on a shell movie: shown in any order, their rows pressed, pushed and stepped, the
+// variables changed under them, the clock moved on so that the repeater runs.
+void RunScreens(KuFuzzByteReader& in) {
+	static bool started = false;
+	if (!started) {
+		KuFuzzWriteFont(DEFAULT_FONT);
+		for (const char* name : {"shell.swf", "pause.swf"}) {
+			const std::string movie = ShippedMovie(name);
+			KuFuzzCheck(fileSystem->WriteFile(va("swf/%s", name), movie.data(), static_cast<int>(movie.size()),
+			                                  "fs_basepath") == static_cast<int>(movie.size()));
+		}
+		declManager->Init();
+		globalImages->Init();
+		kuKeyInput::Init();
+		atexit([] {
+			kuKeyInput::Shutdown();
+			R_ResetFonts();
+			globalImages->Shutdown();
+			declManager->Shutdown();
+		});
+		started = true;
+	}
+	FuzzShell shell;
+	const bool inGame = in.Byte() % 2 == 1;
+	shell.SetInGame(inGame);
+	shell.Initialize(inGame ? "pause" : "shell", nullptr);
+	KuFuzzCheck(shell.GetGUI()->IsLoaded());
+	shell.ActivateMenu(true);
+	while (in.More()) {
+		switch (in.Byte() % 5) {
+			case 0:
+				shell.SetNextScreen(SCREENS[in.Byte() % 4], MENU_TRANSITION_SIMPLE);
+				shell.Update();
+				break;
+			case 1: {
+				kuMenuScreen* const screen = shell.GetMenuScreen(shell.ActiveScreen());
+				if (screen == nullptr) {
+					break;
+				}
+				kuWidgetAction action;
+				const widgetAction_t type = ACTIONS[in.Byte() % 6];
+				switch (in.Byte() % 3) {
+					case 0:
+						action.Set(type);
+						break;
+					case 1:
+						action.Set(type, in.Byte() % 12 - 2);
+						break;
+					default:
+						action.Set(type, WIDGET_ACTION_ADJUST_FIELD, in.Signed(), in.Byte(), in.Byte() % 12 - 2);
+						break;
+				}
+				screen->HandleAction(action, kuWidgetEvent(), nullptr);
+				break;
+			}
+			case 2:
+				SetVariable(in, VARIABLES[in.Byte() % (sizeof(VARIABLES) / sizeof(VARIABLES[0]))]);
+				break;
+			case 3: {
+				sysEvent_t event = {};
+				event.type = SEV_KEY;
+				const int keys[] = {K_UPARROW, K_DOWNARROW, K_LEFTARROW, K_RIGHTARROW, K_ENTER, K_ESCAPE};
+				event.value = keys[in.Byte() % 6];
+				event.value2 = in.Byte() % 2;
+				shell.HandleGuiEvent(&event);
+				break;
+			}
+			default:
+				shell.now += in.Byte() * 4;
+				shell.Update();
+				break;
+		}
+	}
+	shell.Cleanup();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -155,6 +265,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	for (const char* name : VARIABLES) {
 		SetVariable(in, name);
+	}
+
+	if (in.Byte() % 2 == 1) {
+		RunScreens(in);
+		shellModeListForDisplay = R_GetModeListForDisplay;
+		return 0;
 	}
 
 	system_t systemData;
