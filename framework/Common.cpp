@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/CommonLocal.h"
+#include "framework/ConfigHold.h"
 #include "framework/CoreServices.h"
 #include "framework/EventLoop.h"
 #include "framework/GameSwitch.h"
@@ -343,6 +344,7 @@ void kuCommonLocal::Shutdown() {
 	}
 	shuttingDown = true;
 	// a setting changed in the frame that quits would otherwise never reach the configuration file
+	kuConfigHold::MarkHeldChanges();
 	WriteConfiguration();
 
 	SHUTDOWN_STEP("session->GetSaveGameManager().CancelToTerminate();\n");

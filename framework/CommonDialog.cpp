@@ -499,6 +499,8 @@ void kuCommonDialog::Init() {
 	}
 }
 
+int (*kuCommonDialog::milliseconds)() = Sys_Milliseconds;
+
 void kuCommonDialog::Shutdown() {
 	DIALOG_TRACE("[%s]\n", "Shutdown");
 	ClearDialogs(false);
@@ -563,7 +565,7 @@ void kuCommonDialog::AddDialog(gameDialogMessages_t msg, dialogType_t type, kuSW
 	info.pause = pause;
 	info.leaveOnClear = leaveOnClear;
 	info.renderDuringLoad = renderDuringLoad;
-	info.startTime = Sys_Milliseconds();
+	info.startTime = milliseconds();
 	AddDialogInternal(info);
 }
 
@@ -588,7 +590,7 @@ void kuCommonDialog::AddDynamicDialog(gameDialogMessages_t msg, kuSWFScriptFunct
 	info.leaveOnClear = leaveOnClear;
 	info.renderDuringLoad = renderDuringLoad;
 	info.overrideText = overrideText != nullptr ? overrideText : "";
-	info.startTime = Sys_Milliseconds();
+	info.startTime = milliseconds();
 	AddDialogInternal(info);
 }
 
@@ -649,7 +651,7 @@ void kuCommonDialog::ClearDialog(gameDialogMessages_t msg, const char* location,
 	if (!progress) {
 		m.clear = true;
 	} else {
-		const int now = Sys_Milliseconds();
+		const int now = milliseconds();
 		const int shown = now - m.startTime;
 		const int level = dialog_saveClearLevel.GetInteger();
 		if (shown < level) {
@@ -783,7 +785,7 @@ void kuCommonDialog::ShowNextDialog() {
 }
 
 void kuCommonDialog::RemoveWaitDialogs() {
-	const int now = Sys_Milliseconds();
+	const int now = milliseconds();
 	bool topCleared = false;
 	for (int i = 0; i < numMessages; i++) {
 		kuDialogInfo& m = messageList[i];
@@ -823,7 +825,7 @@ void kuCommonDialog::Render(bool loading) {
 	}
 	if (numMessages > 0 && messageList[0].type == DIALOG_TIMER_ACCEPT_REVERT) {
 		kuDialogInfo& m = messageList[0];
-		const int remaining = m.startTime + TIMER_REVERT_MS - Sys_Milliseconds();
+		const int remaining = m.startTime + TIMER_REVERT_MS - milliseconds();
 		if (remaining < 1000) {
 			if (m.cancelCallBack != nullptr) {
 				// the callback may change the queue: keep it alive through the call
@@ -845,7 +847,7 @@ void kuCommonDialog::Render(bool loading) {
 		return;
 	}
 	// movies run on the millisecond clock their timelines use, which subtitles follow
-	const int now = Sys_Milliseconds();
+	const int now = milliseconds();
 	if (dialog->IsActive()) {
 		dialog->Render(renderSystem, now, false);
 	}

@@ -208,6 +208,8 @@ public:
 	static const int MAX_DIALOGS = 4;
 	// The countdown of DIALOG_TIMER_ACCEPT_REVERT.
 	static const int TIMER_REVERT_MS = 20000;
+	// The clock of the dialogs' start times and countdowns; tests give their own.
+	static int (*milliseconds)();
 
 	~kuCommonDialog();
 

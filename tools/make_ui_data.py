@@ -17,6 +17,8 @@ and Debian's DejaVu fonts (fonts-dejavu-core), movies through tools/swf_writer.p
   strings/english_campaign.lang                  the texts of the intros, the new-game, difficulty and credits screens
   gui/intro/*.tga, gui/shell/planet_spin.tga     the intros' backgrounds and the front end's planet
   sound/shell.sndshd, sound/shell/*.wav          the menus' sounds: a music loop and short tones
+  strings/english_options.lang                   the texts of the game, system, display and stereo options
+  guis/assets/mainmenu/stereo_{left,right}.tga   the stereoscopic screen's eye previews (materials/menus.mtr)
 
 Each movie holds a picture, so the engine packs its atlas ("generated/swf/<name>.tga", under the save
 path) when it first reads it. Texts use the engine's shipped font by name.
@@ -639,15 +641,12 @@ def control_row():
 def settings_panel(rows, control):
     name, panel = mf.option_panel(rows)
     if control:
+        # the rows lie right under "options", beside its scroll indicators
         for child_name, child in panel["children"]:
             if child_name != "options":
                 continue
-            for list_holder_name, holder in child["children"]:
-                if list_holder_name != "info":
-                    continue
-                (_, items), = holder["children"]
-                items["children"] = [mf.named(item_name, control_row(), item["at"])
-                                     for item_name, item in items["children"]]
+            child["children"] = [mf.named(item_name, control_row(), item["at"]) if item_name.startswith("item")
+                                 else (item_name, item) for item_name, item in child["children"]]
     return name, panel
 
 
@@ -802,6 +801,65 @@ def check_mp_names(data):
     for name in mp_bound_names():
         parent, _, leaf = name.rpartition("/")
         assert leaf in children.get(parent, []), "the shell movie lacks %s" % name
+
+
+# ---- the game options, system options, resolution and stereoscopic screens
+
+def stereo_panel():
+    """The stereoscopic screen's panel: four rows and the two eyes' previews beside them."""
+    name, panel = settings_panel(4, True)
+    panel["children"] = panel["children"] + [mf.named("leftEye", mf.sprite(), (760, 420)),
+                                             mf.named("rightEye", mf.sprite(), (900, 420))]
+    return [(name, panel)]
+
+
+def eye_picture(left):
+    """A preview of one eye: the same box seen from a little to its side, tinted for that eye."""
+    tint = (150, 40, 40) if left else (40, 120, 150)
+    image = Image.new("RGBA", (128, 128), tint + (255,))
+    draw = ImageDraw.Draw(image)
+    shift = -6 if left else 6
+    draw.rectangle((34 + shift, 34, 94 + shift, 94), fill=(230, 230, 230, 255))
+    draw.rectangle((48 - shift, 48, 80 - shift, 80), fill=(60, 60, 60, 255))
+    return image
+
+
+# each its own panel colour, so that a screenshot tells them apart
+SCREEN_PANELS.update({"menuGameOptions": (60, 100, 70), "menuSystemOptions": (90, 60, 110),
+                      "menuResolution": (110, 90, 50), "menuStereoscopics": (100, 50, 60)})
+SETTINGS_SCREENS.update({"menuGameOptions": lambda: [settings_panel(8, True)],
+                         "menuSystemOptions": lambda: [settings_panel(8, True)],
+                         "menuResolution": lambda: [settings_panel(7, False)],
+                         "menuStereoscopics": stereo_panel})
+SCREEN_HEADINGS.update({"menuGameOptions": "#str_02129", "menuSystemOptions": "#str_00183",
+                        "menuResolution": "#str_02154", "menuStereoscopics": "#str_swf_stereoscopics_heading"})
+
+OPTIONS_TEXTS = [
+    ("#str_02129", "Game Options"), ("#str_swf_fov", "Field of View"),
+    ("#str_swf_checkpoints", "Checkpoints"), ("#str_02135", "Auto Weapon Switch"),
+    ("#str_02134", "Auto Weapon Reload"), ("#str_swf_aim_assist", "Aim Assist"), ("#str_04102", "Always Run"),
+    ("#str_swf_flashlight_shadows", "Weapon Shadows"),
+    ("#str_00183", "System Options"), ("#str_02154", "Display Mode"), ("#str_swf_framerate", "Frame Rate"),
+    ("#str_04126", "Vertical Sync"), ("#str_swf_smart", "Smart"), ("#str_04128", "Antialiasing"),
+    ("#str_swf_motionblur", "Motion Blur"), ("#str_swf_lodbias", "Texture Detail"), ("#str_02155", "Brightness"),
+    ("#str_02163", "Volume"), ("#str_swf_monitor", "Monitor"),
+    ("#str_dlg_confirm_display_changes", "Keep these display settings?"),
+    ("#str_time_remaining", "Reverting in <DNT_VAL> seconds"),
+    ("#str_dlg_game_restart_required", "The change takes effect when the game starts again."),
+    ("#str_00100113", "Later"), ("#str_02487", "Restart Now"),
+    ("#str_swf_stereoscopics_heading", "Stereoscopic 3D"), ("#str_swf_stereoscopic_rendering", "3D Mode"),
+    ("#str_swf_stereo_seperation", "Eye Separation"), ("#str_swf_stereo_eye_swap", "Swap Eyes"),
+    ("#str_00641", "Off"), ("#str_swf_stereo_side_by_side", "Side by Side"),
+    ("#str_swf_stereo_top_and_bottom", "Top and Bottom"), ("#str_swf_stereo_side_by_side_full", "Full Side by Side"),
+    ("#str_swf_stereo_interlaced", "Interlaced"), ("#str_swf_stereo_quad", "Quad Buffer"),
+]
+
+
+def options_texts():
+    lines = ["// English texts of the game, system, display and stereoscopic options, written by",
+             "// tools/make_ui_data.py.", "{"]
+    lines += ['\t"%s"\t"%s"' % (key, text) for key, text in OPTIONS_TEXTS]
+    return ("\n".join(lines) + "\n}\n").encode()
 
 
 def key_name_texts():
@@ -1002,6 +1060,9 @@ def main():
     for stem, title, hue in (("arena_dm", "Arena", (70, 40, 36)), ("arena_tourney", "Duel Arena", (60, 36, 60)),
                              ("arena_mixed", "Open Arena", (36, 60, 56))):
         put("guis/assets/loadscreens/%s.tga" % stem, load_screen(title, hue))
+    write_if_changed(os.path.join(base, "strings/english_options.lang"), options_texts())
+    put("guis/assets/mainmenu/stereo_left.tga", eye_picture(True))
+    put("guis/assets/mainmenu/stereo_right.tga", eye_picture(False))
 
 
 if __name__ == "__main__":

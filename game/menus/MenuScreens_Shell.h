@@ -11,6 +11,7 @@
 #include "game/menus/MenuScreen_Shell_Credits.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreen_Shell_Difficulty.h"
+#include "game/menus/MenuScreen_Shell_GameOptions.h"
 #include "game/menus/MenuScreen_Shell_Gamepad.h"
 #include "game/menus/MenuScreen_Shell_Load.h"
 #include "game/menus/MenuScreen_Shell_ModeSelect.h"
@@ -18,10 +19,13 @@
 #include "game/menus/MenuScreen_Shell_PartyLobby.h"
 #include "game/menus/MenuScreen_Shell_Pause.h"
 #include "game/menus/MenuScreen_Shell_PressStart.h"
+#include "game/menus/MenuScreen_Shell_Resolution.h"
 #include "game/menus/MenuScreen_Shell_Root.h"
 #include "game/menus/MenuScreen_Shell_Save.h"
 #include "game/menus/MenuScreen_Shell_Settings.h"
 #include "game/menus/MenuScreen_Shell_Singleplayer.h"
+#include "game/menus/MenuScreen_Shell_Stereoscopics.h"
+#include "game/menus/MenuScreen_Shell_SystemOptions.h"
 
 class kuMenuWidget_Help;
 
@@ -43,13 +47,10 @@ private:
 	const char* sprite;
 };
 
-class kuMenuScreen_Shell_GameOptions : public kuMenuScreen_ShellLeast {};
-class kuMenuScreen_Shell_SystemOptions : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameLobby : public kuMenuScreen_ShellLeast {
 public:
 	virtual void UpdateLobby() {}
 };
-class kuMenuScreen_Shell_Stereoscopics : public kuMenuScreen_ShellLeast {};
 class kuLeaderboardCallback;
 class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
 public:
@@ -57,7 +58,6 @@ public:
 	virtual void RefreshLeaderboard() {}
 	virtual void UpdateLeaderboard(const kuLeaderboardCallback* callback) {}
 };
-class kuMenuScreen_Shell_Resolution : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_MatchSettings : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameBrowser : public kuMenuScreen_ShellLeast {};
 

@@ -1,5 +1,7 @@
 #include "game/menus/MenuWidget_Button.h"
 
+#include <climits>
+
 #include "kulib/Lib.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
@@ -212,7 +214,9 @@ void kuMenuWidget_ControlButton::Update() {
 		if (dataSource != nullptr) {
 			const kuSWFScriptVar value = dataSource->GetField(dataSourceFieldIndex);
 			if (optionType == MENU_OPTION_SLIDER_BAR) {
-				valueSprite->StopFrame(value.ToInteger() + 1);
+				// a console value far past the bar's end stops at its end, not past the integers
+				const int frame = value.ToInteger();
+				valueSprite->StopFrame(frame < INT_MAX ? frame + 1 : INT_MAX);
 			} else if (kuSWFTextInstance* text = valueSprite->GetScriptObject()->GetText("txtVal")) {
 				if (optionType == MENU_OPTION_TOGGLE) {
 					text->SetText(value.ToBool() ? "#str_swf_enabled" : "#str_swf_disabled");

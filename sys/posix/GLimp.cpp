@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "framework/Common.h"
 #include "framework/console/CVarSystem.h"
@@ -554,32 +555,42 @@ void QGL_Shutdown() {
 	}
 }
 
+void kuPosix::FilterDisplayModes(const displayModeEntry_t* modes, int count, kuList<vidMode_t>& modeList) {
+	modeList.Clear();
+	for (int i = 0; i < count; i++) {
+		const vidMode_t vm = {modes[i].width, modes[i].height, kuPosix::DisplayRefreshRate(modes[i].refreshRate)};
+		if (kuPosix::DisplayBitsPerPixel(modes[i].sdlPixelFormat) != 32 ||
+		    (vm.refreshRate != 60 && vm.refreshRate != 120) || vm.height < 720) {
+			continue;
+		}
+		bool seen = false;
+		for (int j = 0; j < modeList.Num() && !seen; j++) {
+			seen = modeList[j].width == vm.width && modeList[j].height == vm.height &&
+			       modeList[j].refreshRate == vm.refreshRate;
+		}
+		if (!seen) {
+			modeList.Append(vm);
+		}
+	}
+	modeList.Sort(kuSort_VidMode());
+}
+
 bool R_GetModeListForDisplay(int requestedDisplay, kuList<vidMode_t>& modeList) {
 	modeList.Clear();
 	// The menus may ask before the window exists.
 	const bool started = SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 	bool found = false;
+	std::vector<kuPosix::displayModeEntry_t> entries;
 	for (int display = requestedDisplay; display >= 0 && display < SDL_GetNumVideoDisplays(); display++) {
+		entries.clear();
 		const int count = SDL_GetNumDisplayModes(display);
 		for (int i = 0; i < count; i++) {
 			SDL_DisplayMode mode;
-			if (SDL_GetDisplayMode(display, i, &mode) != 0) {
-				continue;
-			}
-			vidMode_t vm = {mode.w, mode.h, kuPosix::DisplayRefreshRate(mode.refresh_rate)};
-			if (kuPosix::DisplayBitsPerPixel(mode.format) != 32 || (vm.refreshRate != 60 && vm.refreshRate != 120) ||
-			    vm.height < 720) {
-				continue;
-			}
-			bool seen = false;
-			for (int j = 0; j < modeList.Num() && !seen; j++) {
-				seen = modeList[j].width == vm.width && modeList[j].height == vm.height &&
-				       modeList[j].refreshRate == vm.refreshRate;
-			}
-			if (!seen) {
-				modeList.Append(vm);
+			if (SDL_GetDisplayMode(display, i, &mode) == 0) {
+				entries.push_back({mode.w, mode.h, mode.refresh_rate, mode.format});
 			}
 		}
+		kuPosix::FilterDisplayModes(entries.data(), static_cast<int>(entries.size()), modeList);
 		if (modeList.Num() > 0) {
 			found = true;
 			break;
@@ -588,9 +599,5 @@ bool R_GetModeListForDisplay(int requestedDisplay, kuList<vidMode_t>& modeList) 
 	if (started) {
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
 	}
-	if (!found) {
-		return false;
-	}
-	modeList.Sort(kuSort_VidMode());
-	return true;
+	return found;
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "kulib/containers/List.h"
+#include "sys/Sys.h"
+
 struct SDL_Window;
 union SDL_Event;
 
@@ -75,6 +78,17 @@ unsigned int GetMXCSR();
 // depth is kept so), and 0, 59 and 119 Hz count as 60, 60 and 120.
 int DisplayBitsPerPixel(uint32_t sdlPixelFormat);
 int DisplayRefreshRate(int hz);
+
+// One mode as a display lists it.
+struct displayModeEntry_t {
+	int width;
+	int height;
+	int refreshRate;  // as the display reports it; 0 when it does not know
+	uint32_t sdlPixelFormat;
+};
+// The modes the menus offer out of one display's list, in modeList (emptied first): 32-bit modes of 60 or
+// 120 Hz with at least 720 lines, without repeats, sorted with kuSort_VidMode.
+void FilterDisplayModes(const displayModeEntry_t* modes, int count, kuList<vidMode_t>& modeList);
 
 // The game window and whether its context exists; null and false without them.
 SDL_Window* MainWindow();
