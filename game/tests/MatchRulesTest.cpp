@@ -687,7 +687,8 @@ TEST_F(MatchRulesTest, FlagsAreFoundOnTheirOwnAndNeverFromAnEarlierMap) {
 	Flag(1)->dropped = true;
 	Flag(1)->Return(NetPlayer(1));
 	EXPECT_FALSE(Flag(1)->dropped);
-	EXPECT_EQ(Heard(), "message 14 1 1");
+	// the rules' return names no player, and both teams hear it
+	EXPECT_EQ(Heard(), "sound 0 9 -|sound 1 9 -|message 14 1 -1");
 
 	// outside capture the flag there are no flags
 	StartMatch(mp_t::GAME_TDM, 2);
