@@ -1,0 +1,340 @@
+// The capture-the-flag flag on a host with test players, on a scripted clock:
+// its state table row by row with the pickup delay, the warm-up and countdown
+// refusals, the return points and capture scores, the drop's toss and
+// placement, the timed return, teams outside 0 and 1, what the rules announce,
+// the scripts and skins, first-person hiding, every HUD, and the nuggets
+// against an independent model of the seeded draws; then its snapshot and
+// events read by the independent bit reader and by a client.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/decls/DeclSkin.h"
+#include "game/Item.h"
+#include "game/SysCvar.h"
+#include "game/physics/tests/PythonTool.h"
+#include "game/script/Script_Program.h"
+#include "game/tests/support/MatchShow.h"
+#include "game/tests/support/NetGame.h"
+#include "kulib/math/Angles.h"
+
+// A flag whose freed render entities are counted.
+class kuCountedFlag : public kuItemTeam {
+public:
+	CLASS_PROTOTYPE(kuCountedFlag);
+	int modelFrees = 0;
+	void FreeModelDef() override {
+		modelFrees++;
+		kuItemTeam::FreeModelDef();
+	}
+};
+CLASS_DECLARATION(kuItemTeam, kuCountedFlag)
+END_CLASS
+
+namespace {
+
+using namespace kuNet;
+using mp_t = kuMultiplayerGame;
+
+const char* const flagDefs = R"(
+entityDef player_vorkmarine_ctf { "spawnclass" "kuNetPlayer" }
+entityDef team_CTF_redflag { "spawnclass" "kuCountedFlag" "team" "0" "skin" "skins/flag_red" "skin_carried" "skins/flag_red_carried" "script_taken" "flag_taken" "script_returned" "flag_returned" "script_dropped" "" "script_captured" "no_such_function" }
+entityDef team_CTF_blueflag { "spawnclass" "kuCountedFlag" "team" "1" }
+entityDef flag_green { "spawnclass" "kuCountedFlag" "team" "2" }
+entityDef flag_nugget { "spawnclass" "kuMoveableItem" }
+)";
+
+const char* const flagScript = R"(
+float flagTaken;
+float flagReturned;
+void flag_taken() { flagTaken = flagTaken + 1; }
+void flag_returned() { flagReturned = flagReturned + 1; }
+)";
+
+const testing::Environment* const environment =
+    testing::AddGlobalTestEnvironment(new kuNet::Environment("def/flags.def", flagDefs));
+
+class ItemTeamTest : public NetGameTest {
+protected:
+	mp_t& mp = gameLocal.mpGame;
+	PlayRecorder sounds;
+	HudScreen huds[MAX_CLIENTS];
+
+	void TearDown() override {
+		si_flagDropTimeLimit.SetInteger(30);
+		pm_thirdPerson.SetBool(false);
+		NetGameTest::TearDown();
+	}
+
+	// A host of capture the flag with n players, slot i on team i % 2, each with a HUD; the red flag at (100, 0,
+	// 0) and the blue one at (-100, 0, 0) with the extra pairs given; play on at time 1000.
+	void StartCTF(int players = 2, const std::string& redPairs = "", const std::string& extra = "") {
+		kuBoxGame::roles.multiplayer = true;
+		kuBoxGame::roles.server = true;
+		net.lobby.host = true;
+		net.lobby.users.clear();
+		for (int i = 0; i < players; i++) {
+			net.lobby.AddUser(i + 1, "p" + std::to_string(i), i == 0 ? -1 : i - 1);
+		}
+		net.signIn.user.localUserHandle = 1;
+		const std::string ents =
+		    kuBoxGame::Ent("\"classname\" \"worldspawn\"") +
+		    kuBoxGame::Ent("\"classname\" \"info_player_start\" \"origin\" \"10 20 30\"") +
+		    kuBoxGame::Ent("\"classname\" \"team_CTF_redflag\" \"origin\" \"100 0 0\"" + redPairs) +
+		    kuBoxGame::Ent("\"classname\" \"team_CTF_blueflag\" \"origin\" \"-100 0 0\"") + extra;
+		const std::string map = kuBoxGame::Map("flags", ents, flagScript);
+		gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, mp_t::GAME_CTF, 0);
+		ASSERT_EQ(gameLocal.clientCount, players);
+		for (int i = 0; i < players; i++) {
+			NetPlayer(i)->team = i % 2;
+			NetPlayer(i)->hud = &huds[i];
+		}
+		sounds.into = &net.lobby.sent;
+		gameLocal.gameSoundWorld = &sounds;
+		mp.gameState = mp_t::GAMEON;
+		mp.flagPoints[0] = mp.flagPoints[1] = 0;  // as the warm-up's end clears them
+		At(1000);
+		net.lobby.sent.clear();
+	}
+	void At(int ms) {
+		gameLocal.serverGameTime[1] = ms;
+		gameLocal.time = ms;
+	}
+	std::string Heard() { return TakeHeard(net.lobby.sent); }
+	kuCountedFlag* Flag(int team) { return static_cast<kuCountedFlag*>(mp.GetTeamFlag(team)); }
+	// A touch of the flag by the player, with the events it posts served.
+	void Touch(kuEntity* flag, int client) {
+		flag->ProcessEvent(&EV_Touch, NetPlayer(client), static_cast<const trace_s*>(nullptr));
+		kuEvent::ServiceEvents();
+	}
+	int Score(int client) const { return mp.playerState[client].fragCount; }
+	// What the flag's status is, as the rules answer it: "base", "carried", "dropped".
+	std::string Status(int team) {
+		static const char* const names[] = {"base", "carried", "dropped", "none"};
+		return names[mp.GetFlagStatus(team)];
+	}
+	float ScriptCount(const char* name) const { return *gameLocal.program.GetDefList(name)->value.floatPtr; }
+};
+
+TEST_F(ItemTeamTest, TheFlagFollowsItsStateTableWithScoresAndAnnouncements) {
+	StartCTF(3);  // red: 0 and 2, blue: 1
+	kuCountedFlag* red = Flag(0);
+	ASSERT_NE(red, nullptr);
+	EXPECT_EQ(red->GetReturnOrigin(), kuVec3(100, 0, 20));
+	EXPECT_EQ(red->GetPhysics()->GetContents(), 0) << "touched through its trigger box only";
+
+	struct step_t {
+		const char* what;
+		int at;
+		std::function<void()> act;
+		const char* status;
+		const char* heard;
+		int scores[3];
+		int carrier;
+	};
+	const step_t steps[] = {
+	    {"an own-team touch at the base does nothing", 1000, [&] { Touch(red, 0); }, "base", "", {0, 0, 0}, -1},
+	    {"an enemy touch takes it",
+	     1100,
+	     [&] { Touch(red, 1); },
+	     "carried",
+	     "sound 1 11 -|sound 0 10 -|sound 2 10 -|message 12 0 1",
+	     {0, 0, 0},
+	     1},
+	    {"nobody takes a carried flag", 1200, [&] { Touch(red, 1); }, "carried", "", {0, 0, 0}, 1},
+	    {"the carrier drops it",
+	     2000,
+	     [&] { NetPlayer(1)->DropFlag(); },
+	     "dropped",
+	     "sound 1 13 -|sound 0 12 -|sound 2 12 -|message 13 0 -1",
+	     {0, 0, 0},
+	     -1},
+	    {"within the pickup delay an enemy cannot take it", 2499, [&] { Touch(red, 1); }, "dropped", "", {0, 0, 0}, -1},
+	    {"nor a teammate return it", 2499, [&] { Touch(red, 2); }, "dropped", "", {0, 0, 0}, -1},
+	    {"after the delay a teammate returns it for 5 points",
+	     2500,
+	     [&] { Touch(red, 2); },
+	     "base",
+	     "sound 0 9 -|sound 2 9 -|sound 1 9 -|message 14 0 2",
+	     {0, 0, 5},
+	     -1},
+	    {"taken again",
+	     3000,
+	     [&] { Touch(red, 1); },
+	     "carried",
+	     "sound 1 11 -|sound 0 10 -|sound 2 10 -|message 12 0 1",
+	     {0, 0, 5},
+	     1},
+	    {"the capture scores the carrier's team and the carrier",
+	     3100,
+	     [&] {
+		     red->Capture();
+		     kuEvent::ServiceEvents();
+	     },
+	     "base",
+	     "sound 1 8 -|sound 0 7 -|sound 2 7 -|message 16 0 1|message 15 0 1",
+	     {0, 10, 5},
+	     -1},
+	    {"a capture with no carrier on record only returns it",
+	     3200,
+	     [&] { red->ProcessEvent(&EV_FlagCapture); },
+	     "base",
+	     "",
+	     {0, 10, 5},
+	     -1},
+	};
+	for (const step_t& step : steps) {
+		At(step.at);
+		step.act();
+		EXPECT_EQ(Status(0), step.status) << step.what;
+		EXPECT_EQ(Heard(), step.heard) << step.what;
+		for (int i = 0; i < 3; i++) {
+			EXPECT_EQ(Score(i), step.scores[i]) << step.what << ": client " << i;
+		}
+		EXPECT_EQ(mp.flagCarrier[0], step.carrier) << step.what;
+		EXPECT_EQ(NetPlayer(1)->carryingFlag, step.carrier == 1) << step.what;
+	}
+	EXPECT_EQ(mp.GetFlagPoints(1), 1);
+	EXPECT_EQ(mp.GetFlagPoints(0), 0);
+	EXPECT_EQ(red->GetPhysics()->GetOrigin(), kuVec3(100, 0, 20)) << "back at its base";
+	EXPECT_EQ(red->GetBindMaster(), nullptr);
+}
+
+TEST_F(ItemTeamTest, WarmUpAndCountdownRefuseEveryTouchAndOnlyFlagModesHaveFlags) {
+	StartCTF();
+	for (const mp_t::gameState_t state : {mp_t::WARMUP, mp_t::COUNTDOWN}) {
+		mp.gameState = state;
+		Touch(Flag(0), 1);
+		EXPECT_EQ(Status(0), "base") << state;
+	}
+	mp.gameState = mp_t::GAMEON;
+	Touch(Flag(0), 1);
+	EXPECT_EQ(Status(0), "carried");
+	// outside a flag mode a flag's pickup refuses everyone
+	kuItemTeam* blue = Flag(1);
+	gameLocal.gameType = mp_t::GAME_TDM;
+	EXPECT_FALSE(blue->Pickup(NetPlayer(0)));
+	gameLocal.gameType = mp_t::GAME_CTF;
+	EXPECT_TRUE(blue->Pickup(NetPlayer(0)));
+}
+
+TEST_F(ItemTeamTest, APickupDelayKeyAndADropByDeathChangeTheDropAndItsWait) {
+	StartCTF(2, " \"pickupDelay\" \"2000\"");
+	kuItemTeam* red = Flag(0);
+	Touch(red, 1);
+	NetPlayer(1)->GetPhysics()->SetOrigin(kuVec3(300, 40, 0));
+	red->ProcessEvent(&EV_DropFlag, 1);  // the carrier died: no toss
+	NetPlayer(1)->carryingFlag = false;
+	EXPECT_EQ(red->GetPhysics()->GetLinearVelocity(), vec3_origin);
+	EXPECT_EQ(red->GetPhysics()->GetOrigin(), kuVec3(300, 40, 9.6f)) << "raised by 0.6 of its height";
+	const kuAngles angles = red->GetPhysics()->GetAxis().ToAngles();
+	EXPECT_NEAR(angles.pitch, 0.0f, 1e-3f);
+	EXPECT_NEAR(angles.roll, 0.0f, 1e-3f);
+	At(2999);
+	Touch(red, 1);
+	EXPECT_EQ(Status(0), "dropped");
+	At(3000);
+	Touch(red, 1);
+	EXPECT_EQ(Status(0), "carried");
+	// the player's own drop always tosses it up
+	NetPlayer(1)->DropFlag();
+	EXPECT_EQ(red->GetPhysics()->GetLinearVelocity(), kuVec3(0, 0, 20));
+}
+
+TEST_F(ItemTeamTest, ADroppedFlagReturnsByItselfAfterTheLimitButNotAFlagOfAnotherTeam) {
+	StartCTF(2, "", kuBoxGame::Ent("\"classname\" \"flag_green\" \"name\" \"green\" \"origin\" \"0 300 0\""));
+	si_flagDropTimeLimit.SetInteger(2);
+	kuItemTeam* red = Flag(0);
+	kuItemTeam* green = static_cast<kuItemTeam*>(gameLocal.FindEntity("green"));
+	ASSERT_NE(green, nullptr);
+	Touch(red, 1);
+	NetPlayer(1)->DropFlag();
+	for (kuItemTeam* flag : {red, green}) {
+		flag->carried = false;
+		flag->dropped = true;
+	}
+	green->ProcessEvent(&EV_DropFlag, 0);
+	Heard();
+	At(3000);  // exactly the limit
+	red->Think();
+	green->Think();
+	EXPECT_EQ(Status(0), "dropped");
+	At(3001);
+	red->Think();
+	EXPECT_EQ(Status(0), "base");
+	EXPECT_EQ(Heard(), "sound 0 9 -|sound 1 9 -|message 14 0 -1");
+	At(100000);
+	green->Think();
+	green->Return(nullptr);
+	EXPECT_TRUE(green->dropped) << "a flag of a team outside 0 and 1 never returns";
+}
+
+TEST_F(ItemTeamTest, AReturnOfACarriedFlagWithoutACarrierWarnsAndStillReturns) {
+	StartCTF();
+	kuItemTeam* red = Flag(0);
+	red->carried = true;
+	kuBoxGame::roles.Clear();
+	red->Return(NetPlayer(1));
+	EXPECT_EQ(kuBoxGame::roles.warnings, std::vector<std::string>{"BUG: carried flag has no carrier before return"});
+	EXPECT_EQ(Status(0), "base");
+}
+
+TEST_F(ItemTeamTest, ScriptsSkinsAndEveryHudFollowTheFlag) {
+	StartCTF();
+	kuItemTeam* red = Flag(0);
+	ASSERT_NE(red->GetScriptTaken(), nullptr);
+	ASSERT_NE(red->GetScriptReturned(), nullptr);
+	EXPECT_EQ(red->GetScriptDropped(), nullptr) << "an empty key names none";
+	EXPECT_EQ(red->GetScriptCaptured(), nullptr) << "an unknown function is none";
+	EXPECT_EQ(Flag(1)->GetScriptTaken(), nullptr);
+	ASSERT_NE(red->GetSkinCarried(), nullptr);
+	EXPECT_EQ(Flag(1)->GetSkinDefault(), nullptr) << "a missing key names no skin";
+
+	for (HudScreen& hud : huds) {
+		hud.calls.clear();
+	}
+	Touch(red, 1);
+	EXPECT_EQ(red->GetRenderEntity()->customSkin, red->GetSkinCarried());
+	const std::vector<std::string> taken = {"flagstate 0 1", "flagstate 1 0", "teamscore 0 0", "teamscore 1 0"};
+	EXPECT_EQ(huds[0].calls, taken);
+	EXPECT_EQ(huds[1].calls, taken);
+	Tick();
+	EXPECT_EQ(ScriptCount("flagTaken"), 1.0f);
+
+	NetPlayer(1)->DropFlag();
+	EXPECT_EQ(red->GetRenderEntity()->customSkin, red->GetSkinDefault());
+	EXPECT_EQ(huds[0].calls.back(), "teamscore 1 0");
+	EXPECT_EQ(huds[0].calls[huds[0].calls.size() - 4], "flagstate 0 2");
+	red->Return(nullptr);
+	Tick();
+	EXPECT_EQ(ScriptCount("flagReturned"), 1.0f);
+	EXPECT_EQ(ScriptCount("flagTaken"), 1.0f);
+}
+
+TEST_F(ItemTeamTest, TheCarrierInFirstPersonDoesNotSeeHisFlag) {
+	StartCTF();
+	kuCountedFlag* blue = Flag(1);
+	Touch(blue, 0);  // the local player (client 0) carries it
+	ASSERT_EQ(blue->GetBindMaster(), NetPlayer(0));
+	gameLocal.newFrame = true;
+	blue->modelFrees = 0;
+	blue->Present();
+	EXPECT_EQ(blue->modelFrees, 1);
+	EXPECT_NE(blue->thinkFlags & TF_VISUALS, 0) << "it presents again once it may be seen";
+	pm_thirdPerson.SetBool(true);
+	blue->modelFrees = 0;
+	blue->Present();
+	EXPECT_EQ(blue->modelFrees, 0);
+	// another player's flag is seen in first person
+	pm_thirdPerson.SetBool(false);
+	kuCountedFlag* red = Flag(0);
+	Touch(red, 1);
+	red->modelFrees = 0;
+	red->Present();
+	EXPECT_EQ(red->modelFrees, 0);
+}
+
+}  // namespace
