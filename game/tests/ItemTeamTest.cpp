@@ -85,7 +85,9 @@ protected:
 		    kuBoxGame::Ent("\"classname\" \"info_player_start\" \"origin\" \"10 20 30\"") +
 		    kuBoxGame::Ent("\"classname\" \"team_CTF_redflag\" \"origin\" \"100 0 0\"" + redPairs) +
 		    kuBoxGame::Ent("\"classname\" \"team_CTF_blueflag\" \"origin\" \"-100 0 0\"") + extra;
-		const std::string map = kuBoxGame::Map("flags", ents, flagScript);
+		// a map of its own each time: a loaded map of the same name and age would be taken again
+		static int maps = 0;
+		const std::string map = kuBoxGame::Map("flags" + std::to_string(maps++), ents, flagScript);
 		gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, mp_t::GAME_CTF, 0);
 		ASSERT_EQ(gameLocal.clientCount, players);
 		for (int i = 0; i < players; i++) {
@@ -335,6 +337,98 @@ TEST_F(ItemTeamTest, TheCarrierInFirstPersonDoesNotSeeHisFlag) {
 	red->modelFrees = 0;
 	red->Present();
 	EXPECT_EQ(red->modelFrees, 0);
+}
+
+// The nuggets thrown over thinks at every step ms from..to, as "<time> <vx> <vy> <vz>" lines.
+std::string Nuggets(kuItemTeam* flag, int from, int to, int step, std::vector<kuEntity*>* thrown = nullptr) {
+	std::string out;
+	for (int t = from; t <= to; t += step) {
+		gameLocal.serverGameTime[1] = t;
+		gameLocal.time = t;
+		const int before = flag->NumLiveNuggets();
+		flag->Think();
+		if (flag->NumLiveNuggets() == before) {
+			continue;
+		}
+		// the newest entity of the nugget class
+		kuEntity* nugget = nullptr;
+		for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+			if (kuStr::Cmp(ent->spawnArgs.GetString("classname"), "flag_nugget") == 0 &&
+			    (nugget == nullptr || ent->entityNumber > nugget->entityNumber)) {
+				nugget = ent;
+			}
+		}
+		if (nugget == nullptr) {
+			return out + "no nugget entity";
+		}
+		if (thrown != nullptr) {
+			thrown->push_back(nugget);
+		}
+		const kuVec3 v = nugget->GetPhysics()->GetLinearVelocity();
+		out += va("%d %.3f %.3f %.3f\n", t, v.x, v.y, v.z);
+	}
+	return out;
+}
+
+TEST_F(ItemTeamTest, NuggetsFollowTheSeededDrawsOfTheModelAndNeverFloodTheEntityTable) {
+	struct row_t {
+		int seed;
+		const char* frequency;  // null: the key is missing
+		int yaw;
+		int pitch;
+		float velocity;
+	} rows[] = {
+	    {1234, "300", 360, 30, 1.0f},
+	    {99, nullptr, 360, 30, 1.0f},  // missing: a nugget a second, not one a think
+	    {7, "0", 0, 0, 2.5f},          // no ranges: no yaw or pitch draws
+	    {31337, "150", 90, 45, 0.5f},
+	};
+	for (const row_t& row : rows) {
+		std::string pairs = " \"nugget_name\" \"flag_nugget\"";
+		pairs += va(" \"nugget_yaw\" \"%d\" \"nugget_pitch\" \"%d\" \"nugget_velocity\" \"%g\"", row.yaw, row.pitch,
+		            row.velocity);
+		if (row.frequency != nullptr) {
+			pairs += va(" \"nugget_frequency\" \"%s\"", row.frequency);
+		}
+		StartCTF(2, pairs);
+		kuItemTeam* red = Flag(0);
+		gameLocal.random.SetSeed(row.seed);
+		Touch(red, 1);
+		const int frequency = row.frequency != nullptr ? atoi(row.frequency) : 0;
+		std::string thinks;
+		for (int t = 1000; t <= 4000; t += 16) {
+			thinks += " " + std::to_string(t);
+		}
+		const std::string expected = kuPythonTool::Shell(va("python3 tools/flag_nugget_model.py %d 1000 %d %d %d %g",
+		                                                    row.seed, frequency, row.yaw, row.pitch, row.velocity) +
+		                                                 thinks);
+		EXPECT_EQ(Nuggets(red, 1000, 4000, 16), expected) << "seed " << row.seed;
+		EXPECT_FALSE(expected.empty());
+	}
+
+	// thrown nuggets ignore pushes; at most 64 lie about, and a removed one makes room again
+	StartCTF(2, " \"nugget_name\" \"flag_nugget\" \"nugget_frequency\" \"1\"");
+	kuItemTeam* red = Flag(0);
+	Touch(red, 1);
+	std::vector<kuEntity*> thrown;
+	Nuggets(red, 1000, 1000 + 200 * 16, 16, &thrown);
+	EXPECT_EQ(red->NumLiveNuggets(), kuItemTeam::MAX_NUGGETS);
+	ASSERT_EQ(thrown.size(), static_cast<size_t>(kuItemTeam::MAX_NUGGETS));
+	kuPhysics* body = thrown[0]->GetPhysics();
+	const kuVec3 before = body->GetLinearVelocity();
+	body->ApplyImpulse(0, body->GetOrigin(), kuVec3(0, 0, 5000));
+	EXPECT_EQ(body->GetLinearVelocity(), before);
+	delete thrown[0];
+	Nuggets(red, 5000, 5000, 16, &thrown);
+	EXPECT_EQ(red->NumLiveNuggets(), kuItemTeam::MAX_NUGGETS);
+	EXPECT_EQ(thrown.size(), static_cast<size_t>(kuItemTeam::MAX_NUGGETS) + 1);
+
+	// a class that cannot be spawned throws nothing, and the carrier keeps the flag
+	StartCTF(2, " \"nugget_name\" \"no_such_nugget\"");
+	Touch(Flag(0), 1);
+	Nuggets(Flag(0), 1000, 3000, 16);
+	EXPECT_EQ(Flag(0)->NumLiveNuggets(), 0);
+	EXPECT_EQ(Status(0), "carried");
 }
 
 }  // namespace
