@@ -431,4 +431,140 @@ TEST_F(ItemTeamTest, NuggetsFollowTheSeededDrawsOfTheModelAndNeverFloodTheEntity
 	EXPECT_EQ(Status(0), "carried");
 }
 
+// A JSON field's text as it stands, "-" when missing.
+std::string Field(const std::string& json, const char* key) {
+	const std::string k = std::string("\"") + key + "\": ";
+	const size_t at = json.find(k);
+	if (at == std::string::npos) {
+		return "-";
+	}
+	const size_t start = at + k.size();
+	return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+TEST_F(ItemTeamTest, TheHostsEventsAndSnapshotReadAsTheIndependentReaderDecodesThem) {
+	StartCTF();
+	gameLocal.newFrame = true;
+	kuItemTeam* red = Flag(0);
+	Touch(red, 1);
+	byte buffer[128];
+	kuBitMsg snap;
+	snap.InitWrite(buffer, sizeof(buffer));
+	red->WriteToSnapshot(snap);
+	const std::string state = kuPythonTool::Shell("python3 tools/gamenet.py teamflag " +
+	                                              Hex(std::vector<uint8_t>(buffer, buffer + snap.GetSize())));
+	EXPECT_EQ(Field(state, "carried"), "1") << state;
+	EXPECT_EQ(Field(state, "dropped"), "0");
+	EXPECT_EQ(Field(state, "master"), "1") << "bound to its carrier";
+	EXPECT_EQ(Field(state, "hidden"), "0");
+	EXPECT_EQ(Field(state, "complete"), "true");
+	EXPECT_LT(std::stoi(Field(state, "bits_left")), 8);
+
+	NetPlayer(1)->DropFlag();
+	At(2000);
+	Touch(red, 1);
+	red->ProcessEvent(&EV_DropFlag, 1);
+	NetPlayer(1)->carryingFlag = false;
+	red->Return(nullptr);
+	At(3000);
+	Touch(red, 1);
+	red->ProcessEvent(&EV_FlagCapture);
+	std::vector<std::string> events;
+	for (const sent_t& s : net.lobby.sent) {
+		if (s.type == GAME_RELIABLE_MESSAGE_EVENT) {
+			const std::string e = kuPythonTool::Shell("python3 tools/gamenet.py flagevent " + Hex(s.bytes));
+			EXPECT_EQ(Field(e, "entity"), std::to_string(red->entityNumber)) << e;
+			EXPECT_EQ(Field(e, "complete"), "true") << e;
+			EXPECT_EQ(Field(e, "params_complete"), "true") << e;
+			events.push_back(Field(e, "event") + ":" + Field(e, "taker") + ":" + Field(e, "died") + ":" +
+			                 Field(e, "size"));
+		}
+	}
+	const std::vector<std::string> expected = {"5:1:-:2", "6:-:0:1", "5:1:-:2", "6:-:1:1",
+	                                           "7:-:-:0", "5:1:-:2", "8:-:-:0"};
+	EXPECT_EQ(events, expected);
+}
+
+TEST_F(ItemTeamTest, AClientFollowsTheFourEventsAndRefusesATakerThatIsNoPlayer) {
+	StartCTF();
+	kuItemTeam* red = Flag(0);
+	kuBoxGame::roles.server = false;  // from here on a client of the same match
+	ASSERT_TRUE(common->IsClient());
+	auto receive = [&](int event, const std::function<void(kuBitMsg&)>& write) {
+		Message m;
+		if (write) {
+			write(m.msg);
+		}
+		return red->ClientReceiveEvent(event, gameLocal.time, m.Read());
+	};
+	struct row_t {
+		const char* what;
+		int event;
+		int param;  // -1: none
+		int bits;
+		bool handled;
+		const char* status;
+		const char* warning;
+	} rows[] = {
+	    {"an empty slot takes nothing", 5, 40, GENTITYNUM_BITS, false, "base", "NULL player takes flag?\n"},
+	    {"the flag itself is no taker", 5, red->entityNumber, GENTITYNUM_BITS, false, "base",
+	     "NULL player takes flag?\n"},
+	    {"a player takes it", 5, 1, GENTITYNUM_BITS, true, "carried", nullptr},
+	    {"dropped as its carrier died", 6, 1, 1, true, "dropped", nullptr},
+	    {"returned", 7, -1, 0, true, "base", nullptr},
+	    {"taken again", 5, 1, GENTITYNUM_BITS, true, "carried", nullptr},
+	    {"captured", 8, -1, 0, true, "base", nullptr},
+	    {"an item's event is not the flag's", 3, -1, 0, false, "base", nullptr},
+	};
+	for (const row_t& row : rows) {
+		kuBoxGame::roles.Clear();
+		// the player's own snapshot says whether it carries a flag
+		NetPlayer(1)->carryingFlag = false;
+		const bool handled = receive(row.event, [&](kuBitMsg& msg) {
+			if (row.param >= 0) {
+				msg.WriteBits(row.param, row.bits);
+			}
+		});
+		EXPECT_EQ(handled, row.handled) << row.what;
+		EXPECT_EQ(Status(0), row.status) << row.what;
+		// the test players have no joints to bind to
+		std::vector<std::string> warnings;
+		for (const std::string& w : kuBoxGame::roles.warnings) {
+			if (w.rfind("kuEntity::BindToJoint", 0) != 0) {
+				warnings.push_back(w);
+			}
+		}
+		EXPECT_EQ(warnings, row.warning != nullptr ? std::vector<std::string>{row.warning} : std::vector<std::string>{})
+		    << row.what;
+		EXPECT_FALSE(red->IsHidden()) << row.what;
+		// a client keeps no carrier record and scores nothing: the rules' own messages bring those
+		EXPECT_EQ(mp.flagCarrier[0], -1) << row.what;
+		EXPECT_EQ(mp.GetFlagPoints(1), 0) << row.what;
+	}
+	EXPECT_EQ(Heard(), "") << "announcements come from the host";
+
+	// a snapshot of a carried flag binds it to its carrier and refreshes the HUDs when it changed
+	kuBoxGame::roles.server = true;
+	At(5000);
+	NetPlayer(1)->carryingFlag = false;
+	Touch(red, 1);
+	ASSERT_EQ(Status(0), "carried");
+	byte buffer[128];
+	kuBitMsg snap;
+	snap.InitWrite(buffer, sizeof(buffer));
+	red->WriteToSnapshot(snap);
+	kuBoxGame::roles.server = false;
+	red->ProcessEvent(&EV_FlagReturn, static_cast<kuEntity*>(nullptr));
+	ASSERT_EQ(Status(0), "base");
+	huds[0].calls.clear();
+	kuBitMsg in;
+	in.InitRead(buffer, snap.GetSize());
+	in.SetHasChanged(true);
+	red->ReadFromSnapshot(in);
+	EXPECT_EQ(Status(0), "carried");
+	EXPECT_EQ(red->GetBindMaster(), NetPlayer(1));
+	EXPECT_EQ(red->GetRenderEntity()->customSkin, red->GetSkinCarried());
+	EXPECT_EQ(huds[0].calls.size(), 4u);
+}
+
 }  // namespace
