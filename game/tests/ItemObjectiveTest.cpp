@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -407,6 +408,42 @@ TEST_F(ItemObjectiveTest, SaveRecordsRestoreTheFieldsAndTheIndependentReaderWalk
 	});
 	EXPECT_EQ(kuPythonTool::ReadSave(walked, "--objectives", "objective_save"),
 	          "powerup 45 2\nobjective 7 8 9 maps/objbox/lab\ncomplete 7 8 9\nend\n");
+}
+
+TEST_F(ItemObjectiveTest, AnOutOfMemoryAnywhereInTheirSpawnsLeavesNothing) {
+	LoadPlayer();
+	const keys_t rows[] = {
+	    {{"classname", "item_powerup"}, {"time", "45"}},
+	    {{"classname", "item_video"}, {"video", "video_lab"}},
+	    {{"classname", "item_pda"}, {"pda_name", "pda_lab"}},
+	    {{"classname", "moveable_item_pda"}},
+	    {{"classname", "target_objective"}, {"screenshot", "lab"}, {"inv_objective", "1"}},
+	    {{"classname", "target_objective_complete"}, {"objectivetitle", "t"}},
+	    {{"classname", "target_remove"}, {"remove", "key"}},
+	};
+	for (const keys_t& keys : rows) {
+		delete Spawn(keys);
+		const int baseObjects = kuClass::NumObjects();
+		const int baseSpawned = gameLocal.spawnedEntities.Num();
+		const int runs = kuTestSweepAllocationFailures([&] {
+			kuDict args;
+			for (const auto& kv : keys) {
+				args.Set(kv.first, kv.second);
+			}
+			kuEntity* ent = nullptr;
+			if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+				return false;
+			}
+			// gone again however the activation ends
+			const std::unique_ptr<kuEntity> owned(ent);
+			ent->ProcessEvent(&EV_Activate, Player());
+			return true;
+		});
+		EXPECT_GT(runs, 1) << keys[0].second;
+		EXPECT_EQ(kuClass::NumObjects(), baseObjects) << keys[0].second;
+		EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned) << keys[0].second;
+		Log().clear();
+	}
 }
 
 }  // namespace

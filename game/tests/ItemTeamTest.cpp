@@ -567,4 +567,48 @@ TEST_F(ItemTeamTest, AClientFollowsTheFourEventsAndRefusesATakerThatIsNoPlayer) 
 	EXPECT_EQ(huds[0].calls.size(), 4u);
 }
 
+TEST_F(ItemTeamTest, AnOutOfMemoryAnywhereInASpawnOrATakeLeavesNothing) {
+	StartCTF(2, " \"nugget_name\" \"flag_nugget\"");
+	// the definitions are parsed once, outside the sweep
+	Flag(1)->SpawnNugget(vec3_origin);
+	delete gameLocal.FindEntityUsingDef(nullptr, "flag_nugget");
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+	// what a run made goes again whether or not an allocation failed in it
+	auto removeAll = [] {
+		for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
+			kuEntity* next = ent->spawnNode.Next();
+			if (ent->spawnArgs.GetBool("swept") ||
+			    kuStr::Cmp(ent->spawnArgs.GetString("classname"), "flag_nugget") == 0) {
+				delete ent;
+			}
+			ent = next;
+		}
+	};
+	const int runs = kuTestSweepAllocationFailures([&] {
+		struct cleanup_t {
+			std::function<void()> run;
+			~cleanup_t() { run(); }
+		} cleanup{removeAll};
+		kuDict args;
+		args.Set("classname", "team_CTF_blueflag");  // no scripts: no threads to outlive the run
+		args.Set("nugget_name", "flag_nugget");
+		args.Set("swept", "1");
+		kuEntity* ent = nullptr;
+		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+			return false;
+		}
+		kuItemTeam* flag = static_cast<kuItemTeam*>(ent);
+		NetPlayer(0)->carryingFlag = false;
+		flag->ProcessEvent(&EV_TakeFlag, NetPlayer(0));
+		flag->Think();
+		flag->SpawnNugget(flag->GetPhysics()->GetOrigin());
+		flag->Drop(false);
+		return flag->dropped && flag->NumLiveNuggets() == 1;
+	});
+	EXPECT_GT(runs, 1);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+}
+
 }  // namespace
