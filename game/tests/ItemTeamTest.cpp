@@ -611,4 +611,31 @@ TEST_F(ItemTeamTest, AnOutOfMemoryAnywhereInASpawnOrATakeLeavesNothing) {
 	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
 }
 
+TEST_F(ItemTeamTest, AFlagHasOneTriggerBoxAndNoneIsLeftAtItsBase) {
+	StartCTF();
+	kuItemTeam* red = Flag(0);
+	// the flag's trigger boxes touching a box around a point
+	auto triggersAt = [&](const kuVec3& point, float size) {
+		kuClipModel* models[MAX_GENTITIES];
+		const int n = gameLocal.clip.ClipModelsTouchingBounds(kuBounds(point).Expand(size), kuItem::CONTENTS_PICKUP,
+		                                                      models, MAX_GENTITIES);
+		int own = 0;
+		for (int i = 0; i < n; i++) {
+			own += models[i]->GetEntity() == red ? 1 : 0;
+		}
+		return own;
+	};
+	EXPECT_EQ(triggersAt(vec3_origin, 500.0f), 1) << "one in the whole room";
+	EXPECT_EQ(triggersAt(kuVec3(100, 0, 0), 2.0f), 1) << "at its base";
+	Touch(red, 1);
+	NetPlayer(1)->GetPhysics()->SetOrigin(kuVec3(400, 0, 0));
+	NetPlayer(1)->DropFlag();
+	EXPECT_EQ(triggersAt(vec3_origin, 500.0f), 1);
+	// back at its base its box is there again, and still the only one
+	red->Return(nullptr);
+	EXPECT_EQ(triggersAt(kuVec3(100, 0, 20), 2.0f), 1);
+	EXPECT_EQ(triggersAt(vec3_origin, 500.0f), 1);
+	EXPECT_EQ(red->GetPickupTrigger()->GetOrigin(), kuVec3(100, 0, 20));
+}
+
 }  // namespace
