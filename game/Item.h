@@ -145,6 +145,8 @@ public:
 
 	const kuPhysics_RigidBody& GetRigidBody() const { return rigidBody; }
 	const kuClipModel* GetPickupTrigger() const { return pickupTrigger; }
+	// Touched through its trigger box, which is no clip model of its body.
+	const kuClipModel* GetTouchClipModel() const override { return pickupTrigger; }
 	const kuDeclParticle* GetSmokeTrail() const { return smokeTrail; }
 	int GetSmokeTrailStart() const { return smokeTrailStart; }
 	bool SmokeRepeats() const { return smokeRepeats; }

@@ -638,4 +638,30 @@ TEST_F(ItemTeamTest, AFlagHasOneTriggerBoxAndNoneIsLeftAtItsBase) {
 	EXPECT_EQ(red->GetPickupTrigger()->GetOrigin(), kuVec3(100, 0, 20));
 }
 
+// Every contents query finds the trigger's contents: a player's touch reaches whatever trigger box it overlaps.
+class TouchingCollision : public kuRecording::CollisionModels {
+public:
+	int Contents(const kuVec3&, const kuTraceModel*, const kuMat3&, int, int, const kuVec3&, const kuMat3&) override {
+		return kuItem::CONTENTS_PICKUP;
+	}
+};
+
+TEST_F(ItemTeamTest, AnEnemyWalkingIntoTheFlagTakesItThroughItsTriggerBox) {
+	StartCTF();
+	kuItemTeam* red = Flag(0);
+	TouchingCollision touching;
+	kuCollisionModelManager* saved = collisionModelManager;
+	collisionModelManager = &touching;
+	NetPlayer(1)->GetPhysics()->SetOrigin(kuVec3(400, 0, 0));
+	const bool farTouched = NetPlayer(1)->TouchTriggers();
+	NetPlayer(1)->GetPhysics()->SetOrigin(red->GetPhysics()->GetOrigin());
+	const bool touched = NetPlayer(1)->TouchTriggers();
+	collisionModelManager = saved;
+	EXPECT_FALSE(farTouched);
+	EXPECT_TRUE(touched);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(Status(0), "carried");
+	EXPECT_TRUE(NetPlayer(1)->carryingFlag);
+}
+
 }  // namespace
