@@ -66,6 +66,10 @@ void kuItemTeam::Spawn() {
 	skinDefault = SkinOf(spawnArgs, "skin");
 	skinCarried = SkinOf(spawnArgs, "skin_carried");
 	nuggetName = spawnArgs.GetString("nugget_name");
+	// parsed now, at the map's load: the game thread may not parse a declaration when the first nugget drops
+	if (nuggetName.Length() != 0) {
+		declManager->FindType(DECL_ENTITYDEF, nuggetName.c_str(), false);
+	}
 
 	scriptTaken = LoadScript("script_taken");
 	scriptDropped = LoadScript("script_dropped");

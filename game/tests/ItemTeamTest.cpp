@@ -45,6 +45,7 @@ entityDef team_CTF_redflag { "spawnclass" "kuCountedFlag" "team" "0" "skin" "ski
 entityDef team_CTF_blueflag { "spawnclass" "kuCountedFlag" "team" "1" }
 entityDef flag_green { "spawnclass" "kuCountedFlag" "team" "2" }
 entityDef flag_nugget { "spawnclass" "kuMoveableItem" }
+entityDef flag_nugget_unused { "spawnclass" "kuMoveableItem" }
 )";
 
 const char* const flagScript = R"(
@@ -662,6 +663,24 @@ TEST_F(ItemTeamTest, AnEnemyWalkingIntoTheFlagTakesItThroughItsTriggerBox) {
 	kuEvent::ServiceEvents();
 	EXPECT_EQ(Status(0), "carried");
 	EXPECT_TRUE(NetPlayer(1)->carryingFlag);
+}
+
+// The parse state of an entity definition, without parsing it.
+kuDeclState DefState(const char* name) {
+	for (int i = 0; i < declManager->GetNumDecls(DECL_ENTITYDEF); i++) {
+		const kuDecl* decl = declManager->DeclByIndex(DECL_ENTITYDEF, i, false);
+		if (kuStr::Icmp(decl->GetName(), name) == 0) {
+			return decl->GetState();
+		}
+	}
+	return DS_DEFAULTED;
+}
+
+TEST_F(ItemTeamTest, TheNuggetsDefinitionIsParsedWhenTheMapLoadsNotWhenTheFirstDrops) {
+	ASSERT_EQ(DefState("flag_nugget_unused"), DS_UNPARSED);
+	// the game thread may not parse a declaration: a first drop in play would end the game
+	StartCTF(2, " \"nugget_name\" \"flag_nugget_unused\"");
+	EXPECT_EQ(DefState("flag_nugget_unused"), DS_PARSED);
 }
 
 }  // namespace
