@@ -1,10 +1,13 @@
-// Pickups spawned from arbitrary dictionaries over a one-room map, then fed an
-// arbitrary snapshot and entity event. The input is a class line ("item" or
-// "moveable"), lines of "key value" (the first space splits them), and after a
-// line "--" the bytes of the snapshot; the first of them is the event number.
-// A spawn either gives a registered item or raises one of the spawn's own game
-// errors; either way the item and any effect it started are deleted again and
-// no object or slot outlives them.
+// Pickups, power-ups, downloads, objectives, removers and team flags spawned
+// from arbitrary dictionaries over a one-room map, activated, then fed an
+// arbitrary snapshot and entity event. The input is a class line ("item",
+// "moveable", "powerup", "video", "pda", "moveablepda", "objective",
+// "complete", "remover" or "flag"), lines of "key value" (the first space
+// splits them), and after a line "--" the bytes of the snapshot; the first of
+// them is the event number. A spawn either gives a registered entity of the
+// class or raises one of the spawn's own game errors; either way the entity
+// and any effect it started are deleted again and no object or slot outlives
+// them.
 
 #include <cstdio>
 #include <cstdlib>
@@ -75,10 +78,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const std::string head = text.substr(0, split);
 	const std::string snapshot = split == std::string::npos ? std::string() : text.substr(split + 4);
 
+	static const struct {
+		const char* name;
+		const kuTypeInfo* type;
+		bool moveable;
+	} classes[] = {
+	    {"item", &kuItem::Type, false},           {"moveable", &kuMoveableItem::Type, true},
+	    {"powerup", &kuItemPowerup::Type, false}, {"video", &kuVideoCDItem::Type, false},
+	    {"pda", &kuPDAItem::Type, false},         {"moveablepda", &kuMoveablePDAItem::Type, true},
+	    {"objective", &kuObjective::Type, false}, {"complete", &kuObjectiveComplete::Type, false},
+	    {"remover", &kuItemRemover::Type, false}, {"flag", &kuItemTeam::Type, true},
+	};
 	kuDict args;
-	// the first line only says whether the item is a moveable one
+	// the first line names the class; anything else is a plain item
 	const size_t firstEnd = head.find('\n');
-	const bool moveable = head.substr(0, firstEnd) == "moveable";
+	const std::string className = head.substr(0, firstEnd);
+	const kuTypeInfo* type = &kuItem::Type;
+	bool moveable = false;
+	for (const auto& c : classes) {
+		if (className == c.name) {
+			type = c.type;
+			moveable = c.moveable;
+		}
+	}
 	if (firstEnd != std::string::npos) {
 		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
 	}
@@ -89,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 	kuEntity* ent = nullptr;
 	try {
-		ent = gameLocal.SpawnEntityType(moveable ? kuMoveableItem::Type : kuItem::Type, &args);
+		ent = gameLocal.SpawnEntityType(*type, &args);
 	} catch (const kuException& e) {
 		if (!IsSpawnError(e.GetError())) {
 			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
@@ -97,9 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 	}
 	if (ent != nullptr) {
-		KuFuzzCheck(ent->IsType(kuItem::Type));
+		KuFuzzCheck(ent->IsType(*type));
 		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		kuItem* item = static_cast<kuItem*>(ent);
+		kuEntity* item = ent;
+		item->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
 		item->Think();
 		if (!snapshot.empty()) {
 			const int event = static_cast<unsigned char>(snapshot[0]);

@@ -217,6 +217,8 @@ public:
 	virtual void GetColor(kuVec4& out) const;
 	virtual void FreeModelDef();
 	virtual void FreeLightDef() {}
+	// A clip model beside the physics' own through which the entity is touched (a trigger box), or null.
+	virtual const kuClipModel* GetTouchClipModel() const { return nullptr; }
 	virtual void Hide();
 	virtual void Show();
 	// A decal of the material, size units wide at a random turn, on a skinned model only.

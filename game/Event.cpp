@@ -409,6 +409,21 @@ void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
 	}
 }
 
+bool kuEvent::IsPosted(const kuClass* obj, const kuEventDef* evdef) {
+	if (!initialized) {
+		return false;
+	}
+	const kuLinkList<kuEvent>* queues[2] = {&EventQueue, &FastEventQueue};
+	for (const kuLinkList<kuEvent>* queue : queues) {
+		for (const kuEvent* ev = queue->Next(); ev != nullptr; ev = ev->eventNode.Next()) {
+			if (ev->object == obj && ev->eventDef == evdef) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 void kuEvent::ClearEventList() {
 	FreeEvents.Clear();
 	EventQueue.Clear();

@@ -124,6 +124,8 @@ public:
 
 	// Frees every queued event of obj, only those of evdef when given.
 	static void CancelEvents(const kuClass* obj, const kuEventDef* evdef = nullptr);
+	// Whether an event of evdef waits for obj in either queue.
+	static bool IsPosted(const kuClass* obj, const kuEventDef* evdef);
 	static void ClearEventList();
 	// Run the due events of the normal queue (game time) and of the fast queue (time group 1).
 	static void ServiceEvents();

@@ -5,8 +5,10 @@
 // or activates them, spin and bob, respawn in multiplayer or go away in single
 // player; moveable items, which fall and bounce as rigid bodies and are touched
 // through a trigger box that follows them, and the drops of dying entities.
-// The team flag of capture the flag, for now its team, whether it is carried
-// or lies dropped, and its return to its base.
+// Power-ups, PDA and video downloads, objective notices with their
+// completions, and the removers of inventory items. The team flag of capture
+// the flag: taken by an enemy touch, carried on its taker's joint, dropped,
+// returned and captured, with the rules' scores, announcements and HUDs.
 
 #include "game/Entity.h"
 #include "game/physics/Physics_RigidBody.h"
@@ -14,8 +16,10 @@
 class kuAnimatedEntity;
 class kuClipModel;
 class kuDeclParticle;
+class kuDeclSkin;
 class kuMaterial;
 class kuPlayer;
+struct function_t;
 
 // Give flags of every give operation.
 const unsigned int GIVE_FEEDBACK = 1;      // check whether it can be given, with feedback
@@ -141,6 +145,8 @@ public:
 
 	const kuPhysics_RigidBody& GetRigidBody() const { return rigidBody; }
 	const kuClipModel* GetPickupTrigger() const { return pickupTrigger; }
+	// Touched through its trigger box, which is no clip model of its body.
+	const kuClipModel* GetTouchClipModel() const override { return pickupTrigger; }
 	const kuDeclParticle* GetSmokeTrail() const { return smokeTrail; }
 	int GetSmokeTrailStart() const { return smokeTrailStart; }
 	bool SmokeRepeats() const { return smokeRepeats; }
@@ -151,6 +157,9 @@ public:
 
 protected:
 	void UndoPickup() override;
+	// The trigger box at the body's origin, never turned.
+	void LinkTrigger();
+	kuPhysics_RigidBody& Body() { return rigidBody; }
 
 private:
 	kuPhysics_RigidBody rigidBody;
@@ -160,25 +169,191 @@ private:
 	int bounceSoundReadyTime;
 	bool smokeRepeats;
 
-	void LinkTrigger();
 	void Event_DropToFloor() {}
 	void Event_Gib(const char* damageDefName);
 };
 
-class kuItemTeam : public kuEntity {
+// An item that grants a timed power-up instead of its attributes.
+class kuItemPowerup : public kuItem {
+public:
+	CLASS_PROTOTYPE(kuItemPowerup);
+
+	kuItemPowerup() = default;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	bool GiveToPlayer(kuPlayer* player, unsigned int giveFlags) override;
+
+	int GetPowerupTime() const { return powerupTime; }
+	int GetPowerupType() const { return powerupType; }
+
+private:
+	int powerupTime = 0;  // seconds
+	int powerupType = 0;
+};
+
+// Gives the player the video declaration named by "video".
+class kuVideoCDItem : public kuItem {
+public:
+	CLASS_PROTOTYPE(kuVideoCDItem);
+	bool GiveToPlayer(kuPlayer* player, unsigned int giveFlags) override;
+};
+
+// Gives the player the PDA declaration named by "pda_name", or its own without one.
+class kuPDAItem : public kuItem {
+public:
+	CLASS_PROTOTYPE(kuPDAItem);
+	bool GiveToPlayer(kuPlayer* player, unsigned int giveFlags) override;
+	// The shared give of both PDA items.
+	static bool GivePDA(const kuEntity* item, kuPlayer* player, unsigned int giveFlags);
+};
+
+class kuMoveablePDAItem : public kuMoveableItem {
+public:
+	CLASS_PROTOTYPE(kuMoveablePDAItem);
+	bool GiveToPlayer(kuPlayer* player, unsigned int giveFlags) override;
+};
+
+// Invisible; once activated it shows its objective on the local player's HUD, arms the completion of the same
+// title and takes the notice down once the player has walked away.
+class kuObjective : public kuItem {
+public:
+	CLASS_PROTOTYPE(kuObjective);
+
+	static constexpr int NOTICE_POLL = 100;          // ms between two looks at the player
+	static constexpr int NOTICE_SETTLE = 2000;       // ms before the player's place is taken
+	static constexpr float NOTICE_DISTANCE = 64.0f;  // units the player walks before the notice goes
+
+	kuObjective() = default;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	const kuVec3& GetObjectivePlayerPos() const { return objectivePlayerPos; }
+	const kuMaterial* GetScreenshot() const { return screenshotMaterial; }
+	// The screenshot of a map: in a folder named after it, with the extension ".tga".
+	static kuStr ScreenshotName(const char* mapName, const char* screenshot);
+
+	void Event_Trigger(kuEntity* activator);
+	void Event_HideObjective(kuEntity* e);
+	void Event_GetPlayerPos();
+
+private:
+	kuVec3 objectivePlayerPos = vec3_origin;
+	const kuMaterial* screenshotMaterial = nullptr;
+};
+
+// Invisible; takes the inventory item named by "remove" from the player who activates it.
+class kuItemRemover : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuItemRemover);
+
+	void Spawn() {}
+	void RemoveItem(kuPlayer* player);
+	void Event_Trigger(kuEntity* activator);
+};
+
+// The completion of the objective of the same title: once armed by it, an activation takes the "remove" item and
+// marks the objective complete, then takes the notice down as the objective does.
+class kuObjectiveComplete : public kuItemRemover {
+public:
+	CLASS_PROTOTYPE(kuObjectiveComplete);
+
+	kuObjectiveComplete() = default;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	const kuVec3& GetObjectivePlayerPos() const { return objectivePlayerPos; }
+
+	void Event_Trigger(kuEntity* activator);
+	void Event_HideObjective(kuEntity* e);
+	void Event_GetPlayerPos();
+
+private:
+	kuVec3 objectivePlayerPos = vec3_origin;
+};
+
+// The flag of a team in capture the flag: at its base, carried by an enemy, or dropped where its carrier fell.
+class kuItemTeam : public kuMoveableItem {
 public:
 	CLASS_PROTOTYPE(kuItemTeam);
+
+	// Entity events of the flag.
+	static constexpr int FLAG_NETEVENT_TAKE = 5;  // the taker's entity number, 12 bits
+	static constexpr int FLAG_NETEVENT_DROP = 6;  // one bit: the carrier died
+	static constexpr int FLAG_NETEVENT_RETURN = 7;
+	static constexpr int FLAG_NETEVENT_CAPTURE = 8;
+	static constexpr int RETURN_POINTS = 5;    // to a teammate who returns the dropped flag
+	static constexpr int CAPTURE_POINTS = 10;  // to the carrier who captures
+	// Live nuggets a flag keeps at most, and the gap between two when none is given (ms).
+	static constexpr int MAX_NUGGETS = 64;
+	static constexpr int DEFAULT_NUGGET_FREQUENCY = 1000;
 
 	int team = -1;  // 0 red, 1 blue
 	bool carried = false;
 	bool dropped = false;
-	bool hidden = false;  // a spectator following its carrier does not see it
+	bool hidden = false;  // in this view only: a spectator following its carrier does not see it
+
+	kuItemTeam();
+	~kuItemTeam() override;
 
 	void Spawn();
-	// Back to its base, by the returning player or by the rules (null).
+
+	void Think() override;
+	void Present() override;
+	void FreeLightDef() override;
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	bool Pickup(kuPlayer* player) override;
+
+	// The carrier lets go (died: without the toss).
+	void Drop(bool died = false);
+	// Back to its base, by the returning player or by the rules (null); only flags of team 0 or 1.
 	void Return(kuPlayer* player = nullptr);
-	void Hide() override { hidden = true; }
-	void Show() override { hidden = false; }
+	void Capture();
+	// Every player's HUD shows both flags' states and both capture scores.
+	static void UpdateGuis();
+	void SpawnNugget(const kuVec3& pos);
+
+	const kuVec3& GetReturnOrigin() const { return returnOrigin; }
+	const kuMat3& GetReturnAxis() const { return returnAxis; }
+	int GetLastDropTime() const { return lastDropTime; }
+	int GetLastNuggetTime() const { return lastNuggetTime; }
+	const char* GetNuggetName() const { return nuggetName.c_str(); }
+	const kuDeclSkin* GetSkinDefault() const { return skinDefault; }
+	const kuDeclSkin* GetSkinCarried() const { return skinCarried; }
+	const function_t* GetScriptTaken() const { return scriptTaken; }
+	const function_t* GetScriptDropped() const { return scriptDropped; }
+	const function_t* GetScriptReturned() const { return scriptReturned; }
+	const function_t* GetScriptCaptured() const { return scriptCaptured; }
+	int NumLiveNuggets();
+
+	void Event_TakeFlag(kuEntity* e);
+	void Event_DropFlag(int died);
+	void Event_FlagReturn(kuEntity* e);
+	void Event_FlagCapture();
+
+private:
+	kuVec3 returnOrigin;
+	kuMat3 returnAxis;
+	int lastDropTime;
+	const kuDeclSkin* skinDefault;
+	const kuDeclSkin* skinCarried;
+	const function_t* scriptTaken;
+	const function_t* scriptDropped;
+	const function_t* scriptReturned;
+	const function_t* scriptCaptured;
+	int lightDefHandle;
+	int lastNuggetTime;
+	kuStr nuggetName;                       // empty for none
+	kuList<kuEntityPtr<kuEntity>> nuggets;  // the drops that may still lie about
+
+	// The script function a spawn key names, or null.
+	const function_t* LoadScript(const char* key) const;
+	void StartScript(const function_t* func);
+	void PrivateReturn();
 };
 
 #endif

@@ -1736,11 +1736,7 @@ bool kuMultiplayerGame::Draw(int clientNum) {
 		if (gameLocal.gameType == GAME_CTF) {
 			const int enemy = viewPlayer->team == 0 ? 1 : 0;
 			if (kuItemTeam* flag = GetTeamFlag(enemy)) {
-				if (viewPlayer->carryingFlag) {
-					flag->Hide();
-				} else {
-					flag->Show();
-				}
+				flag->hidden = viewPlayer->carryingFlag;
 			}
 		}
 	}

@@ -939,9 +939,7 @@ void kuPlayer::DropFlag() {
 	if (flag == nullptr) {
 		return;
 	}
-	flag->carried = false;
-	flag->dropped = true;
-	mp.flagCarrier[flag->team] = -1;
+	flag->Drop(false);
 }
 
 bool kuPlayer::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {

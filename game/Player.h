@@ -214,6 +214,7 @@ public:
 	CLASS_PROTOTYPE(kuPlayer);
 
 	bool objectiveSystemOpen = false;  // the PDA is open
+	bool objectiveCompleteUp = false;  // the objective notice up is a completion's
 	int isChatting = 0;                // chat mode, 0 when not typing
 	bool spectating = false;
 	// team: the actor's own (0 red, 1 blue in a team match), which the actors' enemy lists read too
@@ -457,6 +458,12 @@ public:
 	// The inventory item dictionary of that name, or null; and its removal.
 	virtual kuDict* FindInventoryItem(const char* name) { return nullptr; }
 	virtual void RemoveInventoryItem(kuDict* item) {}
+	// The inventory item of that "inv_name", if the player carries one.
+	virtual void RemoveInventoryItem(const char* name);
+	// Objectives: a new one on the list and the HUD, one marked complete, and the notice taken down.
+	virtual void GiveObjective(const char* title, const char* text, const kuMaterial* screenshot);
+	virtual void CompleteObjective(const char* title);
+	virtual void HideObjective();
 
 	// The view angles, with the delta angles set so that the current command gives them.
 	void SetViewAngles(const kuAngles& angles);

@@ -27,6 +27,10 @@ and raw bytes at the next byte boundary.
   gamenet.py moveable HEX                    a prop's or rolling barrel's state: its rigid body alone
   gamenet.py explodingbarrel HEX             an exploding barrel's: its rigid body, then the hidden bit
   gamenet.py barrelevent HEX                 the exploding barrel's event 2: the explosion's game time
+  gamenet.py teamflag HEX                    a team flag's state: carried and dropped bits, its binding, its rigid
+                                             body, then the hidden bit
+  gamenet.py flagevent HEX                   a team flag's entity event message: 5 its taker (12 bits), 6 the
+                                             carrier's death (1 bit), 7 and 8 nothing
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -344,6 +348,31 @@ def decode_barrel_event(data):
     if time is None:
         raise ValueError("the explosion event holds one 32-bit time")
     return {"time": time, "bits_left": r.left()}
+
+
+def decode_team_flag(data):
+    r = BitReader(data)
+    out = {"carried": r.bits(1), "dropped": r.bits(1), "bind": decode_bind_bits(r.bits(24)),
+           "position": [r.float32() for _ in range(3)], "cquat": [r.float32() for _ in range(3)],
+           "momentum_bits": [r.bits(16) for _ in range(3)], "hidden": r.bits(1)}
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def decode_flag_event(data):
+    """The entity event header of the reliable message, then the flag's own parameters from its data bytes."""
+    out = decode_reliable(14, data)
+    params = BitReader(bytes(out.get("params", [])))
+    if out["event"] == 5:
+        out["taker"] = params.bits(12)
+    elif out["event"] == 6:
+        out["died"] = params.bits(1)
+    elif out["event"] not in (7, 8):
+        raise ValueError("event %d is none of the flag's" % out["event"])
+    out["params_complete"] = not params.overflowed
+    out["params_bits_left"] = params.left()
+    return out
 
 
 def decode_last_frame(data):
@@ -766,6 +795,10 @@ def main(argv):
         out = decode_moveable(data, True)
     elif cmd == "barrelevent":
         out = decode_barrel_event(data)
+    elif cmd == "teamflag":
+        out = decode_team_flag(data)
+    elif cmd == "flagevent":
+        out = decode_flag_event(data)
     else:
         print(__doc__)
         return 2

@@ -17,7 +17,8 @@ worlds (from make_world.py):
                                (their pictures come from make_base_data.py)
   maps/game/testbox.map        a hollow box with a start point, a light, entities held back by skill
                                and mode, and pickups; testbox.script its script
-  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, and two lamps
+  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, two lamps and the two
+                               flags; testdm.script their empty functions
                                clients follow (one breaks when triggered)
   maps/game/rooms.map          the four-room sample world's start point and lights
   maps/game/*.proc             their compiled worlds (rooms.proc also plays in the demo)
@@ -567,6 +568,13 @@ def box_map():
         # within the first barrel's splash: a crate that its explosion breaks
         ([("classname", "moveable_crate"), ("name", "prop_target"), ("origin", "40 -72 -96"), ("health", "20"),
           ("explode", "1")], ()),
+        # an objective with its screenshot beside the map (make_item_data.py) and its completion, for a trigger
+        # to activate
+        ([("classname", "target_objective"), ("name", "objective_lab"), ("origin", "96 0 -96"),
+          ("inv_objective", "1"), ("objectivetitle", "Visit the lab"),
+          ("objectivetext", "Walk to the far end of the room."), ("screenshot", "objective_lab.tga")], ()),
+        ([("classname", "target_objective_complete"), ("name", "objective_lab_done"), ("origin", "448 0 -96"),
+          ("inv_objective", "1"), ("objectivetitle", "Visit the lab")], ()),
     ])
 
 
@@ -585,7 +593,25 @@ def dm_map():
     for name, y, extra in (("lamp_fragile", "-112", [("break", "1")]), ("lamp_switched", "112", [])):
         ents.append(([("classname", "light_networked"), ("name", name), ("origin", "16 %s 112" % y), ("light", "32"),
                       ("_color", "0.2 0.2 0.2")] + extra, ()))
+    # the flags of capture the flag at either end, behind their team's spots (make_item_data.py)
+    ents.append(([("classname", "team_CTF_redflag"), ("name", "flag_red"), ("origin", "24 0 -112")], ()))
+    ents.append(([("classname", "team_CTF_blueflag"), ("name", "flag_blue"), ("origin", "488 0 -112")], ()))
     return map_text(ents)
+
+
+DM_SCRIPT = """// The deathmatch map's script: the flags name a function for each change; the map does nothing on them.
+void flag_taken() {
+}
+
+void flag_dropped() {
+}
+
+void flag_returned() {
+}
+
+void flag_captured() {
+}
+"""
 
 
 def rooms_map():
@@ -660,6 +686,7 @@ def main(argv):
     write_if_changed(os.path.join(base, "maps", "game", "testbox.map"), box_map())
     write_if_changed(os.path.join(base, "maps", "game", "testbox.script"), BOX_SCRIPT)
     write_if_changed(os.path.join(base, "maps", "game", "mp", "testdm.map"), dm_map())
+    write_if_changed(os.path.join(base, "maps", "game", "mp", "testdm.script"), DM_SCRIPT)
     write_world(os.path.join(base, "maps", "game", "testbox.proc"))
     write_world(os.path.join(base, "maps", "game", "mp", "testdm.proc"))
     write_if_changed(os.path.join(base, "maps", "game", "rooms.map"), rooms_map())

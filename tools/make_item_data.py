@@ -2,7 +2,13 @@
 """Writes the pickups' data into the game folder:
 
   def/items.def            the pickups: a medkit and an armour shard that spin and bob, and a medkit
-                           crate that falls and bounces as a moveable item
+                           crate that falls and bounces as a moveable item; a power-up, video and PDA
+                           downloads, the objective, completion and remover entities, the two team
+                           flags and the nugget their carriers drop
+  newpdas/items.pda        the PDA the download names (no video declaration ships yet: the video download
+                           names one that is missing, and its give fails)
+  skins/flags.skin         the flags' skins at the base and while carried
+  maps/game/testbox/objective_lab.tga   the box map's objective screenshot, a 32 x 32 picture
   sound/items.sndshd       the pickup, respawn and bounce sounds
   sound/items/*.wav        their tones, made with sox
   models/items/cube.ase    a 16 unit cube, the crate's model and collision shape
@@ -58,6 +64,111 @@ entityDef moveable_item_medkit {
 	"snd_respawn"	"item_respawn"
 	"snd_bounce"	"item_bounce"
 }
+
+// Power-up 3 for 30 seconds.
+entityDef item_powerup_rush {
+	"spawnclass"	"kuItemPowerup"
+	"model"	"models/items/cube.ase"
+	"size"	"16"
+	"spin"	"1"
+	"type"	"3"
+	"time"	"30"
+	"inv_name"	"Rush"
+	"snd_acquire"	"item_pickup"
+}
+
+entityDef item_video_lab {
+	"spawnclass"	"kuVideoCDItem"
+	"model"	"models/items/cube.ase"
+	"size"	"16"
+	"video"	"video_lab"
+	"inv_name"	"Lab Tour"
+	"snd_acquire"	"item_pickup"
+}
+
+entityDef item_pda_lab {
+	"spawnclass"	"kuPDAItem"
+	"model"	"models/items/cube.ase"
+	"size"	"16"
+	"pda_name"	"pda_lab"
+	"inv_name"	"Lab PDA"
+	"snd_acquire"	"item_pickup"
+}
+
+entityDef moveable_item_pda_lab {
+	"spawnclass"	"kuMoveablePDAItem"
+	"model"	"models/items/cube.ase"
+	"pda_name"	"pda_lab"
+	"inv_name"	"Lab PDA"
+	"snd_acquire"	"item_pickup"
+	"snd_bounce"	"item_bounce"
+}
+
+// Invisible: activated, it shows its objective; its completion of the same title takes the "remove" item.
+entityDef target_objective {
+	"spawnclass"	"kuObjective"
+	"start_off"	"1"
+}
+
+entityDef target_objective_complete {
+	"spawnclass"	"kuObjectiveComplete"
+}
+
+entityDef target_remove_item {
+	"spawnclass"	"kuItemRemover"
+}
+
+// The flags of capture the flag, touched through their trigger box; a carrier drops a nugget every two seconds.
+entityDef team_CTF_redflag {
+	"spawnclass"	"kuItemTeam"
+	"model"	"models/items/cube.ase"
+	"team"	"0"
+	"skin"	"skins/flag_red"
+	"skin_carried"	"skins/flag_red_carried"
+	"nugget_name"	"item_flag_nugget"
+	"nugget_frequency"	"2000"
+	"script_taken"	"flag_taken"
+	"script_dropped"	"flag_dropped"
+	"script_returned"	"flag_returned"
+	"script_captured"	"flag_captured"
+}
+
+entityDef team_CTF_blueflag {
+	"spawnclass"	"kuItemTeam"
+	"model"	"models/items/cube.ase"
+	"team"	"1"
+	"skin"	"skins/flag_blue"
+	"skin_carried"	"skins/flag_blue_carried"
+	"nugget_name"	"item_flag_nugget"
+	"nugget_frequency"	"2000"
+	"script_taken"	"flag_taken"
+	"script_dropped"	"flag_dropped"
+	"script_returned"	"flag_returned"
+	"script_captured"	"flag_captured"
+}
+
+entityDef item_flag_nugget {
+	"spawnclass"	"kuMoveableItem"
+	"model"	"models/items/cube.ase"
+	"density"	"0.02"
+	"inv_armor"	"1"
+	"inv_name"	"Nugget"
+	"snd_acquire"	"item_pickup"
+}
+"""
+
+PDAS = """// What the PDA download gives.
+pda pda_lab {
+	"name"	"Lab PDA"
+	"fullname"	"Lab Technician"
+}
+"""
+
+SKINS = """// The flags at their base and while carried.
+skin skins/flag_red { * models/items/flag_red }
+skin skins/flag_red_carried { * models/items/flag_red }
+skin skins/flag_blue { * models/items/flag_blue }
+skin skins/flag_blue_carried { * models/items/flag_blue }
 """
 
 SOUND_SHADERS = """// The pickups' sounds.
@@ -76,6 +187,16 @@ sound item_bounce {
 
 ITEM_MATERIALS = """// The pickups' surfaces.
 models/items/cube
+{
+	diffusemap	_white
+}
+
+models/items/flag_red
+{
+	diffusemap	_white
+}
+
+models/items/flag_blue
 {
 	diffusemap	_white
 }
@@ -142,6 +263,28 @@ def cube_ase():
     return "\n".join(lines) + "\n"
 
 
+def screenshot_tga():
+    """An uncompressed 32 x 32 picture, bottom-left first: a grey frame around a teal square."""
+    size = 32
+    header = bytes([0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, size, 0, size, 0, 24, 0])
+    pixels = bytearray()
+    for y in range(size):
+        for x in range(size):
+            edge = x < 3 or y < 3 or x >= size - 3 or y >= size - 3
+            pixels += bytes((128, 128, 128)) if edge else bytes((160, 128, 32))  # blue, green, red
+    return header + bytes(pixels)
+
+
+def write_bytes_if_changed(path, data):
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def write_tone(path, synth):
     if os.path.exists(path):
         return
@@ -160,6 +303,9 @@ def main(argv):
     write_if_changed(os.path.join(base, "sound", "items.sndshd"), SOUND_SHADERS)
     write_if_changed(os.path.join(base, "materials", "items.mtr"), ITEM_MATERIALS)
     write_if_changed(os.path.join(base, "models", "items", "cube.ase"), cube_ase())
+    write_if_changed(os.path.join(base, "newpdas", "items.pda"), PDAS)
+    write_if_changed(os.path.join(base, "skins", "flags.skin"), SKINS)
+    write_bytes_if_changed(os.path.join(base, "maps", "game", "testbox", "objective_lab.tga"), screenshot_tga())
     for name, synth in TONES.items():
         write_tone(os.path.join(base, "sound", "items", name + ".wav"), synth)
     return 0

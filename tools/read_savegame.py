@@ -12,6 +12,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --ik STATE STRINGS   (a walking and a reaching IK record after the object list)
        read_savegame.py --items STATE STRINGS   (a pickup's record, then a moveable pickup's, after the object
                                                 list)
+       read_savegame.py --objectives STATE STRINGS   (a power-up's item and own records, an objective's, then a
+                                                     completion's own, after the object list)
        read_savegame.py --glass STATE STRINGS   (a glass pane's own record after the object list)
        read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
        read_savegame.py --light STATE STRINGS   (a light's own record after the object list)
@@ -731,6 +733,18 @@ def main_items(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_objectives(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the objectives' records follow an empty object list")
+    r.item()
+    print("powerup", r.int(), r.int())
+    r.item()
+    print("objective", " ".join("%g" % v for v in r.floats(3)), r.string() or "-")
+    print("complete", " ".join("%g" % v for v in r.floats(3)))
+    end_with_trace_models(r)
+
+
 def main_moveables(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     if r.int() != 0:
@@ -1174,6 +1188,8 @@ if __name__ == "__main__":
             main_ik(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--items":
             main_items(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--objectives":
+            main_objectives(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--moveables":
             main_moveables(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--glass":

@@ -91,6 +91,8 @@ public:
 	virtual void UpdateGameTime(const char* time) {}
 	virtual void ToggleMPInfo(bool show, bool showTeams, bool isCTF) {}
 	virtual void SetTeamScore(int team, int score) {}
+	// status: 0 at its base, 1 taken, 2 dropped, 3 none.
+	virtual void SetFlagState(int team, int status) {}
 	virtual void SetTeam(int team) {}
 
 	// Name lookups of bound paths so far: every show resolves them, nothing else does.

@@ -97,54 +97,7 @@ protected:
 		Heard();
 		net.lobby.sent.clear();
 	}
-	// The message events and sounds the rules raised since the last call, "|"-separated, as "message <event>
-	// <p1> <p2>" and "sound <client or -1> <event> <shader or ->"; they leave the record of what was sent.
-	std::string Heard() {
-		std::string out;
-		std::vector<sent_t> kept;
-		std::vector<sent_t>& all = net.lobby.sent;
-		auto param = [](uint8_t b) { return b == 255 ? -1 : static_cast<int>(b); };
-		auto client = [](const std::string& to) {
-			if (to == "all") {
-				return -1;
-			}
-			const localUserHandle_t handle = static_cast<localUserHandle_t>(std::stoul(to.substr(5)));
-			for (int i = 0; i < MAX_CLIENTS; i++) {
-				if (gameLocal.clientLobbyUsers[i].localUserHandle == handle) {
-					return i;
-				}
-			}
-			return -2;
-		};
-		for (size_t i = 0; i < all.size(); i++) {
-			const sent_t& s = all[i];
-			std::string line;
-			if (s.type == GAME_RELIABLE_MESSAGE_DB) {
-				line = "message " + std::to_string(s.bytes[0]) + " " + std::to_string(param(s.bytes[1])) + " " +
-				       std::to_string(param(s.bytes[2]));
-			} else if (s.type == GAME_RELIABLE_MESSAGE_SOUND_EVENT) {
-				line = "sound " + std::to_string(client(s.to)) + " " + std::to_string(s.bytes[0]) + " -";
-			} else if (s.type == -1) {
-				const std::string shader(s.bytes.begin(), s.bytes.end());
-				int evt = mp_t::SND_COUNT;
-				for (int e = 0; e < mp_t::SND_COUNT; e++) {
-					evt = shader == mp_t::GlobalSoundStrings[e] ? e : evt;
-				}
-				// a sound for everybody is played here and sent to all
-				const bool toAll = i + 1 < all.size() && all[i + 1].type == GAME_RELIABLE_MESSAGE_SOUND_EVENT &&
-				                   all[i + 1].to == "all" && all[i + 1].bytes[0] == evt;
-				line = "sound " + std::to_string(toAll ? -1 : gameLocal.GetLocalClientNum()) + " " +
-				       std::to_string(evt) + " " + (evt == mp_t::SND_COUNT ? shader : "-");
-				i += toAll ? 1 : 0;
-			} else {
-				kept.push_back(s);
-				continue;
-			}
-			out += (out.empty() ? "" : "|") + line;
-		}
-		all = kept;
-		return out;
-	}
+	std::string Heard() { return TakeHeard(net.lobby.sent); }
 	void Kill(int dead, int killer, bool telefrag = false) {
 		mp.PlayerDeath(NetPlayer(dead), killer >= 0 ? NetPlayer(killer) : nullptr, telefrag);
 	}
@@ -687,7 +640,8 @@ TEST_F(MatchRulesTest, FlagsAreFoundOnTheirOwnAndNeverFromAnEarlierMap) {
 	Flag(1)->dropped = true;
 	Flag(1)->Return(NetPlayer(1));
 	EXPECT_FALSE(Flag(1)->dropped);
-	EXPECT_EQ(Heard(), "message 14 1 1");
+	// the rules' return names no player, and both teams hear it
+	EXPECT_EQ(Heard(), "sound 0 9 -|sound 1 9 -|message 14 1 -1");
 
 	// outside capture the flag there are no flags
 	StartMatch(mp_t::GAME_TDM, 2);

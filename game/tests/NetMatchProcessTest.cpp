@@ -21,6 +21,7 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sys/tests/VirtualDisplay.h"
@@ -555,6 +556,50 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	EXPECT_TRUE(clickedThrough("after the review"));
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
+}
+
+TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientFollowsItAndItsNuggets) {
+	const int port = 26003 + (int)(getpid() % 1000) * 4;
+	Start(host, "host", port, {"+netmap", "game/mp/testdm", "4"});
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	WaitFor(host, " msec to load game/mp/testdm\n");
+	Start(first, "first", port + 1, {"+connect", address});
+	WaitFor(host, "client 1 connected.\n");
+	// both joined on red: the restart balances the teams, and a team on each side counts down into the match
+	host.Send("serverMapRestart");
+	WaitFor(host, "COUNTDOWN -> GAMEON\n");
+	WaitFor(first, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+
+	// the host's player steps onto both flags where they lie at their bases: its own team's does nothing, the
+	// enemy's it takes, and the client follows by the flag's event
+	size_t hostFrom = host.out.size(), firstFrom = first.out.size();
+	const char* taken = nullptr;
+	for (const auto& [spot, flag] :
+	     {std::make_pair("setviewpos 24 0 -60", "flag_red"), std::make_pair("setviewpos 488 0 -60", "flag_blue")}) {
+		host.Send(spot);
+		if (Within(host, "Event_TakeFlag()!\n", hostFrom, 5000)) {
+			taken = flag;
+			break;
+		}
+	}
+	ASSERT_NE(taken, nullptr) << host.out.substr(hostFrom);
+	WaitFor(first, "Event_TakeFlag()!\n", firstFrom);
+	ASSERT_FALSE(HasFailure());
+	EXPECT_EQ(host.out.find("Event_FlagReturn()!\n", hostFrom), std::string::npos) << "its own flag stays put";
+
+	// its carrier throws nuggets behind him every two seconds, which the client mirrors
+	const std::string nugget = ListUntil(host, "*", " item_flag_nugget ");
+	EXPECT_NE(nugget.find(" item_flag_nugget "), std::string::npos) << nugget;
+	const std::string mirrored = ListUntil(first, "entity*", " item_flag_nugget ");
+	EXPECT_NE(mirrored.find(" item_flag_nugget "), std::string::npos) << mirrored;
+	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
+
+	EXPECT_EQ(Stop(first), 0) << first.out;
 	EXPECT_EQ(Stop(host), 0) << host.out;
 }
 

@@ -4,9 +4,12 @@
 // Recording doubles of what a match shows and plays: the game sound world's
 // direct plays, the HUD screen and the scoreboard menu, each call one line.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/Game_local.h"
+#include "game/MultiplayerGame.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/tests/support/NetLobby.h"
 #include "tests/support/QuietSoundWorld.h"
@@ -45,7 +48,58 @@ public:
 		calls.push_back("teamscore " + std::to_string(team) + " " + std::to_string(score));
 	}
 	void SetTeam(int team) override { calls.push_back("team " + std::to_string(team)); }
+	void SetFlagState(int team, int status) override {
+		calls.push_back("flagstate " + std::to_string(team) + " " + std::to_string(status));
+	}
 };
+
+// The message events and sounds the rules raised since the last call, "|"-separated, as "message <event> <p1>
+// <p2>" and "sound <client or -1> <event> <shader or ->"; they leave the record of what was sent.
+inline std::string TakeHeard(std::vector<sent_t>& all) {
+	std::string out;
+	std::vector<sent_t> kept;
+	auto param = [](uint8_t b) { return b == 255 ? -1 : static_cast<int>(b); };
+	auto client = [](const std::string& to) {
+		if (to == "all") {
+			return -1;
+		}
+		const localUserHandle_t handle = static_cast<localUserHandle_t>(std::stoul(to.substr(5)));
+		for (int i = 0; i < MAX_CLIENTS; i++) {
+			if (gameLocal.clientLobbyUsers[i].localUserHandle == handle) {
+				return i;
+			}
+		}
+		return -2;
+	};
+	for (size_t i = 0; i < all.size(); i++) {
+		const sent_t& s = all[i];
+		std::string line;
+		if (s.type == GAME_RELIABLE_MESSAGE_DB) {
+			line = "message " + std::to_string(s.bytes[0]) + " " + std::to_string(param(s.bytes[1])) + " " +
+			       std::to_string(param(s.bytes[2]));
+		} else if (s.type == GAME_RELIABLE_MESSAGE_SOUND_EVENT) {
+			line = "sound " + std::to_string(client(s.to)) + " " + std::to_string(s.bytes[0]) + " -";
+		} else if (s.type == -1) {
+			const std::string shader(s.bytes.begin(), s.bytes.end());
+			int evt = kuMultiplayerGame::SND_COUNT;
+			for (int e = 0; e < kuMultiplayerGame::SND_COUNT; e++) {
+				evt = shader == kuMultiplayerGame::GlobalSoundStrings[e] ? e : evt;
+			}
+			// a sound for everybody is played here and sent to all
+			const bool toAll = i + 1 < all.size() && all[i + 1].type == GAME_RELIABLE_MESSAGE_SOUND_EVENT &&
+			                   all[i + 1].to == "all" && all[i + 1].bytes[0] == evt;
+			line = "sound " + std::to_string(toAll ? -1 : gameLocal.GetLocalClientNum()) + " " + std::to_string(evt) +
+			       " " + (evt == kuMultiplayerGame::SND_COUNT ? shader : "-");
+			i += toAll ? 1 : 0;
+		} else {
+			kept.push_back(s);
+			continue;
+		}
+		out += (out.empty() ? "" : "|") + line;
+	}
+	all = kept;
+	return out;
+}
 
 class Hud : public kuMenuHandler_HUD {
 public:
