@@ -295,8 +295,7 @@ kuCVar g_gunScale("g_gunScale", "1", CVAR_GAME | CVAR_FLOAT | CVAR_ARCHIVE, "");
 kuCVar g_viewNodalX("g_viewNodalX", "3", CVAR_GAME | CVAR_FLOAT, "");
 kuCVar g_viewNodalZ("g_viewNodalZ", "6", CVAR_GAME | CVAR_FLOAT, "");
 kuCVar g_fov("g_fov", "80", CVAR_GAME | CVAR_INTEGER | CVAR_NOTCHEAT | CVAR_ARCHIVE, "");
-// the game options screen's; checkpoints and aim assist read them where they are built
-kuCVar g_checkpoints("g_checkpoints", "1", CVAR_GAME | CVAR_BOOL | CVAR_ARCHIVE, "Enable/Disable checkpoints");
+// the game options screen's; aim assist reads it where it is built
 kuCVar aa_targetAimAssistEnable("aa_targetAimAssistEnable", "0", CVAR_GAME | CVAR_BOOL | CVAR_ARCHIVE,
                                 "Enables/Disables the entire Aim Assist system");
 kuCVar g_skipViewEffects("g_skipViewEffects", "0", CVAR_GAME | CVAR_BOOL, "skip damage and other view effects");
