@@ -62,10 +62,13 @@ int SlotForWeapon(const kuDict& args, const char* weaponName) {
 
 const kuEventDef EV_Player_SelectWeapon("selectWeapon", "s");
 const kuEventDef EV_Player_StopFxFov("stopFxFov");
+extern const kuEventDef EV_Player_ExitTeleporter;  // posted by the teleport destinations too
+const kuEventDef EV_Player_ExitTeleporter("exitTeleporter");
 
 CLASS_DECLARATION(kuActor, kuPlayer)
 EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 EVENT(EV_Player_StopFxFov, kuPlayer::Event_StopFxFov)
+EVENT(EV_Player_ExitTeleporter, kuPlayer::Event_ExitTeleporter)
 END_CLASS
 
 kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,
@@ -851,9 +854,32 @@ void kuPlayer::Event_SelectWeapon(const char* weaponName) {
 }
 
 void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
-	GetPhysics()->SetOrigin(origin);
+	// lowering the weapon and clearing the spot come with their layers
+	GetPhysics()->SetOrigin(origin + kuVec3(0.0f, 0.0f, 0.25f));
+	GetPhysics()->SetLinearVelocity(vec3_origin);
 	viewAngles = angles;
+	if (common->IsMultiplayer()) {
+		playerView.Flash(colorWhite, 140);
+	}
+	UpdateVisuals();
 	teleportEntity.SetEntity(destination);
+}
+
+void kuPlayer::Event_ExitTeleporter() {
+	kuEntity* exit = teleportEntity.GetEntity();
+	if (exit == nullptr) {
+		common->DPrintf("Event_ExitTeleporter player %d while not being teleported\n", entityNumber);
+		return;
+	}
+	const float pushVel = exit->spawnArgs.GetFloat("push", "300");
+	SetPrivateCameraView(nullptr);
+	GetPhysics()->SetOrigin(exit->GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 0.25f));
+	viewAngles = exit->GetPhysics()->GetAxis().ToAngles();
+	GetPhysics()->SetLinearVelocity(exit->GetPhysics()->GetAxis()[0] * pushVel);
+	playerView.Flash(colorWhite, 120);
+	UpdateVisuals();
+	StartSound("snd_teleport_exit", 0, 0, false, nullptr);  // any channel
+	teleportEntity.SetEntity(nullptr);
 }
 
 bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {

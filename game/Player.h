@@ -637,6 +637,7 @@ public:
 	void SetInfluenceFov(float fov) { influenceFov = fov; }
 	void StartFxFov(float duration);
 	void Event_StopFxFov();
+	void Event_ExitTeleporter();
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);
