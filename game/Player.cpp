@@ -857,7 +857,7 @@ void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* 
 	// lowering the weapon and clearing the spot come with their layers
 	GetPhysics()->SetOrigin(origin + kuVec3(0.0f, 0.0f, 0.25f));
 	GetPhysics()->SetLinearVelocity(vec3_origin);
-	viewAngles = angles;
+	SetViewAngles(angles);
 	if (common->IsMultiplayer()) {
 		playerView.Flash(colorWhite, 140);
 	}
@@ -874,7 +874,7 @@ void kuPlayer::Event_ExitTeleporter() {
 	const float pushVel = exit->spawnArgs.GetFloat("push", "300");
 	SetPrivateCameraView(nullptr);
 	GetPhysics()->SetOrigin(exit->GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 0.25f));
-	viewAngles = exit->GetPhysics()->GetAxis().ToAngles();
+	SetViewAngles(exit->GetPhysics()->GetAxis().ToAngles());
 	GetPhysics()->SetLinearVelocity(exit->GetPhysics()->GetAxis()[0] * pushVel);
 	playerView.Flash(colorWhite, 120);
 	UpdateVisuals();
