@@ -233,6 +233,8 @@ public:
 class kuPortalSky : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuPortalSky);
+	// A removed portal sky is no longer the game's.
+	~kuPortalSky() override;
 
 	void Spawn();
 

@@ -186,6 +186,12 @@ void kuFuncAASObstacle::Event_Activate(kuEntity*) {
 
 // ---- portal sky -------------------------------------------------------------------------------------------
 
+kuPortalSky::~kuPortalSky() {
+	if (gameLocal.portalSkyEnt == this) {
+		gameLocal.SetPortalSkyEnt(nullptr);
+	}
+}
+
 void kuPortalSky::Spawn() {
 	if (!spawnArgs.GetBool("triggered")) {
 		PostEventMS(&EV_PostSpawn, 1);

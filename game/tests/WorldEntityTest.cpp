@@ -581,6 +581,76 @@ TEST_F(WorldEntityTest, TheVacuumLocationsAndPortalSkyAnswerForTheirAreas) {
 	EXPECT_EQ(gameLocal.portalSkyEnt, second) << "the last posted";
 	held->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
 	EXPECT_EQ(gameLocal.portalSkyEnt, held);
+	delete held;
+	EXPECT_EQ(gameLocal.portalSkyEnt, nullptr) << "a removed sky is left behind";
+}
+
+// ---- out of memory ----------------------------------------------------------------------------------------
+
+TEST_F(WorldEntityTest, SpawnsAndARestoreOutOfMemoryLeaveNothingBehind) {
+	// one room: the markers find no portal and say so, which is all this needs of them
+	portals.doors.clear();
+	portals.areaPortals.assign(portals.rooms.size(), {});
+	gameLocal.MapShutdown();
+	LoadPortals();
+	const std::vector<std::pair<const kuTypeInfo*, std::vector<std::pair<const char*, const char*>>>> kinds = {
+	    {&kuSpawnableEntity::Type, {}},
+	    {&kuPlayerStart::Type, {{"visualFx", "1"}}},
+	    {&kuActivator::Type, {{"stay_on", "1"}}},
+	    {&kuPathCorner::Type, {}},
+	    {&kuDamagable::Type, {{"count", "2"}, {"mins", "-8 -8 -8"}, {"maxs", "8 8 8"}}},
+	    {&kuExplodable::Type, {}},
+	    {&kuSpring::Type, {{"ent2", "start"}}},
+	    {&kuForceField::Type, {{"uniform", "0 0 10"}, {"mins", "-8 -8 -8"}, {"maxs", "8 8 8"}, {"start_on", "1"}}},
+	    {&kuVacuumSeparatorEntity::Type, {{"origin", "510 0 0"}}},
+	    {&kuLocationSeparatorEntity::Type, {{"origin", "505 0 0"}}},
+	    {&kuVacuumEntity::Type, {}},
+	    {&kuLocationEntity::Type, {}},
+	    {&kuFuncPortal::Type, {{"origin", "512 0 0"}, {"mins", "-4 -4 -4"}, {"maxs", "4 4 4"}, {"start_on", "1"}}},
+	    {&kuFuncAASPortal::Type, {{"start_on", "1"}}},
+	    {&kuFuncAASObstacle::Type, {}},
+	    {&kuPortalSky::Type, {}},
+	};
+	const int baseObjects = kuClass::NumObjects();
+	for (const auto& [type, keys] : kinds) {
+		SCOPED_TRACE(type->classname);
+		for (int n = 1; n < 100000; n++) {
+			kuDict args;
+			for (const auto& kv : keys) {
+				args.Set(kv.first, kv.second);
+			}
+			Mem_TestFailAllocation(n);
+			kuEntity* ent = nullptr;
+			try {
+				ent = gameLocal.SpawnEntityType(*type, &args);
+			} catch (const kuException&) {
+			} catch (const kuTestFatalError&) {
+			}
+			const bool failed = Mem_TestAllocationFailed();
+			Mem_TestFailAllocation(0);
+			delete ent;
+			gameLocal.vacuumAreaNum = -1;
+			ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n;
+			if (!failed) {
+				break;
+			}
+		}
+	}
+	// and a save holding one of each, restored with every allocation failing in turn
+	for (const auto& [type, keys] : kinds) {
+		kuDict args;
+		for (const auto& kv : keys) {
+			args.Set(kv.first, kv.second);
+		}
+		gameLocal.SpawnEntityType(*type, &args);
+	}
+	Tick();
+	const kuGameSaves::save_t save = kuGameSaves::Save();
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	kuGameSaves::ExpectOutOfMemoryRestoresLeaveNothing(save, [this](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame("maps/world.map", &portals, nullptr, state, strings, SAVEGAME_VERSION);
+	});
 }
 
 }  // namespace
