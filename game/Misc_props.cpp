@@ -1,6 +1,10 @@
 // Props that react with physical effects: breakables, explodables, springs
 // between two entities and force fields.
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 #include "framework/Common.h"
 #include "game/Game_local.h"
 #include "game/Misc.h"
@@ -43,6 +47,13 @@ const int SHADERPARM_DIVERSITY = 5;
 const int SHADERPARM_MODE = 7;
 const int CONTENTS_SOLID = 1;
 
+// The game time seconds from now, whole ms; a map's wait may be any number, so the sum saturates.
+int GameTimeAfter(float seconds) {
+	const double ms = static_cast<double>(seconds) * 1000.0;
+	const double at = static_cast<double>(gameLocal.time) + (ms == ms ? std::trunc(ms) : 0.0);
+	return static_cast<int>(std::clamp(at, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
+}
+
 float GameSeconds() {
 	return static_cast<float>(gameLocal.time) * kuMath::M_MS2SEC;
 }
@@ -77,7 +88,7 @@ void kuDamagable::BecomeBroken(kuEntity* activator) {
 	if (gameLocal.time < nextTriggerTime) {
 		return;
 	}
-	nextTriggerTime = gameLocal.time + static_cast<int>(spawnArgs.GetFloat("wait", "0.1") * 1000.0f);
+	nextTriggerTime = GameTimeAfter(spawnArgs.GetFloat("wait", "0.1"));
 	if (count > 0) {
 		count--;
 		if (count == 0) {
@@ -112,7 +123,8 @@ void kuDamagable::BecomeBroken(kuEntity* activator) {
 
 	if (spawnArgs.GetInt("hideWhenBroken") != 0) {
 		Hide();
-		PostEventMS(&EV_RestoreDamagable, nextTriggerTime - gameLocal.time);
+		const int64_t delay = static_cast<int64_t>(nextTriggerTime) - gameLocal.time;
+		PostEventMS(&EV_RestoreDamagable, static_cast<int>(std::clamp<int64_t>(delay, INT32_MIN, INT32_MAX)));
 		BecomeActive(TF_THINK);
 	}
 }
