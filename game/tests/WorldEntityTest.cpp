@@ -15,8 +15,10 @@
 #include "game/Misc.h"
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
+#include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Heap.h"
 
@@ -583,6 +585,46 @@ TEST_F(WorldEntityTest, TheVacuumLocationsAndPortalSkyAnswerForTheirAreas) {
 	EXPECT_EQ(gameLocal.portalSkyEnt, held);
 	delete held;
 	EXPECT_EQ(gameLocal.portalSkyEnt, nullptr) << "a removed sky is left behind";
+}
+
+// ---- save records ---------------------------------------------------------------------------------------
+
+TEST_F(WorldEntityTest, TheIndependentReaderWalksTheRecordsToTheByte) {
+	kuPlayerStart* start = Spawn<kuPlayerStart>({{"visualFx", "1"}, {"teleportDelay", "5"}});
+	start->ProcessEvent(&EV_Activate, Player());  // one stage along
+	kuActivator* act = Spawn<kuActivator>({{"stay_on", "1"}});
+	kuDamagable* brk = Spawn<kuDamagable>({{"count", "3"}, {"wait", "2"}});
+	brk->ProcessEvent(&EV_Activate, Player());
+	kuForceField* field = Spawn<kuForceField>(
+	    {{"explosion", "12"}, {"applyImpulse", "1"}, {"playerOnly", "1"}, {"mins", "-8 -8 -8"}, {"maxs", "8 8 8"}});
+	kuVacuumSeparatorEntity* vac = Spawn<kuVacuumSeparatorEntity>({{"origin", "510 0 0"}});
+	kuFuncPortal* door = Spawn<kuFuncPortal>({{"origin", "512 0 0"}, {"mins", "-4 -4 -4"}, {"maxs", "4 4 4"}});
+	door->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	kuFuncAASPortal* nav = Spawn<kuFuncAASPortal>({{"start_on", "1"}});
+	kuFuncAASObstacle* obstacle = Spawn<kuFuncAASObstacle>({});
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		start->Save(&save);
+		act->Save(&save);
+		brk->Save(&save);
+		field->Save(&save);
+		vac->Save(&save);
+		door->Save(&save);
+		nav->Save(&save);
+		obstacle->Save(&save);
+	});
+	EXPECT_EQ(kuPythonTool::ReadSave(files, "--world", "world_save"),
+	          std::string("start stage 1\n"
+	                      "activator stay_on 1\n") +
+	              va("breakable count 2 next %d\n", gameLocal.time + 2000) +
+	              // the field keeps the entity's own clip model; the separator saves the portal as it is now
+	              "field explosion impulse 12 0 0 1 0 1 0 clip 256 -8 -8 -8 8 8 8\n"
+	              "vacuum separator portal 1 state 7\n"
+	              "portal 1 closed 1\n"
+	              "navigation portals disabled 1\n"
+	              "obstacles disabled 0\n"
+	              "end\n");
 }
 
 // ---- out of memory ----------------------------------------------------------------------------------------
