@@ -236,13 +236,15 @@ void kuSpring::Think() {
 	RunPhysics();
 	if ((thinkFlags & TF_THINK) != 0) {
 		spring.Evaluate(gameLocal.time);
+		// the ends through the spring's own links: a removed entity's physics leaves them, the entity pointers
+		// would be left dangling
 		kuVec3 start = p1;
-		if (ent1 != nullptr && ent1->GetPhysics() != nullptr) {
-			start = ent1->GetPhysics()->GetOrigin() + p1 * ent1->GetPhysics()->GetAxis();
+		if (const kuPhysics* phys = spring.GetPhysics1()) {
+			start = phys->GetOrigin() + p1 * phys->GetAxis();
 		}
 		kuVec3 end = p2;
-		if (ent2 != nullptr && ent2->GetPhysics() != nullptr) {
-			end = ent2->GetPhysics()->GetOrigin() + p2 * ent2->GetPhysics()->GetAxis();
+		if (const kuPhysics* phys = spring.GetPhysics2()) {
+			end = phys->GetOrigin() + p2 * phys->GetAxis();
 		}
 		if (gameLocal.gameRenderWorld != nullptr) {
 			gameLocal.gameRenderWorld->DebugLine(kuVec4(colorYellow.x, colorYellow.y, colorYellow.z, 1.0f), start, end,

@@ -482,6 +482,15 @@ TEST_F(WorldEntityTest, ASpringLinksAfterSpawnAndARestoredOneLinksAgain) {
 	EXPECT_EQ(again->spring.GetPhysics2(), again->ent2->GetPhysics());
 	ExpectVec(again->p1, kuVec3(1, 2, 3), "its points read again");
 
+	// an end removed: the spring lets go of it and goes on thinking
+	kuEntity* held = Spawn<kuWorldTestTarget>({{"name", "held"}, {"origin", "0 0 100"}});
+	kuSpring* loose = Spawn<kuSpring>({{"name", "loose"}, {"ent1", "held"}});
+	Tick();
+	EXPECT_EQ(loose->spring.GetPhysics1(), held->GetPhysics());
+	delete held;
+	EXPECT_EQ(loose->spring.GetPhysics1(), nullptr);
+	Tick(2);
+
 	kuSpring* lost = Spawn<kuSpring>({{"name", "lost"}, {"origin", "4 5 6"}, {"ent1", "nobody"}});
 	EXPECT_EQ(ErrorOf([&] { lost->ProcessEvent(&EV_PostSpawn); }),
 	          "kuSpring 'lost' at (4 5 6): cannot find first entity 'nobody'");
