@@ -854,8 +854,8 @@ void kuPlayer::Event_SelectWeapon(const char* weaponName) {
 }
 
 void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
-	// lowering the weapon and clearing the spot come with their layers
-	GetPhysics()->SetOrigin(origin + kuVec3(0.0f, 0.0f, 0.25f));
+	// the lift off the floor, lowering the weapon and clearing the spot come with the player's own layers
+	GetPhysics()->SetOrigin(origin);
 	GetPhysics()->SetLinearVelocity(vec3_origin);
 	SetViewAngles(angles);
 	if (common->IsMultiplayer()) {
