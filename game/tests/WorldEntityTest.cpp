@@ -461,6 +461,24 @@ TEST_F(WorldEntityTest, AnExplodableShowsItselfFiresItsTargetsAndGoesTwoSecondsL
 	EXPECT_EQ(Find<kuExplodable>("boom"), nullptr);
 }
 
+TEST_F(WorldEntityTest, WaitsNoMillisecondCountHoldsSaturateInsteadOfOverflowing) {
+	const struct {
+		const char* wait;
+		int next;  // from now, for a breakable
+	} cases[] = {{"1e30", 2147483647}, {"-1e30", -2147483647 - 1}, {"nan", 0}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.wait);
+		kuDamagable* d = Spawn<kuDamagable>({{"count", "0"}, {"wait", c.wait}, {"hideWhenBroken", "1"}});
+		d->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		const long long expected = c.next == 0 ? gameLocal.time : c.next;
+		EXPECT_EQ(d->nextTriggerTime, expected);
+		kuForceField* f = Spawn<kuForceField>({{"uniform", "0 0 1"}, {"wait", c.wait}});
+		f->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		EXPECT_TRUE(Thinking(f));
+		Tick();
+	}
+}
+
 // ---- springs and force fields ------------------------------------------------------------------------------
 
 TEST_F(WorldEntityTest, ASpringLinksAfterSpawnAndARestoredOneLinksAgain) {
