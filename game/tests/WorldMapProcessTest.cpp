@@ -4,8 +4,9 @@
 // hides the rooms beyond it on screen and shows them again, the activator
 // touches the pickup it stands in, the force field lifts its crate,
 // the spring pulls its two crates together, the teleporter moves the player
-// that set it off, and the start brings the player back after its staged steps;
-// path corners pick only corners.
+// that set it off, and the start brings the player back after its staged steps,
+// where the HUD names the hall where it named the store; path corners pick only
+// corners.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,12 @@ TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 		std::string line = shot;
 		return line.replace(line.find("%s"), 2, name);
 	};
+	// the HUD alone, which names the player's location in its lower left
+	const std::string hud = "set g_showHud 1\nwait 1\nscreenshot %s.tga\nset g_showHud 0\n";
+	auto Hud = [&hud](const char* name) {
+		std::string line = hud;
+		return line.replace(line.find("%s"), 2, name);
+	};
 	std::ofstream(SaveBase() + "/worldsteps.cfg")
 	    << "script report()\n"
 	    << Shot("first")
@@ -66,8 +73,9 @@ TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 	    << Shot("open")
 	    << "trigger opener\ntrigger lift\nwait 30\n"
 	       "trigger teleporter\nwait 3\ngetviewpos\nscript report()\n"
-	       "trigger start\nwait 1\ngetviewpos\nwait 40\ngetviewpos\n"
-	       "wait 30\nscript report()\nquit\n";
+	    << Hud("store") << "trigger start\nwait 1\ngetviewpos\nwait 40\ngetviewpos\n"
+	    << Hud("home") << "wait 30\nscript report()\n"
+	    << Hud("again") << "quit\n";
 	const std::vector<std::string> args = {"+devmap", "game/worldtest", "+wait", "10", "+exec", "worldsteps.cfg"};
 	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
@@ -130,6 +138,15 @@ TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 	const int opened = kuChangedPixels(shut, open, x0, x1, y0, y1);
 	EXPECT_GT(opened, 2000) << "and open again";
 	EXPECT_LT(kuChangedPixels(shown, open, x0, x1, y0, y1), closed / 4) << "as it was, but for what moves";
+
+	// the locations answer with their names: the HUD's lower left names the store, then the hall, which stays
+	const std::string store = kuReadWholeFile(SaveBase() + "/store.tga");
+	const std::string back = kuReadWholeFile(SaveBase() + "/home.tga");
+	const std::string again = kuReadWholeFile(SaveBase() + "/again.tga");
+	const int renamed = kuChangedPixels(store, back, 0, 319, 360, 479);
+	ASSERT_GE(renamed, 0) << out;
+	EXPECT_GT(renamed, 20) << "another name at home";
+	EXPECT_EQ(kuChangedPixels(back, again, 0, 319, 360, 479), 0) << "the hall's still";
 }
 
 }  // namespace
