@@ -17,6 +17,7 @@ public:
 	// A deleted camera is no longer the game's camera, of any kind.
 	~kuCamera() override;
 
+	void Spawn() {}  // the camera kinds spawn themselves
 	renderView_s* GetRenderView() override;
 	virtual void GetViewParms(renderView_s* view) = 0;
 	virtual void Stop() {}

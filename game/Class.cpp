@@ -358,7 +358,18 @@ void kuClass::Event_SafeRemove() {
 // ---- posting ------------------------------------------------------------------
 
 int kuClass::SecToMs(float seconds) {
-	return static_cast<int>(seconds * kuMath::M_SEC2MS);
+	// delays come from maps and scripts: what a millisecond count cannot hold is clamped, not undefined
+	const double ms = static_cast<double>(seconds * kuMath::M_SEC2MS);
+	if (!(ms == ms)) {
+		return 0;
+	}
+	if (ms >= 2147483647.0) {
+		return 2147483647;
+	}
+	if (ms <= -2147483648.0) {
+		return -2147483647 - 1;
+	}
+	return static_cast<int>(ms);
 }
 
 bool kuClass::PostEventArgs(const kuEventDef* ev, int time, int numargs, ...) {

@@ -23,8 +23,6 @@
 #include "sys/Session.h"
 #include "ui/UserInterface.h"
 
-const kuEventDef EV_Activate("activate", "e");
-const kuEventDef EV_Touch("<touch>", "et");
 // posted by the spawn; defined with the other entity events
 extern const kuEventDef EV_FindTargets;
 extern const kuEventDef EV_UpdateCameraTarget;

@@ -20,15 +20,19 @@
 #include "sound/sound.h"
 #include "ui/UserInterface.h"
 
-// Made in the order scripts and the game know them ("activate" and "<touch>" live with the entity base).
+// Made in the order scripts and the game know them: their numbers follow this order.
 extern const kuEventDef EV_FindTargets;
 extern const kuEventDef EV_UpdateCameraTarget;
 extern const kuEventDef EV_SpawnBind;
 extern const kuEventDef EV_Hide;
+extern const kuEventDef EV_Show;
+extern const kuEventDef EV_PostSpawn;
 const kuEventDef EV_PostSpawn("<postspawn>", nullptr);
 const kuEventDef EV_FindTargets("<findTargets>", nullptr);
+const kuEventDef EV_Touch("<touch>", "et");
 const kuEventDef EV_GetName("getName", nullptr, 's');
 const kuEventDef EV_SetName("setName", "s");
+const kuEventDef EV_Activate("activate", "e");
 const kuEventDef EV_ActivateTargets("activateTargets", "e");
 const kuEventDef EV_NumTargets("numTargets", nullptr, 'f');
 const kuEventDef EV_GetTarget("getTarget", "f", 'e');

@@ -19,6 +19,11 @@
 #include "sound/SoundShader.h"
 #include "sound/sound.h"
 
+// the entity base's, which the light answers with its own handlers
+extern const kuEventDef EV_PostSpawn;
+extern const kuEventDef EV_Hide;
+extern const kuEventDef EV_Show;
+
 namespace {
 
 const kuEventDef EV_Light_SetShader("setShader", "s");
@@ -27,11 +32,8 @@ const kuEventDef EV_Light_SetLightParm("setLightParm", "df");
 const kuEventDef EV_Light_SetLightParms("setLightParms", "ffff");
 const kuEventDef EV_Light_SetRadiusXYZ("setRadiusXYZ", "fff");
 const kuEventDef EV_Light_SetRadius("setRadius", "f");
-const kuEventDef EV_Light_Hide("hide", nullptr);
-const kuEventDef EV_Light_Show("show", nullptr);
 const kuEventDef EV_Light_On("On", nullptr);
 const kuEventDef EV_Light_Off("Off", nullptr);
-const kuEventDef EV_Light_SetSoundHandles("<postspawn>", nullptr);
 const kuEventDef EV_Light_FadeOut("fadeOutLight", "f");
 const kuEventDef EV_Light_FadeIn("fadeInLight", "f");
 
@@ -129,12 +131,12 @@ EVENT(EV_Light_SetLightParm, kuLight::Event_SetLightParm)
 EVENT(EV_Light_SetLightParms, kuLight::Event_SetLightParms)
 EVENT(EV_Light_SetRadiusXYZ, kuLight::Event_SetRadiusXYZ)
 EVENT(EV_Light_SetRadius, kuLight::Event_SetRadius)
-EVENT(EV_Light_Hide, kuLight::Event_Hide)
-EVENT(EV_Light_Show, kuLight::Event_Show)
+EVENT(EV_Hide, kuLight::Event_Hide)
+EVENT(EV_Show, kuLight::Event_Show)
 EVENT(EV_Light_On, kuLight::Event_On)
 EVENT(EV_Light_Off, kuLight::Event_Off)
 EVENT(EV_Activate, kuLight::Event_ToggleOnOff)
-EVENT(EV_Light_SetSoundHandles, kuLight::Event_SetSoundHandles)
+EVENT(EV_PostSpawn, kuLight::Event_SetSoundHandles)
 EVENT(EV_Light_FadeOut, kuLight::Event_FadeOut)
 EVENT(EV_Light_FadeIn, kuLight::Event_FadeIn)
 END_CLASS
@@ -243,7 +245,7 @@ void kuLight::Spawn() {
 		}
 	}
 
-	PostEventMS(&EV_Light_SetSoundHandles, 0);
+	PostEventMS(&EV_PostSpawn, 0);
 	UpdateVisuals();
 }
 

@@ -1,18 +1,163 @@
 #ifndef GAME_MISC_H
 #define GAME_MISC_H
 
-// Small world entities the game services use: location entities, which name
-// the areas a player stands in, path corners, and particle emitters (for now
-// the class the entity editor picks).
+// Small world entities that maps place: plain spawnable objects, player starts
+// and teleport destinations, activators, path corners, breakable, exploding and
+// spring-linked props, force fields, the entities that mark and switch the
+// map's areas and portals, particle emitters (for now the class the entity
+// editor picks) and mounted objects.
 
 #include "game/Entity.h"
+#include "game/physics/Force.h"
 
-class kuLocationEntity : public kuEntity {
+class kuPlayer;
+
+// Does what the entity base does with its spawn arguments and nothing more.
+class kuSpawnableEntity : public kuEntity {
 public:
-	CLASS_PROTOTYPE(kuLocationEntity);
+	CLASS_PROTOTYPE(kuSpawnableEntity);
 
-	// The "location" spawn argument.
-	const char* GetLocation() const { return spawnArgs.GetString("location"); }
+	void Spawn() {}
+};
+
+// Where players appear; activated, it teleports the activating player (or the local one) to itself: directly,
+// through a camera's private view, or in three staged steps of screen and sound.
+class kuPlayerStart : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuPlayerStart);
+
+	// Network event: the teleported player's entity number in 12 bits.
+	enum { EVENT_TELEPORTPLAYER = kuEntity::EVENT_MAXEVENTS, EVENT_MAXEVENTS };
+
+	void Spawn() { teleportStage = 0; }
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	void TeleportPlayer(kuPlayer* player);
+
+	void Event_TeleportPlayer(kuEntity* activator);
+	void Event_TeleportStage(kuEntity* player);
+
+	int teleportStage = 0;  // the next step of a staged teleport: 0, 1 or 2
+};
+
+// Touches the triggers that overlap a small box around it while it thinks; activation switches that.
+class kuActivator : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuActivator);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	void Event_Activate(kuEntity* activator);
+
+	bool stay_on = false;  // keeps thinking after a trigger was touched
+};
+
+class kuPathCorner : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuPathCorner);
+
+	void Spawn() {}
+
+	// One of the path corners source targets, at random, never ignore; null when there is none.
+	static kuPathCorner* RandomPath(const kuEntity* source, const kuEntity* ignore);
+	// Draws every path corner: a small box at its origin.
+	static void DrawDebugInfo();
+
+	void Event_RandomPath();
+};
+
+// Breaks when its health runs out or when activated: a broken model, a new visual state (shader parameter 7),
+// its targets fired; as often as "count" allows, hiding until "wait" has passed when asked.
+class kuDamagable : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuDamagable);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Hide() override;
+	void Show() override;
+	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+
+	void BecomeBroken(kuEntity* activator);
+	void Event_BecomeBroken(kuEntity* activator) { BecomeBroken(activator); }
+	void Event_RestoreDamagable();
+
+	int count = 0;            // breaks left; 0 or less: unlimited
+	int nextTriggerTime = 0;  // game time before which it cannot break again
+};
+
+// Hidden until activated; then shown, deals its radius damage, plays its sound, fires its targets and goes
+// two seconds later.
+class kuExplodable : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuExplodable);
+
+	void Spawn();
+	void Event_Explode(kuEntity* activator);
+};
+
+// A spring between points on two entities (the world where a name is missing), evaluated each tick.
+class kuSpring : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuSpring);
+
+	void Spawn();
+	// Nothing is written; a restored spring links again from its spawn arguments.
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	void Event_LinkSpring();
+
+	kuEntity* ent1 = nullptr;
+	kuEntity* ent2 = nullptr;
+	int body1 = 0;
+	int body2 = 0;
+	kuVec3 p1 = kuVec3(0.0f, 0.0f, 0.0f);
+	kuVec3 p2 = kuVec3(0.0f, 0.0f, 0.0f);
+	kuForce_Spring spring;
+
+private:
+	void ReadSpawnArgs();
+};
+
+// A volume (a copy of its clip model, which the field owns) that pushes what is inside while it thinks.
+class kuForceField : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuForceField);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+
+	void Toggle();
+	void Event_Activate(kuEntity* activator);
+	void Event_Toggle() { Toggle(); }
+	void Event_FindTargets();
+
+	kuForce_Field forceField;
+};
+
+// On a portal between a vacuum and a breathable area: shut to air and locations until activated.
+class kuVacuumSeparatorEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuVacuumSeparatorEntity);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Event_Activate(kuEntity* activator);
+
+	int portal = 0;  // render-world portal handle, 0 none
 };
 
 // Marks the portal at its origin as the edge of a location: a location spreads through every portal but these.
@@ -23,12 +168,78 @@ public:
 	void Spawn();
 };
 
-class kuPathCorner : public kuEntity {
+// Marks the map's one vacuum area; every area open to air from it is airless too.
+class kuVacuumEntity : public kuEntity {
 public:
-	CLASS_PROTOTYPE(kuPathCorner);
+	CLASS_PROTOTYPE(kuVacuumEntity);
 
-	// Draws every path corner: a small box at its origin.
-	static void DrawDebugInfo();
+	void Spawn();
+};
+
+class kuLocationEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuLocationEntity);
+
+	void Spawn();
+
+	// The "location" spawn argument.
+	const char* GetLocation() const { return spawnArgs.GetString("location"); }
+};
+
+// A switchable portal: activation closes it to everything and opens it again.
+class kuFuncPortal : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncPortal);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Event_Activate(kuEntity* activator);
+
+	int portal = 0;
+	bool state = false;  // closed
+};
+
+// Switches the navigation cluster portals under its bounds.
+class kuFuncAASPortal : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncAASPortal);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Event_Activate(kuEntity* activator);
+
+	bool state = false;  // the areas are disabled
+};
+
+// Switches the navigation obstacle areas under its bounds.
+class kuFuncAASObstacle : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncAASObstacle);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Event_Activate(kuEntity* activator);
+
+	bool state = false;  // the areas are disabled
+};
+
+// The place the sky seen through portal-sky surfaces is drawn from.
+class kuPortalSky : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuPortalSky);
+	// A removed portal sky is no longer the game's.
+	~kuPortalSky() override;
+
+	void Spawn();
+
+	void Event_PostSpawn();
+	void Event_Activate(kuEntity* activator);
 };
 
 class kuFuncEmitter : public kuEntity {

@@ -63,11 +63,14 @@ int SlotForWeapon(const kuDict& args, const char* weaponName) {
 
 const kuEventDef EV_Player_SelectWeapon("selectWeapon", "s");
 const kuEventDef EV_Player_StopFxFov("stopFxFov");
+extern const kuEventDef EV_Player_ExitTeleporter;  // posted by the teleport destinations too
+const kuEventDef EV_Player_ExitTeleporter("exitTeleporter");
 
 CLASS_DECLARATION(kuActor, kuPlayer)
 EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
 EVENT(EV_Player_StopFxFov, kuPlayer::Event_StopFxFov)
 EVENT(EV_Player_OpenPDA, kuPlayer::Event_OpenPDA)
+EVENT(EV_Player_ExitTeleporter, kuPlayer::Event_ExitTeleporter)
 END_CLASS
 
 kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,
@@ -868,9 +871,32 @@ void kuPlayer::Event_SelectWeapon(const char* weaponName) {
 }
 
 void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
+	// the lift off the floor, lowering the weapon and clearing the spot come with the player's own layers
 	GetPhysics()->SetOrigin(origin);
-	viewAngles = angles;
+	GetPhysics()->SetLinearVelocity(vec3_origin);
+	SetViewAngles(angles);
+	if (common->IsMultiplayer()) {
+		playerView.Flash(colorWhite, 140);
+	}
+	UpdateVisuals();
 	teleportEntity.SetEntity(destination);
+}
+
+void kuPlayer::Event_ExitTeleporter() {
+	kuEntity* exit = teleportEntity.GetEntity();
+	if (exit == nullptr) {
+		common->DPrintf("Event_ExitTeleporter player %d while not being teleported\n", entityNumber);
+		return;
+	}
+	const float pushVel = exit->spawnArgs.GetFloat("push", "300");
+	SetPrivateCameraView(nullptr);
+	GetPhysics()->SetOrigin(exit->GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 0.25f));
+	SetViewAngles(exit->GetPhysics()->GetAxis().ToAngles());
+	GetPhysics()->SetLinearVelocity(exit->GetPhysics()->GetAxis()[0] * pushVel);
+	playerView.Flash(colorWhite, 120);
+	UpdateVisuals();
+	StartSound("snd_teleport_exit", 0, 0, false, nullptr);  // any channel
+	teleportEntity.SetEntity(nullptr);
 }
 
 bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {

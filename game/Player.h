@@ -648,6 +648,7 @@ public:
 	void SetInfluenceFov(float fov) { influenceFov = fov; }
 	void StartFxFov(float duration);
 	void Event_StopFxFov();
+	void Event_ExitTeleporter();
 
 	// ---- the PDA
 	kuMenuHandler_PDA* pdaMenu = nullptr;  // the PDA menu, made with the player and owned by it

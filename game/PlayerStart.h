@@ -1,14 +1,9 @@
 #ifndef GAME_PLAYERSTART_H
 #define GAME_PLAYERSTART_H
 
-// A point where players appear ("info_player_start", "info_player_deathmatch").
-// For now only its place; teleporting through it comes with the entity layer.
+// Where players appear ("info_player_start", "info_player_deathmatch"): the
+// class lives with the other small world entities.
 
-#include "game/Entity.h"
-
-class kuPlayerStart : public kuEntity {
-public:
-	CLASS_PROTOTYPE(kuPlayerStart);
-};
+#include "game/Misc.h"
 
 #endif

@@ -22,6 +22,11 @@ void kuPlayerView::Fade(const kuVec4& color, int time) {
 	}
 }
 
+void kuPlayerView::Flash(const kuVec4& color, int time) {
+	Fade(kuVec4(0.0f, 0.0f, 0.0f, 0.0f), time);
+	fadeFromColor = colorWhite;
+}
+
 void kuPlayerView::DamageImpulse(const kuVec3& localKickDir, const kuDict* damageDef) {
 	if (damageDef == nullptr) {
 		return;

@@ -15,6 +15,8 @@ public:
 	// Fades from the current fade colour (when none runs, black of the opposite alpha) to color over time ms;
 	// at once for a time not above 0.
 	void Fade(const kuVec4& color, int time);
+	// Opaque white fading to clear over time ms, whatever the colour.
+	void Flash(const kuVec4& color, int time);
 	// The view kick of this moment; none until weapons kick the view.
 	kuAngles AngleOffset() const { return ang_zero; }
 

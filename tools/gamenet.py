@@ -17,7 +17,8 @@ and raw bytes at the next byte boundary.
   gamenet.py glassevent HEX                  a glass pane's decal or shatter event: point and vector
   gamenet.py bind HEX                        an entity's 24-bit binding field
   gamenet.py entityevent HEX KIND            an entity event message with its data: KIND startsound,
-                                             stopsound, damageeffect or none
+                                             stopsound, damageeffect, teleport (a player start's event 2:
+                                             the player's 12-bit entity number) or none
   gamenet.py light HEX                       a light's state: static physics, binding, level, colours
   gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
   gamenet.py binarymover HEX                 a door's, platform's or other binary mover's: its pose, then its
@@ -521,6 +522,8 @@ def decode_entity_event(data, kind):
         out.update({"sound": r.bits(32), "channel": r.bits(8)})
     elif kind == "stopsound":
         out.update({"channel": r.bits(8)})
+    elif kind == "teleport":
+        out.update({"player": r.bits(12)})
     elif kind == "damageeffect":
         out.update({"joint": r.bits(-16), "origin": [r.float32() for _ in range(3)],
                     "normal": bits_to_dir(r.bits(24)), "dir": bits_to_dir(r.bits(24)),

@@ -26,7 +26,10 @@ usage: read_savegame.py STATE STRINGS
                                                     barrel's three, after the object list)
        read_savegame.py --triggers STATE STRINGS   (a multiple, entity-name, timer, counter, hurt and touch
                                                    trigger's own records, then an entity fade's, a field of
-                                                   view's and a tip's, after the object list)"""
+                                                   view's and a tip's, after the object list)
+       read_savegame.py --world STATE STRINGS   (the own records of a player start, an activator, a breakable, a
+                                                force field, a vacuum separator, a switchable portal and the two
+                                                navigation switches, after the object list)"""
 
 import struct
 import sys
@@ -1130,6 +1133,33 @@ def main_triggers(state_path, strings_path):
     end_with_trace_models(r)
 
 
+FIELD_TYPES = ("uniform", "explosion", "implosion")
+FIELD_APPLY = ("force", "velocity", "impulse")
+
+
+def main_world(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the world entities' records follow an empty object list")
+    print("start stage", r.int())
+    print("activator stay_on", int(r.bool()))
+    print("breakable count", r.int(), "next", r.int())
+    kind, apply = r.int(), r.int()
+    if not 0 <= kind < len(FIELD_TYPES) or not 0 <= apply < len(FIELD_APPLY):
+        raise ValueError("force field type %d, apply type %d" % (kind, apply))
+    magnitude, direction, torque = r.float(), r.floats(3), r.float()
+    player_only, monster_only = r.bool(), r.bool()
+    clip = r.clip_model()
+    print("field", FIELD_TYPES[kind], FIELD_APPLY[apply], "%g" % magnitude, " ".join("%g" % v for v in direction),
+          "%g" % torque, int(player_only), int(monster_only),
+          "-" if clip is None else "clip %d %s" % (clip["contents"], " ".join("%g" % v for v in clip["bounds"])))
+    print("vacuum separator portal", r.int(), "state", r.int())
+    print("portal", r.int(), "closed", int(r.bool()))
+    print("navigation portals disabled", int(r.bool()))
+    print("obstacles disabled", int(r.bool()))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -1208,6 +1238,8 @@ if __name__ == "__main__":
             main_monster(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--triggers":
             main_triggers(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--world":
+            main_world(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

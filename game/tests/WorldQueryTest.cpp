@@ -244,7 +244,7 @@ TEST_F(LocationTest, ASeparatorOffEveryPortalWarnsAndClosesNothing) {
 	args.Set("origin", "150 50 50");
 	ASSERT_NE(gameLocal.SpawnEntityType(kuLocationSeparatorEntity::Type, &args), nullptr);
 	ASSERT_EQ(testCommon.warnings.size(), 1u);
-	EXPECT_EQ(testCommon.warnings[0], "location separator 'sep' is on no portal");
+	EXPECT_EQ(testCommon.warnings[0], "LocationSeparator 'sep' didn't contact a portal");
 	EXPECT_TRUE(room.portals.empty());
 }
 

@@ -1,0 +1,172 @@
+// The small world entities spawned from arbitrary dictionaries over a map of
+// two rooms joined by a portal, then activated, left to think, linked and fed
+// an arbitrary client event. The input is a class line (a class name), lines
+// of "key value" (the first space splits them), and after a line "--" the
+// bytes of the event: its number, then its payload. A spawn either gives the
+// class or raises one of its own game errors; either way the entity and what
+// it started are deleted again and no object, slot or game reference outlives
+// them.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SpawnArgs.h"
+#include "game/Class.h"
+#include "game/Game_local.h"
+#include "game/Misc.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "kulib/BitMsg.h"
+
+extern const kuEventDef EV_PostSpawn;
+extern const kuEventDef EV_FindTargets;
+
+namespace {
+
+// The door between the rooms is found by the boxes that touch it.
+class PortalWorld : public kuRoomWorld {
+public:
+	int FindPortal(const kuBounds& b) const override {
+		for (size_t i = 0; i < doors.size(); i++) {
+			if (doors[i].rect.IntersectsBounds(b)) {
+				return static_cast<int>(i) + 1;
+			}
+		}
+		return 0;
+	}
+};
+
+const kuTypeInfo* const classes[] = {
+    &kuSpawnableEntity::Type,
+    &kuPlayerStart::Type,
+    &kuActivator::Type,
+    &kuPathCorner::Type,
+    &kuDamagable::Type,
+    &kuExplodable::Type,
+    &kuSpring::Type,
+    &kuForceField::Type,
+    &kuVacuumSeparatorEntity::Type,
+    &kuLocationSeparatorEntity::Type,
+    &kuVacuumEntity::Type,
+    &kuLocationEntity::Type,
+    &kuFuncPortal::Type,
+    &kuFuncAASPortal::Type,
+    &kuFuncAASObstacle::Type,
+    &kuPortalSky::Type,
+};
+
+void StartOnce() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	static kuRecording::Managers* managers = nullptr;
+	static PortalWorld* world = nullptr;
+	auto write = [](const char* path, const char* text) {
+		KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	};
+	write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+	write("def/fuzz.def", "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n");
+	write("maps/fuzzrooms.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	managers = new kuRecording::Managers;
+	world = new PortalWorld;
+	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	world->AddRoom(kuVec3(512, -512, -512), kuVec3(1024, 512, 512));
+	world->AddDoor(0, 1, 0, 512.0f, kuVec3(0, -64, -64), kuVec3(0, 64, 64));
+	gameLocal.Init();
+	gameLocal.InitFromNewMap("maps/fuzzrooms.map", world, nullptr, -2, 0);
+	atexit([] {
+		gameLocal.Shutdown();
+		delete world;
+		delete managers;
+		declManager->Shutdown();
+	});
+}
+
+bool IsSpawnError(const char* text) {
+	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",       "Script object '",
+	                                       "Invalid bounds '",     "Invalid size '", "Multiple entities named '",
+	                                       "kuDamagable '",        "kuSpring '"};
+	for (const char* prefix : prefixes) {
+		if (strncmp(text, prefix, strlen(prefix)) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (1 << 14)) {
+		return 0;
+	}
+	StartOnce();
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	const size_t split = text.find("\n--\n");
+	const std::string head = text.substr(0, split);
+	const std::string event = split == std::string::npos ? std::string() : text.substr(split + 4);
+
+	const size_t firstEnd = head.find('\n');
+	const std::string className = head.substr(0, firstEnd);
+	const kuTypeInfo* type = nullptr;
+	for (const kuTypeInfo* c : classes) {
+		if (className == c->classname) {
+			type = c;
+		}
+	}
+	if (type == nullptr) {
+		return 0;
+	}
+	kuDict args;
+	if (firstEnd != std::string::npos) {
+		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
+	}
+	args.Delete("spawn_entnum");
+
+	kuEntity* ent = nullptr;
+	try {
+		ent = gameLocal.SpawnEntityType(*type, &args);
+		if (ent != nullptr) {
+			KuFuzzCheck(ent->IsType(*type));
+			ent->ProcessEvent(&EV_FindTargets);
+			ent->ProcessEvent(&EV_PostSpawn);
+			ent->ProcessEvent(&EV_Activate, ent);
+			ent->Think();
+			if (!event.empty()) {
+				kuBitMsg msg;
+				msg.InitRead(reinterpret_cast<const byte*>(event.data()) + 1, static_cast<int>(event.size()) - 1);
+				ent->ClientReceiveEvent(static_cast<unsigned char>(event[0]), 0, msg);
+			}
+			ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+			ent->Think();
+		}
+	} catch (const kuException& e) {
+		if (!IsSpawnError(e.GetError())) {
+			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
+			abort();
+		}
+	}
+	if (ent != nullptr) {
+		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
+		delete ent;
+	}
+	KuFuzzCheck(gameLocal.portalSkyEnt == nullptr);
+	gameLocal.vacuumAreaNum = -1;
+	KuFuzzDeleteEffects();
+	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+	return 0;
+}

@@ -1,4 +1,0 @@
-#include "game/PlayerStart.h"
-
-CLASS_DECLARATION(kuEntity, kuPlayerStart)
-END_CLASS

@@ -1,0 +1,387 @@
+// The script interface of the entity base, the animated entity, cameras,
+// effects and lights, against tables written out here apart from the code:
+// each event's name, format and return type in the order its file defines it;
+// the rows each class's own table holds and the handler each binds; the type
+// records with their super classes; the two smoothing variables; and the
+// time-group guard on every way out of the call it guards.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "game/Camera.h"
+#include "game/Class.h"
+#include "game/Entity.h"
+#include "game/Event.h"
+#include "game/Fx.h"
+#include "game/Game_local.h"
+#include "game/Light.h"
+#include "game/tests/support/BoxGame.h"
+#include "kulib/CVar.h"
+
+extern kuCVar net_errorSmoothingMaxDecay;
+extern kuCVar net_errorSmoothingDecay;
+
+namespace {
+
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuBoxGame::Environment);
+
+// The class tree and its event maps are built when the game starts.
+class EntityEventTableTest : public kuBoxGame::GameTest {};
+
+struct eventRow_t {
+	const char* name;
+	const char* format;  // "" for none
+	char returns;        // 0 for none
+};
+
+// The entity file's events in their order of definition.
+const eventRow_t entityEvents[] = {
+    {"<postspawn>", "", 0},
+    {"<findTargets>", "", 0},
+    {"<touch>", "et", 0},
+    {"getName", "", 's'},
+    {"setName", "s", 0},
+    {"activate", "e", 0},
+    {"activateTargets", "e", 0},
+    {"numTargets", "", 'f'},
+    {"getTarget", "f", 'e'},
+    {"randomTarget", "s", 'e'},
+    {"bind", "e", 0},
+    {"bindPosition", "e", 0},
+    {"bindToJoint", "esf", 0},
+    {"unbind", "", 0},
+    {"removeBinds", "", 0},
+    {"<spawnbind>", "", 0},
+    {"setOwner", "e", 0},
+    {"setModel", "s", 0},
+    {"setSkin", "s", 0},
+    {"getWorldOrigin", "", 'v'},
+    {"setWorldOrigin", "v", 0},
+    {"getOrigin", "", 'v'},
+    {"setOrigin", "v", 0},
+    {"getAngles", "", 'v'},
+    {"setAngles", "v", 0},
+    {"getLinearVelocity", "", 'v'},
+    {"setLinearVelocity", "v", 0},
+    {"getAngularVelocity", "", 'v'},
+    {"setAngularVelocity", "v", 0},
+    {"getSize", "", 'v'},
+    {"setSize", "vv", 0},
+    {"getMins", "", 'v'},
+    {"getMaxs", "", 'v'},
+    {"isHidden", "", 'd'},
+    {"hide", "", 0},
+    {"show", "", 0},
+    {"touches", "E", 'd'},
+    {"clearSignal", "d", 0},
+    {"getShaderParm", "d", 'f'},
+    {"setShaderParm", "df", 0},
+    {"setShaderParms", "ffff", 0},
+    {"setColor", "fff", 0},
+    {"getColor", "", 'v'},
+    {"cacheSoundShader", "s", 0},
+    {"startSoundShader", "sd", 'f'},
+    {"startSound", "sdd", 'f'},
+    {"stopSound", "dd", 0},
+    {"fadeSound", "dff", 0},
+    {"setGuiParm", "ss", 0},
+    {"setGuiFloat", "sf", 0},
+    {"getNextKey", "ss", 's'},
+    {"setKey", "ss", 0},
+    {"getKey", "s", 's'},
+    {"getIntKey", "s", 'f'},
+    {"getFloatKey", "s", 'f'},
+    {"getVectorKey", "s", 'v'},
+    {"getEntityKey", "s", 'e'},
+    {"restorePosition", "", 0},
+    {"<updateCameraTarget>", "", 0},
+    {"distanceTo", "E", 'f'},
+    {"distanceToPoint", "v", 'f'},
+    {"startFx", "s", 0},
+    {"hasFunction", "s", 'd'},
+    {"callFunction", "s", 0},
+    {"setNeverDormant", "d", 0},
+    {"setGui", "ds", 0},
+    {"precacheGui", "s", 0},
+    {"getGuiParm", "ds", 's'},
+    {"getGuiParmFloat", "ds", 'f'},
+    {"motionBlurOn", "", 0},
+    {"motionBlurOff", "", 0},
+    {"guiNamedEvent", "ds", 0},
+    {"getJointHandle", "s", 'd'},
+    {"clearAllJoints", "", 0},
+    {"clearJoint", "d", 0},
+    {"setJointPos", "ddv", 0},
+    {"setJointAngle", "ddv", 0},
+    {"getJointPos", "d", 'v'},
+    {"getJointAngle", "d", 'v'},
+};
+
+const eventRow_t cameraEvents[] = {
+    {"<getattachments>", "", 0},
+    {"start", "", 0},
+    {"stop", "", 0},
+};
+
+const eventRow_t effectEvents[] = {
+    {"_killfx", "", 0},
+    {"_fxAction", "e", 0},
+};
+
+const eventRow_t lightEvents[] = {
+    {"setShader", "s", 0},
+    {"getLightParm", "d", 'f'},
+    {"setLightParm", "df", 0},
+    {"setLightParms", "ffff", 0},
+    {"setRadiusXYZ", "fff", 0},
+    {"setRadius", "f", 0},
+    {"On", "", 0},
+    {"Off", "", 0},
+    {"fadeOutLight", "f", 0},
+    {"fadeInLight", "f", 0},
+};
+
+template <size_t N>
+void ExpectDefinedInOrder(const eventRow_t (&rows)[N]) {
+	int previous = -1;
+	for (const eventRow_t& row : rows) {
+		SCOPED_TRACE(row.name);
+		const kuEventDef* ev = kuEventDef::FindEvent(row.name);
+		ASSERT_NE(ev, nullptr);
+		EXPECT_STREQ(ev->GetArgFormat(), row.format);
+		EXPECT_EQ(ev->GetReturnType(), row.returns);
+		EXPECT_GT(ev->GetEventNum(), previous) << "defined out of order";
+		previous = ev->GetEventNum();
+	}
+}
+
+TEST_F(EntityEventTableTest, EveryFileDefinesItsEventsWithTheirFormatsInItsOrder) {
+	{
+		SCOPED_TRACE("entity");
+		ExpectDefinedInOrder(entityEvents);
+	}
+	{
+		SCOPED_TRACE("camera");
+		ExpectDefinedInOrder(cameraEvents);
+	}
+	{
+		SCOPED_TRACE("effect");
+		ExpectDefinedInOrder(effectEvents);
+	}
+	{
+		SCOPED_TRACE("light");
+		ExpectDefinedInOrder(lightEvents);
+	}
+}
+
+// The event names of a class's own table, in its order.
+std::vector<std::string> OwnRows(const kuTypeInfo& type) {
+	std::vector<std::string> names;
+	for (const kuEventFunc<kuClass>* row = type.eventCallbacks; row->event != nullptr; row++) {
+		names.push_back(row->event->GetName());
+	}
+	return names;
+}
+
+eventCallback_t OwnHandler(const kuTypeInfo& type, const char* event) {
+	for (const kuEventFunc<kuClass>* row = type.eventCallbacks; row->event != nullptr; row++) {
+		if (kuStr::Cmp(row->event->GetName(), event) == 0) {
+			return row->function;
+		}
+	}
+	return nullptr;
+}
+
+TEST_F(EntityEventTableTest, EachClassBindsItsOwnRowsOnceAndTheyOverrideItsBases) {
+	// entity rows 2 and 4..72 but 3, 6, 38, 70 and 71, then the thread's two
+	std::vector<std::string> entityRows;
+	for (size_t i = 0; i < 72; i++) {
+		const int number = static_cast<int>(i) + 1;
+		if (number == 1 || number == 3 || number == 6 || number == 38 || number == 70 || number == 71) {
+			continue;
+		}
+		entityRows.push_back(entityEvents[i].name);
+	}
+	entityRows.push_back("waitFrame");
+	entityRows.push_back("wait");
+	std::vector<std::string> animatedRows;
+	for (size_t i = 72; i < 79; i++) {
+		animatedRows.push_back(entityEvents[i].name);
+	}
+	const struct {
+		const kuTypeInfo* type;
+		std::vector<std::string> rows;
+		bool ordered;  // the table's own order is fixed too
+	} cases[] = {
+	    {&kuEntity::Type, entityRows, false},
+	    {&kuAnimatedEntity::Type, animatedRows, false},
+	    {&kuCamera::Type, {}, true},
+	    {&kuCameraView::Type, {"activate", "<getattachments>"}, false},
+	    {&kuCameraAnim::Type, {"<script_setcallback>", "stop", "start", "activate"}, false},
+	    {&kuEntityFx::Type, {"activate", "_killfx"}, false},
+	    {&kuTeleporter::Type, {"_fxAction"}, true},
+	    {&kuLight::Type,
+	     {"setShader", "getLightParm", "setLightParm", "setLightParms", "setRadiusXYZ", "setRadius", "hide", "show",
+	      "On", "Off", "activate", "<postspawn>", "fadeOutLight", "fadeInLight"},
+	     true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.type->classname);
+		std::vector<std::string> own = OwnRows(*c.type);
+		std::vector<std::string> want = c.rows;
+		if (!c.ordered) {
+			std::sort(own.begin(), own.end());
+			std::sort(want.begin(), want.end());
+		}
+		EXPECT_EQ(own, want);
+		EXPECT_EQ(std::adjacent_find(own.begin(), own.end()), own.end()) << "an event bound twice";
+		// the map answers each own row with the row's own handler
+		for (const std::string& event : c.rows) {
+			const kuEventDef* ev = kuEventDef::FindEvent(event.c_str());
+			ASSERT_NE(ev, nullptr) << event;
+			ASSERT_NE(c.type->eventMap, nullptr);
+			EXPECT_TRUE(c.type->eventMap[ev->GetEventNum()] == OwnHandler(*c.type, event.c_str())) << event;
+		}
+	}
+}
+
+TEST_F(EntityEventTableTest, EventsNoClassAnswersReachNoHandlerAndActivateOnlyItsAnswerers) {
+	for (const char* event : {"clearSignal", "motionBlurOn", "motionBlurOff"}) {
+		const kuEventDef* ev = kuEventDef::FindEvent(event);
+		ASSERT_NE(ev, nullptr) << event;
+		for (int i = 0; i < kuClass::GetNumTypes(); i++) {
+			const kuTypeInfo* type = kuClass::GetType(i);
+			EXPECT_FALSE(type->RespondsTo(*ev)) << event << " answered by " << type->classname;
+		}
+	}
+	EXPECT_FALSE(kuEntity::Type.RespondsTo(EV_Activate));
+	EXPECT_FALSE(kuAnimatedEntity::Type.RespondsTo(EV_Activate));
+	for (const kuTypeInfo* type :
+	     {&kuCameraView::Type, &kuCameraAnim::Type, &kuEntityFx::Type, &kuTeleporter::Type, &kuLight::Type}) {
+		EXPECT_TRUE(type->RespondsTo(EV_Activate)) << type->classname;
+	}
+	// the teleporter inherits the effect's activation and clean-up
+	const kuEventDef* killfx = kuEventDef::FindEvent("_killfx");
+	ASSERT_NE(killfx, nullptr);
+	EXPECT_TRUE(kuTeleporter::Type.eventMap[EV_Activate.GetEventNum()] ==
+	            kuEntityFx::Type.eventMap[EV_Activate.GetEventNum()]);
+	EXPECT_TRUE(kuTeleporter::Type.eventMap[killfx->GetEventNum()] == kuEntityFx::Type.eventMap[killfx->GetEventNum()]);
+	// a light hides and shows through its own handlers, every other class through the entity base's
+	for (const char* event : {"hide", "show"}) {
+		const int num = kuEventDef::FindEvent(event)->GetEventNum();
+		EXPECT_FALSE(kuLight::Type.eventMap[num] == kuEntity::Type.eventMap[num]) << event;
+		for (const kuTypeInfo* type : {&kuAnimatedEntity::Type, &kuCameraView::Type, &kuEntityFx::Type}) {
+			EXPECT_TRUE(type->eventMap[num] == kuEntity::Type.eventMap[num]) << event << " " << type->classname;
+		}
+	}
+}
+
+TEST_F(EntityEventTableTest, TypeRecordsNameTheirSuperClassesAndWhichOperationsAreTheirOwn) {
+	const struct {
+		const kuTypeInfo* type;
+		const char* classname;
+		const char* superclass;
+		bool ownSpawn, ownSave, ownRestore;
+	} cases[] = {
+	    {&kuEntity::Type, "kuEntity", "kuClass", true, true, true},
+	    {&kuAnimatedEntity::Type, "kuAnimatedEntity", "kuEntity", false, true, true},
+	    {&kuCamera::Type, "kuCamera", "kuEntity", true, false, false},
+	    {&kuCameraView::Type, "kuCameraView", "kuCamera", true, true, true},
+	    {&kuCameraAnim::Type, "kuCameraAnim", "kuCamera", true, true, true},
+	    {&kuEntityFx::Type, "kuEntityFx", "kuEntity", true, true, true},
+	    {&kuTeleporter::Type, "kuTeleporter", "kuEntityFx", false, false, false},
+	    {&kuLight::Type, "kuLight", "kuEntity", true, true, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.classname);
+		EXPECT_STREQ(c.type->classname, c.classname);
+		EXPECT_STREQ(c.type->superclass, c.superclass);
+		ASSERT_NE(c.type->superType, nullptr);
+		EXPECT_STREQ(c.type->superType->classname, c.superclass);
+		EXPECT_EQ(c.type->Spawn != c.type->superType->Spawn, c.ownSpawn);
+		EXPECT_EQ(c.type->Save != c.type->superType->Save, c.ownSave);
+		EXPECT_EQ(c.type->Restore != c.type->superType->Restore, c.ownRestore);
+	}
+	for (const kuTypeInfo* type : {&kuAnimatedEntity::Type, &kuCameraView::Type, &kuCameraAnim::Type, &kuEntityFx::Type,
+	                               &kuTeleporter::Type, &kuLight::Type}) {
+		kuClass* object = type->CreateInstance();
+		ASSERT_NE(object, nullptr) << type->classname;
+		EXPECT_EQ(object->GetType(), type);
+		delete object;
+	}
+	try {
+		kuCamera::Type.CreateInstance();
+		ADD_FAILURE() << "an abstract camera was made";
+	} catch (const kuException& e) {
+		EXPECT_STREQ(e.GetError(), "Cannot instanciate abstract class kuCamera.");
+	}
+}
+
+TEST_F(EntityEventTableTest, TheSmoothingVariablesCarryTheirDefaultsFlagsAndTexts) {
+	const struct {
+		const kuCVar* var;
+		const char* name;
+		const char* value;
+		const char* description;
+	} cases[] = {
+	    {&net_errorSmoothingMaxDecay, "net_errorSmoothingMaxDecay", "25.0",
+	     "Max rate at which origin error smoothing decays (in units per game frame)"},
+	    {&net_errorSmoothingDecay, "net_errorSmoothingDecay", "0.06",
+	     "Rate at which error smoothing decays (in percent per game frame)"},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		EXPECT_STREQ(c.var->GetName(), c.name);
+		EXPECT_STREQ(c.var->GetString(), c.value);
+		EXPECT_STREQ(c.var->GetDescription(), c.description);
+		EXPECT_EQ(c.var->GetFlags() & (CVAR_FLOAT | CVAR_STATIC), CVAR_FLOAT | CVAR_STATIC);
+		EXPECT_GT(c.var->GetMinValue(), c.var->GetMaxValue()) << "no range";
+		EXPECT_EQ(c.var->GetValueStrings(), nullptr);
+	}
+}
+
+class TimeStateTest : public kuBoxGame::GameTest {
+protected:
+	void SetUp() override {
+		GameTest::SetUp();
+		LoadBox(false);
+		// the two clocks apart, so the current time tells which group is selected
+		gameLocal.fastTimeGroup.time = gameLocal.slowTimeGroup.time + 500;
+	}
+	bool FastSelected() const { return gameLocal.time != gameLocal.slowTimeGroup.time; }
+};
+
+TEST_F(TimeStateTest, TheGuardRestoresTheGroupOnEveryWayOutAndDoesNothingInMultiplayer) {
+	for (const bool fastBefore : {false, true}) {
+		for (const int group : {0, 1}) {
+			for (const bool throws : {false, true}) {
+				SCOPED_TRACE(std::to_string(fastBefore) + " " + std::to_string(group) + " " + std::to_string(throws));
+				gameLocal.SelectTimeGroup(fastBefore ? 1 : 0);
+				try {
+					SetTimeState ts(group);
+					EXPECT_EQ(FastSelected(), group != 0);
+					if (throws) {
+						throw std::runtime_error("left early");
+					}
+				} catch (const std::runtime_error&) {
+				}
+				EXPECT_EQ(FastSelected(), fastBefore);
+			}
+		}
+	}
+	kuBoxGame::roles.multiplayer = true;
+	gameLocal.SelectTimeGroup(0);
+	{
+		SetTimeState ts(1);
+		EXPECT_FALSE(FastSelected()) << "unarmed in multiplayer";
+		gameLocal.SelectTimeGroup(1);
+	}
+	EXPECT_TRUE(FastSelected()) << "an unarmed guard selects nothing at its end";
+	kuBoxGame::roles.multiplayer = false;
+}
+
+}  // namespace

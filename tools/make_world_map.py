@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Writes the world-entity test map and its definitions into the game folder:
+
+  def/world.def               the definitions of the small world entities: activators, path corners,
+                              breakables, explodables, springs, force fields, area markers and the portal sky
+  maps/game/worldtest.map     five rooms in a row inside one hollow box: a start that teleports in stages, a
+                              teleporter, path corners, an activator inside a pickup, a breakable with a count and
+                              cycling states, an explodable, a spring between two crates, a force field under a
+                              third, a vacuum separator with its vacuum, a switchable portal, a location per room
+                              with separators, a navigation obstacle and a portal sky
+  maps/game/worldtest.script  its script: report() prints what a test reads back
+  maps/game/worldtest.proc    its world: five areas joined by four portals (make_world.py)
+  maps/game/worldtest.aas48, 96  its navigation files (make_aas.py's row of rooms)
+
+  make_world_map.py <base folder>
+
+The portals are at x = 256, 512, 768 and 1024. Output is the same on every run."""
+
+import os
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_aas  # noqa: E402
+import make_game_data as game  # noqa: E402
+
+ROOMS = 5
+WIDTH = 256  # each room, along x
+HALF = 96    # half its height and depth
+FLOOR = -HALF
+# a location for the rooms each starts: the hall spreads through the gate, the vault through its door
+LOCATIONS = ((0, "Hall"), (2, "Store"), (3, "Vault"))
+CUBE = "models/items/cube.ase"
+
+WORLD_DEFS = """// small world entities: made by tools/make_world_map.py
+
+entityDef func_spawnable {
+	"spawnclass"	"kuSpawnableEntity"
+}
+
+entityDef func_activator {
+	"spawnclass"	"kuActivator"
+}
+
+entityDef path_corner {
+	"spawnclass"	"kuPathCorner"
+}
+
+entityDef func_damagable {
+	"spawnclass"	"kuDamagable"
+	"model"	"%(cube)s"
+}
+
+entityDef func_explodable {
+	"spawnclass"	"kuExplodable"
+	"model"	"%(cube)s"
+}
+
+entityDef func_spring {
+	"spawnclass"	"kuSpring"
+}
+
+entityDef func_forcefield {
+	"spawnclass"	"kuForceField"
+}
+
+entityDef info_vacuumSeparator {
+	"spawnclass"	"kuVacuumSeparatorEntity"
+}
+
+entityDef info_vacuum {
+	"spawnclass"	"kuVacuumEntity"
+}
+
+entityDef func_portal {
+	"spawnclass"	"kuFuncPortal"
+}
+
+entityDef func_aas_portal {
+	"spawnclass"	"kuFuncAASPortal"
+}
+
+entityDef func_aas_obstacle {
+	"spawnclass"	"kuFuncAASObstacle"
+}
+
+entityDef info_portalSky {
+	"spawnclass"	"kuPortalSky"
+}
+""" % {"cube": CUBE}
+
+MAP_SCRIPT = """// The world-entity test map's script: report() prints, one line each, what the entities show now.
+scriptEvent entity randomPath();
+
+void report() {
+	entity pick;
+	entity none;
+	float i;
+
+	sys.println("world: player at " + $player1.getWorldOrigin());
+	sys.println("world: breakable hidden " + $breakable.isHidden());
+	if (sys.getEntity("boom") == none) {
+		sys.println("world: explodable removed");
+	} else {
+		sys.println("world: explodable hidden " + $boom.isHidden());
+	}
+	sys.println("world: crates apart " + $crate_a.distanceTo($crate_b));
+	sys.println("world: lifted crate at " + $crate_lift.getWorldOrigin());
+	for (i = 0; i < 6; i++) {
+		pick = $corner1.randomPath();
+		sys.println("world: random path " + pick.getName());
+	}
+}
+
+// the breakable's visual state alone
+void breakable() {
+	sys.println("world: breakable state " + $breakable.getShaderParm(7));
+}
+
+// the pickup's touch signal (0) runs on the thread that asked for it, which stays to wait
+void touched() {
+	sys.println("world: the pickup was touched");
+}
+
+void main() {
+	sys.onSignal(0, $pickup, "touched");
+	sys.wait(3600);
+}
+"""
+
+
+def box_brushes():
+    """Six walls around the row, the game map's wall thickness apart."""
+    lo, hi = (0, -HALF, -HALF), (ROOMS * WIDTH, HALF, HALF)
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - game.WALL for i in range(3)]
+            maxs = [hi[i] + game.WALL for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(game.brush(mins, maxs))
+    return out
+
+
+def box(half_x, half_y, half_z):
+    return [("mins", "%g %g %g" % (-half_x, -half_y, -half_z)), ("maxs", "%g %g %g" % (half_x, half_y, half_z))]
+
+
+def ent(*pairs):
+    return (list(pairs), ())
+
+
+def map_text():
+    ents = [([("classname", "worldspawn")], box_brushes()),
+            # the start: its own activation brings the player back in three staged steps
+            ent(("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %d" % FLOOR), ("angle", "0"),
+                ("visualFx", "1"), ("teleportDelay", "0.25"))]
+    for room, name in LOCATIONS:
+        ents.append(ent(("classname", "info_location"), ("name", "location%d" % room), ("location", name),
+                        ("origin", "%d 0 0" % (room * WIDTH + WIDTH // 2))))
+    for i in range(ROOMS):
+        ents.append(ent(("classname", "light"), ("name", "lamp%d" % i),
+                        ("origin", "%d 0 -40" % (i * WIDTH + WIDTH // 2)), ("light", "300")))
+    # the first portal can be shut; the second separates locations; the third keeps the vault's vacuum in until
+    # activated
+    ents += [ent(("classname", "func_portal"), ("name", "gate"), ("origin", "256 0 0"), *box(2, 8, 8)),
+             ent(("classname", "info_locationSeparator"), ("name", "separator"), ("origin", "512 0 0")),
+             ent(("classname", "info_vacuumSeparator"), ("name", "window"), ("origin", "768 0 0")),
+             ent(("classname", "info_vacuum"), ("name", "vacuum"), ("origin", "1152 0 0"))]
+    # in the hall, seen from the start: a breakable that cycles two states three times, and an explodable
+    ents += [ent(("classname", "func_damagable"), ("name", "breakable"), ("origin", "384 -40 %d" % (FLOOR + 24)),
+                 ("count", "3"), ("cycle", "1"), ("numstates", "2"), ("wait", "0.05"), ("broken", CUBE),
+                 *box(16, 16, 16)),
+             ent(("classname", "func_explodable"), ("name", "boom"), ("origin", "384 40 %d" % (FLOOR + 24)))]
+    # path corners in the hall: the first targets the other two and a plain target
+    ents += [ent(("classname", "path_corner"), ("name", "corner1"), ("origin", "320 0 %d" % FLOOR),
+                 ("target", "corner2"), ("target1", "corner3"), ("target2", "plain")),
+             ent(("classname", "path_corner"), ("name", "corner2"), ("origin", "448 -64 %d" % FLOOR)),
+             ent(("classname", "path_corner"), ("name", "corner3"), ("origin", "448 64 %d" % FLOOR)),
+             ent(("classname", "target_null"), ("name", "plain"), ("origin", "320 64 0"))]
+    # in the store: two crates on a spring, a third over a force field that lifts it while on, and the teleporter
+    ents += [ent(("classname", "moveable_crate"), ("name", "crate_a"), ("origin", "560 -64 %d" % (FLOOR + 40))),
+             ent(("classname", "moveable_crate"), ("name", "crate_b"), ("origin", "560 64 %d" % (FLOOR + 40))),
+             ent(("classname", "func_spring"), ("name", "spring"), ("ent1", "crate_a"), ("ent2", "crate_b"),
+                 ("constant", "40"), ("damping", "2"), ("origin", "560 0 0")),
+             ent(("classname", "moveable_crate"), ("name", "crate_lift"), ("origin", "700 0 %d" % (FLOOR + 40))),
+             ent(("classname", "func_forcefield"), ("name", "lift"), ("origin", "700 0 %d" % (FLOOR + 32)),
+                 ("uniform", "0 0 200"), *box(32, 32, 32)),
+             ent(("classname", "func_teleporter"), ("name", "teleporter"), ("origin", "640 0 %d" % FLOOR),
+                 ("angle", "180"))]
+    # the vault: a pickup that the activator inside it touches once switched on, an obstacle and the sky
+    ents += [ent(("classname", "item_medkit"), ("name", "pickup"), ("origin", "1100 0 -72")),
+             ent(("classname", "func_activator"), ("name", "opener"), ("origin", "1100 0 -72"), ("start_off", "1")),
+             ent(("classname", "func_aas_obstacle"), ("name", "rubble"), ("origin", "1152 -48 %d" % (FLOOR + 16)),
+                 *box(16, 16, 16)),
+             ent(("classname", "info_portalSky"), ("name", "sky"), ("origin", "1152 0 64"))]
+    return game.map_text(ents)
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    base = argv[1]
+    folder = os.path.join(base, "maps", "game")
+    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS)
+    game.write_if_changed(os.path.join(folder, "worldtest.map"), map_text())
+    game.write_if_changed(os.path.join(folder, "worldtest.script"), MAP_SCRIPT)
+    text = map_text()
+    crc = make_aas.geometry_crc(text)
+    for extension, bbox in (("aas48", "(-16 -16 0)-(16 16 72)"), ("aas96", "(-24 -24 0)-(24 24 82)")):
+        nav = make_aas.nav_world(ROOMS, WIDTH, HALF).text(crc=crc, extension=extension, bbox=bbox)
+        make_aas.write_if_changed(os.path.join(folder, "worldtest." + extension), nav)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "worldtest.proc"),
+                    "--rooms", str(ROOMS), "--width", str(WIDTH), "--half", str(HALF), "--material", game.FLOOR,
+                    "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
