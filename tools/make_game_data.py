@@ -578,7 +578,7 @@ def box_map():
     ])
 
 
-def dm_map():
+def dm_map(flags=True):
     spots = [("64 -64 -96", "0", "1"), ("448 64 -96", "1", "1"), ("64 64 -96", "0", None), ("448 -64 -96", "1", None)]
     ents = [([("classname", "worldspawn")], box_brushes())]
     for i, (origin, team, initial) in enumerate(spots):
@@ -594,8 +594,9 @@ def dm_map():
         ents.append(([("classname", "light_networked"), ("name", name), ("origin", "16 %s 112" % y), ("light", "32"),
                       ("_color", "0.2 0.2 0.2")] + extra, ()))
     # the flags of capture the flag at either end, behind their team's spots (make_item_data.py)
-    ents.append(([("classname", "team_CTF_redflag"), ("name", "flag_red"), ("origin", "24 0 -112")], ()))
-    ents.append(([("classname", "team_CTF_blueflag"), ("name", "flag_blue"), ("origin", "488 0 -112")], ()))
+    if flags:
+        ents.append(([("classname", "team_CTF_redflag"), ("name", "flag_red"), ("origin", "24 0 -112")], ()))
+        ents.append(([("classname", "team_CTF_blueflag"), ("name", "flag_blue"), ("origin", "488 0 -112")], ()))
     return map_text(ents)
 
 

@@ -42,7 +42,7 @@ def main(argv):
     folder = os.path.join(base, "maps", "game", "mp")
     for stem, _ in ARENAS:
         path = os.path.join(folder, "arena_%s" % stem)
-        text = make_game_data.dm_map()
+        text = make_game_data.dm_map(flags=False)  # the arenas play no capture the flag
         make_game_data.write_if_changed(path + ".map", text)
         make_game_data.write_world(path + ".proc")
         crc = make_aas.geometry_crc(text)
