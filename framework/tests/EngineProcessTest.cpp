@@ -729,8 +729,10 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 	EXPECT_EQ(server.status, 0) << server.err;
 	const size_t loaded = server.out.find(" msec to load game/mp/testdm\n");
 	ASSERT_NE(loaded, std::string::npos) << server.out;
-	const size_t restart = server.out.find("----------- Game Map Restart ------------\nSpawning entities\n...", loaded);
+	// the map's script is compiled again between the two lines
+	const size_t restart = server.out.find("----------- Game Map Restart ------------\nSpawning entities\n", loaded);
 	ASSERT_NE(restart, std::string::npos) << server.out;
+	EXPECT_NE(server.out.find(" entities spawned, 0 inhibited\n", restart), std::string::npos) << server.out;
 	EXPECT_NE(server.out.find("==== Processing events ====\n--------------------------------------\n", restart),
 	          std::string::npos)
 	    << server.out.substr(restart);
@@ -879,9 +881,10 @@ TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWar
 		const kuScreenshot shot(kuReadWholeFile(SaveBase() + "/view.tga"));
 		ASSERT_TRUE(shot.Whole()) << run.out;
 		EXPECT_GT(shot.Colours(), 5000u) << "a lit, textured view, not flat fills";
-		// the floor ahead below the light, and the floor further on near the far wall
+		// the floor ahead below the light, and the floor further on near the far wall, right of where the
+		// multiplayer map's far flag stands
 		const int belowLight = shot.BrightPart(240, 380, 400, 420);
-		const int further = shot.BrightPart(240, 312, 400, 328);
+		const int further = shot.BrightPart(290, 312, 400, 328);
 		EXPECT_GT(belowLight, 120);
 		EXPECT_GT(belowLight * 4, further * 5) << belowLight << " against " << further;
 	}

@@ -558,8 +558,9 @@ TEST_F(GameMapTest, SinglePlayerSpawnsAtTheFirstStart) {
 	Load(map);
 	roles.Clear();
 	gameLocal.SpawnPlayer(0);
-	// the local player's HUD asks for its movie, which this test's files do not hold
-	EXPECT_EQ(roles.prints, "SpawnPlayer: 0\nSWF File not found swf/hud.swf\n#str_07177\n")
+	// the local player's HUD and PDA ask for their movies, which this test's files do not hold
+	EXPECT_EQ(roles.prints,
+	          "SpawnPlayer: 0\nSWF File not found swf/hud.swf\nSWF File not found swf/pda.swf\n#str_07177\n")
 	    << "the rules' join line, printed as every chat line";
 	kuEntity* player = gameLocal.entities[0];
 	ASSERT_NE(player, nullptr);
