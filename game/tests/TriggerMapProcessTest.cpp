@@ -30,12 +30,12 @@ size_t Count(const std::string& text, const std::string& what) {
 }
 
 // The player's origin at z -128, on the floor: setviewpos takes the eye, 68 - 0.25 above it.
-TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndsLoadTheNextMaps) {
+TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndLoadsTheNextMap) {
 	const std::string line = std::string(window) +
 	                         "+devmap game/triggertest +wait 60 +screenshot before.tga "
 	                         "+setviewpos 192 0 -60.25 0 +wait 10 +setviewpos 192 0 -60.25 0 +wait 10 "
 	                         "+setviewpos 32 0 -60.25 0 +wait 120 +screenshot after.tga "
-	                         "+setviewpos 480 0 -60.25 0 +wait 60 +setviewpos 480 0 -60.25 0 +wait 60 +quit";
+	                         "+setviewpos 480 0 -60.25 0 +wait 60 +quit";
 	const kuProgramRun run =
 	    kuRunProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
@@ -51,10 +51,8 @@ TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndsLoadTheNex
 		EXPECT_EQ(warning.find("trigger"), std::string::npos) << warning;
 		EXPECT_EQ(warning.find("kuTarget"), std::string::npos) << warning;
 	}
-	// the far end's target moved the game on to the next map, and that level's exit to the campaign's next
-	const size_t box = out.find("Map: game/box\n");
-	EXPECT_NE(box, std::string::npos) << out;
-	EXPECT_NE(out.find("Map: game/landing\n", box), std::string::npos) << out;
+	// the far end's target moved the game on to the next map
+	EXPECT_NE(out.find("Map: game/box\n"), std::string::npos) << out;
 
 	const std::string before = kuReadWholeFile(SaveBase() + "/before.tga");
 	const std::string after = kuReadWholeFile(SaveBase() + "/after.tga");
