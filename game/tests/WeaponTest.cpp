@@ -165,16 +165,15 @@ protected:
 		// a body with the hand the world models hang from
 		Player()->SetModel("anim_body");
 		ASSERT_NE(Player()->GetAnimator()->GetJointHandle("Hand_L"), -1);
-		ASSERT_EQ(Error([&] { weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr)); }),
-		          "<no error>");
-		weapon->SetOwner(Player());
+		// the weapon the player made for itself
+		weapon = Player()->weapon.GetEntity();
+		ASSERT_NE(weapon, nullptr);
+		ASSERT_EQ(weapon->GetOwner(), Player());
 		roles.Clear();
 	}
 	void TearDown() override {
 		g_debugWeapon.SetBool(false);
 		g_infiniteAmmo.SetBool(false);
-		// the player owns its weapon: it goes first
-		delete weapon;
 		GameTest::TearDown();
 	}
 	// Both clocks at the time: an entity's events run on its own clock.
@@ -571,7 +570,8 @@ TEST_F(WeaponTest, AMultiplayerClipAboveItsFieldIsClampedWithAWarning) {
 
 TEST_F(WeaponTest, OwnersNameTheWeaponAndItsWorldModel) {
 	EXPECT_STREQ(weapon->GetName(), "player1_weapon");
-	kuWeapon* light = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
+	kuWeapon* light = Player()->flashlight.GetEntity();
+	ASSERT_NE(light, nullptr);
 	light->SetFlashlightOwner(Player());
 	EXPECT_STREQ(light->GetName(), "player1_weapon_flashlight");
 	EXPECT_STREQ(light->GetWorldModel()->GetName(), "player1_weapon_flashlight_worldmodel");
