@@ -51,10 +51,11 @@ std::string DefsOf(const std::string& text, const std::string& prefix) {
 
 // The shipped launcher with smoke and light records on its joints, its glow and its GUI light.
 std::string BenchWeapons() {
-	std::string full = "entityDef weapon_bench_full {\n\t\"inherit\" \"weapon_rocketlauncher\"\n"
-	                   "\t\"nozzleFx\" \"1\"\n\t\"mtr_nozzleGlowShader\" \"lights/weapon_flash\"\n"
-	                   "\t\"mtr_guiLightShader\" \"lights/weapon_flash\"\n\t\"smoke_muzzle\" \"weapons/muzzle_smoke\"\n"
-	                   "\t\"continuousSmoke\" \"1\"\n";
+	std::string full =
+	    "entityDef weapon_bench_full {\n\t\"inherit\" \"weapon_rocketlauncher\"\n"
+	    "\t\"nozzleFx\" \"1\"\n\t\"mtr_nozzleGlowShader\" \"lights/weapon_flash\"\n"
+	    "\t\"mtr_guiLightShader\" \"lights/weapon_flash\"\n\t\"smoke_muzzle\" \"weapons/muzzle_smoke\"\n"
+	    "\t\"continuousSmoke\" \"1\"\n";
 	const char* const joints[RECORDS] = {"barrel", "flash", "eject", "ventLight"};
 	for (int i = 0; i < RECORDS; i++) {
 		full += "\t\"weapon_particle" + std::to_string(i + 1) + "\" \"smoke" + std::to_string(i) + "\"\n";
@@ -130,13 +131,15 @@ int main(int argc, char** argv) {
 		return 1;
 	}
 	const std::string gameDefs = ReadSource("base/def/game.def");
-	Write("def/benchweapon.def", "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	                             "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n" +
-	                                 DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + BenchWeapons());
+	Write("def/benchweapon.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n" +
+	          DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + BenchWeapons());
 	Write("script/vork_defs.script", ReadSource("base/script/vork_defs.script"));
 	Write("script/vork_main.script", "float GAME_FPS;\n#include \"script/weapons.script\"\nvoid vork_main() {\n}\n");
-	Write(MAP, "Version 2\n{\n\"classname\" \"worldspawn\"\n\"def_player\" \"player_bench\"\n}\n"
-	           "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n");
+	Write(MAP,
+	      "Version 2\n{\n\"classname\" \"worldspawn\"\n\"def_player\" \"player_bench\"\n}\n"
+	      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n");
 	declManager->Init();
 	declManager->Init2();
 	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
@@ -151,9 +154,11 @@ int main(int argc, char** argv) {
 		gameLocal.Init();
 		gameLocal.InitFromNewMap(MAP, &room, nullptr, -2, 0);
 		gameLocal.SpawnPlayer(0);
-		result = kuBenchRatioMain(argc, argv,
-		                          "time / baseline (a weapon with every light and particle record over one with none):",
-		                          14);
+		if (kuPlayer* player = static_cast<kuPlayer*>(gameLocal.entities[0])) {
+			player->SetupWeaponEntity();
+		}
+		result = kuBenchRatioMain(
+		    argc, argv, "time / baseline (a weapon with every light and particle record over one with none):", 14);
 		gameLocal.MapShutdown();
 		gameLocal.Shutdown();
 		renderModelManager->Shutdown();

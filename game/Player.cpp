@@ -410,7 +410,6 @@ void kuPlayer::Init() {
 	healthPool = 0;
 	nextHealthPulse = 0;
 	nextHealthTake = 0;
-	SetupWeaponEntity();
 	currentWeapon = -1;
 	previousWeapon = -1;
 	heartRate = 70;

@@ -236,12 +236,16 @@ void kuPlayer::PerformImpulse(int impulse) {
 	const bool restricted = strstr(gameLocal.GetMapName(), "vori_ruvo1") != nullptr;
 	if ((impulse >= 0 && impulse <= 12) || (impulse >= 28 && impulse <= 31)) {
 		if (!restricted) {
-			SelectWeapon(impulse, false);
+			idealWeapon = impulse;
 		}
 		return;
 	}
 	switch (impulse) {
 		case 13:
+			// with a weapon the weapon handling sets the flag once the weapon reloads
+			if (weapon.GetEntity() == nullptr) {
+				SetScriptBool(AI_RELOAD, true);
+			}
 			Reload();
 			break;
 		case 14:
@@ -268,7 +272,7 @@ void kuPlayer::PerformImpulse(int impulse) {
 			if (!common->IsMultiplayer() && objectiveSystemOpen) {
 				objectiveSystemOpen = false;
 			} else if (!common->IsMultiplayer() && weapon_pda >= 0) {
-				SelectWeapon(weapon_pda, true);
+				idealWeapon = weapon_pda;
 			}
 			break;
 		case 22:
@@ -277,7 +281,7 @@ void kuPlayer::PerformImpulse(int impulse) {
 			}
 			break;
 		case 27:
-			SelectWeapon(18, false);
+			idealWeapon = 18;
 			break;
 		default:
 			break;

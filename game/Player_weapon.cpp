@@ -67,12 +67,16 @@ void kuPlayer::SetupWeaponEntity() {
 	} else if (!common->IsClient()) {
 		kuWeapon* w2 = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
 		weapon.SetEntity(w2);
-		weaponHandle = gameLocal.GetSpawnId(w2);
-		w2->SetOwner(this);
+		weaponHandle = w2 != nullptr ? gameLocal.GetSpawnId(w2) : 0;
+		if (w2 != nullptr) {
+			w2->SetOwner(this);
+		}
 		currentWeapon = -1;
 		kuWeapon* light = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
 		flashlight.SetEntity(light);
-		light->SetFlashlightOwner(this);
+		if (light != nullptr) {
+			light->SetFlashlightOwner(this);
+		}
 	}
 	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
 		const char* name = spawnArgs.GetString(va("def_weapon%d", i));
@@ -579,8 +583,9 @@ void kuPlayer::UpdateWeapon() {
 	if (health <= 0) {
 		return;
 	}
+	// only a weapon set up for this player is driven by its handling
 	kuWeapon* w = weapon.GetEntity();
-	if (w == nullptr) {
+	if (w == nullptr || w->GetOwner() != this) {
 		return;
 	}
 	if (common->IsClient() && w->GetWorldModel() == nullptr) {

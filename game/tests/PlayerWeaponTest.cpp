@@ -149,6 +149,7 @@ protected:
 		ASSERT_EQ(Error([&] {
 			          gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, -2, 0);
 			          gameLocal.SpawnPlayer(0);
+			          P()->SetupWeaponEntity();
 		          }),
 		          "<no error>");
 		ASSERT_NE(P()->weapon.GetEntity(), nullptr);

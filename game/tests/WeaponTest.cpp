@@ -165,15 +165,16 @@ protected:
 		// a body with the hand the world models hang from
 		Player()->SetModel("anim_body");
 		ASSERT_NE(Player()->GetAnimator()->GetJointHandle("Hand_L"), -1);
-		// the weapon the player made for itself
-		weapon = Player()->weapon.GetEntity();
-		ASSERT_NE(weapon, nullptr);
-		ASSERT_EQ(weapon->GetOwner(), Player());
+		ASSERT_EQ(Error([&] { weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr)); }),
+		          "<no error>");
+		weapon->SetOwner(Player());
 		roles.Clear();
 	}
 	void TearDown() override {
 		g_debugWeapon.SetBool(false);
 		g_infiniteAmmo.SetBool(false);
+		// the player owns its weapon: it goes first
+		delete weapon;
 		GameTest::TearDown();
 	}
 	// Both clocks at the time: an entity's events run on its own clock.
@@ -570,8 +571,7 @@ TEST_F(WeaponTest, AMultiplayerClipAboveItsFieldIsClampedWithAWarning) {
 
 TEST_F(WeaponTest, OwnersNameTheWeaponAndItsWorldModel) {
 	EXPECT_STREQ(weapon->GetName(), "player1_weapon");
-	kuWeapon* light = Player()->flashlight.GetEntity();
-	ASSERT_NE(light, nullptr);
+	kuWeapon* light = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
 	light->SetFlashlightOwner(Player());
 	EXPECT_STREQ(light->GetName(), "player1_weapon_flashlight");
 	EXPECT_STREQ(light->GetWorldModel()->GetName(), "player1_weapon_flashlight_worldmodel");
