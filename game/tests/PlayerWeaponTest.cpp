@@ -485,6 +485,28 @@ TEST_F(PlayerWeaponTest, AnEmptyWeaponSwitchesToTheNextBestUnlessTheUserTurnedIt
 	EXPECT_FALSE(P()->tipUp) << "a shot's tail hides the tip";
 }
 
+TEST_F(PlayerWeaponTest, RemovingWeaponsKeepsTheEssentialOnesAndCachingForgetsUndefinedSlots) {
+	const int all = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 7) | (1 << 11);
+	Carry(all, 5, 4, 4);
+	P()->RemoveAllButEssentialWeapons();
+	EXPECT_EQ(P()->inventory.weaponMask, (1 << 0) | (1 << 11)) << "the fists and the flashlight stay";
+	// a spawn key naming the weapon: only that one goes
+	Carry(all, 5, 4, 4);
+	P()->RemoveWeapon("def_weapon2");
+	EXPECT_EQ(P()->inventory.weaponMask, all & ~(1 << 2));
+	P()->RemoveWeapon("");
+	EXPECT_EQ(P()->inventory.weaponMask, all & ~(1 << 2));
+	// a held bit without a definition is dropped by caching
+	P()->inventory.weaponMask = all | (1 << 20);
+	P()->CacheWeapons();
+	EXPECT_EQ(P()->inventory.weaponMask, all);
+	EXPECT_EQ(P()->SlotForWeapon("weapon_machinegun"), 3);
+	EXPECT_EQ(P()->SlotForWeapon("Weapon_Machinegun"), -1);
+	EXPECT_TRUE(P()->WeaponAvailable("weapon_machinegun"));
+	P()->inventory.weaponMask = 1;
+	EXPECT_FALSE(P()->WeaponAvailable("weapon_machinegun")) << "not held";
+}
+
 // ---- dropping
 
 TEST_F(PlayerWeaponTest, ADyingPlayerDropsItsWeaponWithClipAndReserveButALivingOneNever) {
