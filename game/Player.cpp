@@ -124,6 +124,15 @@ kuPlayer::~kuPlayer() {
 	if (GetPhysics() == &physicsObj) {
 		SetPhysics(nullptr);
 	}
+	// the player owns its weapons
+	delete weapon.GetEntity();
+	weapon.SetEntity(nullptr);
+	delete flashlight.GetEntity();
+	flashlight.SetEntity(nullptr);
+	if (laserSightHandle != -1 && gameLocal.gameRenderWorld != nullptr) {
+		gameLocal.gameRenderWorld->FreeEntityDef(laserSightHandle);
+	}
+	laserSightHandle = -1;
 	delete hudManager;
 	hudManager = nullptr;
 	hud = nullptr;
@@ -359,7 +368,7 @@ void kuPlayer::FindNamedWeaponSlots() {
 	    {"weapon_vitalstone_active3", &weapon_vitalstone_active3},
 	};
 	for (const namedSlot_t& n : named) {
-		*n.slot = ::SlotForWeapon(spawnArgs, n.name);
+		*n.slot = SlotForWeapon(n.name);
 	}
 }
 
@@ -864,10 +873,6 @@ bool kuPlayer::GiveInventoryItem(kuDict* item, unsigned int giveFlags) {
 void kuPlayer::StartFxOnBone(const char* fx, const char* bone) {
 	// the joints come with the animation layer
 	gameLocal.Printf("Cannot find bone %s\n", bone);
-}
-
-void kuPlayer::Event_SelectWeapon(const char* weaponName) {
-	// selecting comes with the weapons layer
 }
 
 void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {

@@ -446,9 +446,9 @@ public:
 	int GetInfluenceLevel() const { return influenceLevel; }
 	// The carried weapon's script reports its raise and lower and asks for the next weapon; the player's
 	// weapon handling answers.
-	void WeaponRisingCallback() {}
-	void WeaponLoweringCallback() {}
-	void NextBestWeapon() {}
+	void WeaponRisingCallback();
+	void WeaponLoweringCallback();
+	void NextBestWeapon();
 	kuVec3 GetEyePosition() const;
 	// The player is in the middle of a teleport while its destination is set.
 	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
@@ -503,7 +503,7 @@ public:
 	// Starts an effect bound to a joint; without an animator no joint is known.
 	virtual void StartFxOnBone(const char* fx, const char* bone);
 	// Precaches the definition of every weapon held; a bit without a definition is cleared.
-	virtual void CacheWeapons() {}
+	virtual void CacheWeapons();
 	// The view origin and axis (row 0 forward).
 	void GetViewPos(kuVec3& origin, kuMat3& axis) const override;
 	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
@@ -524,8 +524,8 @@ public:
 	virtual void Kill(bool delayRespawn, bool nodamage) { health = 0; }
 	// Drops the enemy flag the player carries, if any.
 	virtual void DropFlag();
-	// Drops the current weapon; the weapons layer does it.
-	virtual void DropWeapon(bool died) {}
+	// Drops the current weapon as an item carrying its ammunition; only a player that died drops.
+	virtual void DropWeapon(bool died);
 	// Null ends the private camera view.
 	void SetPrivateCameraView(kuEntity* camView) { privateCameraView = camView; }
 	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
@@ -672,6 +672,53 @@ public:
 	// Appends the entry when both names are non-empty; an equal entry is not looked for.
 	void SetLevelTrigger(const char* levelName, const char* triggerName);
 
+	// ---- weapon handling
+	kuEntityPtr<kuWeapon> flashlight;  // the flashlight weapon, owned like the weapon
+	bool weaponGone = false;           // the weapon was stolen: no shot until the next switch
+	bool respawning = false;           // being placed at a spawn point
+	bool weaponCatchup = false;        // a network client loads the ideal weapon at once
+	kuEntityPtr<kuEntity> zevuRiroProjectile;
+	int numProjectilesFired = 0;
+	int numProjectileHits = 0;
+	renderEntity_s laserSightRenderEntity = {};
+	int laserSightHandle = -1;
+	// What has the focus: an in-world GUI and its entity, or a living character; none until the focus is found.
+	kuEntity* focusGUIent = nullptr;
+	kuUserInterface* focusUI = nullptr;
+	kuActor* focusCharacter = nullptr;
+
+	void SetupWeaponEntity();
+	void SelectWeapon(int num, bool force);
+	void NextWeapon();
+	void PrevWeapon();
+	void FireWeapon();
+	void StopFiring();
+	void Reload();
+	void UpdateWeapon();
+	void LowerWeapon();
+	void RaiseWeapon();
+	void StealWeapon(kuPlayer* player);
+	void RemoveWeapon(const char* weap);
+	void RemoveAllButEssentialWeapons();
+	bool WeaponAvailable(const char* name) const;
+	const char* GetCurrentWeapon() const;
+	void SetQuickSlot(int index, int val);
+	int GetQuickSlot(int index) const;
+	void FlashlightOn();
+	void FlashlightOff();
+	void UpdateFlashlight();
+	void UpdateLaserSight();
+	bool CanShowWeaponViewmodel() const;
+	void WeaponFireFeedback(const kuDict* weaponDef);
+	void AddAIKill();
+	void SetZevuRiroProjectile(kuEntity* projectile);
+	void AddProjectilesFired(int count) { numProjectilesFired += count; }
+	void AddProjectileHits(int count) { numProjectileHits += count; }
+	// The HUD's weapon list, flashed when asked.
+	void UpdateHudWeapon(bool flashWeapon);
+	// The controller's rumble for a while; the damage code drives the motors.
+	virtual void SetControllerShake(float highMagnitude, int highDuration, float lowMagnitude, int lowDuration) {}
+
 protected:
 	void Event_SelectWeapon(const char* weaponName);
 	// Opens or shuts the PDA in single player.
@@ -686,6 +733,13 @@ private:
 	void FindNamedWeaponSlots();
 	// The joint a "bone_" key names; an error when the model has no such joint.
 	jointHandle_t RequiredJoint(const char* key);
+	void Weapon_Combat();
+	void Weapon_NPC();
+	void Weapon_GUI();
+	// The slot has ammunition (clip included) or may be selected empty.
+	bool SlotUsable(int slot) const;
+	// Moves the player's script to a weapon state and runs it; a script without that state stays as it is.
+	void RunWeaponState(const char* statename);
 };
 
 #endif

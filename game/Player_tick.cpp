@@ -126,6 +126,10 @@ void kuPlayer::Think() {
 		}
 	}
 
+	if (kuWeapon* w = weapon.GetEntity()) {
+		w->SetPushVelocity(physicsObj.GetPushedLinearVelocity());
+	}
+
 	EvaluateControls();
 
 	if (!IsActiveAF()) {
@@ -157,6 +161,20 @@ void kuPlayer::Think() {
 	CalculateRenderView();
 
 	inventory.UpdateArmor();
+
+	if (!spectating && health > 0) {
+		UpdateWeapon();
+		UpdateLaserSight();
+	}
+	if (idealWeapon.Get() == weapon_flashlight && weapon_flashlight >= 0) {
+		NextWeapon();
+	}
+	if (kuWeapon* light = flashlight.GetEntity(); light != nullptr && light->GetOwner() != nullptr) {
+		if (!common->IsMultiplayer() || health >= 0) {
+			UpdateFlashlight();
+		}
+	}
+
 	UpdateHud();
 
 	// a player restored from a save has no render model yet (the record does not hold it): nothing to show
@@ -165,16 +183,17 @@ void kuPlayer::Think() {
 		Present();
 	}
 
-	if (g_dragEntity.GetBool()) {
-		// the weapon is lowered while dragging: the tool takes the attack button
-		dragEntity.Update(this);
-	} else if ((usercmd.buttons & BUTTON_ATTACK) != 0 && g_editEntityMode.GetInteger() != 0 &&
-	           gameLocal.editEntities != nullptr) {
-		kuVec3 viewPos;
-		kuMat3 viewAxis;
-		GetViewPos(viewPos, viewAxis);
-		// a click the editor takes is no shot
-		gameLocal.editEntities->SelectEntity(viewPos, viewAxis[0], this);
+	// a player without a weapon still drags and edits: the weapon update runs both otherwise
+	if (weapon.GetEntity() == nullptr || spectating || health <= 0) {
+		if (g_dragEntity.GetBool()) {
+			dragEntity.Update(this);
+		} else if ((usercmd.buttons & BUTTON_ATTACK) != 0 && g_editEntityMode.GetInteger() != 0 &&
+		           gameLocal.editEntities != nullptr) {
+			kuVec3 viewPos;
+			kuMat3 viewAxis;
+			GetViewPos(viewPos, viewAxis);
+			gameLocal.editEntities->SelectEntity(viewPos, viewAxis[0], this);
+		}
 	}
 
 	inventory.RechargeAmmo(this);
@@ -222,11 +241,31 @@ void kuPlayer::PerformImpulse(int impulse) {
 	}
 	switch (impulse) {
 		case 13:
-			SetScriptBool(AI_RELOAD, true);
+			// with a weapon the weapon handling sets the flag once the weapon reloads
+			if (weapon.GetEntity() == nullptr) {
+				SetScriptBool(AI_RELOAD, true);
+			}
+			Reload();
 			break;
 		case 14:
+			if (!restricted) {
+				NextWeapon();
+			}
+			break;
 		case 15:
-			// cycling comes with the weapon handling
+			if (!restricted) {
+				PrevWeapon();
+			}
+			break;
+		case 16:
+			if (kuWeapon* light = flashlight.GetEntity()) {
+				if (light->lightOn) {
+					light->FlashlightOff();
+				} else if (!spectating && weaponEnabled && !hiddenWeapon && gameLocal.world != nullptr &&
+				           !gameLocal.world->spawnArgs.GetBool("no_Weapons")) {
+					FlashlightOn();
+				}
+			}
 			break;
 		case 19:
 			if (!common->IsMultiplayer() && objectiveSystemOpen) {

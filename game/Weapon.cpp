@@ -15,6 +15,7 @@
 #include "game/script/Script_Thread.h"
 #include "kulib/LangDict.h"
 #include "sound/sound.h"
+#include "sys/Session.h"
 #include "ui/UserInterface.h"
 
 kuCVar g_weaponShadows("g_weaponShadows", "0", CVAR_BOOL | CVAR_ARCHIVE, "Cast shadows from weapons");
@@ -1031,11 +1032,6 @@ void kuWeapon::RaiseWeapon() {
 	}
 }
 
-void kuWeapon::MuzzleFlashLight() {
-	// the flash's placement and lighting come with the weapon's presentation
-	muzzleFlashEnd = gameLocal.time + flashTime;
-}
-
 void kuWeapon::HideWeapon() {
 	Hide();
 	if (kuEntity* worldModel = GetWorldModel()) {
@@ -1387,8 +1383,10 @@ void kuWeapon::Event_AutoReload() {
 		kuThread::ReturnFloat(0.0f);
 		return;
 	}
-	// the lobby user's own setting comes with the player's weapon handling; on by default
-	kuThread::ReturnFloat(1.0f);
+	const kuLobbyBase* lobby = session != nullptr ? session->GetActingGameStateLobbyBase() : nullptr;
+	const bool autoReload = lobby == nullptr || owner == nullptr ||
+	                        lobby->GetLobbyUserWeaponAutoReload(gameLocal.clientLobbyUsers[owner->entityNumber]);
+	kuThread::ReturnFloat(autoReload ? 1.0f : 0.0f);
 }
 
 void kuWeapon::Event_NetReload() {

@@ -221,6 +221,22 @@ public:
 	// The muzzle: the entity's own position and orientation until the view weapon is placed.
 	void GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const;
 
+	// ---- presentation, once a frame for the owner
+	void PresentWeapon(bool showViewModel);
+	// A joint of the view model (true) or the world model in world space; false with the view weapon's place
+	// when the joint or the model is missing.
+	bool GetGlobalJointTransform(bool viewModel, jointHandle_t joint, kuVec3& offset, kuMat3& axis);
+	// The muzzle the laser sight and launches start from, with each weapon's own correction; false with the
+	// player's view for a weapon that has none.
+	bool GetMuzzlePositionWithHacks(kuVec3& origin, kuMat3& axis);
+	void MuzzleRise(kuVec3& origin, kuMat3& axis);
+	void UpdateFlashPosition();
+	void MuzzleFlashLight();
+	void RemoveMuzzleFlashlight();
+	void UpdateNozzleFx();
+	void UpdateGUI();
+	void SetPushVelocity(const kuVec3& velocity);
+
 	// ---- the weapon's data
 	unsigned char* scriptBools[NUM_SCRIPT_BOOLS];
 	kuThread* thread;  // owned
@@ -351,7 +367,6 @@ private:
 		}
 	}
 	void FreeLight(int& handle);
-	void MuzzleFlashLight();
 	void StartHideTransition();
 	void SetupRecords(const kuDict& dict);
 	bool CallScriptFunction(const char* func);

@@ -112,6 +112,9 @@ public:
 	// The quality of service the match rules show as the user's ping.
 	virtual int GetLobbyUserQoS(const lobbyUserID_t& id) const { return 0; }
 	virtual void SetLobbyUserTeam(const lobbyUserID_t& id, int team) {}
+	// The user's weapon settings: switch away from an empty weapon, reload by itself; both on without a user.
+	virtual bool GetLobbyUserWeaponAutoSwitch(const lobbyUserID_t& id) const { return true; }
+	virtual bool GetLobbyUserWeaponAutoReload(const lobbyUserID_t& id) const { return true; }
 	// The local user of this machine behind a lobby user; null for a remote user.
 	virtual kuLocalUser* GetLocalUserFromLobbyUser(const lobbyUserID_t& id) { return nullptr; }
 	// Users present with a valid identity.

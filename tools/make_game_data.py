@@ -372,16 +372,17 @@ entityDef ammo_names {
     ("weapon_plasmagun", "ammo_cells", 1, 50, 0),
     ("weapon_rocketlauncher", "ammo_rockets", 1, 5, 1),
     ("weapon_flashlight", "", 0, 0, 0),
-]) + """// The players' body as a model, so that its joints are posed and drawn.
-model player_vorkmarine {
-	mesh models/player/vorkmarine.md5mesh
+    ("weapon_flashlight_new", "", 0, 0, 0),
+]) + """// The players: one body, its joints, the weapons of its slots and how it moves. The body's model names
+// its joints, which the weapons in its hand and the flashlight on its chest hang from.
+model player_vorkmarine_body {
+	mesh	models/player/vorkmarine.md5mesh
 }
 
-// The players: one body, its joints, the weapons of its slots and how it moves.
 entityDef player_vorkmarine {
 	"spawnclass"	"kuPlayer"
 	"scriptobject"	"player_vorkmarine"
-	"model"	"player_vorkmarine"
+	"model"	"player_vorkmarine_body"
 	"bone_hips"	"hips"
 	"bone_chest"	"spine"
 	"bone_head"	"head"
@@ -680,8 +681,7 @@ def main(argv):
     make_weapon_data.main(["make_weapon_data.py", base])
     write_if_changed(os.path.join(base, "def", "maps.def"), MAP_DEFS)
     write_if_changed(os.path.join(base, "models", "player", "vorkmarine.md5mesh"),
-                     make_md5.model_text().replace("textures/test/lit", WALL_MATERIAL)
-                     .replace("textures/test/second", FLOOR))
+                     player_mesh())
     write_if_changed(os.path.join(base, "materials", "game.mtr"), GAME_MATERIALS)
     write_if_changed(os.path.join(base, "materials", "world.mtr"), WORLD_MATERIALS)
     write_if_changed(os.path.join(base, "maps", "game", "testbox.map"), box_map())
@@ -693,6 +693,15 @@ def main(argv):
     write_if_changed(os.path.join(base, "maps", "game", "rooms.map"), rooms_map())
     write_rooms(os.path.join(base, "maps", "game", "rooms.proc"))
     return 0
+
+
+def player_mesh():
+    """The players' body: the md5 generator's model in the world's materials, with a chest joint for the
+    flashlight."""
+    text = make_md5.model_text().replace("textures/test/lit", WALL_MATERIAL).replace("textures/test/second", FLOOR)
+    hand = '\t"Hand_L"\t1 ( 12 0 40 ) ( 0.1 0.2 0.3 )'
+    assert hand in text and "numJoints 5" in text
+    return text.replace("numJoints 5", "numJoints 6").replace(hand, hand + '\n\t"Chest"\t2 ( 4 0 50 ) ( 0 0 0 )')
 
 
 if __name__ == "__main__":

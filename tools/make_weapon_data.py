@@ -350,6 +350,8 @@ WEAPON_KEYS = {
         ("flashRight", "0 -200 0"),
     ],
 }
+# the player's own flashlight, carried beside the weapon in its hands
+WEAPON_KEYS["weapon_flashlight_new"] = WEAPON_KEYS["weapon_flashlight"]
 
 
 def weapon_keys(name):
@@ -420,6 +422,16 @@ lights/flashlight
 {
 	{
 		map	_white
+		colored
+	}
+}
+
+// the laser sight's beam, drawn in stereo views only
+stereoRenderLaserSight
+{
+	{
+		blend	add
+		map		_white
 		colored
 	}
 }

@@ -420,8 +420,8 @@ public:
 	int GetLobbyUserTeam(const lobbyUserID_t& id) const;
 	// 0 on the host for its own users, whose ping means nothing.
 	int GetLobbyUserQoS(const lobbyUserID_t& id) const override;
-	bool GetLobbyUserWeaponAutoSwitch(const lobbyUserID_t& id) const;
-	bool GetLobbyUserWeaponAutoReload(const lobbyUserID_t& id) const;
+	bool GetLobbyUserWeaponAutoSwitch(const lobbyUserID_t& id) const override;
+	bool GetLobbyUserWeaponAutoReload(const lobbyUserID_t& id) const override;
 	int GetLobbyUserLevel(const lobbyUserID_t& id) const;
 	// The local user's profile, else the sign-in manager's default one (null without a manager).
 	kuPlayerProfile* GetProfileFromLobbyUser(const lobbyUserID_t& id);

@@ -1,0 +1,839 @@
+// The player's weapon handling and the weapon's presentation over the shipped
+// weapons (tools/make_weapon_data.py and the weapon definitions of
+// tools/make_game_data.py) under a scripted clock: selection and its refusals,
+// toggle groups, cycling, the next best weapon, script selection, quick
+// slots; the switch through the weapon's script and fire and reload requests
+// in the tick that asks; dropping; the flashlight battery; and each frame's
+// hide offset, kick, muzzle flash, nozzle glow, light records and muzzle.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/decls/DeclEntityDef.h"
+#include "game/Item.h"
+#include "game/Player.h"
+#include "game/SysCvar.h"
+#include "game/Weapon.h"
+#include "game/anim/Anim_Blend.h"
+#include "game/tests/GameTestSupport.h"
+#include "game/tests/support/BoxGame.h"
+#include "renderer/models/ModelManager.h"
+
+namespace {
+
+using namespace kuBoxGame;
+
+kuRenderModelManager* realModels = nullptr;
+
+const char* const playerScript = R"(
+object player_armed {
+	boolean AI_FORWARD; boolean AI_BACKWARD; boolean AI_STRAFE_LEFT; boolean AI_STRAFE_RIGHT;
+	boolean AI_ATTACK_HELD; boolean AI_WEAPON_FIRED; boolean AI_JUMP; boolean AI_DEAD; boolean AI_CROUCH;
+	boolean AI_ONGROUND; boolean AI_ONLADDER; boolean AI_HARDLANDING; boolean AI_SOFTLANDING; boolean AI_RUN;
+	boolean AI_PAIN; boolean AI_RELOAD; boolean AI_TELEPORT; boolean AI_TURN_LEFT; boolean AI_TURN_RIGHT;
+	float lowered; float raised; float reloaded;
+	void init();
+	void LowerWeapon();
+	void RaiseWeapon();
+	void ReloadWeapon();
+};
+void player_armed::init() {
+}
+void player_armed::LowerWeapon() {
+	lowered = lowered + 1;
+}
+void player_armed::RaiseWeapon() {
+	raised = raised + 1;
+}
+void player_armed::ReloadWeapon() {
+	reloaded = reloaded + 1;
+}
+)";
+
+const char* const playerDefs = R"(
+entityDef player_armed {
+	"spawnclass" "kuPlayer"
+	"scriptobject" "player_armed"
+	"health" "100"
+	"maxhealth" "100"
+	"current_weapon" "0"
+	"def_weapon0" "weapon_fists"
+	"weapon0_cycle" "1"
+	"def_weapon1" "weapon_pistol"
+	"weapon1_cycle" "1"
+	"weapon1_best" "1"
+	"def_weapon2" "weapon_shotgun"
+	"weapon2_cycle" "1"
+	"weapon2_best" "1"
+	"def_weapon3" "weapon_machinegun"
+	"weapon3_cycle" "1"
+	"weapon3_best" "1"
+	"weapon3_allowempty" "1"
+	"def_weapon7" "weapon_rocketlauncher"
+	"weapon7_cycle" "1"
+	"weapon7_best" "1"
+	"weapon7_toggle" "1"
+	"def_weapon11" "weapon_flashlight"
+	"weapontoggle2" "2 3"
+}
+entityDef moveable_item_pistol {
+	"spawnclass" "kuMoveableItem"
+	"inv_ammo_bullets" "0"
+}
+entityDef weapon_droppable {
+	"weapon_scriptobject" "weapon_pistol"
+	"model_view" "weapon_pistol_view"
+	"model_world" "weapon_pistol_world"
+	"joint_attach" "Hand_L"
+	"ammoType" "ammo_bullets"
+	"ammoRequired" "1"
+	"clipSize" "12"
+	"def_dropItem" "moveable_item_pistol"
+}
+)";
+
+std::string ReadHost(const std::string& path) {
+	const std::vector<uint8_t> bytes = kuReadHostFile(path);
+	return std::string(bytes.begin(), bytes.end());
+}
+
+std::string DefsOf(const std::string& text, const std::string& prefix) {
+	std::string out;
+	for (size_t at = text.find("entityDef " + prefix); at != std::string::npos;
+	     at = text.find("entityDef " + prefix, at + 1)) {
+		const size_t end = text.find("\n}", at);
+		out += text.substr(at, end + 2 - at) + "\n";
+	}
+	return out;
+}
+
+class ArmedEnvironment : public kuBoxGame::Environment {
+public:
+	void SetUp() override {
+		realModels = renderModelManager;
+		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
+		base.resize(base.size() - 1);
+		ASSERT_EQ(system(("python3 tools/make_weapon_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("python3 tools/make_anim_data.py '" + base + "'").c_str()), 0);
+		const std::string gameDefs = ReadHost("base/def/game.def");
+		ASSERT_FALSE(gameDefs.empty());
+		WriteFile("def/armed_test.def", DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + playerDefs);
+		kuBoxGame::Environment::SetUp();
+		WriteFile("script/vork_defs.script", ReadHost("base/script/vork_defs.script"));
+		WriteFile("script/vork_main.script", std::string("float GAME_FPS;\n#include \"script/weapons.script\"\n") +
+		                                         playerScript + "void vork_main() {\n}\n");
+	}
+};
+const testing::Environment* const armedEnvironment = testing::AddGlobalTestEnvironment(new ArmedEnvironment);
+
+const int BULLETS = 1;
+const int SHELLS = 2;
+const int CLIPS = 3;
+
+class PlayerWeaponTest : public GameTest {
+protected:
+	usercmd_t cmd = {};
+
+	PlayerWeaponTest() {
+		renderModelManager = realModels;
+		renderModelManager->Init();
+	}
+	~PlayerWeaponTest() override { realModels->Shutdown(); }
+
+	void SetUp() override {
+		ASSERT_EQ(Error([&] { GameTest::SetUp(); }), "<no error>");
+		const std::string map = Map("armed", Ent("\"classname\" \"worldspawn\" \"def_player\" \"player_armed\"") +
+		                                         Ent("\"classname\" \"info_player_start\" \"origin\" \"0 0 0\""));
+		ASSERT_EQ(Error([&] {
+			          gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, -2, 0);
+			          gameLocal.SpawnPlayer(0);
+			          P()->SetupWeaponEntity();
+		          }),
+		          "<no error>");
+		ASSERT_NE(P()->weapon.GetEntity(), nullptr);
+		ASSERT_NE(P()->flashlight.GetEntity(), nullptr);
+		roles.Clear();
+	}
+	void TearDown() override {
+		g_infiniteAmmo.SetBool(false);
+		g_muzzleFlash.SetBool(true);
+		flashlight_batteryDrainTimeMS.SetInteger(30000);
+		flashlight_batteryChargeTimeMS.SetInteger(3000);
+		GameTest::TearDown();
+	}
+	kuPlayer* P() { return Player(); }
+	kuWeapon* W() { return P()->weapon.GetEntity(); }
+	static void SetTime(int ms) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time = ms;
+		gameLocal.fastTimeGroup.Set(ms, ms, ms);
+		gameLocal.slowTimeGroup.Set(ms, ms, ms);
+	}
+	// Holds the slots in the mask, with these counts of bullets, shells and rifle clips.
+	void Carry(int mask, int bullets, int shells, int clips) {
+		P()->inventory.weaponMask = mask;
+		P()->inventory.ammo[BULLETS] = bullets;
+		P()->inventory.ammo[SHELLS] = shells;
+		P()->inventory.ammo[CLIPS] = clips;
+		// no clip remembered: a loaded weapon fills its clip from the reserve
+		for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
+			P()->inventory.clip[i] = -1;
+		}
+	}
+	void Run(int ticks = 1) {
+		for (int i = 0; i < ticks; i++) {
+			cmd.clientGameMs = gameLocal.time + 16;
+			cmds.PutUserCmdForPlayer(0, cmd);
+			gameLocal.RunFrame(cmds, ret);
+		}
+	}
+	void Impulse(int impulse) {
+		cmd.impulse = static_cast<uint8_t>(impulse);
+		cmd.impulseSequence++;
+	}
+	float ScriptFloat(const char* name) {
+		const unsigned char* p = P()->scriptObject.GetVariable(name, etype_float);
+		EXPECT_NE(p, nullptr) << name;
+		float v = 0.0f;
+		if (p != nullptr) {
+			memcpy(&v, p, sizeof(v));
+		}
+		return v;
+	}
+	bool Warned(const std::string& part) const {
+		for (const std::string& w : roles.warnings) {
+			if (w.find(part) != std::string::npos) {
+				return true;
+			}
+		}
+		return false;
+	}
+	// Until the weapon of the slot is up and ready, at most two seconds.
+	void RaiseSlot(int slot) {
+		P()->idealWeapon = slot;
+		for (int i = 0; i < 120 && (P()->currentWeapon != slot || W()->GetStatus() != WP_READY); i++) {
+			Run();
+		}
+		ASSERT_EQ(P()->currentWeapon, slot);
+		ASSERT_EQ(W()->GetStatus(), WP_READY);
+	}
+};
+
+// ---- selection
+
+TEST_F(PlayerWeaponTest, SelectionTakesOnlyAHeldUsableSlotInTheTable) {
+	const int all = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 7) | (1 << 11);
+	const struct {
+		const char* what;
+		int mask, bullets, shells, clips;
+		int slot;
+		bool force;
+		int ideal;  // after, from 0
+	} rows[] = {
+	    {"a held pistol with bullets", all, 5, 0, 0, 1, false, 1},
+	    {"the flashlight slot", all, 5, 0, 0, 11, true, 0},
+	    {"a slot past the table", all, 5, 0, 0, 32, true, 0},
+	    {"a negative slot", all, 5, 0, 0, -1, true, 0},
+	    {"a pistol not held", 1, 5, 0, 0, 1, false, 0},
+	    {"a pistol not held, forced", 1, 5, 0, 0, 1, true, 1},
+	    {"a pistol without bullets", all, 0, 0, 0, 1, false, 0},
+	    {"a rifle without clips that may be empty", all, 0, 0, 0, 3, false, 3},
+	    {"a slot without a definition", all, 5, 0, 0, 20, true, 0},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		Carry(row.mask, row.bullets, row.shells, row.clips);
+		P()->idealWeapon = 0;
+		P()->previousWeapon = -1;
+		P()->SelectWeapon(row.slot, row.force);
+		EXPECT_EQ(P()->idealWeapon.Get(), row.ideal);
+	}
+	// nothing is taken while the player cannot hold a weapon
+	Carry(all, 5, 0, 0);
+	const struct {
+		const char* what;
+		bool disabled, spectating;
+		int health;
+	} refusals[] = {{"disabled", true, false, 100}, {"spectating", false, true, 100}, {"dying", false, false, -1}};
+	for (const auto& r : refusals) {
+		SCOPED_TRACE(r.what);
+		P()->idealWeapon = 0;
+		P()->weaponEnabled = !r.disabled;
+		P()->spectating = r.spectating;
+		P()->health = r.health;
+		P()->SelectWeapon(1, false);
+		EXPECT_EQ(P()->idealWeapon.Get(), 0);
+	}
+}
+
+TEST_F(PlayerWeaponTest, AToggleGroupStepsThroughItsSlotsAndRemembersTheLastUsed) {
+	const int mask = (1 << 0) | (1 << 2) | (1 << 3);
+	kuPlayer::WeaponToggle_t* group = nullptr;
+	ASSERT_TRUE(P()->weaponToggles.Get("weapontoggle2", &group));
+	// both with ammunition: from outside the group the last used entry, then the one after the ideal slot
+	Carry(mask, 0, 4, 4);
+	P()->idealWeapon = 0;
+	P()->SelectWeapon(2, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 2);
+	EXPECT_EQ(group->lastUsed, 0);
+	P()->SelectWeapon(2, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 3);
+	EXPECT_EQ(group->lastUsed, 1);
+	P()->SelectWeapon(2, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 2) << "wraps";
+	// the shotgun without shells: the rifle, which may be empty
+	Carry(mask, 0, 0, 0);
+	P()->idealWeapon = 0;
+	group->lastUsed = 0;
+	P()->SelectWeapon(2, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 3);
+	// nothing usable: the start entry is taken and remembered, and the empty shotgun then refused
+	P()->spawnArgs.SetBool("weapon3_allowempty", false);
+	P()->idealWeapon = 3;
+	P()->SelectWeapon(2, false);
+	EXPECT_EQ(group->lastUsed, 0) << "the entry after the ideal slot";
+	EXPECT_EQ(P()->idealWeapon.Get(), 3);
+}
+
+TEST_F(PlayerWeaponTest, SelectingTheIdealToggleWeaponAgainReturnsToThePreviousOne) {
+	Carry((1 << 0) | (1 << 1) | (1 << 7), 5, 0, 0);
+	P()->inventory.ammo[6] = 3;
+	P()->previousWeapon = 1;
+	P()->idealWeapon = 7;
+	P()->SelectWeapon(7, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 1);
+	// the previous slot must be usable itself
+	P()->inventory.ammo[BULLETS] = 0;
+	P()->idealWeapon = 7;
+	P()->SelectWeapon(7, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 7);
+}
+
+TEST_F(PlayerWeaponTest, AWorldWithoutWeaponsTogglesLoweredAndRaisedFists) {
+	Carry((1 << 0) | (1 << 1), 5, 0, 0);
+	gameLocal.world->spawnArgs.SetBool("no_Weapons", true);
+	P()->hiddenWeapon = false;
+	P()->idealWeapon = 1;
+	P()->SelectWeapon(1, false);
+	EXPECT_EQ(P()->idealWeapon.Get(), 0);
+	EXPECT_TRUE(P()->hiddenWeapon);
+	EXPECT_TRUE(W()->hide) << "lowered";
+	P()->SelectWeapon(1, false);
+	EXPECT_FALSE(P()->hiddenWeapon);
+	EXPECT_FALSE(W()->hide) << "raised";
+	// cycling is refused, and script selection while hidden hides the fists
+	P()->hiddenWeapon = true;
+	P()->NextWeapon();
+	EXPECT_EQ(P()->idealWeapon.Get(), 0);
+	P()->idealWeapon = 1;
+	P()->ProcessEvent(&EV_Player_SelectWeapon, "weapon_pistol");
+	EXPECT_EQ(P()->idealWeapon.Get(), 0);
+	EXPECT_TRUE(W()->IsHidden());
+}
+
+TEST_F(PlayerWeaponTest, CyclingTakesTheNextUsableSlotOrFallsBackToTheFists) {
+	const int all = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 7);
+	const struct {
+		const char* what;
+		bool next;
+		int mask, bullets, shells, rockets;
+		int current, ideal;
+		int expected;
+	} rows[] = {
+	    {"next after the pistol: the shotgun", true, all, 5, 4, 0, 1, 1, 2},
+	    {"next skips an empty shotgun and rifle to the launcher", true, all, 5, 0, 3, 1, 1, 7},
+	    {"next wraps past 31 to the fists", true, all, 5, 0, 0, 1, 1, 0},
+	    {"previous from the pistol: the fists", false, all, 5, 4, 3, 1, 1, 0},
+	    {"previous wraps below 0 to the launcher", false, all, 5, 4, 3, 0, 0, 7},
+	    {"nothing else usable: the fists", true, (1 << 0) | (1 << 1), 5, 0, 0, 1, 1, 0},
+	    {"the fists current: nothing changes", true, (1 << 0) | (1 << 1), 0, 0, 0, 0, 1, 1},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		Carry(row.mask, row.bullets, row.shells, 0);
+		P()->inventory.ammo[6] = row.rockets;
+		P()->spawnArgs.SetBool("weapon3_cycle", false);
+		P()->currentWeapon = row.current;
+		P()->idealWeapon = row.ideal;
+		SetTime(1000);
+		if (row.next) {
+			P()->NextWeapon();
+		} else {
+			P()->PrevWeapon();
+		}
+		EXPECT_EQ(P()->idealWeapon.Get(), row.expected);
+		if (row.expected != row.ideal) {
+			EXPECT_EQ(P()->weaponSwitchTime, 1150);
+		}
+	}
+}
+
+TEST_F(PlayerWeaponTest, TheNextBestWeaponIsTheHighestUsableBestSlot) {
+	const int all = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 7);
+	const struct {
+		const char* what;
+		int mask, bullets, shells, rockets;
+		int expected;
+	} rows[] = {
+	    {"the launcher first", all, 5, 4, 2, 7},
+	    {"without rockets the shotgun", all, 5, 4, 0, 2},
+	    {"nothing usable: slot 0", all, 0, 0, 0, 0},
+	    {"a usable pistol not held is passed over", 1 << 0, 5, 0, 0, 0},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		Carry(row.mask, row.bullets, row.shells, 0);
+		P()->inventory.ammo[6] = row.rockets;
+		P()->spawnArgs.SetBool("weapon3_best", false);
+		P()->idealWeapon = 1;
+		P()->NextBestWeapon();
+		EXPECT_EQ(P()->idealWeapon.Get(), row.expected);
+	}
+	P()->weaponEnabled = false;
+	P()->idealWeapon = 1;
+	P()->NextBestWeapon();
+	EXPECT_EQ(P()->idealWeapon.Get(), 1) << "disabled";
+}
+
+TEST_F(PlayerWeaponTest, ScriptSelectionTakesACarriedWeaponByItsExactName) {
+	Carry((1 << 0) | (1 << 1), 5, 0, 0);
+	P()->idealWeapon = 0;
+	P()->ProcessEvent(&EV_Player_SelectWeapon, "weapon_pistol");
+	EXPECT_EQ(P()->idealWeapon.Get(), 1);
+	P()->ProcessEvent(&EV_Player_SelectWeapon, "Weapon_Fists");
+	EXPECT_EQ(P()->idealWeapon.Get(), 1) << "names compare with case";
+	EXPECT_TRUE(Warned("is not carrying weapon 'Weapon_Fists'"));
+	P()->ProcessEvent(&EV_Player_SelectWeapon, "weapon_shotgun");
+	EXPECT_EQ(P()->idealWeapon.Get(), 1);
+	EXPECT_TRUE(Warned("is not carrying weapon 'weapon_shotgun'"));
+}
+
+TEST_F(PlayerWeaponTest, QuickSlotsHoldFourValues) {
+	const struct {
+		int index;
+		int reads;
+	} rows[] = {{0, 5}, {3, 5}, {4, -1}, {-1, -1}};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.index);
+		P()->SetQuickSlot(row.index, 5);
+		EXPECT_EQ(P()->GetQuickSlot(row.index), row.reads);
+	}
+}
+
+// ---- the switch, firing and reloading through the tick
+
+TEST_F(PlayerWeaponTest, TheTickSwitchesThroughTheScriptAndFireAndReloadReachTheWeaponInTheirTick) {
+	Carry((1 << 0) | (1 << 1), 24, 0, 0);
+	RaiseSlot(0);
+	EXPECT_GE(ScriptFloat("raised"), 1.0f) << "the rising callback ran the player's state";
+	EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), "weapon_fists");
+
+	// the impulse asks; the fists go down through their script, then the pistol comes up
+	Impulse(1);
+	Run();
+	EXPECT_EQ(P()->idealWeapon.Get(), 1);
+	EXPECT_EQ(W()->GetStatus(), WP_LOWERING);
+	EXPECT_GE(ScriptFloat("lowered"), 1.0f);
+	RaiseSlot(1);
+	EXPECT_EQ(P()->previousWeapon, 0);
+	EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), "weapon_pistol");
+	EXPECT_EQ(W()->AmmoInClip(), 12);
+
+	// attack held: the weapon's script fires in this same tick
+	cmd.buttons = BUTTON_ATTACK;
+	Run();
+	EXPECT_TRUE(P()->GetScriptBool(kuPlayer::AI_ATTACK_HELD));
+	EXPECT_STREQ(W()->GetState(), "Fire");
+	cmd.buttons = 0;
+	Run();
+	EXPECT_FALSE(P()->GetScriptBool(kuPlayer::AI_ATTACK_HELD));
+	EXPECT_FALSE(W()->GetScriptBool(kuWeapon::WEAPON_ATTACK));
+	// the shot's animation ends before the weapon listens again
+	for (int i = 0; i < 30 && strcmp(W()->GetState(), "Idle") != 0; i++) {
+		Run();
+	}
+	ASSERT_STREQ(W()->GetState(), "Idle");
+
+	// a clip below full reloads in the tick of the impulse
+	W()->ammoClip = 4;
+	Impulse(13);
+	Run();
+	EXPECT_EQ(W()->GetStatus(), WP_RELOAD);
+	// the player's side answers the reloading weapon in its next update
+	Run();
+	EXPECT_TRUE(P()->GetScriptBool(kuPlayer::AI_RELOAD));
+	EXPECT_EQ(ScriptFloat("reloaded"), 1.0f);
+	Run(40);
+	EXPECT_EQ(W()->GetStatus(), WP_READY);
+	EXPECT_FALSE(P()->GetScriptBool(kuPlayer::AI_RELOAD));
+	EXPECT_EQ(P()->inventory.clip[1].Get(), W()->AmmoInClip()) << "the clip memory follows the weapon";
+}
+
+TEST_F(PlayerWeaponTest, AnEmptyWeaponSwitchesToTheNextBestUnlessTheUserTurnedItOff) {
+	Carry((1 << 0) | (1 << 1), 0, 0, 0);
+	RaiseSlot(0);
+	P()->inventory.ammo[BULLETS] = 1;
+	RaiseSlot(1);
+	W()->ammoClip = 0;
+	P()->inventory.ammo[BULLETS] = 0;
+	P()->tipUp = true;
+	cmd.buttons = BUTTON_ATTACK;
+	Run();
+	EXPECT_EQ(P()->idealWeapon.Get(), 0) << "the next best: nothing usable but slot 0";
+	EXPECT_FALSE(P()->tipUp) << "a shot's tail hides the tip";
+}
+
+TEST_F(PlayerWeaponTest, RemovingWeaponsKeepsTheEssentialOnesAndCachingForgetsUndefinedSlots) {
+	const int all = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 7) | (1 << 11);
+	Carry(all, 5, 4, 4);
+	P()->RemoveAllButEssentialWeapons();
+	EXPECT_EQ(P()->inventory.weaponMask, (1 << 0) | (1 << 11)) << "the fists and the flashlight stay";
+	// a spawn key naming the weapon: only that one goes
+	Carry(all, 5, 4, 4);
+	P()->RemoveWeapon("def_weapon2");
+	EXPECT_EQ(P()->inventory.weaponMask, all & ~(1 << 2));
+	P()->RemoveWeapon("");
+	EXPECT_EQ(P()->inventory.weaponMask, all & ~(1 << 2));
+	// a held bit without a definition is dropped by caching
+	P()->inventory.weaponMask = all | (1 << 20);
+	P()->CacheWeapons();
+	EXPECT_EQ(P()->inventory.weaponMask, all);
+	EXPECT_EQ(P()->SlotForWeapon("weapon_machinegun"), 3);
+	EXPECT_EQ(P()->SlotForWeapon("Weapon_Machinegun"), -1);
+	EXPECT_TRUE(P()->WeaponAvailable("weapon_machinegun"));
+	P()->inventory.weaponMask = 1;
+	EXPECT_FALSE(P()->WeaponAvailable("weapon_machinegun")) << "not held";
+}
+
+// ---- dropping
+
+TEST_F(PlayerWeaponTest, ADyingPlayerDropsItsWeaponWithClipAndReserveButALivingOneNever) {
+	P()->inventory.weaponMask = 1 << 1;
+	P()->inventory.ammo[BULLETS] = 7;
+	W()->GetWeaponDef("weapon_droppable", 3);
+	ASSERT_EQ(W()->AmmoInClip(), 3);
+	const struct {
+		const char* what;
+		int slot;
+		bool died;
+		bool dropped;
+		const char* clipKey;  // "" none
+	} rows[] = {
+	    {"alive", 5, false, false, ""},
+	    {"died in slot 5", 5, true, true, "inv_inclip_05ammo_bullets"},
+	    {"died without a slot", -1, true, true, ""},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		P()->currentWeapon = row.slot;
+		P()->DropWeapon(row.died);
+		kuItem* item = nullptr;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			kuEntity* ent = gameLocal.entities[i];
+			if (ent != nullptr && ent->IsType(kuItem::Type) && ent->spawnArgs.FindKey("inv_ammo_bullets") != nullptr &&
+			    strcmp(ent->spawnArgs.GetString("inv_ammo_bullets"), "0") != 0) {
+				item = static_cast<kuItem*>(ent);
+			}
+		}
+		EXPECT_EQ(item != nullptr, row.dropped);
+		if (item == nullptr) {
+			continue;
+		}
+		EXPECT_STREQ(item->spawnArgs.GetString("inv_ammo_bullets"), "10") << "clip and reserve";
+		int clipKeys = 0;
+		for (const kuKeyValue* kv = item->spawnArgs.MatchPrefix("inv_inclip_"); kv != nullptr;
+		     kv = item->spawnArgs.MatchPrefix("inv_inclip_", kv)) {
+			clipKeys++;
+			EXPECT_STREQ(kv->GetKey().c_str(), row.clipKey);
+			EXPECT_STREQ(kv->GetValue().c_str(), "3");
+		}
+		EXPECT_EQ(clipKeys, row.clipKey[0] != '\0' ? 1 : 0);
+		delete item;
+	}
+}
+
+// ---- the flashlight battery
+
+TEST_F(PlayerWeaponTest, TheBatteryChargesAndDrainsByTheGameClock) {
+	kuWeapon* light = P()->flashlight.GetEntity();
+	SetTime(1000);
+	P()->UpdateFlashlight();
+	ASSERT_TRUE(light->IsLinked());
+	EXPECT_STREQ(light->GetDeclEntityDef()->GetName(), "weapon_flashlight_new");
+	const struct {
+		const char* what;
+		int drain, charge;
+		int battery;
+		bool on;
+		int dt;
+		int after;
+		bool onAfter;
+	} rows[] = {
+	    {"empty, off: ten ms a ms", 30000, 3000, 0, false, 16, 160, false},
+	    {"charging stops at the capacity", 30000, 3000, 29990, false, 16, 30000, false},
+	    {"on: a ms a ms", 30000, 3000, 5000, true, 16, 4984, true},
+	    {"on and running out: off and empty", 30000, 3000, 10, true, 16, 0, false},
+	    {"no drain at -1", -1, 3000, 5000, true, 16, 5000, true},
+	    {"a slow charge gains at least a ms a ms", 3000, 30000, 0, false, 16, 16, false},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		flashlight_batteryDrainTimeMS.SetInteger(row.drain);
+		flashlight_batteryChargeTimeMS.SetInteger(row.charge);
+		P()->flashlightBattery = row.battery;
+		light->lightOn = row.on;
+		SetTime(gameLocal.time + row.dt);
+		P()->UpdateFlashlight();
+		EXPECT_EQ(P()->flashlightBattery, row.after);
+		EXPECT_EQ(light->lightOn, row.onAfter);
+	}
+}
+
+TEST_F(PlayerWeaponTest, TheLightNeedsAQuarterOfTheBatteryAndFlickersWhenLow) {
+	kuWeapon* light = P()->flashlight.GetEntity();
+	SetTime(1000);
+	P()->UpdateFlashlight();
+	P()->flashlightBattery = 7499;
+	P()->FlashlightOn();
+	EXPECT_FALSE(light->lightOn) << "below 30000 * 0.25";
+	P()->flashlightBattery = 7500;
+	P()->FlashlightOn();
+	EXPECT_TRUE(light->lightOn);
+	EXPECT_NE(light->muzzleFlashHandle, -1);
+	// a full battery keeps the light; below half the charge time every draw under the chance drops it
+	flashlight_batteryFlickerPercent.SetFloat(1.1f);
+	P()->flashlightBattery = 1499;
+	SetTime(gameLocal.time + 1);
+	P()->UpdateFlashlight();
+	EXPECT_EQ(light->muzzleFlashHandle, -1) << "flickered off this tick";
+	flashlight_batteryFlickerPercent.SetFloat(0.0f);
+	SetTime(gameLocal.time + 1);
+	P()->UpdateFlashlight();
+	EXPECT_NE(light->muzzleFlashHandle, -1);
+	flashlight_batteryFlickerPercent.SetFloat(0.1f);
+	P()->FlashlightOff();
+	EXPECT_FALSE(light->lightOn);
+}
+
+// ---- presentation
+
+class WeaponPresentTest : public PlayerWeaponTest {
+protected:
+	void SetUp() override {
+		PlayerWeaponTest::SetUp();
+		P()->inventory.ammo[BULLETS] = 50;
+		P()->inventory.ammo[6] = 50;
+		SetTime(10000);
+		P()->firstPersonViewOrigin = kuVec3(100, 0, 50);
+		P()->firstPersonViewAxis = mat3_identity;
+	}
+	void Present(int at) {
+		SetTime(at);
+		gameLocal.newFrame = true;
+		W()->PresentWeapon(true);
+	}
+};
+
+TEST_F(WeaponPresentTest, TheHideOffsetEasesInWhenLoweringAndOutWhenRaising) {
+	ASSERT_EQ(Error([&] { W()->GetWeaponDef("weapon_pistol", -1); }), "<no error>");
+	ASSERT_EQ(W()->hideTime, 300);
+	const struct {
+		bool lower;
+		int at;
+		float offset;
+	} rows[] = {
+	    {true, 150, -3.75f}, {true, 75, -0.9375f}, {true, 300, -15.0f}, {false, 150, -3.75f}, {false, 300, 0.0f},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(std::string(row.lower ? "lowering" : "raising") + " at " + std::to_string(row.at));
+		W()->GetWeaponDef("weapon_pistol", -1);
+		SetTime(20000);
+		W()->hideStartTime = 20000 - 1000;
+		W()->hide = !row.lower;
+		if (row.lower) {
+			W()->LowerWeapon();
+		} else {
+			W()->RaiseWeapon();
+		}
+		Present(20000 + row.at);
+		EXPECT_FLOAT_EQ(W()->hideOffset, row.offset);
+	}
+	// a lowering that ends while disabled hides the view model, once the script is past its raise
+	Present(gameLocal.time + 1000);
+	Present(gameLocal.time + 16);
+	W()->LowerWeapon();
+	W()->disabled = true;
+	Present(gameLocal.time + 400);
+	EXPECT_TRUE(W()->IsHidden());
+}
+
+TEST_F(WeaponPresentTest, TheKickPushesBackAndTurnsForItsShareOfTheMaximumTime) {
+	W()->GetWeaponDef("weapon_pistol", -1);
+	ASSERT_EQ(W()->muzzle_kick_maxtime, 300);
+	const struct {
+		const char* what;
+		int left, maxTime;
+		float share;
+	} rows[] = {
+	    {"half", 150, 300, 0.5f},
+	    {"limited to the maximum", 900, 300, 1.0f},
+	    {"ended", 0, 300, 0.0f},
+	    {"a maximum of 0", 150, 0, 0.0f},
+	};
+	for (const auto& row : rows) {
+		SCOPED_TRACE(row.what);
+		W()->muzzle_kick_maxtime = row.maxTime;
+		W()->kick_endtime = gameLocal.time + row.left;
+		kuVec3 origin(10, 20, 30);
+		const kuMat3 start = kuAngles(0, 90, 0).ToMat3();
+		kuMat3 axis = start;
+		W()->MuzzleRise(origin, axis);
+		// the pistol kicks back 1 along its forward row and 0.5 along its up row, and pitches -2
+		const kuVec3 expected = kuVec3(10, 20, 30) - start[0] * (1.0f * row.share) - start[2] * (0.5f * row.share);
+		EXPECT_NEAR((origin - expected).Length(), 0.0f, 1e-4f);
+		const kuMat3 turned = kuAngles(-2.0f * row.share, 0, 0).ToMat3() * start;
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NEAR((axis[i] - turned[i]).Length(), 0.0f, 1e-4f);
+		}
+	}
+}
+
+TEST_F(WeaponPresentTest, TheMuzzleFlashLightsAtTheFlashJointUntilItsEndTime) {
+	W()->GetWeaponDef("weapon_pistol", -1);
+	Present(10000);
+	g_muzzleFlash.SetBool(true);
+	W()->MuzzleFlashLight();
+	ASSERT_NE(W()->muzzleFlashHandle, -1);
+	ASSERT_NE(W()->worldMuzzleFlashHandle, -1);
+	EXPECT_EQ(W()->muzzleFlashEnd, 10100);
+	EXPECT_FLOAT_EQ(W()->muzzleFlash.materialParms[4], -10.0f);
+	// placed at the joint; the open room leaves the wall test nothing to move
+	kuVec3 joint;
+	kuMat3 jointAxis;
+	ASSERT_TRUE(W()->GetGlobalJointTransform(true, W()->flashJointView, joint, jointAxis));
+	EXPECT_NEAR((W()->muzzleFlash.origin - joint).Length(), 0.0f, 1e-3f);
+	Present(10099);
+	EXPECT_NE(W()->muzzleFlashHandle, -1);
+	Present(10100);
+	EXPECT_EQ(W()->muzzleFlashHandle, -1) << "expired";
+	EXPECT_EQ(W()->worldMuzzleFlashHandle, -1);
+	// with the light on it never expires, but hiding frees it
+	W()->lightOn = true;
+	W()->MuzzleFlashLight();
+	Present(20000);
+	EXPECT_NE(W()->muzzleFlashHandle, -1);
+	W()->HideWeapon();
+	Present(20016);
+	EXPECT_EQ(W()->muzzleFlashHandle, -1);
+	// no muzzle flash with the setting off or a radius of 0, unless the light is on
+	W()->lightOn = false;
+	W()->ShowWeapon();
+	g_muzzleFlash.SetBool(false);
+	W()->MuzzleFlashLight();
+	EXPECT_EQ(W()->muzzleFlashHandle, -1);
+	g_muzzleFlash.SetBool(true);
+	W()->muzzleFlash.pointRadius.Zero();
+	W()->MuzzleFlashLight();
+	EXPECT_EQ(W()->muzzleFlashHandle, -1);
+	W()->lightOn = true;
+	W()->MuzzleFlashLight();
+	EXPECT_NE(W()->muzzleFlashHandle, -1);
+}
+
+TEST_F(WeaponPresentTest, TheNozzleGlowFadesAfterAnAttackAndLightRecordsFollowTheirJoints) {
+	W()->GetWeaponDef("weapon_rocketlauncher", -1);
+	W()->nozzleFx = true;
+	W()->nozzleFxFade = 1500;
+	W()->nozzleGlowColor = kuVec3(1, 0.5f, 0.25f);
+	W()->lastAttack = 10000;
+	Present(10749);
+	EXPECT_FLOAT_EQ(W()->renderEntity.materialParms[5], 0.5f);
+	EXPECT_FLOAT_EQ(W()->renderEntity.materialParms[6], 0.5f);
+	ASSERT_NE(W()->nozzleGlowHandle, -1);
+	EXPECT_FLOAT_EQ(W()->nozzleGlow.materialParms[0], 0.5f);
+	EXPECT_FLOAT_EQ(W()->nozzleGlow.materialParms[1], 0.25f);
+	EXPECT_FLOAT_EQ(W()->nozzleGlow.materialParms[4], -10.749f);
+	Present(12000);
+	EXPECT_FLOAT_EQ(W()->renderEntity.materialParms[5], 1.0f);
+	EXPECT_FLOAT_EQ(W()->renderEntity.materialParms[6], 0.0f);
+	EXPECT_FLOAT_EQ(W()->nozzleGlow.materialParms[0], 1.0f);
+
+	// the vent light record is added at its joint once started, and freed when stopped
+	weaponLight_t* vent = nullptr;
+	ASSERT_TRUE(W()->weaponLights.Get("vent", &vent));
+	Present(12016);
+	EXPECT_EQ(vent->lightHandle, -1);
+	W()->ProcessEvent(&EV_Weapon_StartWeaponLight, "vent");
+	P()->firstPersonViewOrigin = kuVec3(0, 300, 0);
+	Present(12032);
+	ASSERT_NE(vent->lightHandle, -1);
+	kuVec3 joint;
+	kuMat3 axis;
+	W()->GetGlobalJointTransform(true, vent->joint, joint, axis);
+	EXPECT_NEAR((vent->light.origin - joint).Length(), 0.0f, 1e-3f);
+	EXPECT_GT(vent->light.origin.y, 250.0f) << "follows the view";
+	W()->ProcessEvent(&EV_Weapon_StopWeaponLight, "vent");
+	EXPECT_EQ(vent->lightHandle, -1);
+}
+
+TEST_F(WeaponPresentTest, JointsTurnIntoWorldSpaceWithTheViewWeapon) {
+	W()->GetWeaponDef("weapon_pistol", -1);
+	Present(10000);
+	W()->viewWeaponAxis = mat3_identity;
+	kuVec3 straight;
+	kuMat3 straightAxis;
+	ASSERT_TRUE(W()->GetGlobalJointTransform(true, W()->barrelJointView, straight, straightAxis));
+	const kuVec3 local = straight - W()->viewWeaponOrigin;
+	// a quarter turn of the view turns the joint's offset with it
+	W()->viewWeaponAxis = kuAngles(0, 90, 0).ToMat3();
+	kuVec3 turned;
+	kuMat3 turnedAxis;
+	ASSERT_TRUE(W()->GetGlobalJointTransform(true, W()->barrelJointView, turned, turnedAxis));
+	const kuVec3 expected = W()->viewWeaponOrigin + kuVec3(-local.y, local.x, local.z);
+	EXPECT_NEAR((turned - expected).Length(), 0.0f, 1e-3f);
+	// a missing joint answers false with the view weapon's place
+	kuVec3 none;
+	kuMat3 noneAxis;
+	EXPECT_FALSE(W()->GetGlobalJointTransform(true, -1, none, noneAxis));
+	EXPECT_EQ(none, W()->viewWeaponOrigin);
+}
+
+TEST_F(WeaponPresentTest, TheMuzzleCorrectionsFollowTheIconAndTheDefinition) {
+	W()->GetWeaponDef("weapon_pistol", -1);
+	Present(10000);
+	W()->viewWeaponAxis = kuAngles(10, 30, 5).ToMat3();
+	W()->icon = "";
+	kuVec3 baseOrigin;
+	kuMat3 base;
+	ASSERT_TRUE(W()->GetMuzzlePositionWithHacks(baseOrigin, base));
+	const kuMat3 view = W()->viewWeaponAxis;  // the model has no "Bod" or "trigger" joint: their axis is the view's
+
+	struct row_t {
+		const char* icon;
+		bool result;
+		kuMat3 axis;
+	};
+	const row_t rows[] = {
+	    {"guis/assets/hud/icons/grenade_new.tga", false, W()->playerViewAxis},
+	    {"guis/assets/hud/icons/chainsaw_new.tga", false, W()->playerViewAxis},
+	    {"guis/assets/hud/icons/rune_cube.tga", false, W()->playerViewAxis},
+	    {"guis/assets/hud/icons/pistol_new.tga", true, view},
+	    {"guis/assets/hud/icons/rocketlauncher_new.tga", true, kuMat3(base[2], base[1], base[0])},
+	    {"guis/assets/hud/icons/shotgun_new.tga", true, kuMat3(-view[2], view[1], view[0])},
+	};
+	for (const row_t& row : rows) {
+		SCOPED_TRACE(row.icon);
+		W()->icon = row.icon;
+		kuVec3 origin;
+		kuMat3 axis;
+		EXPECT_EQ(W()->GetMuzzlePositionWithHacks(origin, axis), row.result);
+		EXPECT_EQ(origin, row.result ? baseOrigin : W()->playerViewOrigin);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_NEAR((axis[i] - row.axis[i]).Length(), 0.0f, 1e-5f) << "row " << i;
+		}
+	}
+}
+
+}  // namespace
