@@ -1,6 +1,6 @@
 // As a new player would: the engine program on the shipped movement map,
 // walked with the shipped key bindings (keys held by xdotool): the view rises
-// over the stairs; with the game on its own thread too, which builds the
+// over the stairs and up the ladder; with the game on its own thread too, which builds the
 // render views while the main thread draws.
 
 #include <gtest/gtest.h>
@@ -93,7 +93,7 @@ protected:
 	int asked = 0;
 };
 
-TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsWalkedUp) {
+TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsAndUpTheLadder) {
 	Start({"+set", "com_smp", std::to_string(GetParam()), "+devmap", "game/testmove"},
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	view_t start;
@@ -112,6 +112,17 @@ TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsWalkedUp) {
 	EXPECT_NEAR(landing.z, 48.0f + 68.0f, 1.5f) << "on the landing";
 	EXPECT_GT(kuChangedPixels(low, high, 0, 639, 0, 359), 20000);
 
+	// turned to face the ladder's face, climbing to its top at 192
+	Place(-200, 0, 1);
+	const view_t turned = WalkUntil("Left", [](const view_t& v) { return std::fabs(v.yaw) > 175.0f; });
+	ASSERT_GT(std::fabs(turned.yaw), 175.0f);
+	const view_t foot = Place(-200, 0, 1);
+	const std::string before = Screenshot();
+	const view_t top = WalkUntil("w", [](const view_t& v) { return v.z > 192.0f + 40.0f; });
+	const std::string after = Screenshot();
+	EXPECT_NEAR(foot.z, 68.0f, 1.5f);
+	EXPECT_GT(top.z, 192.0f + 40.0f) << "climbed";
+	EXPECT_GT(kuChangedPixels(before, after, 0, 639, 0, 359), 20000);
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
