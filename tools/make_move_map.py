@@ -5,6 +5,7 @@
                            step height up to a landing and down again, a block higher than a step, a walkable
                            ramp and one too steep, a ladder wall, a pool of water with a ledge, a low ceiling,
                            a slick floor and a lift platform entity
+  maps/game/testmove.proc  its world for the engine program: make_world.py's row of rooms moved onto the hall
   materials/move.mtr       the plain, slick, ladder and water surfaces the map names
 
   make_move_map.py [BASE]   (default: base/ beside tools/)
@@ -19,6 +20,7 @@ import sys
 sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from make_cm_map import box, entity, fmt  # noqa: E402
+import make_world  # noqa: E402
 
 FLOOR = "textures/move/floor"
 SLICK = "textures/move/slick"
@@ -131,7 +133,46 @@ def move_map():
     # the lift: a 64 x 64 platform, 8 thick, on the floor at x 1152..1216
     lift = entity([("classname", "func_plat"), ("name", "lift1"), ("model", "lift1"), ("origin", "1184 0 0")],
                   [box((-32.0, -32.0, 0.0), (32.0, 32.0, 8.0))])
-    return "Version 2\n" + world + "\n" + start + "\n" + lift + "\n"
+    # lamps for the engine program, after the lift: the tests that drop the lift drop them too
+    lamps = "".join("\n" + entity([("classname", "light"), ("name", "lamp%d" % i), ("origin", "%s 0 256" % fmt(x)),
+                                   ("light", "900")], []) for i, x in enumerate((-256.0, 256.0, 1024.0)))
+    return "Version 2\n" + world + "\n" + start + "\n" + lift + lamps + "\n"
+
+
+class HallWorld(make_world.World):
+    """The row of rooms x 0..4 x 512, y and z -512..512, moved by (-512, 0, 512) onto the hall's inside
+    (its ceiling higher than the hall's: the view never reaches it)."""
+
+    SHIFT = (X0, 0.0, 512.0)
+
+    def __init__(self):
+        super().__init__(4, 512.0, 512.0, 256.0, 8)
+
+    def moved(self, v):
+        return (v[0] + self.SHIFT[0], v[1] + self.SHIFT[1], v[2] + self.SHIFT[2]) + tuple(v[3:])
+
+    def area_model(self, i):
+        return [(m, [self.moved(v) for v in verts], ix) for m, verts, ix in super().area_model(i)]
+
+    def end_wall(self, i, parts):
+        return [([self.moved(v) for v in verts], ix) for verts, ix in super().end_wall(i, parts)]
+
+    def side_walls(self, i):
+        return [([self.moved(v) for v in verts], ix) for verts, ix in super().side_walls(i)]
+
+    def portals(self):
+        return [(a, b, [self.moved(p) for p in pts]) for a, b, pts in super().portals()]
+
+    def nodes(self):
+        out = []
+        for (a, b, c, d), front, back in super().nodes():
+            out.append([(a, b, c, d - a * self.SHIFT[0] - b * self.SHIFT[1] - c * self.SHIFT[2]), front, back])
+        return out
+
+
+def move_world():
+    return make_world.world_text(HallWorld(), material="textures/vork/floor", end_walls="textures/vork/wall",
+                                 side_walls="textures/vork/wall")
 
 
 def write_if_changed(path, data):
@@ -147,6 +188,7 @@ def write_if_changed(path, data):
 def main(argv):
     base = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "base")
     write_if_changed(os.path.join(base, "maps", "game", "testmove.map"), move_map())
+    write_if_changed(os.path.join(base, "maps", "game", "testmove.proc"), move_world())
     write_if_changed(os.path.join(base, "materials", "move.mtr"), MATERIALS)
 
 
