@@ -112,11 +112,11 @@ TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsAndUpTheLadder) {
 	EXPECT_NEAR(landing.z, 48.0f + 68.0f, 1.5f) << "on the landing";
 	EXPECT_GT(kuChangedPixels(low, high, 0, 639, 0, 359), 20000);
 
-	// turned to face the ladder's face, climbing to its top at 192
-	Place(-200, 0, 1);
+	// turned to face the ladder's face, climbing to its top at 192 (placing the player also sets its view
+	// angles, so the turn comes after the place)
+	const view_t foot = Place(-200, 0, 1);
 	const view_t turned = WalkUntil("Left", [](const view_t& v) { return std::fabs(v.yaw) > 175.0f; });
 	ASSERT_GT(std::fabs(turned.yaw), 175.0f);
-	const view_t foot = Place(-200, 0, 1);
 	const std::string before = Screenshot();
 	const view_t top = WalkUntil("w", [](const view_t& v) { return v.z > 192.0f + 40.0f; });
 	const std::string after = Screenshot();
