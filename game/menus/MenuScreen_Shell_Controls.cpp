@@ -98,38 +98,21 @@ void kuMenuScreen_Shell_Controls::Initialize(kuMenuHandler* data) {
 	}
 	SetSpritePath("menuControls");
 
-	options = new kuMenuWidget_DynamicList;
-	options->SetNumVisibleOptions(8);
-	options->SetSpritePath(GetSpritePath(), "info", "options");
-	options->SetAllowWrapping(true);
-	options->SetCountChildren(true);
-	options->Initialize(data);
-	AddChild(options);
+	options = ShellAddSettingsList(this, data, 8);
 
 	kuMenuWidget_Help* const help = new kuMenuWidget_Help;
 	help->SetSpritePath(GetSpritePath(), "info", "helpTooltip");
 	AddChild(help);
 
-	btnBack = new kuMenuWidget_Button;
-	btnBack->Initialize(data);
-	btnBack->SetLabel("#str_swf_settings");
-	btnBack->SetSpritePath(GetSpritePath(), "info", "btnBack");
-	btnBack->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
-	AddChild(btnBack);
+	btnBack = ShellAddSettingsBack(this, data, "#str_swf_settings");
 
 	for (int i = 0; i < numControlRows; i++) {
-		kuMenuWidget_ControlButton* const row = new kuMenuWidget_ControlButton;
-		row->Initialize(data);
-		row->SetOptionType(controlRows[i].type);
-		row->SetLabel(controlRows[i].label);
+		kuMenuWidget_ControlButton* const row =
+		    ShellAddSettingsRow(options, data, controlRows[i].type, controlRows[i].label, &settingsData,
+		                        controlRows[i].field, controlRows[i].repeatDelay);
 		row->SetDescription(controlRows[i].description);
-		if (controlRows[i].field >= 0) {
-			row->SetDataSource(&settingsData, controlRows[i].field);
-			row->SetupEvents(controlRows[i].repeatDelay, options->NumChildren());
-		}
 		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, i);
 		row->RegisterEventObserver(help);
-		options->AddChild(row);
 	}
 
 	ShellBindStandardListEvents(options);

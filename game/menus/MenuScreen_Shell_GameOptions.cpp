@@ -101,30 +101,14 @@ void kuMenuScreen_Shell_GameOptions::Initialize(kuMenuHandler* data) {
 	}
 	SetSpritePath("menuGameOptions");
 
-	options = new kuMenuWidget_DynamicList;
-	options->SetNumVisibleOptions(8);
-	options->SetSpritePath(GetSpritePath(), "info", "options");
-	options->SetAllowWrapping(true);
-	options->SetCountChildren(true);
-	options->Initialize(data);
-	AddChild(options);
+	options = ShellAddSettingsList(this, data, 8);
 
-	btnBack = new kuMenuWidget_Button;
-	btnBack->Initialize(data);
-	btnBack->SetLabel("#str_swf_settings");
-	btnBack->SetSpritePath(GetSpritePath(), "info", "btnBack");
-	btnBack->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
-	AddChild(btnBack);
+	btnBack = ShellAddSettingsBack(this, data, "#str_swf_settings");
 
 	for (int i = 0; i < game_t::MAX_GAME_FIELDS; i++) {
-		kuMenuWidget_ControlButton* const row = new kuMenuWidget_ControlButton;
-		row->Initialize(data);
-		row->SetOptionType(gameRows[i].type);
-		row->SetLabel(gameRows[i].label);
-		row->SetDataSource(&settingsData, i);
-		row->SetupEvents(150, options->NumChildren());
-		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_PRESS_FOCUSED, options->NumChildren());
-		options->AddChild(row);
+		kuMenuWidget_ControlButton* const row =
+		    ShellAddSettingsRow(options, data, gameRows[i].type, gameRows[i].label, &settingsData, i, 150);
+		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_PRESS_FOCUSED, options->NumChildren() - 1);
 	}
 
 	ShellBindStandardListEvents(options);

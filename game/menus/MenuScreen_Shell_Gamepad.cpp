@@ -126,38 +126,21 @@ void kuMenuScreen_Shell_Gamepad::Initialize(kuMenuHandler* data) {
 	}
 	SetSpritePath("menuGamepad");
 
-	options = new kuMenuWidget_DynamicList;
-	options->SetNumVisibleOptions(8);
-	options->SetSpritePath(GetSpritePath(), "info", "options");
-	options->SetAllowWrapping(true);
-	options->SetCountChildren(true);
-	options->Initialize(data);
-	AddChild(options);
+	options = ShellAddSettingsList(this, data, 8);
 
 	kuMenuWidget_Help* const help = new kuMenuWidget_Help;
 	help->SetSpritePath(GetSpritePath(), "info", "helpTooltip");
 	AddChild(help);
 
-	btnBack = new kuMenuWidget_Button;
-	btnBack->Initialize(data);
-	btnBack->SetLabel(ShellUpperText("#str_04158").c_str());
-	btnBack->SetSpritePath(GetSpritePath(), "info", "btnBack");
-	btnBack->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
-	AddChild(btnBack);
+	btnBack = ShellAddSettingsBack(this, data, ShellUpperText("#str_04158").c_str());
 
 	for (int i = 0; i < numGamepadRows; i++) {
-		kuMenuWidget_ControlButton* const row = new kuMenuWidget_ControlButton;
-		row->Initialize(data);
-		row->SetOptionType(gamepadRows[i].type);
-		row->SetLabel(gamepadRows[i].label);
+		kuMenuWidget_ControlButton* const row =
+		    ShellAddSettingsRow(options, data, gamepadRows[i].type, gamepadRows[i].label, &settingsData,
+		                        gamepadRows[i].field, gamepadRows[i].repeatDelay);
 		row->SetDescription(gamepadRows[i].description);
-		if (gamepadRows[i].field >= 0) {
-			row->SetDataSource(&settingsData, gamepadRows[i].field);
-			row->SetupEvents(gamepadRows[i].repeatDelay, options->NumChildren());
-		}
 		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, i);
 		row->RegisterEventObserver(help);
-		options->AddChild(row);
 	}
 
 	ShellBindStandardListEvents(options);

@@ -42,6 +42,42 @@ void ShellFocusRow(kuMenuWidget_DynamicList* options, int n) {
 	}
 }
 
+kuMenuWidget_DynamicList* ShellAddSettingsList(kuMenuScreen* screen, kuMenuHandler* data, int visible) {
+	kuMenuWidget_DynamicList* const options = new kuMenuWidget_DynamicList;
+	options->SetNumVisibleOptions(visible);
+	options->SetSpritePath(screen->GetSpritePath(), "info", "options");
+	options->SetAllowWrapping(true);
+	options->SetCountChildren(true);
+	options->Initialize(data);
+	screen->AddChild(options);
+	return options;
+}
+
+kuMenuWidget_Button* ShellAddSettingsBack(kuMenuScreen* screen, kuMenuHandler* data, const char* label) {
+	kuMenuWidget_Button* const back = new kuMenuWidget_Button;
+	back->Initialize(data);
+	back->SetLabel(label);
+	back->SetSpritePath(screen->GetSpritePath(), "info", "btnBack");
+	back->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
+	screen->AddChild(back);
+	return back;
+}
+
+kuMenuWidget_ControlButton* ShellAddSettingsRow(kuMenuWidget_DynamicList* options, kuMenuHandler* data,
+                                                menuOption_t type, const char* label, kuMenuDataSource* source,
+                                                int field, int repeatDelay) {
+	kuMenuWidget_ControlButton* const row = new kuMenuWidget_ControlButton;
+	row->Initialize(data);
+	row->SetOptionType(type);
+	row->SetLabel(label);
+	if (field >= 0) {
+		row->SetDataSource(source, field);
+		row->SetupEvents(repeatDelay, options->NumChildren());
+	}
+	options->AddChild(row);
+	return row;
+}
+
 void kuMenuScreen_Shell_Settings::Initialize(kuMenuHandler* data) {
 	kuMenuScreen::Initialize(data);
 	if (data != nullptr) {

@@ -6,9 +6,9 @@
 // there only when the renderer supported it at that moment.
 
 #include "game/menus/MenuScreen.h"
+#include "game/menus/MenuWidget_Button.h"
 #include "kulib/Str.h"
 
-class kuMenuWidget_Button;
 class kuMenuWidget_DynamicList;
 
 // The localised text of a key with the letters a to z upper-cased, as the back buttons and headings show it.
@@ -16,6 +16,15 @@ kuStr ShellUpperText(const char* key);
 
 // Focuses row n of a settings list, moving its view index with it; nothing when it is focused already.
 void ShellFocusRow(kuMenuWidget_DynamicList* options, int n);
+
+// A settings screen's wrapping list of visible rows under "info/options", added to the screen.
+kuMenuWidget_DynamicList* ShellAddSettingsList(kuMenuScreen* screen, kuMenuHandler* data, int visible);
+// Its back button under "info/btnBack", labelled, going back when pressed, added to the screen.
+kuMenuWidget_Button* ShellAddSettingsBack(kuMenuScreen* screen, kuMenuHandler* data, const char* label);
+// A row of the list showing field of the data source, stepped with its repeat delay; a field below 0 shows none.
+kuMenuWidget_ControlButton* ShellAddSettingsRow(kuMenuWidget_DynamicList* options, kuMenuHandler* data,
+                                                menuOption_t type, const char* label, kuMenuDataSource* source,
+                                                int field, int repeatDelay);
 
 class kuMenuScreen_Shell_Settings : public kuMenuScreen {
 public:

@@ -139,30 +139,14 @@ void kuMenuScreen_Shell_Stereoscopics::Initialize(kuMenuHandler* data) {
 	}
 	SetSpritePath("menuStereoscopics");
 
-	options = new kuMenuWidget_DynamicList;
-	options->SetNumVisibleOptions(4);
-	options->SetSpritePath(GetSpritePath(), "info", "options");
-	options->SetAllowWrapping(true);
-	options->SetCountChildren(true);
-	options->Initialize(data);
-	AddChild(options);
+	options = ShellAddSettingsList(this, data, 4);
 
-	btnBack = new kuMenuWidget_Button;
-	btnBack->Initialize(data);
-	btnBack->SetLabel("#str_swf_settings");
-	btnBack->SetSpritePath(GetSpritePath(), "info", "btnBack");
-	btnBack->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
-	AddChild(btnBack);
+	btnBack = ShellAddSettingsBack(this, data, "#str_swf_settings");
 
 	for (int i = 0; i < stereo_t::MAX_STEREO_FIELDS; i++) {
-		kuMenuWidget_ControlButton* const row = new kuMenuWidget_ControlButton;
-		row->Initialize(data);
-		row->SetOptionType(stereoRows[i].type);
-		row->SetLabel(stereoRows[i].label);
-		row->SetDataSource(&settingsData, i);
-		row->SetupEvents(stereoRows[i].repeatDelay, options->NumChildren());
-		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_PRESS_FOCUSED, options->NumChildren());
-		options->AddChild(row);
+		kuMenuWidget_ControlButton* const row = ShellAddSettingsRow(
+		    options, data, stereoRows[i].type, stereoRows[i].label, &settingsData, i, stereoRows[i].repeatDelay);
+		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_PRESS_FOCUSED, options->NumChildren() - 1);
 	}
 
 	ShellBindStandardListEvents(options);

@@ -280,31 +280,13 @@ void kuMenuScreen_Shell_SystemOptions::Initialize(kuMenuHandler* data) {
 	}
 	SetSpritePath("menuSystemOptions");
 
-	options = new kuMenuWidget_DynamicList;
-	options->SetNumVisibleOptions(8);
-	options->SetSpritePath(GetSpritePath(), "info", "options");
-	options->SetAllowWrapping(true);
-	options->SetCountChildren(true);
-	options->Initialize(data);
-
-	btnBack = new kuMenuWidget_Button;
-	btnBack->Initialize(data);
-	btnBack->SetLabel("#str_swf_settings");
-	btnBack->SetSpritePath(GetSpritePath(), "info", "btnBack");
-	btnBack->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
-
-	AddChild(options);
-	AddChild(btnBack);
+	options = ShellAddSettingsList(this, data, 8);
+	btnBack = ShellAddSettingsBack(this, data, "#str_swf_settings");
 
 	for (int i = 0; i < system_t::MAX_SYSTEM_FIELDS; i++) {
-		kuMenuWidget_ControlButton* const row = new kuMenuWidget_ControlButton;
-		row->Initialize(data);
-		row->SetOptionType(systemRows[i].type);
-		row->SetLabel(systemRows[i].label);
-		row->SetDataSource(&settingsData, i);
-		row->SetupEvents(systemRows[i].repeatDelay, options->NumChildren());
+		kuMenuWidget_ControlButton* const row = ShellAddSettingsRow(
+		    options, data, systemRows[i].type, systemRows[i].label, &settingsData, i, systemRows[i].repeatDelay);
 		row->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, i);
-		options->AddChild(row);
 	}
 
 	ShellBindStandardListEvents(options);
