@@ -21,6 +21,7 @@
 #include "game/physics/tests/ExpectNear.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
@@ -55,17 +56,6 @@ public:
 	}
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new DoorEnvironment);
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	} catch (const kuTestFatalError& e) {
-		return "fatal: " + e.text;
-	}
-	return "<no error>";
-}
 
 // Two rooms whose one portal is touched by any bounds crossing x = 0.
 class PortalRoom : public kuRoomWorld {

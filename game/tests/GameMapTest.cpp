@@ -31,6 +31,7 @@
 #include "game/anim/tests/AnimTestSupport.h"
 #include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "kulib/Heap.h"
 #include "kulib/Lexer.h"
@@ -64,15 +65,6 @@ public:
 	}
 };
 RoleCommon roles;
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
 
 void WriteFile(const std::string& path, const std::string& text) {
 	ASSERT_EQ(fileSystem->WriteFile(path.c_str(), text.data(), static_cast<int>(text.size()), "fs_basepath"),

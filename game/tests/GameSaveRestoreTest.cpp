@@ -18,6 +18,7 @@
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
@@ -31,15 +32,6 @@ using namespace kuBoxGame;
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 
 const char* const mainScript = "float GAME_FPS;\nvoid vork_main() {\n}\n";
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	}
-	return "<no error>";
-}
 
 using namespace kuSaveBytes;
 using namespace kuGameSaves;

@@ -20,12 +20,14 @@
 
 namespace {
 
-// "<no error>" when the call returns.
+// "<no error>" when the call returns; a fatal error's text follows "fatal: ".
 std::string Error(const std::function<void()>& f) {
 	try {
 		f();
 	} catch (const kuException& e) {
 		return e.GetError();
+	} catch (const kuTestFatalError& e) {
+		return "fatal: " + e.text;
 	}
 	return "<no error>";
 }

@@ -25,6 +25,7 @@
 #include "game/physics/tests/ExpectNear.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/script/Script_Thread.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveBytes.h"
@@ -59,17 +60,6 @@ public:
 	}
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new MoverEnvironment);
-
-std::string Error(const std::function<void()>& f) {
-	try {
-		f();
-	} catch (const kuException& e) {
-		return e.GetError();
-	} catch (const kuTestFatalError& e) {
-		return "fatal: " + e.text;
-	}
-	return "<no error>";
-}
 
 // A room whose one door is the portal any bounds crossing x = 0 touch.
 class PortalRoom : public kuRoomWorld {
