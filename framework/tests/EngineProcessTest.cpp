@@ -871,8 +871,8 @@ TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWar
 		// each a first start, with nothing saved from the one before
 		ASSERT_EQ(system(("rm -rf '" + dir + "/data/vork3' && mkdir -p '" + SaveBase() + "'").c_str()), 0);
 		std::vector<std::string> args = smallWindow;
-		// a view 90 degrees wide (106.26 across a wide screen)
-		args.insert(args.end(), {"+set", "pm_normalviewheight", c.eye, "+set", "g_fov", "106.26"});
+		// a view about 90 degrees wide (106, the field of view being whole degrees, across a wide screen)
+		args.insert(args.end(), {"+set", "pm_normalviewheight", c.eye, "+set", "g_fov", "106"});
 		args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
 		const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 		EXPECT_EQ(run.status, 0) << run.err;
@@ -905,7 +905,7 @@ TEST_F(EngineProcessTest, CollisionModelsNearTheViewAreDrawnInOutlineWhenAskedFo
 	                                      "-96\"\n\"size\" \"32 32 32\"\n}\n");
 	std::vector<std::string> args = smallWindow;
 	// the eye 68 above the start, as the player drops 32 onto the floor, and a view 90 degrees wide
-	args.insert(args.end(), {"+set", "pm_normalviewheight", "99.75", "+set", "g_fov", "106.26"});
+	args.insert(args.end(), {"+set", "pm_normalviewheight", "99.75", "+set", "g_fov", "106"});
 	// not "+set", which the start-up runs before everything else
 	args.insert(args.end(), {"+map", "game/crate", "+wait", "60", "+screenshot", "off.tga", "+g_showCollisionModels",
 	                         "1", "+wait", "5", "+screenshot", "on.tga", "+quit"});

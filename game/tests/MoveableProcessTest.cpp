@@ -45,7 +45,7 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 	// the eye 68 above the start as the player drops onto the floor, in a view 90 degrees wide
 	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+set",          "pm_normalviewheight",
 	                                                                        "99.75",         "+set",
-	                                                                        "g_fov",         "106.26",
+	                                                                        "g_fov",         "106",
 	                                                                        "+map",          "game/testbox",
 	                                                                        "+wait",         "120",
 	                                                                        "+listEntities", "+screenshot",

@@ -22,11 +22,12 @@ class MoverMapProcessTest : public kuMapProcessTest {};
 // One run: the map script's moves and turns end as g_debugMover reports, and the mover to the right of the
 // start's view rises along its own curve when triggered at the console: the screenshots before and after
 // differ where it stood and where it went, and nowhere on the far left. The player drops onto the floor at
-// -128; its eye is set to look from 32 above the start, -28, 90 degrees wide (106.26 across a wide screen).
+// -128; its eye is set to look from 32 above the start, -28, about 90 degrees wide (106, the field of view being whole
+// degrees, across a wide screen).
 TEST_F(MoverMapProcessTest, TheMapScriptsMovesEndAndATriggeredMoverRisesOnScreen) {
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
-	    "+set com_smp 0 +set g_debugMover 1 +set pm_normalviewheight 99.75 +set g_fov 106.26 +devmap game/movertest "
+	    "+set com_smp 0 +set g_debugMover 1 +set pm_normalviewheight 99.75 +set g_fov 106 +devmap game/movertest "
 	    "+wait 60 +screenshot before.tga +trigger display "
 	    "+wait 120 "
 	    "+screenshot after.tga +quit";

@@ -24,11 +24,12 @@ protected:
 
 TEST_F(BoxScriptProcessTest, TheMapScriptPrintsInOrderAtItsTimesAndItsLineIsOnScreen) {
 	// one tick a frame, so that the script's second has passed well before the screenshot; the eye stays 68 above
-	// the start as the player drops onto the floor, in a view 90 degrees wide (106.26 across a wide screen)
+	// the start as the player drops onto the floor, in a view about 90 degrees wide (106, the field of view being whole
+	// degrees, across a wide screen)
 	const kuProgramRun run = kuRunProgram(
 	    dir, KU_ENGINE_EXE,
 	    {"+set", "r_fullscreen", "0",     "+set", "r_windowWidth",       "640",      "+set", "r_windowHeight", "480",
-	     "+set", "com_fixedTic", "1",     "+set", "pm_normalviewheight", "99.75",    "+set", "g_fov",          "106.26",
+	     "+set", "com_fixedTic", "1",     "+set", "pm_normalviewheight", "99.75",    "+set", "g_fov",          "106",
 	     "+map", "game/testbox", "+wait", "150",  "+screenshot",         "line.tga", "+quit"},
 	    "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
