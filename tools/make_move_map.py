@@ -7,6 +7,7 @@
                            a slick floor and a lift platform entity
   maps/game/testmove.proc  its world for the engine program: make_world.py's row of rooms moved onto the hall
   materials/move.mtr       the plain, slick, ladder and water surfaces the map names
+  maps/game/testmove.aas48, 96   its navigation files: the hall's floor as one walkable area
 
   make_move_map.py [BASE]   (default: base/ beside tools/)
 
@@ -19,7 +20,8 @@ import sys
 
 sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_cm_map import box, entity, fmt  # noqa: E402
+from make_cm_map import box as cm_box, entity, fmt  # noqa: E402
+import make_aas  # noqa: E402
 import make_world  # noqa: E402
 
 FLOOR = "textures/move/floor"
@@ -57,6 +59,11 @@ TOP = 512.0
 T = 16.0
 
 STEP = 16.0
+
+
+def box(lo, hi, material=FLOOR, materials=None):
+    # every solid names a surface of move.mtr, so loading the map asks for no image it lacks
+    return cm_box(lo, hi, material, materials)
 
 
 def planes_brush(planes, material=FLOOR):
@@ -190,6 +197,12 @@ def main(argv):
     write_if_changed(os.path.join(base, "maps", "game", "testmove.map"), move_map())
     write_if_changed(os.path.join(base, "maps", "game", "testmove.proc"), move_world())
     write_if_changed(os.path.join(base, "materials", "move.mtr"), MATERIALS)
+    crc = make_aas.geometry_crc(move_map())
+    hall = make_aas.World([make_aas.box(X0 + T, Y0 + T, 0.0, X1 - T, Y1 - T, TOP)])
+    folder = os.path.join(base, "maps", "game")
+    make_aas.write_if_changed(os.path.join(folder, "testmove.aas48"), hall.text(crc=crc))
+    make_aas.write_if_changed(os.path.join(folder, "testmove.aas96"),
+                              hall.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
 
 
 if __name__ == "__main__":
