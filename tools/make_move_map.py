@@ -5,7 +5,8 @@
                            step height up to a landing and down again, a block higher than a step, a walkable
                            ramp and one too steep, a ladder wall, a pool of water with a ledge, a low ceiling,
                            a slick floor and a lift platform entity
-  maps/game/testmove.proc  its world for the engine program: make_world.py's row of rooms moved onto the hall
+  maps/game/testmove.proc  its world for the engine program: make_world.py's row of rooms moved onto the hall,
+                           the solids inside it drawn as walls
   materials/move.mtr       the plain, slick, ladder and water surfaces the map names
   maps/game/testmove.aas48, 96   its navigation files: the hall's floor as one walkable area
 
@@ -91,6 +92,37 @@ def ramp(x0, length, height, y0, y1):
     ])
 
 
+def interior():
+    """The solids inside the hall, each ("box", lo, hi, materials) or ("ramp", x0, length, height, y0, y1)."""
+    solids = []
+    # stairs lane, y 128..256: three steps up from x 128, a landing from 224 to 384, three steps down
+    for i in range(3):
+        solids.append(("box", (128.0 + 32.0 * i, 128.0, 0.0), (160.0 + 32.0 * i, 256.0, STEP * (i + 1)), None))
+    solids.append(("box", (224.0, 128.0, 0.0), (384.0, 256.0, 3 * STEP), None))
+    for i in range(2):
+        solids.append(("box", (384.0 + 32.0 * i, 128.0, 0.0), (416.0 + 32.0 * i, 256.0, STEP * (2 - i)), None))
+    # a block higher than a step, y 320..448
+    solids.append(("box", (128.0, 320.0, 0.0), (256.0, 448.0, 24.0), None))
+
+    # ramps: walkable (normal . up = 0.8) at y -256..-128, steep (0.6) at y -448..-352, each with a landing
+    solids.append(("ramp", 128.0, 128.0, 96.0, -256.0, -128.0))
+    solids.append(("box", (256.0, -256.0, 0.0), (320.0, -128.0, 96.0), None))
+    solids.append(("ramp", 128.0, 96.0, 128.0, -448.0, -352.0))
+    solids.append(("box", (224.0, -448.0, 0.0), (288.0, -352.0, 128.0), None))
+
+    # the ladder: a wall at x -256..-240 whose +x face is the ladder, with a landing on top behind it
+    solids.append(("box", (-256.0, -64.0, 0.0), (-240.0, 64.0, 192.0), [LADDER, FLOOR, FLOOR, FLOOR, FLOOR, FLOOR]))
+    solids.append(("box", (-512.0, -64.0, 0.0), (-256.0, 64.0, 192.0), None))
+
+    # the pool: water 48 deep at x 640..896 on the floor, a ledge 18 high beyond it to x 1024
+    solids.append(("box", (640.0, -64.0, 0.0), (896.0, 64.0, 48.0), [WATER] * 6))
+    solids.append(("box", (896.0, -64.0, 0.0), (1024.0, 64.0, 18.0), None))
+
+    # a low ceiling: a slab 50 above the floor at x -384..-256, y 128..256
+    solids.append(("box", (-384.0, 128.0, 50.0), (-256.0, 256.0, 96.0), None))
+    return solids
+
+
 def world_primitives():
     prims = []
     # the floor, its slick corner apart
@@ -103,34 +135,54 @@ def world_primitives():
     prims.append(box((X1, Y0 - T, -T), (X1 + T, Y1 + T, TOP), FLOOR))
     prims.append(box((X0, Y0 - T, -T), (X1, Y0, TOP), FLOOR))
     prims.append(box((X0, Y1, -T), (X1, Y1 + T, TOP), FLOOR))
-
-    # stairs lane, y 128..256: three steps up from x 128, a landing from 224 to 384, three steps down
-    for i in range(3):
-        prims.append(box((128.0 + 32.0 * i, 128.0, 0.0), (160.0 + 32.0 * i, 256.0, STEP * (i + 1))))
-    prims.append(box((224.0, 128.0, 0.0), (384.0, 256.0, 3 * STEP)))
-    for i in range(2):
-        prims.append(box((384.0 + 32.0 * i, 128.0, 0.0), (416.0 + 32.0 * i, 256.0, STEP * (2 - i))))
-    # a block higher than a step, y 320..448
-    prims.append(box((128.0, 320.0, 0.0), (256.0, 448.0, 24.0)))
-
-    # ramps: walkable (normal . up = 0.8) at y -256..-128, steep (0.6) at y -448..-352, each with a landing
-    prims.append(ramp(128.0, 128.0, 96.0, -256.0, -128.0))
-    prims.append(box((256.0, -256.0, 0.0), (320.0, -128.0, 96.0)))
-    prims.append(ramp(128.0, 96.0, 128.0, -448.0, -352.0))
-    prims.append(box((224.0, -448.0, 0.0), (288.0, -352.0, 128.0)))
-
-    # the ladder: a wall at x -256..-240 whose +x face is the ladder, with a landing on top behind it
-    prims.append(box((-256.0, -64.0, 0.0), (-240.0, 64.0, 192.0),
-                     materials=[LADDER, FLOOR, FLOOR, FLOOR, FLOOR, FLOOR]))
-    prims.append(box((-512.0, -64.0, 0.0), (-256.0, 64.0, 192.0)))
-
-    # the pool: water 48 deep at x 640..896 on the floor, a ledge 18 high beyond it to x 1024
-    prims.append(box((640.0, -64.0, 0.0), (896.0, 64.0, 48.0), WATER))
-    prims.append(box((896.0, -64.0, 0.0), (1024.0, 64.0, 18.0)))
-
-    # a low ceiling: a slab 50 above the floor at x -384..-256, y 128..256
-    prims.append(box((-384.0, 128.0, 50.0), (-256.0, 256.0, 96.0)))
+    for solid in interior():
+        if solid[0] == "box":
+            prims.append(box(solid[1], solid[2], materials=solid[3]))
+        else:
+            prims.append(ramp(*solid[1:]))
     return prims
+
+
+def solid_faces(solid):
+    """A solid's faces as (corners, outward normal), its underside on the floor left out."""
+    if solid[0] == "box":
+        (lx, ly, lz), (hx, hy, hz) = solid[1], solid[2]
+        faces = [
+            ([(hx, ly, lz), (hx, hy, lz), (hx, hy, hz), (hx, ly, hz)], (1.0, 0.0, 0.0)),
+            ([(lx, ly, lz), (lx, ly, hz), (lx, hy, hz), (lx, hy, lz)], (-1.0, 0.0, 0.0)),
+            ([(lx, hy, lz), (lx, hy, hz), (hx, hy, hz), (hx, hy, lz)], (0.0, 1.0, 0.0)),
+            ([(lx, ly, lz), (hx, ly, lz), (hx, ly, hz), (lx, ly, hz)], (0.0, -1.0, 0.0)),
+            ([(lx, ly, hz), (hx, ly, hz), (hx, hy, hz), (lx, hy, hz)], (0.0, 0.0, 1.0)),
+        ]
+        if lz > 0.0:
+            faces.append(([(lx, ly, lz), (lx, hy, lz), (hx, hy, lz), (hx, ly, lz)], (0.0, 0.0, -1.0)))
+        return faces
+    x0, length, height, y0, y1 = solid[1:]
+    x1 = x0 + length
+    slope = math.sqrt(height * height + length * length)
+    return [
+        ([(x0, y0, 0.0), (x1, y0, height), (x1, y1, height), (x0, y1, 0.0)], (-height / slope, 0.0, length / slope)),
+        ([(x1, y0, 0.0), (x1, y1, 0.0), (x1, y1, height), (x1, y0, height)], (1.0, 0.0, 0.0)),
+        ([(x0, y0, 0.0), (x1, y0, 0.0), (x1, y0, height)], (0.0, -1.0, 0.0)),
+        ([(x0, y1, 0.0), (x1, y1, height), (x1, y1, 0.0)], (0.0, 1.0, 0.0)),
+    ]
+
+
+def face_surface(corners, normal):
+    """One face as draw vertices and a triangle fan wound as the world's floors are (clockwise seen from the
+    front); texture coordinates from the two axes the face spans most."""
+    e1 = [b - a for a, b in zip(corners[0], corners[1])]
+    e2 = [b - a for a, b in zip(corners[0], corners[2])]
+    turn = (e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0])
+    if sum(a * b for a, b in zip(turn, normal)) < 0.0:
+        corners = list(reversed(corners))
+    major = max(range(3), key=lambda k: abs(normal[k]))
+    u, v = [k for k in range(3) if k != major]
+    verts = [p + (p[u] / 64.0, p[v] / 64.0) + tuple(normal) for p in corners]
+    indexes = []
+    for i in range(1, len(corners) - 1):
+        indexes += [0, i + 1, i]
+    return verts, indexes
 
 
 def move_map():
@@ -165,7 +217,15 @@ class HallWorld(make_world.World):
         return [([self.moved(v) for v in verts], ix) for verts, ix in super().end_wall(i, parts)]
 
     def side_walls(self, i):
-        return [([self.moved(v) for v in verts], ix) for verts, ix in super().side_walls(i)]
+        walls = [([self.moved(v) for v in verts], ix) for verts, ix in super().side_walls(i)]
+        # the hall's solids are drawn with its walls, each in the room its middle stands in (water is not drawn)
+        for solid in interior():
+            if solid[0] == "box" and solid[3] == [WATER] * 6:
+                continue
+            middle = (solid[1][0] + solid[2][0]) / 2.0 if solid[0] == "box" else solid[1] + solid[2] / 2.0
+            if min(3, max(0, int((middle - X0) // 512.0))) == i:
+                walls += [face_surface(corners, normal) for corners, normal in solid_faces(solid)]
+        return walls
 
     def portals(self):
         return [(a, b, [self.moved(p) for p in pts]) for a, b, pts in super().portals()]
