@@ -4,9 +4,10 @@
   def/doors.def                 the door, platform and button entity definitions and the key card a locked door
                                 names
   sound/doors.sndshd            the doors' sounds, and sound/doors/*.wav their tones, made with sox
-  maps/game/doortest.map        three rooms in a row (as navtest's): a two-door team in the first doorway, a
-                                locked door in the second, a key card, a pair of doors that wait for each other,
-                                a crusher, a platform and a button with its two buddies
+  maps/game/doortest.map        three rooms in a row (as navtest's), closed round by the hall's six brushes: a
+                                two-door team in the first doorway, a locked door in the second, a key card, a pair
+                                of doors that wait for each other, a crusher, a platform and a button with its two
+                                buddies
   maps/game/doortest.proc       its world (make_world.py, as navtest's)
   maps/game/doortest.aas48, 96  its navigation files (make_aas.py's row of rooms): each doorway is a door area
 
@@ -96,9 +97,26 @@ def bounds(half_x, half_y, half_z):
             ("maxs", "%g %g %g" % (half_x - 1, half_y - 1, half_z - 1))]
 
 
+def shell_brushes():
+    """The hall's floor, ceiling and four walls, 16 thick, round the rows of rooms, so that a player stands and
+    walks in it and touches the doors' triggers."""
+    lo, hi, t = (0, -HALF, -HALF), (ROOMS * WIDTH, HALF, HALF), 16
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - t for i in range(3)]
+            maxs = [hi[i] + t for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(make_game_data.brush(mins, maxs))
+    return out
+
+
 def door_map():
     floor = -HALF
-    ents = [([("classname", "worldspawn")], ()),
+    ents = [([("classname", "worldspawn")], shell_brushes()),
             ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %d" % floor), ("angle", "0")],
              ()),
             ([("classname", "light"), ("name", "lamp_start"), ("origin", "128 0 -40"), ("light", "300")], ()),
