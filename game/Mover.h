@@ -403,4 +403,81 @@ private:
 	void Event_PartBlocked(kuEntity* blockingEntity);
 };
 
+// Movers that run one parametric extrapolation by themselves: the physics does the moving, the classes only
+// set it up. They may go dormant, and a dormant one stands still.
+class kuMover_Periodic : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuMover_Periodic);
+
+	kuMover_Periodic();
+	~kuMover_Periodic() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+
+	float GetCrushDamage() const { return damage; }
+	const kuPhysics_Parametric& GetParametricPhysics() const { return physicsObj; }
+
+protected:
+	float damage;
+	kuPhysics_Parametric physicsObj;
+
+	// The first part of every subclass's spawn: the physics over a copy of the spawned clip model.
+	void SetupPhysics();
+
+	void Event_TeamBlocked(kuEntity* blockedEntity, kuEntity* blockingEntity);
+	void Event_PartBlocked(kuEntity* blockingEntity);
+};
+
+// Spins about one axis; each activation switches it on or off ("rotate" in its spawn arguments).
+class kuRotater : public kuMover_Periodic {
+public:
+	CLASS_PROTOTYPE(kuRotater);
+
+	kuRotater();
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	kuEntity* GetActivatedBy() const { return activatedBy.GetEntity(); }
+
+private:
+	kuEntityPtr<kuEntity> activatedBy;
+
+	void Event_Activate(kuEntity* activator);
+};
+
+// Bobs along one axis for ever, from an absolute start time so that equal bobbers stay in step.
+class kuBobber : public kuMover_Periodic {
+public:
+	CLASS_PROTOTYPE(kuBobber);
+
+	void Spawn();
+};
+
+// Swings about its roll axis, its frequency from its length and the gravity when no key gives it.
+class kuPendulum : public kuMover_Periodic {
+public:
+	CLASS_PROTOTYPE(kuPendulum);
+
+	void Spawn();
+};
+
+// Rises once when activated; a visible one with "hide" set hides instead.
+class kuRiser : public kuMover_Periodic {
+public:
+	CLASS_PROTOTYPE(kuRiser);
+
+	void Spawn();
+
+private:
+	void Event_Activate(kuEntity* activator);
+};
+
 #endif
