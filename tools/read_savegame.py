@@ -891,6 +891,24 @@ def main_mover(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_periodic(state_path, strings_path):
+    """A rotater's records (the periodic mover's, then its activator) and a bobber's."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the periodic movers' records follow an empty object list")
+    for kind in ("rotater", "bobber"):
+        damage = r.float()
+        c = r.parametric()["current"]
+        print(kind, "damage %g" % damage, "origin", " ".join("%g" % v for v in c["origin"]),
+              "linear 0x%x %g %g" % (c["linearExtrapolation"]["type"], c["linearExtrapolation"]["start"],
+                                     c["linearExtrapolation"]["duration"]),
+              "angular 0x%x %g %g" % (c["angularExtrapolation"]["type"], c["angularExtrapolation"]["start"],
+                                      c["angularExtrapolation"]["duration"]))
+        if kind == "rotater":
+            print("activatedBy", r.int())
+    end_with_trace_models(r)
+
+
 def binary_mover(r):
     """A binary mover's own record: positions, state, team links, the five unused sound slots, timings,
     activator, team, flags, buddies, its physics, the portal (with its state when there is one), blocked and
@@ -1232,6 +1250,8 @@ if __name__ == "__main__":
             main_mover(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--doors":
             main_doors(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--periodic":
+            main_periodic(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actor":
             main_actor(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--monster":

@@ -12,9 +12,11 @@
 #include "game/Mover.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
+#include "game/tests/support/SaveFiles.h"
 
 namespace {
 
@@ -357,6 +359,38 @@ TEST_F(PeriodicMoverTest, ASavedGameComesBackSpinningBobbingAndRisingWhereItWas)
 	EXPECT_EQ(spinner->GetCrushDamage(), 3.0f);
 	EXPECT_EQ(spinner->GetPhysics(), &spinner->GetParametricPhysics());
 	EXPECT_EQ(static_cast<kuRotater*>(spinner)->GetActivatedBy(), gameLocal.entities[0]);
+}
+
+TEST_F(PeriodicMoverTest, TheIndependentReaderWalksTheRotaterAndBobberRecordsToTheByte) {
+	Load(Mover("rotater", "spinner", "\"start_on\" \"1\" \"damage\" \"2.5\" \"speed\" \"30\"") +
+	     Mover("bobber", "bob", "\"phase\" \"0.25\" \"speed\" \"3\"", "100 0 0"));
+	RunTo(200);
+	kuMover_Periodic* spinner = Find("spinner");
+	kuMover_Periodic* bob = Find("bob");
+	spinner->ProcessEvent(&EV_Activate, gameLocal.entities[0]);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		spinner->kuMover_Periodic::Save(&save);
+		static_cast<kuRotater*>(spinner)->kuRotater::Save(&save);
+		bob->kuMover_Periodic::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--periodic", "periodic_save");
+	const auto line = [](const char* kind, const kuMover_Periodic* m) {
+		const parametricPState_s& c = m->GetParametricPhysics().GetCurrentState();
+		return std::string(
+		    va("%s damage %g origin %g %g %g linear 0x%x %g %g angular 0x%x %g %g\n", kind, m->GetCrushDamage(),
+		       c.origin.x, c.origin.y, c.origin.z, c.linearExtrapolation.GetExtrapolationType(),
+		       static_cast<float>(c.linearExtrapolation.GetStartTime()),
+		       static_cast<float>(c.linearExtrapolation.GetDuration()), c.angularExtrapolation.GetExtrapolationType(),
+		       static_cast<float>(c.angularExtrapolation.GetStartTime()),
+		       static_cast<float>(c.angularExtrapolation.GetDuration())));
+	};
+	const std::string expected = line("rotater", spinner) + "activatedBy " +
+	                             std::to_string(gameLocal.GetSpawnId(gameLocal.entities[0])) + "\n" +
+	                             line("bobber", bob);
+	EXPECT_EQ(out, expected + "end\n");
+	EXPECT_NE(out.find("0x60 250 1500"), std::string::npos) << "the bobber's phase and quarter swing\n" << out;
 }
 
 }  // namespace
