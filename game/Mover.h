@@ -480,4 +480,70 @@ private:
 	void Event_Activate(kuEntity* activator);
 };
 
+// A lift of several floors on the scripted mover: one position per floor, a door per floor and a cabin door, all
+// of them shut before the cabin moves and the floor's and the cabin's opened on arrival.
+class kuElevator : public kuMover {
+public:
+	CLASS_PROTOTYPE(kuElevator);
+
+	enum elevatorState_t : int { ELEVATOR_START, ELEVATOR_IDLE, ELEVATOR_DOORS_WAIT };
+
+	struct elevatorFloor_t {
+		kuVec3 pos;  // the elevator's origin at the floor, in world coordinates
+		kuStr door;  // the floor's door, may be empty
+		int floor;
+	};
+
+	kuElevator();
+	~kuElevator() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	// A damaged record (floor count past the bytes left) ends the load through the reader's error.
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	bool HandleSingleGuiCommand(kuEntity* entityGui, kuLexer* src) override;
+	void DoneMoving() override;
+	void BeginMove(kuThread* thread) override;
+
+	// The first floor entry of that number, or none.
+	const elevatorFloor_t* GetFloorInfo(int floor) const;
+	// The master of the named door's team when both are doors; none for an empty or unknown name.
+	kuDoor* GetDoor(const char* name) const;
+	void OpenInnerDoor();
+	void OpenFloorDoor(int floor);
+	void CloseAllDoors();
+	void DisableAllDoors();
+	void EnableProperDoors();
+
+	elevatorState_t GetState() const { return state; }
+	int GetCurrentFloor() const { return currentFloor; }
+	int GetPendingFloor() const { return pendingFloor; }
+	int GetLastFloor() const { return lastFloor; }
+	bool ControlsDisabled() const { return controlsDisabled; }
+	const kuList<elevatorFloor_t>& GetFloors() const { return floors; }
+
+private:
+	elevatorState_t state;
+	kuList<elevatorFloor_t> floors;
+	int currentFloor;
+	int pendingFloor;
+	int lastFloor;
+	bool controlsDisabled;
+	float returnTime;
+	int returnFloor;
+	int lastTouchTime;
+
+	kuDoor* InnerDoor() const { return GetDoor(spawnArgs.GetString("innerdoor", "")); }
+	void SetStatusGuis(const char* floor);
+
+	void Event_Activate(kuEntity* activator);
+	void Event_TeamBlocked(kuEntity* blockedEntity, kuEntity* blockingEntity);
+	void Event_PostFloorArrival();
+	void Event_GotoFloor(int floor);
+	void Event_Touch(kuEntity* other, trace_s* trace);
+	void Event_SetGuiStates();
+};
+
 #endif

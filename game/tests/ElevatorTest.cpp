@@ -1,0 +1,387 @@
+// The elevator on a running one-room map with three floors, a door on each and a cabin door: the first think's
+// trip to the start floor, requests by GUI command, script event, activation and touch, doors shut before every
+// move and opened on arrival, the pause and the return home, a blocked cabin and a blocked cabin door, the
+// "movestate" and status GUIs, saves, and the mends (one pending retry of a floor request; a damaged floor count).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "framework/Common.h"
+#include "game/Event.h"
+#include "game/Mover.h"
+#include "game/Player.h"
+#include "game/SaveGame.h"
+#include "game/tests/GameTestSupport.h"
+#include "game/tests/support/BoxGame.h"
+#include "game/tests/support/GameSaves.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/SaveFiles.h"
+#include "kulib/Lexer.h"
+
+namespace {
+
+using namespace kuBoxGame;
+
+const char* const elevatorDefs = R"(
+entityDef elevator { "spawnclass" "kuElevator" }
+entityDef door { "spawnclass" "kuDoor" }
+)";
+
+class ElevatorEnvironment : public Environment {
+public:
+	void SetUp() override {
+		WriteFile("def/elevatortest.def", elevatorDefs);
+		Environment::SetUp();
+	}
+};
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new ElevatorEnvironment);
+
+// A GUI that records the values of one state it is given.
+class StateGui : public kuRecording::Gui {
+public:
+	explicit StateGui(const char* k) : key(k) {}
+	std::string key;
+	std::vector<std::string> values;
+	void SetStateString(const char* k, const char* value) override {
+		if (key == k) {
+			values.push_back(value);
+		}
+	}
+	void StateChanged(int, bool) override {}
+};
+
+const float FLOOR_HEIGHT = 128.0f;
+
+class ElevatorTest : public GameTest {
+protected:
+	std::string mapName;
+	StateGui movestate{"movestate"};
+	StateGui status{"floor"};
+
+	void TearDown() override {
+		if (gameLocal.FindEntity("lift") != nullptr) {
+			gameLocal.FindEntity("lift")->GetRenderEntity()->guis[0] = nullptr;
+		}
+		if (gameLocal.FindEntity("panel") != nullptr) {
+			gameLocal.FindEntity("panel")->GetRenderEntity()->guis[0] = nullptr;
+		}
+		GameTest::TearDown();
+	}
+	// Three floors 128 apart, the cabin at floor 1's height; a door beside each floor and the cabin's own door,
+	// all of them sliding up in 0.25 s and staying where they are sent.
+	static std::string Floors(const std::string& keys, bool cabinDoor = true) {
+		std::string ents = Ent(
+		    "\"classname\" \"elevator\" \"name\" \"lift\" \"origin\" \"0 0 0\" \"mins\" \"-32 -32 -4\" \"maxs\" \"32 "
+		    "32 "
+		    "4\" \"move_time\" \"1\" \"floorPos_1\" \"0 0 0\" \"floorPos_2\" \"0 0 128\" \"floorPos_3\" \"0 0 256\" "
+		    "\"floorDoor_1\" \"door1\" \"floorDoor_2\" \"door2\" \"floorDoor_3\" \"door3\" \"statusGui1\" \"panel\" " +
+		    std::string(cabinDoor ? "\"innerdoor\" \"cabin\" " : "") + keys);
+		const std::string door =
+		    "\"classname\" \"door\" \"movedir\" \"-1\" \"no_touch\" \"1\" \"time\" \"0.25\" "
+		    "\"wait\" \"-1\" \"mins\" \"-2 -30 -30\" \"maxs\" \"2 30 30\" ";
+		for (int i = 1; i <= 3; i++) {
+			ents += Ent(door + "\"name\" \"door" + std::to_string(i) + "\" \"origin\" \"60 0 " +
+			            std::to_string(static_cast<int>(FLOOR_HEIGHT) * (i - 1) + 34) + "\"");
+		}
+		if (cabinDoor) {
+			ents += Ent(door + "\"name\" \"cabin\" \"origin\" \"36 0 34\"");
+		}
+		ents += Ent("\"classname\" \"target_null\" \"name\" \"panel\"");
+		return ents;
+	}
+	void Load(const std::string& entities) {
+		static int loads = 0;
+		mapName = Map("elevator" + std::to_string(++loads),
+		              Ent("\"classname\" \"worldspawn\"") +
+		                  Ent("\"classname\" \"info_player_start\" \"origin\" \"-400 -400 -500\"") + entities);
+		gameLocal.InitFromNewMap(mapName.c_str(), &room, nullptr, -2, 0);
+		gameLocal.SpawnPlayer(0);
+		Lift()->GetRenderEntity()->guis[0] = &movestate;
+		gameLocal.FindEntity("panel")->GetRenderEntity()->guis[0] = &status;
+	}
+	static kuElevator* Lift() { return static_cast<kuElevator*>(gameLocal.FindEntity("lift")); }
+	static kuDoor* Door(const char* name) { return static_cast<kuDoor*>(gameLocal.FindEntity(name)); }
+	static int Now() { return gameLocal.slowTimeGroup.time; }
+	static const kuEventDef* Ev(const char* name) {
+		const kuEventDef* ev = kuEventDef::FindEvent(name);
+		EXPECT_NE(ev, nullptr) << name;
+		return ev;
+	}
+	static float Height() { return Lift()->GetPhysics()->GetOrigin().z; }
+	// Which of the cabin door and the floor doors are open (not at rest shut), as "cabin 1 2 3" with "-" for shut.
+	static std::string OpenDoors() {
+		std::string s;
+		for (const char* name : {"cabin", "door1", "door2", "door3"}) {
+			const kuDoor* d = Door(name);
+			s += std::string(s.empty() ? "" : " ") + (d == nullptr ? "x" : d->IsOpen() ? "o" : "-");
+		}
+		return s;
+	}
+	static std::string Enabled() {
+		std::string s;
+		for (const char* name : {"cabin", "door1", "door2", "door3"}) {
+			const kuDoor* d = Door(name);
+			s += std::string(s.empty() ? "" : " ") + (d == nullptr ? "x" : d->IsEnabled() ? "e" : "-");
+		}
+		return s;
+	}
+	// Ticks until done holds (at most the ticks given); true when it did.
+	template <class F>
+	bool RunUntil(F done, int maxTicks = 1200) {
+		for (int i = 0; i < maxTicks; i++) {
+			if (done()) {
+				return true;
+			}
+			Tick();
+		}
+		return done();
+	}
+	bool Arrive(int floor) {
+		return RunUntil([&] {
+			return Lift()->GetCurrentFloor() == floor && !Lift()->ControlsDisabled() &&
+			       Lift()->GetState() == kuElevator::ELEVATOR_IDLE &&
+			       std::abs(Height() - FLOOR_HEIGHT * (floor - 1)) < 0.01f;
+		});
+	}
+	static bool Gui(const char* command) {
+		kuLexer src(command, static_cast<int>(strlen(command)), "gui");
+		return Lift()->HandleSingleGuiCommand(gameLocal.FindEntity("panel"), &src);
+	}
+	bool Restore(const kuGameSaves::save_t& save) {
+		gameLocal.Shutdown();
+		gameLocal.Init();
+		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
+		                    static_cast<int>(save.state.size()));
+		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+		                      static_cast<int>(save.strings.size()));
+		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
+	}
+};
+
+TEST_F(ElevatorTest, TheFirstThinkShutsEveryDoorAndTakesTheCabinToItsStartFloorWhereItsDoorsOpen) {
+	Load(Floors("\"floor\" \"2\""));
+	EXPECT_EQ(Lift()->GetFloors().Num(), 3);
+	Tick();
+	ASSERT_FALSE(movestate.values.empty());
+	EXPECT_EQ(movestate.values.back(), "2") << "resting at floor 2 until the doors are shut";
+	EXPECT_EQ(Enabled(), "- - - -") << "every door disabled";
+	EXPECT_EQ(Lift()->GetPendingFloor(), 2);
+	ASSERT_TRUE(RunUntil([] { return Lift()->ControlsDisabled(); }, 10)) << "moving once the doors are shut";
+	EXPECT_EQ(OpenDoors(), "- - - -");
+	EXPECT_EQ(movestate.values.back(), "3") << "moving to a floor other than 1";
+	EXPECT_EQ(status.values.back(), "");
+
+	ASSERT_TRUE(Arrive(2));
+	EXPECT_EQ(Enabled(), "e - e -") << "the cabin's and floor 2's";
+	ASSERT_TRUE(RunUntil([] { return Door("door2")->GetMoverState() == MOVER_POS2; }));
+	EXPECT_EQ(OpenDoors(), "o - o -");
+	EXPECT_EQ(movestate.values.back(), "2");
+	EXPECT_EQ(status.values.back(), "2");
+	EXPECT_EQ(Lift()->GetLastFloor(), 0);
+	const float cabinDoor = Door("cabin")->GetPhysics()->GetOrigin().z - Height();
+	EXPECT_GT(cabinDoor, 34.0f + 40.0f) << "the cabin door rode along and opened";
+	EXPECT_LT(cabinDoor, 34.0f + 60.0f);
+}
+
+TEST_F(ElevatorTest, FloorRequestsCloseTheDoorsFirstAndGuiCommandsWaitForTheCabin) {
+	Load(Floors(""));
+	ASSERT_TRUE(Arrive(1));
+	ASSERT_TRUE(RunUntil([] { return Door("door1")->GetMoverState() == MOVER_POS2; }));
+
+	// "changefloor" of the floor it stands at opens its doors again, without a move
+	Door("door1")->GotoPosition1();
+	Door("cabin")->GotoPosition1();
+	ASSERT_TRUE(RunUntil([] { return OpenDoors() == "- - - -"; }));
+	EXPECT_TRUE(Gui("changefloor 1"));
+	Tick();
+	EXPECT_FALSE(Lift()->ControlsDisabled());
+	ASSERT_TRUE(RunUntil([] { return OpenDoors() == "o o - -"; }));
+
+	// another floor: the doors shut before the cabin leaves
+	EXPECT_TRUE(Gui("changeFloor 3"));
+	EXPECT_EQ(Lift()->GetState(), kuElevator::ELEVATOR_DOORS_WAIT);
+	bool movedWithADoorOpen = false;
+	ASSERT_TRUE(RunUntil([&] {
+		if (Height() > 0.01f && OpenDoors() != "- - - -") {
+			movedWithADoorOpen = true;
+		}
+		return Lift()->ControlsDisabled();
+	}));
+	EXPECT_FALSE(movedWithADoorOpen);
+	// refused while it moves; other commands are handed back
+	EXPECT_FALSE(Gui("changefloor 2"));
+	EXPECT_EQ(Lift()->GetPendingFloor(), 3);
+	ASSERT_TRUE(Arrive(3));
+	kuLexer other("open door", 9, "gui");
+	EXPECT_FALSE(Lift()->HandleSingleGuiCommand(nullptr, &other));
+	kuToken token;
+	ASSERT_TRUE(other.ReadToken(&token));
+	EXPECT_EQ(std::string(token.c_str()), "open") << "the unknown command stays for the next handler";
+	EXPECT_FALSE(Gui(";"));
+	EXPECT_FALSE(Gui(""));
+
+	// the script event, and one for a floor it does not have, which changes nothing
+	Lift()->ProcessEvent(Ev("gotoFloor"), 2);
+	ASSERT_TRUE(Arrive(2));
+	Lift()->ProcessEvent(Ev("gotoFloor"), 7);
+	Tick(10);
+	EXPECT_EQ(Lift()->GetCurrentFloor(), 2);
+	EXPECT_EQ(Lift()->GetState(), kuElevator::ELEVATOR_IDLE);
+}
+
+TEST_F(ElevatorTest, ARequestWhileTheCabinDoorIsOpenRetriesWithOnePendingEventHoweverOftenItComes) {
+	Load(Floors(""));
+	ASSERT_TRUE(Arrive(1));
+	ASSERT_TRUE(RunUntil([] { return Door("cabin")->GetMoverState() == MOVER_POS2; }));
+	// a floor it lacks never closes the doors, so the cabin door stays open and every call asks for a retry
+	const int before = kuEvent::NumQueued();
+	for (int i = 0; i < 20; i++) {
+		Lift()->ProcessEvent(Ev("gotoFloor"), 9);
+	}
+	EXPECT_EQ(kuEvent::NumQueued(), before + 1);
+	Tick(40);
+	EXPECT_EQ(kuEvent::NumQueued(), before + 1) << "one chain, reposting itself";
+}
+
+TEST_F(ElevatorTest, TouchesAreTakenTwoSecondsApartOnlyFromPlayersAndActivationUsesTheTriggerFloor) {
+	Load(Floors("\"trigger\" \"1\" \"triggerFloor\" \"3\""));
+	ASSERT_TRUE(Arrive(1));
+	// a touch counts once the cabin and its doors have come to rest, and not in the map's first 2 s (the last
+	// touch taken counts as one at 0)
+	ASSERT_TRUE(RunUntil([] { return (Lift()->thinkFlags & TF_PHYSICS) == 0 && Now() >= 2000; }));
+	kuEntity* player = gameLocal.entities[0];
+	kuEntity* panel = gameLocal.FindEntity("panel");
+	const kuEventDef* gotoFloor = Ev("gotoFloor");
+	Lift()->ProcessEvent(&EV_Touch, panel, static_cast<trace_s*>(nullptr));
+	EXPECT_FALSE(kuEvent::IsPosted(Lift(), gotoFloor)) << "not a player";
+	const int t0 = Now();
+	Lift()->ProcessEvent(&EV_Touch, player, static_cast<trace_s*>(nullptr));
+	EXPECT_TRUE(kuEvent::IsPosted(Lift(), gotoFloor)) << "a quarter of a second later";
+	Lift()->CancelEvents(gotoFloor);
+	RunUntil([&] { return Now() >= t0 + 1500; });
+	Lift()->ProcessEvent(&EV_Touch, player, static_cast<trace_s*>(nullptr));
+	EXPECT_FALSE(kuEvent::IsPosted(Lift(), gotoFloor)) << "1500 ms after the one taken";
+	RunUntil([&] { return Now() >= t0 + 2000; });
+	Lift()->ProcessEvent(&EV_Touch, player, static_cast<trace_s*>(nullptr));
+	EXPECT_TRUE(kuEvent::IsPosted(Lift(), gotoFloor)) << "2000 ms after";
+	ASSERT_TRUE(Arrive(3));
+	// while its physics still runs (the doors opening) a touch is spent and ignored
+	Lift()->ProcessEvent(gotoFloor, 1);
+	ASSERT_TRUE(Arrive(1));
+	RunUntil([&] { return Now() >= t0 + 5000; });
+	if ((Lift()->thinkFlags & TF_PHYSICS) == 0) {
+		Door("cabin")->GotoPosition1();
+		Tick();
+	}
+	ASSERT_NE(Lift()->thinkFlags & TF_PHYSICS, 0);
+	Lift()->ProcessEvent(&EV_Touch, player, static_cast<trace_s*>(nullptr));
+	EXPECT_FALSE(kuEvent::IsPosted(Lift(), gotoFloor));
+
+	// activation goes at once; at the trigger floor it does nothing
+	Lift()->ProcessEvent(gotoFloor, 3);
+	ASSERT_TRUE(Arrive(3));
+	Lift()->ProcessEvent(&EV_Activate, player);
+	EXPECT_EQ(Lift()->GetState(), kuElevator::ELEVATOR_IDLE);
+	Lift()->ProcessEvent(gotoFloor, 2);
+	ASSERT_TRUE(Arrive(2));
+	Lift()->ProcessEvent(&EV_Activate, player);
+	EXPECT_EQ(Lift()->GetState(), kuElevator::ELEVATOR_DOORS_WAIT);
+	EXPECT_EQ(Lift()->GetPendingFloor(), 3);
+}
+
+TEST_F(ElevatorTest, ThePauseFloorOpensItsDoorsLateAndTheReturnTimerBringsTheCabinHome) {
+	Load(Floors("\"pauseOnFloor\" \"3\" \"pauseTime\" \"2\" \"returnTime\" \"10\" \"returnFloor\" \"1\""));
+	ASSERT_TRUE(Arrive(1));
+	Lift()->ProcessEvent(Ev("gotoFloor"), 2);
+	ASSERT_TRUE(Arrive(2));
+	const int at2 = Now();
+	EXPECT_EQ(Door("door2")->GetMoverState(), MOVER_1TO2) << "opening at once";
+	// sent home after 10 s
+	ASSERT_TRUE(RunUntil([] { return Lift()->GetPendingFloor() == 1; }, 2000));
+	EXPECT_NEAR(Now() - at2, 10000, 20);
+	ASSERT_TRUE(Arrive(1));
+
+	Lift()->ProcessEvent(Ev("gotoFloor"), 3);
+	ASSERT_TRUE(RunUntil([] { return std::abs(Height() - 2 * FLOOR_HEIGHT) < 0.01f; }));
+	const int arrived = Now();
+	EXPECT_FALSE(Door("door3")->IsOpen());
+	EXPECT_TRUE(Lift()->ControlsDisabled()) << "until the pause is over";
+	ASSERT_TRUE(RunUntil([] { return Door("door3")->IsOpen(); }));
+	EXPECT_NEAR(Now() - arrived, 2000, 20) << "its doors wait out the pause";
+	EXPECT_FALSE(Lift()->ControlsDisabled());
+}
+
+TEST_F(ElevatorTest, ABlockedCabinGoesBackAndABlockedCabinDoorReopens) {
+	Load(Floors(""));
+	ASSERT_TRUE(Arrive(1));
+	// shut first: a request while the cabin door is open is asked again half a second later
+	Door("cabin")->GotoPosition1();
+	Door("door1")->GotoPosition1();
+	ASSERT_TRUE(RunUntil([] { return OpenDoors() == "- - - -"; }));
+	Lift()->ProcessEvent(Ev("gotoFloor"), 3);
+	ASSERT_TRUE(RunUntil([] { return Height() > 40.0f; }));
+	EXPECT_EQ(Lift()->GetLastFloor(), 1);
+	Lift()->ProcessEvent(&EV_TeamBlocked, Lift(), gameLocal.entities[0]);
+	EXPECT_EQ(Lift()->GetPendingFloor(), 1) << "back to the floor it came from";
+	ASSERT_TRUE(Arrive(1));
+
+	// the cabin door blocked: flagged, and the cabin's and the floor's doors open again
+	Door("cabin")->GotoPosition1();
+	Door("door1")->GotoPosition1();
+	ASSERT_TRUE(RunUntil([] { return OpenDoors() == "- - - -"; }));
+	Lift()->ProcessEvent(&EV_TeamBlocked, Door("cabin"), gameLocal.entities[0]);
+	EXPECT_TRUE(Door("cabin")->IsBlocked());
+	ASSERT_TRUE(RunUntil([] { return OpenDoors() == "o o - -"; }));
+	// anything else blocked: nothing
+	Lift()->ProcessEvent(&EV_TeamBlocked, Door("door3"), gameLocal.entities[0]);
+	EXPECT_EQ(Lift()->GetPendingFloor(), 1);
+}
+
+TEST_F(ElevatorTest, AnElevatorWithoutACabinDoorWorksWithItsFloorDoors) {
+	Load(Floors("\"floor\" \"3\"", false));
+	ASSERT_TRUE(Arrive(3));
+	ASSERT_TRUE(RunUntil([] { return OpenDoors() == "x - - o"; }));
+	EXPECT_EQ(movestate.values.back(), "2");
+	Lift()->ProcessEvent(Ev("gotoFloor"), 1);
+	ASSERT_TRUE(RunUntil([] { return Lift()->ControlsDisabled(); }));
+	EXPECT_EQ(OpenDoors(), "x - - -");
+	EXPECT_EQ(movestate.values.back(), "4") << "moving to floor 1";
+	ASSERT_TRUE(Arrive(1));
+	EXPECT_EQ(movestate.values.back(), "1");
+	EXPECT_EQ(status.values.back(), "1");
+}
+
+TEST_F(ElevatorTest, ASavedElevatorComesBackOnItsWayAndArrives) {
+	Load(Floors("\"returnTime\" \"3\" \"returnFloor\" \"1\""));
+	ASSERT_TRUE(Arrive(1));
+	Lift()->ProcessEvent(Ev("gotoFloor"), 2);
+	ASSERT_TRUE(RunUntil([] { return Height() > 20.0f; }));
+	const kuGameSaves::save_t save = kuGameSaves::Save();
+	ASSERT_TRUE(Restore(save));
+	Lift()->GetRenderEntity()->guis[0] = &movestate;
+	gameLocal.FindEntity("panel")->GetRenderEntity()->guis[0] = &status;
+	EXPECT_TRUE(Lift()->ControlsDisabled());
+	EXPECT_EQ(Lift()->GetFloors().Num(), 3);
+	EXPECT_EQ(std::string(Lift()->GetFloors()[2].door.c_str()), "door3");
+	ASSERT_TRUE(Arrive(2));
+	EXPECT_EQ(Lift()->GetLastFloor(), 1);
+	ASSERT_TRUE(RunUntil([] { return Lift()->GetPendingFloor() == 1; }, 400)) << "the return timer came back too";
+}
+
+TEST_F(ElevatorTest, ADamagedFloorCountFailsTheLoadThroughTheReader) {
+	Load(Floors(""));
+	ASSERT_TRUE(Arrive(1));
+	SaveFiles files;
+	files.Write([](kuSaveGame& save) {
+		save.WriteInt(kuElevator::ELEVATOR_IDLE);
+		save.WriteInt(0x7fffffff);  // floors, none of which follow
+		save.WriteVec3(vec3_origin);
+	});
+	kuRestoreGame restore = files.Reader();
+	const std::string error = Error([&] { Lift()->kuElevator::Restore(&restore); });
+	EXPECT_NE(error.find("floor"), std::string::npos) << error;
+}
+
+}  // namespace
