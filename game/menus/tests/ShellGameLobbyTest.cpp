@@ -23,6 +23,7 @@
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/MenuWidget_List.h"
+#include "game/menus/tests/GameLobbySession.h"
 #include "game/menus/tests/MenuTestSupport.h"
 #include "game/menus/tests/PartySession.h"
 #include "kulib/CVar.h"
@@ -45,8 +46,8 @@ using settings_t = kuMenuScreen_Shell_MatchSettings::kuMenuDataSource_MatchSetti
 
 namespace {
 
-const uint8_t PUBLIC_FLAGS = 0xA7;
-const uint8_t PRIVATE_FLAGS = 0xAA;
+using lobbytest::PRIVATE_FLAGS;
+using lobbytest::PUBLIC_FLAGS;
 
 class TestShell : public kuMenuHandler_Shell {
 public:
@@ -57,68 +58,6 @@ public:
 protected:
 	int SystemMilliseconds() const override { return now; }
 	bool DialogActive() const override { return false; }
-};
-
-// The party of the party lobby and, from the game-lobby state on, the match's own lobby.
-class LobbySession : public partytest::Session {
-public:
-	partytest::PartyLobby game;
-
-	LobbySession() {
-		game.calls = &calls;
-		game.localUser = &signIn.user;
-		game.parms.matchFlags = PUBLIC_FLAGS;
-		state = SESSION_GAME_LOBBY;
-	}
-	kuLobbyBase* GetGameLobbyBase() override { return &game; }
-	kuLobbyBase* GetActingGameStateLobbyBase() override { return &game; }
-	kuLobbyBase* GetActivePlatformLobbyBase() override {
-		return state >= SESSION_GAME_LOBBY && state <= SESSION_BUSY ? &game : &party;
-	}
-	// As the session does: only the game lobby's host, in the game lobby, changes it.
-	void UpdateMatchParms(const kuMatchParameters& parms) override {
-		calls.push_back({"UpdateMatchParms", parms});
-		if (game.IsHost() && state == SESSION_GAME_LOBBY) {
-			game.parms = parms;
-		}
-	}
-	void StartMatch() override { calls.push_back({"StartMatch", {}}); }
-	int Count(const char* name) const {
-		int n = 0;
-		for (const call_t& c : calls) {
-			n += c.name == name;
-		}
-		return n;
-	}
-};
-
-// The engine core's lists with the three shipped arenas: deathmatch only, tourney only, both.
-class ArenaCommon : public partytest::ModesCommon {
-public:
-	bool arenas = true;
-	const kuList<mpMap_t>& GetMapList() const override {
-		list.Clear();
-		const struct {
-			const char* file;
-			const char* name;
-			int bits;
-		} maps[] = {{"game/mp/arena_dm", "#str_map_arena_dm", 1},
-		            {"game/mp/arena_tourney", "#str_map_arena_tourney", 2},
-		            {"game/mp/arena_mixed", "#str_map_arena_mixed", 3}};
-		for (const auto& m : maps) {
-			mpMap_t map;
-			map.fileName = m.file;
-			map.displayName = m.name;
-			map.modeBits = m.bits;
-			if (arenas) {
-				list.Append(map);
-			}
-		}
-		return list;
-	}
-
-private:
-	mutable kuList<mpMap_t> list;
 };
 
 class ShellGameLobbyTest : public DeclTest {
@@ -286,8 +225,8 @@ protected:
 
 	TestShell shell;
 	menutest::RecordingSoundWorld sounds;
-	LobbySession net;
-	ArenaCommon modes;
+	lobbytest::Session net;
+	lobbytest::ArenaCommon modes;
 	kuSession* oldSession = nullptr;
 	kuCommonDialog dialog;
 	float timescale = 1.0f;
