@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "game/menus/tests/FrontEndDriver.h"
 
@@ -19,6 +20,7 @@ using frontend::PixelsNear;
 const colour_t ROOT_PANEL = {60, 110, 170};
 const colour_t PARTY_PANEL = {130, 70, 40};
 const colour_t GAME_LOBBY_PANEL = {40, 90, 130};
+const colour_t MATCH_SETTINGS_PANEL = {90, 60, 110};
 
 // One engine of the two: the driver's program with its own folder, display window and console input.
 class Instance : public frontend::Driver {
@@ -30,9 +32,10 @@ public:
 	}
 	void Open() { SetUp(); }
 	void Close() { TearDown(); }
-	void Launch(int port) {
-		Start({"+set", "net_port", std::to_string(port), "+set", "net_verbose", "1"},
-		      {"ALSOFT_DRIVERS=no-such-output"});
+	void Launch(int port, std::vector<std::string> more = {}) {
+		std::vector<std::string> args = {"+set", "net_port", std::to_string(port), "+set", "net_verbose", "1"};
+		args.insert(args.end(), more.begin(), more.end());
+		Start(args, {"ALSOFT_DRIVERS=no-such-output"});
 	}
 	using Driver::Command;
 	using Driver::Key;
@@ -80,8 +83,8 @@ protected:
 		host.Close();
 	}
 	// The host's open party with the peer in it, the host's first option focused.
-	void GatherParty(int port) {
-		host.Launch(port);
+	void GatherParty(int port, std::vector<std::string> hostArgs = {}) {
+		host.Launch(port, hostArgs);
 		ASSERT_TRUE(host.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << host.Log();
 		// the bar's third entry, multiplayer
 		ASSERT_TRUE(host.Key("Right"));
@@ -129,18 +132,31 @@ TEST_F(GameLobbyProcessTest, APublicMatchStartsOnBothWhenTheHostsCountdownEnds) 
 	EXPECT_EQ(host.Log().find("StartMatch called when not hosting"), std::string::npos);
 }
 
-TEST_F(GameLobbyProcessTest, APrivateMatchWaitsForItsHostsStartAndThenStartsOnBoth) {
-	GatherParty(Port() + 2);
+TEST_F(GameLobbyProcessTest, APrivateMatchTakesItsHostsModeAndMapAndStartsOnBothAtTheHostsStart) {
+	// the private match begins on deathmatch in the first arena, which plays deathmatch alone
+	GatherParty(Port() + 2, {"+set", "si_mode", "0", "+set", "si_map", "0"});
 	// create a private match, the host's third option
 	ASSERT_TRUE(host.FocusedKey("Down"));
 	ASSERT_TRUE(host.FocusedKey("Down"));
 	ASSERT_TRUE(host.FocusedKey("Return"));
 	BothInTheGameLobby();
+	// match settings, the second row: tourney moves the map to the duel arena, a map step on to the open arena,
+	// which plays both; then back to the lobby
+	ASSERT_TRUE(host.FocusedKey("Down"));
+	ASSERT_TRUE(host.FocusedKey("Return"));
+	ASSERT_TRUE(host.Shows([](const std::string& t) { return On(t, MATCH_SETTINGS_PANEL); })) << host.Log();
+	ASSERT_TRUE(host.FocusedKey("Right"));
+	ASSERT_TRUE(host.FocusedKey("Down"));
+	ASSERT_TRUE(host.FocusedKey("Right"));
+	ASSERT_TRUE(host.FocusedKey("Escape"));
+	ASSERT_TRUE(host.Shows([](const std::string& t) { return On(t, GAME_LOBBY_PANEL); })) << host.Log();
 	EXPECT_EQ(host.Log().find("to STATE_LOADING"), std::string::npos) << "nothing starts a private match by itself";
-	// start match, the host's first row, focused when the lobby showed
+	// start match, the host's first row, focused again when the lobby showed
 	ASSERT_TRUE(host.FocusedKey("Return"));
 	EXPECT_TRUE(host.Logged("to STATE_LOADING")) << host.Log();
 	EXPECT_TRUE(peer.Logged("to STATE_LOADING")) << peer.Log();
+	EXPECT_TRUE(host.Logged("Map: game/mp/arena_mixed")) << host.Log();
+	EXPECT_TRUE(peer.Logged("Map: game/mp/arena_mixed")) << peer.Log();
 }
 
 }  // namespace
