@@ -776,6 +776,37 @@ MP_TEXTS = [
 ]
 
 
+# ---- the game lobby and the match settings
+
+def game_lobby_panel():
+    """The game lobby: its option panel, the players' rows as the screen's own "options", the match's map, mode
+    and privacy, and the countdown's text."""
+    players = mf.named("options", mf.sprite(children=[mf.named("item%d" % i, mf.lobby_row(), (0, 40 + 30 * i))
+                                                      for i in range(8)]), (700, 40))
+    info = mf.named("matchInfo", mf.sprite(children=[mf.named(n, mf.text(), (0, 30 * i)) for i, n in
+                                                     enumerate(("txtMapName", "txtModeName", "txtPrivacy"))]),
+                    (700, 300))
+    wait = mf.named("waitTime", mf.sprite(children=[mf.named("txtVal", mf.text())]), (700, 400))
+    return [mf.option_panel(8), players, info, wait]
+
+
+MP_SCREENS.update({"menuGameLobby": game_lobby_panel, "menuMatchSettings": lambda: [settings_panel(8, True)]})
+SCREEN_HEADINGS.update({"menuGameLobby": "#str_swf_multiplayer", "menuMatchSettings": "#str_swf_match_settings_heading"})
+SCREEN_PANELS.update({"menuGameLobby": (40, 90, 130), "menuMatchSettings": (90, 60, 110)})
+
+MP_TEXTS += [
+    ("#str_swf_start_match", "Start Match"), ("#str_swf_quick_start_desc", "Start the match now."),
+    ("#str_swf_match_settings", "Match Settings"),
+    ("#str_swf_match_setting_desc", "Choose the mode, map and limits of the match."),
+    ("#str_online_game_starts_in_second", "The match starts in <DNT_VAL> second"),
+    ("#str_online_game_starts_in_seconds", "The match starts in <DNT_VAL> seconds"),
+    ("#str_dlg_pc_leave_lobby_ret_new_party", "Leave the match and return to your party?"),
+    ("#str_swf_match_settings_heading", "Match Settings"), ("#str_swf_mode", "Mode"), ("#str_02049", "Map"),
+    ("#str_02183", "Time Limit"), ("#str_00100917", "Frag Limit"), ("#str_02844", "None"),
+    ("#str_swf_filter_random", "Random"),
+]
+
+
 def mp_texts():
     lines = ["// English texts of the multiplayer screens and arenas, written by tools/make_ui_data.py.", "{"]
     lines += ['\t"%s"\t"%s"' % (key, text) for key, text in MP_TEXTS]
@@ -789,6 +820,10 @@ def mp_bound_names():
         names += ["%s/info/%s" % (screen, n) for n in ("txtHeading", "gradient", "helpTooltip", "btnBack")]
         names += ["%s/info/options/item%d" % (screen, i) for i in range(8)]
     names += ["menuPartyLobby/options/item%d/%s" % (i, n) for i in range(8) for n in ("itemName", "chaticon")]
+    names += ["menuGameLobby/options/item%d/%s" % (i, n) for i in range(8) for n in ("itemName", "chaticon")]
+    names += ["menuGameLobby/matchInfo/%s" % n for n in ("txtMapName", "txtModeName", "txtPrivacy")]
+    names += ["menuGameLobby/waitTime/txtVal"]
+    names += ["menuMatchSettings/info/options/item%d/type/sliderText" % i for i in range(4)]
     return names + ["menuPartyLobby/matchInfo/txtPrivacy", "menuPartyLobby/waitTime"]
 
 

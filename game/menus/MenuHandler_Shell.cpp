@@ -603,13 +603,15 @@ void kuMenuHandler_Shell::UpdateLobby(kuMenuWidget_LobbyList* lobbyList) {
 	kuStr names[MAX_ROWS];
 	voiceStateDisplay_t voice[MAX_ROWS] = {};
 	int gathered = 0;
-	for (int i = 0; i < numUsers && gathered < MAX_ROWS; i++, gathered++) {
+	for (int i = 0; i < numUsers && gathered < MAX_ROWS; i++) {
 		const lobbyUserID_t id = lobby->GetLobbyUserIdByOrdinal(i);
+		// a user without an identity takes no row
 		if (!id.IsValid()) {
 			continue;
 		}
 		names[gathered] = lobby->GetLobbyUserName(id);
 		voice[gathered] = session->GetDisplayStateFromVoiceState(session->GetLobbyUserVoiceState(id));
+		gathered++;
 	}
 	for (int i = 0; i < rows; i++) {
 		if (i < gathered) {

@@ -141,6 +141,8 @@ public:
 	kuSWF* GetIntroGui() const { return introGui; }
 	// The clock of the intros' fades.
 	int IntroMilliseconds() const { return SystemMilliseconds(); }
+	// The clock of the game lobby's countdown.
+	int LobbyMilliseconds() const { return SystemMilliseconds(); }
 
 protected:
 	// The session clock of the countdown; tests drive it by hand.

@@ -11,9 +11,11 @@
 #include "game/menus/MenuScreen_Shell_Credits.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreen_Shell_Difficulty.h"
+#include "game/menus/MenuScreen_Shell_GameLobby.h"
 #include "game/menus/MenuScreen_Shell_GameOptions.h"
 #include "game/menus/MenuScreen_Shell_Gamepad.h"
 #include "game/menus/MenuScreen_Shell_Load.h"
+#include "game/menus/MenuScreen_Shell_MatchSettings.h"
 #include "game/menus/MenuScreen_Shell_ModeSelect.h"
 #include "game/menus/MenuScreen_Shell_NewGame.h"
 #include "game/menus/MenuScreen_Shell_PartyLobby.h"
@@ -47,10 +49,6 @@ private:
 	const char* sprite;
 };
 
-class kuMenuScreen_Shell_GameLobby : public kuMenuScreen_ShellLeast {
-public:
-	virtual void UpdateLobby() {}
-};
 class kuLeaderboardCallback;
 class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
 public:
@@ -58,7 +56,6 @@ public:
 	virtual void RefreshLeaderboard() {}
 	virtual void UpdateLeaderboard(const kuLeaderboardCallback* callback) {}
 };
-class kuMenuScreen_Shell_MatchSettings : public kuMenuScreen_ShellLeast {};
 class kuMenuScreen_Shell_GameBrowser : public kuMenuScreen_ShellLeast {};
 
 #endif

@@ -488,16 +488,25 @@ TEST_F(ShellHandlerTest, LobbyRowsFollowTheUsersAndTheTitleLimit) {
 			}
 		}
 	}
-	// an invalid user identifier leaves its row empty but counted
+	// a user without a valid identity takes no row: the users after it move up, and only the valid count
 	kuMenuWidget_LobbyList list;
-	Row* row = new Row;
-	list.AddChild(row);
+	Row* first = new Row;
+	Row* second = new Row;
+	list.AddChild(first);
+	list.AddChild(second);
 	net.lobby.users.clear();
 	net.lobby.users.push_back(kuNet::user_t());
-	net.maxPlayers = 1;
+	net.lobby.AddUser(7, "valid", 0);
+	net.lobby.users.push_back(kuNet::user_t());
+	net.maxPlayers = 2;
 	shell.UpdateLobby(&list);
-	EXPECT_EQ(row->GetName(), "");
+	EXPECT_EQ(first->GetName(), "valid");
+	EXPECT_EQ(second->GetName(), "");
 	EXPECT_EQ(list.GetNumEntries(), 1);
+	net.lobby.users.resize(1);
+	shell.UpdateLobby(&list);
+	EXPECT_EQ(first->GetName(), "");
+	EXPECT_EQ(list.GetNumEntries(), 0);
 	shell.UpdateLobby(nullptr);
 }
 
@@ -535,7 +544,8 @@ TEST_F(ShellHandlerTest, HostCountsDownEveryHalfSecondAndStartsTheMatchOnce) {
 	EXPECT_EQ(shell.GetState(), SHELL_STATE_MATCH_STARTED);
 	Step(SHELL_STATE_GAME_LOBBY);
 	EXPECT_EQ(shell.GetState(), SHELL_STATE_MATCH_STARTED);
-	EXPECT_EQ(shell.GetTimeRemaining(), 0);
+	// the lobby screen counts again for its lone host, but a count that runs out again starts nothing
+	shell.SetTimeRemaining(0);
 	shell.Update();
 	EXPECT_EQ(net.matchStarts, 1);
 }
