@@ -88,6 +88,11 @@ entityDef func_aas_obstacle {
 entityDef info_portalSky {
 	"spawnclass"	"kuPortalSky"
 }
+
+// a speaker: plays its "s_shader" at its place, toggled by activation, "On" and "Off"
+entityDef speaker {
+	"spawnclass"	"kuSound"
+}
 """ % {"cube": CUBE}
 
 MAP_SCRIPT = """// The world-entity test map's script: report() prints, one line each, what the entities show now.
