@@ -39,9 +39,6 @@ CLASS_DECLARATION(kuEntity, kuPathCorner)
 EVENT(AI_RandomPath, kuPathCorner::Event_RandomPath)
 END_CLASS
 
-CLASS_DECLARATION(kuEntity, kuFuncEmitter)
-END_CLASS
-
 CLASS_DECLARATION(kuEntity, kuFuncMountedObject)
 END_CLASS
 

@@ -4,8 +4,8 @@
 // Small world entities that maps place: plain spawnable objects, player starts
 // and teleport destinations, activators, path corners, breakable, exploding and
 // spring-linked props, force fields, the entities that mark and switch the
-// map's areas and portals, particle emitters (for now the class the entity
-// editor picks) and mounted objects.
+// map's areas and portals, static models, particle emitters and mounted
+// objects.
 
 #include "game/Entity.h"
 #include "game/physics/Force.h"
@@ -242,9 +242,69 @@ public:
 	void Event_Activate(kuEntity* activator);
 };
 
-class kuFuncEmitter : public kuEntity {
+// A placed model: solid or not, hidden and shown by activation when "hide" is given, faded to a colour over
+// time, and its GUIs refreshed every tick with "runGui". Activation also drives shader parameters 4, 5 and 7, so
+// that its material can switch between two looks.
+class kuStaticEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuStaticEntity);
+
+	static constexpr int SHADERPARM_TIMEOFFSET = 4;
+	static constexpr int SHADERPARM_ACTIVE = 5;
+	static constexpr int SHADERPARM_TOGGLE = 7;
+	static constexpr int SHADERPARM_PARTICLE_STOPTIME = 8;
+
+	kuStaticEntity();
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void Hide() override;
+	void Show() override;
+	void ShowEditingDialog() override {}
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+
+	// From the present colour to color over time seconds.
+	void Fade(const kuVec4& color, float time);
+
+	bool IsOn() const { return active; }  // toggled by each activation
+	int GetSpawnTime() const { return spawnTime; }
+	int GetFadeEnd() const { return fadeEnd; }
+
+private:
+	int spawnTime;
+	bool active;
+	kuVec4 fadeFrom;
+	kuVec4 fadeTo;
+	int fadeStart;
+	int fadeEnd;
+	bool runGui;
+
+	void Event_Activate(kuEntity* activator);
+};
+
+// A static entity whose model is a particle system: activation stops it (what is out finishes) and restarts it,
+// or with "cycleTrigger" restarts it every time.
+class kuFuncEmitter : public kuStaticEntity {
 public:
 	CLASS_PROTOTYPE(kuFuncEmitter);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+
+	bool IsStopped() const { return hidden; }
+
+private:
+	bool hidden = false;
+
+	void Event_Activate(kuEntity* activator);
 };
 
 // An object the player mounts; for now the arcs it limits the player's view to around its facing.

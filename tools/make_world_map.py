@@ -93,6 +93,16 @@ entityDef info_portalSky {
 entityDef speaker {
 	"spawnclass"	"kuSound"
 }
+
+// a placed model; "solid", "hide" and "runGui" as its keys say
+entityDef func_static {
+	"spawnclass"	"kuStaticEntity"
+}
+
+// a placed particle system that activation stops and restarts
+entityDef func_emitter {
+	"spawnclass"	"kuFuncEmitter"
+}
 """ % {"cube": CUBE}
 
 MAP_SCRIPT = """// The world-entity test map's script: report() prints, one line each, what the entities show now.
