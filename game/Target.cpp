@@ -25,6 +25,12 @@
 #include "sound/sound.h"
 #include "ui/UserInterface.h"
 
+// the influence target's ("<RestoreInfluece>" is spelt so)
+const kuEventDef EV_RestoreInfluence("<RestoreInfluece>");
+const kuEventDef EV_GatherEntities("<GatherEntities>");
+const kuEventDef EV_Flash("<Flash>", "fd");
+const kuEventDef EV_ClearFlash("<ClearFlash>", "f");
+
 namespace {
 
 const kuEventDef EV_Tip_TipOff("<TipOff>");
@@ -431,6 +437,15 @@ void kuTarget_SetModel::Event_Activate(kuEntity* activator) {
 		ent->SetModel(model.c_str());
 	}
 }
+
+// registered here, in the family's order; the class lives in Target_influence.cpp
+CLASS_DECLARATION(kuTarget, kuTarget_SetInfluence)
+EVENT(EV_Activate, kuTarget_SetInfluence::Event_Activate)
+EVENT(EV_RestoreInfluence, kuTarget_SetInfluence::Event_RestoreInfluence)
+EVENT(EV_GatherEntities, kuTarget_SetInfluence::Event_GatherEntities)
+EVENT(EV_Flash, kuTarget_SetInfluence::Event_Flash)
+EVENT(EV_ClearFlash, kuTarget_SetInfluence::Event_ClearFlash)
+END_CLASS
 
 CLASS_DECLARATION(kuTarget, kuTarget_SetKeyVal)
 EVENT(EV_Activate, kuTarget_SetKeyVal::Event_Activate)

@@ -12,6 +12,12 @@
 
 extern kuCVar g_checkpoints;
 
+// The influence target's own events.
+extern const kuEventDef EV_RestoreInfluence;
+extern const kuEventDef EV_GatherEntities;
+extern const kuEventDef EV_Flash;
+extern const kuEventDef EV_ClearFlash;
+
 class kuTarget : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuTarget);
@@ -132,6 +138,57 @@ public:
 	CLASS_PROTOTYPE(kuTarget_SetModel);
 	void Spawn();
 	void Event_Activate(kuEntity* activator);
+};
+
+// Puts the level under an influence for a while: lights, speakers, GUIs and static models change, world sounds
+// fade, the screen flashes and the player's view changes; then everything it changed is put back.
+class kuTarget_SetInfluence : public kuTarget {
+public:
+	CLASS_PROTOTYPE(kuTarget_SetInfluence);
+
+	struct savedGui_t {
+		kuUserInterface* gui[MAX_RENDERENTITY_GUI];
+	};
+
+	kuTarget_SetInfluence();
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	// Counts past the bytes left fail through the reader; entity numbers outside the table are dropped.
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+
+	const kuList<int>& GetLightList() const { return lightList; }
+	const kuList<int>& GetSoundList() const { return soundList; }
+	const kuList<int>& GetGuiList() const { return guiList; }
+	const kuList<int>& GetStaticList() const { return staticList; }
+	bool AwaitingRestore() const { return awaitingRestore; }
+
+private:
+	kuList<int> lightList;
+	kuList<int> guiList;
+	kuList<int> soundList;
+	kuList<int> staticList;
+	float flashIn;
+	float flashOut;
+	float delay;
+	kuStr flashInSound;
+	kuStr flashOutSound;
+	kuEntity* switchToView;
+	int fovStartTime;
+	int fovDuration;
+	float fovStart;
+	float fovEnd;
+	bool worldSoundsFaded;
+	bool awaitingRestore;
+	kuList<savedGui_t> savedGuis;
+
+	void Event_Activate(kuEntity* activator);
+	void Event_RestoreInfluence();
+	void Event_GatherEntities();
+	void Event_Flash(float flash, int out);
+	void Event_ClearFlash(float flash);
 };
 
 // Writes its "keyval" pairs (key;value) into its targets' spawn arguments and GUIs.
