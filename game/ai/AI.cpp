@@ -167,6 +167,7 @@ const kuEventDef AI_EnableClip("enableClip");
 const kuEventDef AI_DisableClip("disableClip");
 
 CLASS_DECLARATION(kuActor, kuAI)
+EVENT(EV_Activate, kuAI::Event_Activate)
 END_CLASS
 
 // ---- the monster

@@ -338,6 +338,7 @@ public:
 	void TalkTo(kuActor* actor);
 	talkState_t GetTalkState() const;
 	void Activate(kuEntity* activator);
+	void Event_Activate(kuEntity* activator) { Activate(activator); }
 	void TouchedByFlashlight(kuActor* flashlightOwner);
 	bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
 	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
