@@ -659,6 +659,15 @@ TEST_F(CombatTest, TheMuzzleMovesIntoTheBodyUnlessForced) {
 			EXPECT_GT(start.z, 60.0f) << start.ToString();
 		}
 	}
+	// from an empty joint name the missing projectile is prepared along the facing
+	kuFightMonster* facing =
+	    Monster("facing", {{"num_projectiles", "0"}, {"origin", "0 -3000 0"}}, "monster_test_ranged");
+	facing->currentYaw = 30.0f;
+	facing->viewAxis = kuAngles(0, 30, 0).ToMat3();
+	kuProjectile* prepared = facing->LaunchProjectile("", nullptr, false);
+	ASSERT_NE(prepared, nullptr);
+	EXPECT_TRUE(prepared->GetPhysics()->GetAxis()[0].Compare(facing->viewAxis[0], 1e-5f))
+	    << prepared->GetPhysics()->GetAxis()[0].ToString();
 	// an empty joint name: in front of the body, half its height up
 	kuFightMonster* m = Monster("plainmuzzle", {{"gravityDir", "0 0 -1"}}, "monster_test_ranged");
 	kuVec3 muzzle;
