@@ -694,6 +694,32 @@ TEST_F(CombatTest, WithoutAProjectileALaunchWarnsAndAnAimAtAThingTriesOnePoint) 
 	EXPECT_TRUE(dir.Compare(kuVec3(1, 0, 0), 1e-3f)) << dir.ToString();
 }
 
+TEST_F(CombatTest, TheAimTriesTheHeadThenTheChestOfAnActor) {
+	kuFightMonster* m = Monster("aimer2", {{"origin", "0 0 0"}}, "monster_test_ranged");
+	kuLadderActor* a = Target("aimed", kuVec3(400, 0, 0));
+	m->SetEnemy(a);
+	kuVec3 head, chest;
+	a->GetAIAimTargets(m->lastVisibleEnemyPos, head, chest);
+	const kuVec3 fire(0, 0, 100);
+	ASSERT_GT(head.z, 120.0f);
+	ASSERT_LT(chest.z, 90.0f);
+	kuVec3 toHead = head - fire;
+	toHead.Normalize();
+	kuVec3 toChest = chest - fire;
+	toChest.Normalize();
+	kuVec3 dir;
+	ASSERT_TRUE(m->GetAimDir(fire, a, m, dir));
+	EXPECT_TRUE(dir.Compare(toHead, 1e-3f)) << dir.ToString();
+	// a wall over the line to the head: the chest
+	Wall("lintel", kuBounds(kuVec3(200, -100, 105), kuVec3(210, 100, 300)));
+	ASSERT_TRUE(m->GetAimDir(fire, a, m, dir));
+	EXPECT_TRUE(dir.Compare(toChest, 1e-3f)) << dir.ToString();
+	// and over both: no trajectory, the direction still usable
+	Wall("door", kuBounds(kuVec3(220, -100, -100), kuVec3(230, 100, 300)));
+	EXPECT_FALSE(m->GetAimDir(fire, a, m, dir));
+	EXPECT_FLOAT_EQ(dir.Length(), 1.0f);
+}
+
 // ---- melee
 
 TEST_F(CombatTest, MeleeReachIsABoxAroundTheMonsterAndAFreeEyeLine) {
