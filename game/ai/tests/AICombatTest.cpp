@@ -1023,6 +1023,39 @@ TEST_F(SearchTest, AnAttackPositionIsAwayFromTheMonsterInTheTargetsSightWithATra
 	EXPECT_EQ(std::count(walled.begin(), walled.end(), 2), 0);
 }
 
+TEST_F(SearchTest, AnEnemyInAReachableAreaBecomesTheMoveGoalAndOneOutsideIsUnreachable) {
+	kuFightMonster* m = Monster("stalker", {{"origin", "128 128 0"}});
+	kuLadderActor* a = Target("quarry", kuVec3(640, 384, 0));
+	m->SetEnemy(a);
+	m->move.moveCommand = MOVE_TO_ENEMY;
+	m->SetLinkTo(kuFightMonster::AI_DEST_UNREACHABLE, true);
+	m->SetEnemyPosition();
+	EXPECT_FALSE(m->Link(kuFightMonster::AI_DEST_UNREACHABLE));
+	EXPECT_EQ(m->move.toAreaNum, m->PointReachableAreaNum(a->GetPhysics()->GetOrigin(), 1.0f));
+	EXPECT_NE(m->move.toAreaNum, 0);
+	EXPECT_EQ(m->move.moveDest, m->lastVisibleReachableEnemyPos);
+
+	// far outside every area, with nothing reachable remembered either
+	kuFightMonster* m2 = Monster("stalker2", {{"origin", "128 128 0"}});
+	kuLadderActor* b = Target("flier", kuVec3(5000, 5000, 0));
+	m2->SetEnemy(b);
+	m2->move.moveCommand = MOVE_TO_ENEMY;
+	m2->move.moveDest = kuVec3(1, 2, 3);
+	m2->SetEnemyPosition();
+	EXPECT_TRUE(m2->Link(kuFightMonster::AI_DEST_UNREACHABLE));
+	EXPECT_EQ(m2->move.moveDest, kuVec3(1, 2, 3)) << "the destination stays";
+}
+
+TEST_F(SearchTest, MovingOutOfRangeHeadsForAnAreaAtTheDistance) {
+	kuFightMonster* m = Monster("shy", {{"origin", "300 128 0"}});
+	kuLadderActor* a = Target("bully", kuVec3(128, 128, 0));
+	ASSERT_TRUE(m->MoveOutOfRange(a, 400));
+	EXPECT_EQ(m->move.moveCommand, MOVE_OUT_OF_RANGE);
+	const kuVec3 c = aas->AreaCenter(m->move.toAreaNum);
+	const kuVec3 from = a->GetPhysics()->GetOrigin();
+	EXPECT_GE((c.x - from.x) * (c.x - from.x) + (c.y - from.y) * (c.y - from.y), 400.0f * 400.0f) << c.ToString();
+}
+
 TEST_F(SearchTest, TheFirstVisiblePointOfARouteIsWhereTheMonsterCanSee) {
 	kuFightMonster* m = Monster("router", {{"origin", "128 128 0"}});
 	const kuVec3 here(200, 128, 1);
