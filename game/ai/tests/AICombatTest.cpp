@@ -472,6 +472,26 @@ TEST_F(CombatTest, KilledFiresTargetsDropsItsItemsAndEntersTheKilledState) {
 	EXPECT_TRUE(m->Link(kuFightMonster::AI_PAIN));
 }
 
+TEST_F(CombatTest, KilledFiresItsTargetsByTheKillerAndRemovesItsPreparedProjectile) {
+	Spawn<kuProbeEntity>("lamp1", kuProbe::Box(kuVec3(0, 800, 32), 8));
+	kuFightMonster* m = Monster("archer_dies", {{"target", "lamp1"}}, "monster_test_ranged");
+	m->FindTargets();
+	kuLadderActor* killer = Target("slayer", kuVec3(300, 0, 0));
+	kuVec3 muzzle;
+	kuMat3 axis;
+	m->GetMuzzle("flash", muzzle, axis);
+	kuProjectile* prepared = m->CreateProjectile(muzzle, axis[0]);
+	ASSERT_NE(prepared, nullptr);
+	const int preparedNum = prepared->entityNumber;
+	kuProbe::Calls().clear();
+	m->Killed(nullptr, killer, 100, kuVec3(1, 0, 0), -1);
+	EXPECT_EQ(std::count(kuProbe::Calls().begin(), kuProbe::Calls().end(), "Activate lamp1 by=slayer"), 1)
+	    << (kuProbe::Calls().empty() ? "" : kuProbe::Calls()[0]);
+	EXPECT_EQ(m->GetPreparedProjectile(), nullptr);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(gameLocal.entities[preparedNum], nullptr) << "removed at once";
+}
+
 TEST_F(CombatTest, HidingMakesItUntouchableAndShowingABigMonsterLeavesItNonSolid) {
 	struct {
 		const char* big;
