@@ -4,6 +4,7 @@
 // volleys, the muzzle and its light; the melee reach and hits; combat nodes, their save record read by
 // tools/read_savegame.py and their drawing; the three area searches on rooms whose walls hide one another.
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -629,6 +630,42 @@ TEST_F(CombatTest, AVolleyWithoutSpreadFliesOneWayAndNoProjectilesStillFlashes) 
 	EXPECT_EQ(dud->lastAttackTime, gameLocal.time);
 	EXPECT_NE(dud->GetMuzzleFlashHandle(), -1);
 	g_muzzleFlash.SetBool(false);
+}
+
+TEST_F(CombatTest, AVolleysSpreadFollowsTheSeededGameGenerator) {
+	kuFightMonster* m =
+	    Monster("scatter", {{"num_projectiles", "4"}, {"projectile_spread", "12"}, {"origin", "0 4000 0"}},
+	            "monster_test_ranged");
+	m->currentYaw = 20.0f;
+	m->viewAxis = kuAngles(0, 20, 0).ToMat3();
+	std::vector<kuProjectile*> before;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (ent->IsType(kuProjectile::Type)) {
+			before.push_back(static_cast<kuProjectile*>(ent));
+		}
+	}
+	gameLocal.random.SetSeed(4321);
+	ASSERT_NE(m->LaunchProjectile("flash", nullptr, false), nullptr);
+	// the projectiles made during the volley, in spawn order: the second to the fourth
+	std::vector<kuVec3> dirs;
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (ent->IsType(kuProjectile::Type) && std::find(before.begin(), before.end(), ent) == before.end() &&
+		    ent != m->GetPreparedProjectile()) {
+			dirs.push_back(ent->GetPhysics()->GetAxis()[0]);
+		}
+	}
+	std::istringstream out(AimModel("spread 4321 12 4 0 20"));
+	std::vector<kuVec3> expected(4);
+	for (kuVec3& e : expected) {
+		out >> e.x >> e.y >> e.z;
+	}
+	// the first of the volley is the one prepared at the joint, which keeps its own facing
+	ASSERT_EQ(dirs.size(), 4u);
+	for (size_t i = 1; i < 4; i++) {
+		EXPECT_TRUE(dirs[i].Compare(expected[i], 1e-4f))
+		    << i << ": " << dirs[i].ToString() << " vs " << expected[i].ToString();
+		EXPECT_GT(dirs[i] * m->viewAxis[0], cosf(12.0f * kuMath::M_DEG2RAD) - 1e-4f) << "within the spread";
+	}
 }
 
 TEST_F(CombatTest, ATargetBehindIsShotAtMostTheConeOffTheFacing) {
