@@ -516,8 +516,8 @@ void kuGameLocal::SetCamera(kuEntity* cam) {
 		}
 		bool remove;
 		if (ent->IsType(kuAI::Type)) {
-			// monsters without an enemy stay; the enemy comes with the monster code
-			remove = false;
+			// a fighting monster would break into the cinematic
+			remove = static_cast<kuAI*>(ent)->GetEnemy() != nullptr && ent->IsActive();
 		} else {
 			remove = ent->IsType(kuProjectile::Type) || ent->spawnArgs.GetInt("cinematic_remove") != 0;
 		}

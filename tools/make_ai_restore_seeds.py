@@ -25,9 +25,10 @@ def offsets(state_path, strings_path):
     out = subprocess.run([sys.executable, os.path.join(HERE, "read_savegame.py"), "--monster", state_path,
                           strings_path], check=True, capture_output=True, text=True).stdout
     at = {}
-    for label, key in (("move state", "move"), ("launch offsets 0", "offsets"), ("look count", "looks"),
+    for label, key in (("move state", "move"), ("launch offsets", "offsets"), ("look count", "looks"),
                        ("particle count", "particles"), ("emitter count", "emitters")):
-        m = re.search(re.escape(label) + r" @(\d+)", out)
+        # the launch offsets print their count before the place
+        m = re.search(re.escape(label) + r"(?: \d+)? @(\d+)", out)
         if m is None:
             raise ValueError("the reader did not report %s:\n%s" % (label, out))
         at[key] = int(m.group(1))

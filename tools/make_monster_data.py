@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes the test monsters of base/ on the test actor's body and animations (tools/make_actor_data.py): a
-walking monster and its flying twin ("def/monster_test.def"), their script object
+walking monster and its flying twin, monsters of a second team and rank, a ranged monster with its projectile
+("projectile_test"), melee and damage definitions and a combat node ("def/monster_test.def"), their script object
 ("script/monster_test.script": the monster variables the game links, an idle and a killed state) and the
 body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
 
@@ -16,6 +17,10 @@ model monster_test {
 	inherit actor_test
 	anim stand models/actor_test/idle.md5anim {
 		ai_no_turn
+	}
+	// fires from the flash joint, which the stance holds still
+	anim range_attack models/actor_test/idle.md5anim {
+		frame 3 launch_missile flash
 	}
 }
 
@@ -41,6 +46,59 @@ entityDef monster_test_flying {
 	"fly_offset"		"32"
 	"fly_seek_scale"	"4"
 }
+
+// the other side: team 2, ranked above the default
+entityDef monster_test_red {
+	"inherit"			"monster_test"
+	"team"				"2"
+	"rank"				"2"
+}
+
+// fires the test projectile from the flash joint with a muzzle light
+entityDef monster_test_ranged {
+	"inherit"			"monster_test"
+	"def_projectile"	"projectile_test"
+	"attack_accuracy"	"0"
+	"flashColor"		"1 0.8 0.4"
+	"flashRadius"		"120"
+	"flashTime"			"0.1"
+	"mtr_flashShader"	"lights/monster_test_flash"
+}
+
+entityDef projectile_test {
+	"spawnclass"		"kuProjectile"
+	"mins"				"-2 -2 -2"
+	"maxs"				"2 2 2"
+	"velocity"			"600 0 0"
+	"gravity"			"0"
+	"def_damage"		"damage_test"
+}
+
+entityDef damage_test {
+	"damage"			"20"
+	"kickDir"			"1 0 0"
+}
+
+entityDef melee_test {
+	"damage"			"15"
+	"kickDir"			"1 0 0.5"
+	"snd_hit"			"monster_test_hit"
+	"snd_miss"			"monster_test_miss"
+}
+
+// a melee blow that kills any player
+entityDef melee_test_lethal {
+	"inherit"			"melee_test"
+	"damage"			"1000"
+}
+
+entityDef combat_node_test {
+	"spawnclass"		"kuCombatNode"
+	"min"				"32"
+	"max"				"512"
+	"height"			"128"
+	"fov"				"90"
+}
 """
 
 LINKS = ["AI_TALK", "AI_DAMAGE", "AI_PAIN", "AI_SPECIAL_DAMAGE", "AI_DEAD", "AI_ENEMY_VISIBLE", "AI_ENEMY_IN_FOV",
@@ -62,7 +120,7 @@ object monster_test {
 
 	void	init();
 	void	state_idle();
-	void	state_killed();
+	void	state_Killed();
 	void	torso_stand();		// holds the stance that does not turn
 	void	torso_turn();		// plays the turn animation
 };
@@ -74,11 +132,11 @@ void monster_test::init() {
 void monster_test::state_idle() {
 	idleRuns = idleRuns + 1;
 	if (AI_DEAD) {
-		setState("state_killed");
+		setState("state_Killed");
 	}
 }
 
-void monster_test::state_killed() {
+void monster_test::state_Killed() {
 	killedRuns = killedRuns + 1;
 }
 

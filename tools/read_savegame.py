@@ -27,6 +27,7 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --triggers STATE STRINGS   (a multiple, entity-name, timer, counter, hurt and touch
                                                    trigger's own records, then an entity fade's, a field of
                                                    view's and a tip's, after the object list)
+       read_savegame.py --combatnode STATE STRINGS   (a combat node's own record after an empty object list)
        read_savegame.py --world STATE STRINGS   (the own records of a player start, an activator, a breakable, a
                                                 force field, a vacuum separator, a switchable portal and the two
                                                 navigation switches, after the object list)"""
@@ -1056,6 +1057,18 @@ def move_state(r, name):
           (name, wander_yaw, next_wander, block, obstacle, g(last_origin), last_time, anim, g(goal_origin)))
 
 
+def main_combatnode(state_path, strings_path):
+    """A combat node: its distance band, the unused cone distance, its height band, the two cone normals, the
+    offset of its apex and whether it is off."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the combat node record follows an empty object list")
+    print("combatnode min %g max %g cone %g height %g %g" % tuple(r.floats(5)))
+    print("cone left", g(r.floats(3)), "right", g(r.floats(3)))
+    print("offset", g(r.floats(3)), "disabled %d" % r.bool())
+    end_with_trace_models(r)
+
+
 def main_monster(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     if r.int() != 0:
@@ -1066,9 +1079,7 @@ def main_monster(state_path, strings_path):
     move_state(r, "saved")
     print("kick %g ignore %d blocked %g %d %d" % (r.float(), r.bool(), r.float(), r.int(), r.int()))
     print("yaw", g(r.floats(7)))
-    # an embedded object's chain: each class's own save, and each of those begins with its base's
-    r.physics_base()
-    r.actor_physics()
+    # an embedded object's chain: each class's own record once, the bases first
     p = r.monster_physics()
     print("physics", g(p["current"]["origin"]), "%g" % p["mass"], "0x%x" % p["clipMask"])
     fly = r.floats(4)
@@ -1260,6 +1271,8 @@ if __name__ == "__main__":
             main_triggers(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--world":
             main_world(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--combatnode":
+            main_combatnode(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

@@ -43,7 +43,7 @@ int KuFuzzRestorePhysics(const uint8_t* data, size_t size) {
 		kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
 		try {
 			restore.CreateObjects();
-			phys.Restore(&restore);
+			restore.ReadStaticObject(phys);
 			unsigned char buffer[64];
 			kuBitMsg out;
 			out.InitWrite(buffer, sizeof(buffer));

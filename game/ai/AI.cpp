@@ -167,6 +167,7 @@ const kuEventDef AI_EnableClip("enableClip");
 const kuEventDef AI_DisableClip("disableClip");
 
 CLASS_DECLARATION(kuActor, kuAI)
+EVENT(EV_Activate, kuAI::Event_Activate)
 END_CLASS
 
 // ---- the monster
@@ -317,6 +318,8 @@ void kuAI::Spawn() {
 		}
 	}
 
+	CalculateAttackOffsets();
+
 	eyeMin = spawnArgs.GetAngles("eye_turn_min", "-10 -30 0");
 	eyeMax = spawnArgs.GetAngles("eye_turn_max", "10 30 0");
 	eyeVerticalOffset = spawnArgs.GetFloat("eye_verticle_offset", "5");
@@ -329,6 +332,8 @@ void kuAI::Spawn() {
 	focusJoint = JointByKey("bone_focus", true);
 	orientationJoint = JointByKey("bone_orientation", false);
 	flyTiltJoint = JointByKey("bone_flytilt", false);
+
+	InitMuzzleFlash();
 
 	const kuClipModel* shape = GetPhysics()->GetClipModel();
 	if (shape == nullptr) {
@@ -368,6 +373,16 @@ void kuAI::Spawn() {
 	const char* projectileName = spawnArgs.GetString("def_projectile");
 	if (projectileName[0] != '\0') {
 		projectileDef = gameLocal.FindEntityDefDict(projectileName);
+		// a projectile made once for its size; its flight keys give the speed and gravity
+		kuProjectile* probe = CreateProjectile(physicsObj.GetOrigin(), viewAxis[0]);
+		if (probe != nullptr && probe->GetPhysics()->GetClipModel() != nullptr) {
+			projectileRadius = probe->GetPhysics()->GetClipModel()->GetBounds().GetRadius();
+		}
+		projectileVelocity = ProjectileVelocity(projectileDef);
+		projectileGravity = ProjectileGravity(projectileDef);
+		projectileSpeed = projectileVelocity.Length();
+		delete probe;
+		projectile.SetEntity(nullptr);
 	}
 
 	particles.Clear();
@@ -389,6 +404,7 @@ void kuAI::Spawn() {
 		health = 1;
 	}
 
+	SetChatSound();
 	BecomeActive(TF_THINK);
 
 	if (afPushMoveables) {
@@ -441,22 +457,6 @@ void kuAI::UpdateAIScript() {
 	if (allowHiddenMovement || !IsHidden()) {
 		UpdateAnimState();
 	}
-}
-
-void kuAI::UpdateEnemyPosition() {
-	const kuActor* enemyEnt = enemy.GetEntity();
-	if (enemyEnt == nullptr) {
-		return;
-	}
-	lastVisibleEnemyPos = enemyEnt->GetPhysics()->GetOrigin();
-	lastVisibleEnemyEyeOffset = enemyEnt->EyeOffset();
-	lastVisibleReachableEnemyPos = lastVisibleEnemyPos;
-	lastReachableEnemyPos = lastVisibleEnemyPos;
-}
-
-void kuAI::ClearEnemy() {
-	enemyNode.Remove();
-	enemy.SetEntity(nullptr);
 }
 
 void kuAI::Think() {
@@ -526,6 +526,7 @@ void kuAI::Think() {
 		animator->ServiceAnims(gameLocal.previousTime, gameLocal.time);
 	}
 
+	UpdateMuzzleFlash();
 	UpdateAnimation();
 	Present();
 	UpdateDamageEffects();
@@ -847,83 +848,9 @@ void kuAI::Restore(kuRestoreGame* savefile) {
 	SetAAS();
 	SetCombatModel();
 	LinkCombat();
+	InitMuzzleFlash();
 	LinkScriptVariables();
 	if (restorePhysics) {
 		SetPhysics(&physicsObj);
-	}
-}
-
-CLASS_DECLARATION(kuEntity, kuCombatNode)
-END_CLASS
-
-kuAASFindCover::kuAASFindCover(const kuVec3& hideFromPos) {
-	const kuBounds bounds(hideFromPos - kuVec3(16.0f, 16.0f, 0.0f), hideFromPos + kuVec3(16.0f, 16.0f, 64.0f));
-	const int numPVSAreas = gameLocal.pvs.GetPVSAreas(bounds, PVSAreas, 4);
-	hidePVS = gameLocal.pvs.SetupCurrentPVS(PVSAreas, numPVSAreas, PVS_PORTAL_STATE);
-}
-
-kuAASFindCover::~kuAASFindCover() {
-	gameLocal.pvs.FreeCurrentPVS(hidePVS);
-}
-
-bool kuAASFindCover::TestArea(const kuAAS* aas, int areaNum) {
-	const kuVec3 areaCenter = aas->AreaCenter(areaNum) + kuVec3(0.0f, 0.0f, 1.0f);
-	int areas[4];
-	const int numAreas = gameLocal.pvs.GetPVSAreas(kuBounds(areaCenter).Expand(16.0f), areas, 4);
-	return !gameLocal.pvs.InCurrentPVS(hidePVS, areas, numAreas);
-}
-
-kuAASFindAreaOutOfRange::kuAASFindAreaOutOfRange(const kuVec3& targetPos, float maxDist)
-    : targetPos(targetPos), maxDistSqr(maxDist * maxDist) {}
-
-bool kuAASFindAreaOutOfRange::TestArea(const kuAAS* aas, int areaNum) {
-	const kuVec3 areaCenter = aas->AreaCenter(areaNum);
-	if (maxDistSqr > 0.0f) {
-		const float dx = targetPos.x - areaCenter.x;
-		const float dy = targetPos.y - areaCenter.y;
-		if (dx * dx + dy * dy < maxDistSqr) {
-			return false;
-		}
-	}
-	trace_s trace;
-	gameLocal.clip.Translation(trace, targetPos, areaCenter + kuVec3(0.0f, 0.0f, 1.0f), nullptr, mat3_identity,
-	                           CONTENTS_OPAQUE, nullptr);
-	return trace.fraction >= 1.0f;
-}
-
-kuAASFindAttackPosition::kuAASFindAttackPosition(const kuAI* self, const kuMat3& gravityAxis, kuEntity* target,
-                                                 const kuVec3& targetPos, const kuVec3& fireOffset)
-    : self(self), target(target), targetPos(targetPos), fireOffset(fireOffset), gravityAxis(gravityAxis) {
-	excludeBounds = kuBounds(kuVec3(-64.0f, -64.0f, -8.0f), kuVec3(64.0f, 64.0f, 64.0f));
-	excludeBounds.TranslateSelf(self->GetPhysics()->GetOrigin());
-	const kuBounds bounds(targetPos - kuVec3(16.0f, 16.0f, 0.0f), targetPos + kuVec3(16.0f, 16.0f, 64.0f));
-	const int numPVSAreas = gameLocal.pvs.GetPVSAreas(bounds, PVSAreas, 4);
-	targetPVS = gameLocal.pvs.SetupCurrentPVS(PVSAreas, numPVSAreas, PVS_PORTAL_STATE);
-}
-
-kuAASFindAttackPosition::~kuAASFindAttackPosition() {
-	gameLocal.pvs.FreeCurrentPVS(targetPVS);
-}
-
-bool kuAASFindAttackPosition::TestArea(const kuAAS* aas, int areaNum) {
-	const kuVec3 areaCenter = aas->AreaCenter(areaNum) + kuVec3(0.0f, 0.0f, 1.0f);
-	// too close to where the monster already stands
-	if (excludeBounds.ContainsPoint(areaCenter)) {
-		return false;
-	}
-	int areas[4];
-	const int numAreas = gameLocal.pvs.GetPVSAreas(kuBounds(areaCenter).Expand(16.0f), areas, 4);
-	return gameLocal.pvs.InCurrentPVS(targetPVS, areas, numAreas);
-}
-
-void kuCombatNode::DrawDebugInfo() {
-	if (gameLocal.gameRenderWorld == nullptr) {
-		return;
-	}
-	const kuBounds box(kuVec3(-16.0f, -16.0f, 0.0f), kuVec3(16.0f, 16.0f, 0.0f));
-	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
-		if (ent->IsType(kuCombatNode::Type)) {
-			gameLocal.gameRenderWorld->DebugBounds(colorGreen, box, ent->GetPhysics()->GetOrigin());
-		}
 	}
 }

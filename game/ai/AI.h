@@ -66,6 +66,25 @@ enum moveStatus_t {
 
 enum talkState_t { TALK_NEVER, TALK_DEAD, TALK_OK, TALK_BUSY, NUM_TALK_STATES };
 
+// How a monster reacts to an entity.
+enum {
+	ATTACK_IGNORE = 0,
+	ATTACK_ON_DAMAGE = 1,
+	ATTACK_ON_ACTIVATE = 2,
+	ATTACK_ON_SIGHT = 4,
+};
+
+// A projectile definition's launch velocity ("velocity") and gravity (down by "gravity"; zero without it).
+kuVec3 ProjectileVelocity(const kuDict* projectileDef);
+kuVec3 ProjectileGravity(const kuDict* projectileDef);
+
+// The aim's fast sine: reduced into 0..2pi, folded into -pi/2..pi/2 and taken from an odd polynomial.
+float kuAimFastSin(float a);
+// The aim's wander over time, different for every entity number.
+void kuAimInaccuracy(int timeMs, int entityNumber, float accuracy, kuAngles& ang);
+// The yaw held within cone degrees of the current yaw.
+float kuAimConeClamp(float yaw, float currentYaw, float cone);
+
 // The command names as debug output prints them, indexed by moveCommand_t.
 extern const char* const moveCommandString[NUM_MOVE_COMMANDS];
 
@@ -220,7 +239,6 @@ public:
 	static void List_f(const kuCmdArgs& args);
 
 	kuActor* GetEnemy() const { return enemy.GetEntity(); }
-	talkState_t GetTalkState() const { return talkState; }
 	const kuMoveState& GetMove() const { return move; }
 	kuAAS* GetAAS() const { return aas; }
 	kuPhysics_Monster& GetMonsterPhysics() { return physicsObj; }
@@ -303,6 +321,64 @@ public:
 	static int ObstacleAvoidanceNodesInUse();
 	static int ObstacleAvoidanceNodesProvided();
 
+	// ---- enemies, perception and reactions
+	void SetEnemy(kuActor* newEnemy);
+	void ClearEnemy();
+	void EnemyDead();
+	// Records a sighting of the current enemy.
+	void SetEnemyPosition();
+	// The enemy's sight and reachable place, once a think.
+	void UpdateEnemyPosition();
+	// Whether the enemy may still be where it was last seen.
+	bool EnemyPositionValid() const;
+	// ATTACK_ON_* bits; 0 ignores the entity.
+	int ReactionTo(const kuEntity* ent) const;
+	// Whether the actor standing at actorOrigin would see this monster standing at pos.
+	bool EntityCanSeePos(kuActor* actor, const kuVec3& actorOrigin, const kuVec3& pos);
+	void TalkTo(kuActor* actor);
+	talkState_t GetTalkState() const;
+	void Activate(kuEntity* activator);
+	void Event_Activate(kuEntity* activator) { Activate(activator); }
+	void TouchedByFlashlight(kuActor* flashlightOwner);
+	bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+	void Gib(const kuVec3& dir, const char* damageDefName) override;
+	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override;
+	void Hide() override;
+	void Show() override;
+	void DamageFeedback(kuEntity* victim, kuEntity* inflictor, int& damage) override;
+	// The chatter of the monster's state: combat, idle or none.
+	void SetChatSound();
+	// The next cinematic animation, or the end of the sequence.
+	void PlayCinematic();
+
+	// ---- ranged attacks
+	void CalculateAttackOffsets();
+	void CreateProjectileClipModel() const;
+	// False (with the facing as the direction) when no trajectory reaches the aim entity.
+	bool GetAimDir(const kuVec3& firePos, kuEntity* aimAtEnt, const kuEntity* ignore, kuVec3& aimDir) const;
+	kuProjectile* CreateProjectile(const kuVec3& pos, const kuVec3& dir);
+	void RemoveProjectile();
+	// The last projectile launched, or null.
+	kuProjectile* LaunchProjectile(const char* jointname, kuEntity* target, bool clampToAttackCone);
+	// An empty joint name gives a point in front of the body and leaves the axis as it was.
+	void GetMuzzle(const char* jointname, kuVec3& muzzle, kuMat3& axis);
+	void TriggerWeaponEffects(const kuVec3& muzzle);
+	void InitMuzzleFlash();
+	void UpdateMuzzleFlash();
+	kuVec3 FirstVisiblePointOnPath(const kuVec3 origin, const kuVec3& target, int travelFlags) const;
+	void BeginAttack(const char* name);
+	void EndAttack();
+	const kuList<kuVec3>& GetMissileLaunchOffsets() const { return missileLaunchOffset; }
+	int GetMuzzleFlashHandle() const { return muzzleFlashHandle; }
+	const char* GetAttack() const { return attack.c_str(); }
+	kuProjectile* GetPreparedProjectile() const;
+
+	// ---- melee attacks
+	bool TestMelee() const;
+	bool AttackMelee(const char* meleeDefName);
+	void DirectDamage(const char* meleeDefName, kuEntity* ent);
+
 protected:
 	// The script's monster variables, in the order they are linked.
 	enum scriptLink_t {
@@ -378,7 +454,7 @@ protected:
 	float projectileHeightToDistanceRatio = 1.0f;
 	kuList<kuVec3> missileLaunchOffset;
 	const kuDict* projectileDef = nullptr;
-	kuClipModel* projectileClipModel = nullptr;  // owned
+	mutable kuClipModel* projectileClipModel = nullptr;  // owned, made on first use
 	float projectileRadius = 0.0f;
 	float projectileSpeed = 0.0f;
 	kuVec3 projectileVelocity = vec3_origin;
@@ -443,12 +519,6 @@ protected:
 	kuEntityPtr<kuEntity> harvestEntity;
 
 private:
-	// The enemy's last known place; the full tracking comes with perception.
-	void UpdateEnemyPosition();
-	void ClearEnemy();
-	// No melee while there is no melee attack.
-	bool TestMelee() const { return false; }
-	void DirectDamage(const char*, kuEntity*) {}
 	// The walking and sliding routines' shared end of a tick.
 	void MoveTail(const kuVec3& oldorigin, const kuVec3& goalPos, bool flying);
 	// An entity in the way: stops there with the status its kind gives.
@@ -487,8 +557,8 @@ private:
 	float maxDistSqr;
 };
 
-// Accepts navigation areas from which the monster could fire at a target: away from where it stands and in the
-// target's sight. The trajectory test comes with the monster's ranged attacks.
+// Accepts navigation areas from which the monster could fire at a target: away from where it stands, in the
+// target's sight and with a trajectory that reaches it.
 class kuAASFindAttackPosition : public kuAASCallback {
 public:
 	kuAASFindAttackPosition(const kuAI* self, const kuMat3& gravityAxis, kuEntity* target, const kuVec3& targetPos,
@@ -500,23 +570,54 @@ public:
 	bool TestArea(const kuAAS* aas, int areaNum) override;
 
 private:
-	// the monster, the target and the aim are for the trajectory test
-	[[maybe_unused]] const kuAI* self;
-	[[maybe_unused]] kuEntity* target;
+	const kuAI* self;
+	kuEntity* target;
 	kuBounds excludeBounds;
-	[[maybe_unused]] kuVec3 targetPos;
-	[[maybe_unused]] kuVec3 fireOffset;
-	[[maybe_unused]] kuMat3 gravityAxis;
+	kuVec3 targetPos;
+	kuVec3 fireOffset;
+	kuMat3 gravityAxis;
 	pvsHandle_t targetPVS;
 	int PVSAreas[4];
 };
 
+// A spot from which a monster can attack an enemy inside a cone and a distance and height band.
 class kuCombatNode : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuCombatNode);
 
-	// Draws every combat node: a box at its origin.
+	kuCombatNode();
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	// Whether the actor standing at pos is inside the node's cone and bands.
+	bool EntityInView(kuActor* actor, const kuVec3& pos);
+	bool IsDisabled() const { return disabled; }
+	// Draws every combat node's cone, coloured by whether the local player is in view.
 	static void DrawDebugInfo();
+
+	float GetMinDist() const { return minDist; }
+	float GetMaxDist() const { return maxDist; }
+	float GetMinHeight() const { return minHeight; }
+	float GetMaxHeight() const { return maxHeight; }
+	const kuVec3& GetConeLeft() const { return coneLeft; }
+	const kuVec3& GetConeRight() const { return coneRight; }
+	const kuVec3& GetOffset() const { return offset; }
+
+	void Event_MarkUsed();
+	void Event_Activate(kuEntity* activator);
+
+private:
+	float minDist;
+	float maxDist;
+	float coneDist;  // saved, never set
+	float minHeight;
+	float maxHeight;
+	kuVec3 coneLeft;
+	kuVec3 coneRight;
+	kuVec3 offset;
+	bool disabled;
 };
 
 #endif

@@ -27,7 +27,6 @@ kuPhysics_Actor::~kuPhysics_Actor() {
 }
 
 void kuPhysics_Actor::Save(kuSaveGame* savefile) const {
-	kuPhysics_Base::Save(savefile);
 	savefile->WriteClipModel(clipModel);
 	savefile->WriteMat3(clipModelAxis);
 	savefile->WriteFloat(mass);
@@ -39,7 +38,6 @@ void kuPhysics_Actor::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_Actor::Restore(kuRestoreGame* savefile) {
-	kuPhysics_Base::Restore(savefile);
 	// restored over a live object: the clip model it had gives way to the record's
 	kuClipModel* model = nullptr;
 	savefile->ReadClipModel(model);

@@ -18,6 +18,7 @@ public:
 	kuPhysics_Actor(const kuPhysics_Actor&) = delete;
 	kuPhysics_Actor& operator=(const kuPhysics_Actor&) = delete;
 
+	// Its own fields only: the save walks the class chain and writes each base's record before it.
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
 

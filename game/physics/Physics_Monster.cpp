@@ -64,7 +64,6 @@ kuPhysics_Monster::kuPhysics_Monster()
       slideMoveEntity(nullptr) {}
 
 void kuPhysics_Monster::Save(kuSaveGame* savefile) const {
-	kuPhysics_Actor::Save(savefile);
 	kuPhysics_Monster_SavePState(savefile, current);
 	kuPhysics_Monster_SavePState(savefile, saved);
 	savefile->WriteFloat(maxStepHeight);
@@ -79,7 +78,6 @@ void kuPhysics_Monster::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_Monster::Restore(kuRestoreGame* savefile) {
-	kuPhysics_Actor::Restore(savefile);
 	kuPhysics_Monster_RestorePState(savefile, current);
 	kuPhysics_Monster_RestorePState(savefile, saved);
 	savefile->ReadFloat(maxStepHeight);

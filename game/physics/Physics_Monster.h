@@ -35,6 +35,7 @@ public:
 
 	kuPhysics_Monster();
 
+	// Its own fields only: the save walks the class chain and writes each base's record before it.
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
 

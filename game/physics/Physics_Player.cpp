@@ -120,7 +120,6 @@ kuPhysics_Player::kuPhysics_Player()
 }
 
 void kuPhysics_Player::Save(kuSaveGame* savefile) const {
-	kuPhysics_Actor::Save(savefile);
 	kuPhysics_Player_SavePState(savefile, current);
 	kuPhysics_Player_SavePState(savefile, saved);
 	savefile->WriteFloat(walkSpeed);
@@ -146,7 +145,6 @@ void kuPhysics_Player::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_Player::Restore(kuRestoreGame* savefile) {
-	kuPhysics_Actor::Restore(savefile);
 	kuPhysics_Player_RestorePState(savefile, current);
 	kuPhysics_Player_RestorePState(savefile, saved);
 	savefile->ReadFloat(walkSpeed);

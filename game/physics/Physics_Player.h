@@ -57,6 +57,7 @@ public:
 
 	kuPhysics_Player();
 
+	// Its own fields only: the save walks the class chain and writes each base's record before it.
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
 

@@ -184,9 +184,8 @@ TEST_F(DebugDisplayTest, DelegatedOverlaysDrawOnlyWhenAsked) {
 		std::vector<std::string> draws;
 		std::vector<std::string> collision;
 	} cases[] = {
-	    {&ai_showCombatNodes,
-	     {Bounds(colorGreen, kuBounds(kuVec3(-16, -16, 0), kuVec3(16, 16, 0)), kuVec3(2100, 0, 0))},
-	     {}},
+	    // a node whose "max" is 0 sees no one: red, its box for one frame
+	    {&ai_showCombatNodes, {"bounds " + C(colorRed) + " | -16 -16 0 | 16 16 0 | 2100 0 0 | 1"}, {}},
 	    {&ai_showPaths, {Bounds(colorRed, kuBounds(kuVec3(-4, -4, -8), kuVec3(4, 4, 64)), kuVec3(2100, 0, 0))}, {}},
 	    {&g_showCollisionWorld, {}, {"DrawModel 0 | 0 0 0 | " + V(at) + " | 128"}},
 	    // a trace-model clip model draws as the collision model manager's trace-model slot

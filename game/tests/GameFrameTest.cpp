@@ -417,7 +417,8 @@ TEST_F(GameFrameTest, ACinematicCameraRemovesWhatItsKeysAsk) {
 		doomedArgs.Set("name", "doomed");
 		doomedArgs.Set("cinematic_remove", "1");
 		ASSERT_TRUE(gameLocal.SpawnEntityDef(doomedArgs));
-		// a projectile goes whatever its keys; a monster stays whatever its keys
+		// a projectile goes whatever its keys; a monster without an enemy stays whatever its keys, one that fights
+		// goes
 		kuDict boltArgs;
 		boltArgs.Set("name", "bolt");
 		ASSERT_NE(gameLocal.SpawnEntityType(kuProjectile::Type, &boltArgs), nullptr);
@@ -425,6 +426,12 @@ TEST_F(GameFrameTest, ACinematicCameraRemovesWhatItsKeysAsk) {
 		monsterArgs.Set("name", "monster");
 		monsterArgs.Set("cinematic_remove", "1");
 		ASSERT_NE(gameLocal.SpawnEntityType(kuAI::Type, &monsterArgs), nullptr);
+		kuDict fighterArgs;
+		fighterArgs.Set("name", "fighter");
+		auto* fighter = static_cast<kuAI*>(gameLocal.SpawnEntityType(kuAI::Type, &fighterArgs));
+		ASSERT_NE(fighter, nullptr);
+		fighter->SetEnemy(Player());
+		ASSERT_TRUE(fighter->IsActive());
 		kuDict camArgs;
 		camArgs.Set("classname", "target_null");
 		camArgs.Set("name", "cam");
@@ -441,6 +448,7 @@ TEST_F(GameFrameTest, ACinematicCameraRemovesWhatItsKeysAsk) {
 		EXPECT_EQ(gameLocal.FindEntity("doomed") == nullptr, c.doomedRemoved) << c.cameraKeys;
 		EXPECT_EQ(gameLocal.FindEntity("bolt") == nullptr, c.doomedRemoved) << c.cameraKeys;
 		EXPECT_NE(gameLocal.FindEntity("monster"), nullptr) << c.cameraKeys;
+		EXPECT_EQ(gameLocal.FindEntity("fighter") == nullptr, c.doomedRemoved) << c.cameraKeys;
 		EXPECT_NE(gameLocal.FindEntity("t1"), nullptr);
 		gameLocal.SetCamera(nullptr);
 		EXPECT_FALSE(gameLocal.inCinematic);

@@ -1091,7 +1091,7 @@ TEST_F(MonsterTest, TheIndependentReaderReadsTheMonsterRecord) {
 	      "duration 250 speed 128 range 0",
 	      "saved ANIM NONE status 0 dest 0 0 0 dir 1 0 0", "kick 300 ignore 0 blocked -1 750 750",
 	      "yaw 0 45 360 0 0 0 0", "physics 0 0 0.25 100 0x111", "fly 100 50 2.7 2 0 4 90 60 0 45 30 0",
-	      "allow move 1 hidden 0 gravity 0 push 0 hit 0", "launch offsets 0", "projectile -", "talk NEVER target 0",
+	      "allow move 1 hidden 0 gravity 0 push 0 hit 0", "launch offsets 15", "projectile -", "talk NEVER target 0",
 	      "look joints 3:10 20 0", "particles \n", "own physics 1", "emitters \n", "harvest 0", "end"}) {
 		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 	}
@@ -1114,7 +1114,7 @@ TEST_F(MonsterTest, DamagedCountsAndLongEmitterNamesFailThroughTheReader) {
 	const std::string out = kuPythonTool::ReadSave(files, "--monster", "monster_counts");
 	ASSERT_NE(out.find("emitters " + longName + ":2:0"), std::string::npos) << out;
 	std::vector<int> counts;
-	for (const char* label : {"launch offsets 0 @", "look count @", "particle count @", "emitter count @"}) {
+	for (const char* label : {"launch offsets 15 @", "look count @", "particle count @", "emitter count @"}) {
 		const size_t at = out.find(label);
 		ASSERT_NE(at, std::string::npos) << label << "\n" << out;
 		counts.push_back(atoi(out.c_str() + at + strlen(label)));

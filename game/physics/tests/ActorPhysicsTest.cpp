@@ -171,12 +171,12 @@ TEST(ActorPhysics, SaveRecordRoundTrips) {
 		phys.SetMass(55.0f);
 		files.Write([&](kuSaveGame& save) {
 			save.WriteObjectList();
-			phys.Save(&save);
+			save.WriteStaticObject(phys);
 		});
 		ActorPhysics back;
 		kuRestoreGame restore = files.Reader();
 		restore.CreateObjects();
-		ASSERT_EQ(Error([&] { back.Restore(&restore); }), "<no error>");
+		ASSERT_EQ(Error([&] { restore.ReadStaticObject(back); }), "<no error>");
 		ExpectMat(back.GetGravityAxis(), phys.GetGravityAxis());
 		EXPECT_EQ(back.GetMass(), 55.0f);
 		EXPECT_EQ(back.InvMass(), 1.0f / 55.0f);

@@ -438,8 +438,8 @@ TEST_F(PlayerState, SaveRecordRoundTripsAndAnIndependentReaderWalksIt) {
 	SaveFiles files;
 	files.Write([&](kuSaveGame& save) {
 		save.WriteObjectList();
-		p.Save(&save);
-		m.Save(&save);
+		save.WriteStaticObject(p);
+		save.WriteStaticObject(m);
 	});
 	const std::string out = kuPythonTool::ReadSave(files, "--actors", "actors");
 	const playerPState_s& c = p.GetCurrentState();
@@ -455,8 +455,8 @@ TEST_F(PlayerState, SaveRecordRoundTripsAndAnIndependentReaderWalksIt) {
 	kuRestoreGame restore = files.Reader();
 	restore.CreateObjects();
 	ASSERT_EQ(Error([&] {
-		          back.Restore(&restore);
-		          backMonster.Restore(&restore);
+		          restore.ReadStaticObject(back);
+		          restore.ReadStaticObject(backMonster);
 	          }),
 	          "<no error>");
 	const playerPState_s& r = back.GetCurrentState();
@@ -477,8 +477,8 @@ TEST_F(PlayerState, RestoresUnderFailingAllocationsLeaveNothing) {
 	SaveFiles files;
 	files.Write([&](kuSaveGame& save) {
 		save.WriteObjectList();
-		ent->phys.Save(&save);
-		monster->phys.Save(&save);
+		save.WriteStaticObject(ent->phys);
+		save.WriteStaticObject(monster->phys);
 	});
 	const int runs = kuTestSweepAllocationFailures([&] {
 		files.Reopen();
@@ -492,8 +492,8 @@ TEST_F(PlayerState, RestoresUnderFailingAllocationsLeaveNothing) {
 		}
 		kuRestoreGame restore = files.Reader();
 		restore.CreateObjects();
-		player->Restore(&restore);
-		walker->Restore(&restore);
+		restore.ReadStaticObject(*player);
+		restore.ReadStaticObject(*walker);
 		return player->GetClipModel() != nullptr && walker->GetClipModel() != nullptr &&
 		       player->PlayerGetOrigin() == ent->phys.PlayerGetOrigin();
 	});
