@@ -15,8 +15,6 @@
 #include "sound/sound.h"
 #include "ui/UserInterface.h"
 
-extern const kuEventDef EV_StartSoundShader;
-
 namespace {
 
 const int MAX_GATHERED = 4096;
@@ -225,7 +223,9 @@ void kuTarget_SetInfluence::Event_Activate(kuEntity* activator) {
 	}
 	const char* influenceSound = spawnArgs.GetString("snd_influence");
 	if (influenceSound[0] != '\0') {
-		PostEventSec(&EV_StartSoundShader, flashIn, influenceSound, 0);
+		// the entity base's "startSoundShader"
+		static const kuEventDef* const startSoundShader = kuEventDef::FindEvent("startSoundShader");
+		PostEventSec(startSoundShader, flashIn, influenceSound, 0);
 	}
 	if (switchToView != nullptr) {
 		switchToView->PostEventSec(&EV_Activate, flashIn + 0.05f, this);
