@@ -49,6 +49,7 @@ TARGETS = [
     ("target_give", "kuTarget_Give"),
     ("target_giveemail", "kuTarget_GiveEmail"),
     ("target_setmodel", "kuTarget_SetModel"),
+    ("target_setinfluence", "kuTarget_SetInfluence"),
     ("target_setkeyval", "kuTarget_SetKeyVal"),
     ("target_setfov", "kuTarget_SetFov"),
     ("target_setprimaryobjective", "kuTarget_SetPrimaryObjective"),
