@@ -149,15 +149,7 @@ protected:
 		kuLexer src(command, static_cast<int>(strlen(command)), "gui");
 		return Lift()->HandleSingleGuiCommand(gameLocal.FindEntity("panel"), &src);
 	}
-	bool Restore(const kuGameSaves::save_t& save) {
-		gameLocal.Shutdown();
-		gameLocal.Init();
-		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
-		                    static_cast<int>(save.state.size()));
-		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-		                      static_cast<int>(save.strings.size()));
-		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
-	}
+	bool Restore(const kuGameSaves::save_t& save) { return kuGameSaves::RestoreInto(save, mapName.c_str(), &room); }
 };
 
 TEST_F(ElevatorTest, TheFirstThinkShutsEveryDoorAndTakesTheCabinToItsStartFloorWhereItsDoorsOpen) {

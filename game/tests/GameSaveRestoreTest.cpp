@@ -59,15 +59,7 @@ protected:
 		return static_cast<kuBoxEntity*>(ent);
 	}
 	// Into a freshly started game object, as a load from the menu does.
-	bool Restore(const save_t& save) {
-		gameLocal.Shutdown();
-		gameLocal.Init();
-		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
-		                    static_cast<int>(save.state.size()));
-		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-		                      static_cast<int>(save.strings.size()));
-		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
-	}
+	bool Restore(const save_t& save) { return kuGameSaves::RestoreInto(save, mapName.c_str(), &room); }
 
 	// Everything a restore must give back, as text so that a difference reads.
 	static std::string Dump() {

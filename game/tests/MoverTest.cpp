@@ -162,15 +162,7 @@ protected:
 		}
 		return -1;
 	}
-	bool Restore(const save_t& save) {
-		gameLocal.Shutdown();
-		gameLocal.Init();
-		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
-		                    static_cast<int>(save.state.size()));
-		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-		                      static_cast<int>(save.strings.size()));
-		return gameLocal.InitFromSaveGame(mapName.c_str(), &world, nullptr, &state, &strings, SAVEGAME_VERSION);
-	}
+	bool Restore(const save_t& save) { return kuGameSaves::RestoreInto(save, mapName.c_str(), &world); }
 };
 
 }  // namespace

@@ -97,15 +97,7 @@ protected:
 		}
 	}
 	static kuAngles Angles(const kuMover_Periodic* m) { return m->GetPhysics()->GetAxis().ToAngles(); }
-	bool Restore(const kuGameSaves::save_t& save) {
-		gameLocal.Shutdown();
-		gameLocal.Init();
-		kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()),
-		                    static_cast<int>(save.state.size()));
-		kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-		                      static_cast<int>(save.strings.size()));
-		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, &state, &strings, SAVEGAME_VERSION);
-	}
+	bool Restore(const kuGameSaves::save_t& save) { return kuGameSaves::RestoreInto(save, mapName.c_str(), &room); }
 };
 
 }  // namespace

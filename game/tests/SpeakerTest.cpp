@@ -325,12 +325,7 @@ TEST_F(SpeakerTest, ASavedRepeatingSpeakerComesBackWithItsTimer) {
 	const int id = s->entityNumber;
 	Tick(10);
 	const kuGameSaves::save_t save = kuGameSaves::Save();
-	gameLocal.Shutdown();
-	gameLocal.Init();
-	kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()), static_cast<int>(save.state.size()));
-	kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-	                      static_cast<int>(save.strings.size()));
-	ASSERT_TRUE(gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &state, &strings, SAVEGAME_VERSION));
+	ASSERT_TRUE(kuGameSaves::RestoreInto(save, "maps/box.map", &room));
 	gameLocal.gameSoundWorld = &world;
 	ASSERT_TRUE(gameLocal.entities[id] != nullptr && gameLocal.entities[id]->IsType(kuSound::Type));
 	kuSound* back = static_cast<kuSound*>(gameLocal.entities[id]);

@@ -238,12 +238,7 @@ TEST_F(StaticEntityTest, ASavedFadeAndEmitterComeBackWhereTheyWere) {
 	Tick(30);
 	const kuGameSaves::save_t save = kuGameSaves::Save();
 	const int end = s->GetFadeEnd();
-	gameLocal.Shutdown();
-	gameLocal.Init();
-	kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()), static_cast<int>(save.state.size()));
-	kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
-	                      static_cast<int>(save.strings.size()));
-	ASSERT_TRUE(gameLocal.InitFromSaveGame("maps/box.map", &room, nullptr, &state, &strings, SAVEGAME_VERSION));
+	ASSERT_TRUE(kuGameSaves::RestoreInto(save, "maps/box.map", &room));
 	kuEntity* prop = gameLocal.FindEntity("prop");
 	kuEntity* jet = gameLocal.FindEntity("jet");
 	ASSERT_TRUE(prop != nullptr && prop->IsType(kuStaticEntity::Type));

@@ -10,6 +10,7 @@
 #include "framework/files/File_SaveGame.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/tests/support/SaveBytes.h"
 #include "kulib/Common.h"
 #include "kulib/Heap.h"
@@ -33,6 +34,16 @@ inline save_t Save() {
 	gameLocal.SaveGame(&pipe, &strings);
 	EXPECT_TRUE(pipe.Finish());
 	return {kuSaveBytes::Bytes(state), kuSaveBytes::Bytes(strings)};
+}
+
+// The save restored into a freshly started game over the map and render world given; whether it loaded.
+inline bool RestoreInto(const save_t& save, const char* mapName, kuRenderWorld* world) {
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	kuFile_Memory state("state", reinterpret_cast<const char*>(save.state.data()), static_cast<int>(save.state.size()));
+	kuFile_Memory strings("strings", reinterpret_cast<const char*>(save.strings.data()),
+	                      static_cast<int>(save.strings.size()));
+	return gameLocal.InitFromSaveGame(mapName, world, nullptr, &state, &strings, SAVEGAME_VERSION);
 }
 
 // Restores the save into a freshly started game through restore, with the n-th allocation failing for
