@@ -99,6 +99,17 @@ bool IsActorHit(kuEntity* ent) {
 
 }  // namespace
 
+bool GameHasFreeEntitySlot(bool skipReplication) {
+	const bool nonReplicated = common->IsMultiplayer() && skipReplication;
+	const int limit = common->IsMultiplayer() && !nonReplicated ? ENTITYNUM_FIRST_NON_REPLICATED : ENTITYNUM_MAX_NORMAL;
+	for (int i = gameLocal.firstFreeIndex[nonReplicated ? 1 : 0]; i < limit; i++) {
+		if (gameLocal.entities[i] == nullptr) {
+			return true;
+		}
+	}
+	return false;
+}
+
 // ---- kuProjectile --------------------------------------------------------------------------------
 
 CLASS_DECLARATION(kuEntity, kuProjectile)
@@ -761,9 +772,11 @@ void kuProjectile::SpawnDebrisBatch(const char* defName, float spreadXY, float u
 		dir.Normalize();
 
 		kuEntity* ent = nullptr;
-		gameLocal.SpawnEntityDef(*debrisDef, &ent, false);
+		// a full entity table must not end the map in the middle of a fight
+		if (GameHasFreeEntitySlot(debrisDef->GetBool("net_skip_replication"))) {
+			gameLocal.SpawnEntityDef(*debrisDef, &ent, false);
+		}
 		if (ent == nullptr) {
-			// a full entity table must not end the map in the middle of a fight
 			gameLocal.Warning("'%s' did not spawn", defName);
 			continue;
 		}

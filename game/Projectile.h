@@ -22,6 +22,10 @@ extern const kuEventDef EV_CreateProjectile;    // "projectileCreateProjectile" 
 extern const kuEventDef EV_LaunchProjectile;    // "projectileLaunchProjectile" (start, direction, push velocity)
 extern const kuEventDef EV_SetGravity;          // "setGravity" (gravity)
 
+// Whether the entity table still has a slot for a new entity of that kind; a shot, a shell or a piece of debris
+// that finds none is left out instead of ending the map.
+bool GameHasFreeEntitySlot(bool skipReplication);
+
 class kuProjectile : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuProjectile);

@@ -142,7 +142,9 @@ void kuWeapon::Event_LaunchProjectiles(int numProjectiles, float spread, float f
 				projectileEnt = nullptr;
 			} else {
 				projectileDict.SetInt("net_skip_replication", common->IsClient() ? 1 : 0);
-				gameLocal.SpawnEntityDef(projectileDict, &ent, false);
+				if (GameHasFreeEntitySlot(common->IsClient())) {
+					gameLocal.SpawnEntityDef(projectileDict, &ent, false);
+				}
 			}
 			const char* defName = weaponDef != nullptr ? weaponDef->dict.GetString("def_projectile") : "";
 			if (ent == nullptr) {
@@ -249,7 +251,9 @@ void kuWeapon::Event_LaunchProjectilesEllipse(int numProjectiles, float spreada,
 			dir.Normalize();
 
 			kuEntity* ent = nullptr;
-			gameLocal.SpawnEntityDef(projectileDict, &ent, false);
+			if (GameHasFreeEntitySlot(false)) {
+				gameLocal.SpawnEntityDef(projectileDict, &ent, false);
+			}
 			const char* defName = weaponDef != nullptr ? weaponDef->dict.GetString("def_projectile") : "";
 			if (ent == nullptr) {
 				gameLocal.Warning("'%s' did not spawn", defName);
@@ -408,7 +412,9 @@ void kuWeapon::Event_EjectBrass() {
 		return;
 	}
 	kuEntity* ent = nullptr;
-	gameLocal.SpawnEntityDef(brassDict, &ent, false);
+	if (GameHasFreeEntitySlot(false)) {
+		gameLocal.SpawnEntityDef(brassDict, &ent, false);
+	}
 	const char* brassName = weaponDef != nullptr ? weaponDef->dict.GetString("def_ejectBrass") : "def_ejectBrass";
 	if (ent == nullptr) {
 		gameLocal.Warning("'%s' did not spawn", brassName);
