@@ -796,3 +796,46 @@ TEST_F(ProjectileTest, DebrisWithoutMassIsAGameError) {
 }
 
 }  // namespace
+
+namespace {
+
+// Deletes the projectiles, debris and emitters a run left, also when an allocation failed half-way.
+struct Leftovers {
+	~Leftovers() {
+		for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
+			kuEntity* next = ent->spawnNode.Next();
+			if (ent->IsType(kuProjectile::Type) || ent->IsType(kuDebris::Type)) {
+				delete ent;
+			}
+			ent = next;
+		}
+	}
+};
+
+TEST_F(ProjectileTest, AFlightAndExplosionSurviveEveryAllocationFailureAndLeakNothing) {
+	Spawn<kuProbeEntity>("near", Box(kuVec3(150, 30, 0), 8));
+	const kuRandom seed = gameLocal.random;
+	auto run = [&] {
+		Leftovers leftovers;
+		gameLocal.random = seed;  // the same debris every run
+		kuLoudProjectile* p = Fire({{"detonate_on_world", "1"},
+		                            {"def_splash_damage", "damage_splash"},
+		                            {"mtr_explode_light_shader", "lights/probe"},
+		                            {"explode_light_radius", "50"},
+		                            {"smoke_fly", "probe_smoke"},
+		                            {"debris_count", "6"},
+		                            {"fuse", "9"}});
+		p->Think();
+		p->Collide(Hit(nullptr), kuVec3(300, 0, 0));
+		p->Think();
+		return p->GetProjectileState() == kuProjectile::EXPLODED;
+	};
+	ASSERT_TRUE(run());  // the declarations it names are parsed once, as in a game
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+}
+
+}  // namespace
