@@ -14,10 +14,12 @@
 #include "game/Player.h"
 #include "game/Projectile.h"
 #include "game/SysCvar.h"
+#include "game/Trigger.h"
 #include "game/Weapon.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/Lib.h"
 #include "kulib/math/Math.h"
 #include "renderer/materials/Material.h"
 
@@ -491,4 +493,58 @@ void kuWeapon::Event_AddToClip(int amount) {
 		ClipChanged(available);
 	}
 	owner->inventory.UseAmmo(ammoType, ammoClip - oldClip);
+}
+
+// One beam of the flashlight's scan from its origin to the end point.
+static void FlashlightTouch(kuPlayer* owner, const kuVec3& start, const kuVec3& end) {
+	trace_s tr;
+	gameLocal.clip.Translation(tr, start, end, nullptr, mat3_identity,
+	                           CONTENTS_SOLID | CONTENTS_OPAQUE | 0x800 | CONTENTS_FLASHLIGHT_TRIGGER, owner);
+	if (g_debugWeapon.GetBool() && gameLocal.gameRenderWorld != nullptr) {
+		gameLocal.gameRenderWorld->DebugLine(colorYellow, start, end, 0);
+		gameLocal.gameRenderWorld->DebugArrow(colorGreen, start, tr.endPos, 2, 0);
+	}
+	if (tr.fraction >= 1.0f) {
+		return;
+	}
+	kuEntity* ent = gameLocal.GetTraceEntity(tr);
+	if (ent != nullptr && ent->IsType(kuTrigger::Type)) {
+		ent->Signal(SIGNAL_TOUCHED);
+		ent->ProcessEvent(&EV_Touch, static_cast<kuEntity*>(owner), &tr);
+	}
+}
+
+void kuWeapon::AlertMonsters() {
+	const kuVec3 start = muzzleFlash.origin;
+	const kuVec3 end = start + muzzleFlash.projTarget * muzzleFlash.axis;
+	FlashlightTouch(owner, start, end);
+	const float t = kuMath::M_MS2SEC * static_cast<float>(gameLocal.time);
+	const kuVec3 swayed = end + (muzzleFlash.projRight * muzzleFlash.axis) * std::sin(t * 31.34f) +
+	                      (muzzleFlash.projUp * muzzleFlash.axis) * std::sin(t * 12.17f);
+	FlashlightTouch(owner, start, swayed);
+}
+
+void kuWeapon::BloodSplat(float size) {
+	if (hasBloodSplat) {
+		return;
+	}
+	hasBloodSplat = true;
+	if (modelDefHandle < 0) {
+		return;
+	}
+	kuVec3 origin;
+	kuMat3 axis;
+	if (!GetGlobalJointTransform(true, ejectJointView, origin, axis)) {
+		return;
+	}
+	// the draws in this order
+	const float dx = gameLocal.random.RandomFloat() * -10.0f;
+	const float dy = gameLocal.random.RandomFloat();
+	const float dz = gameLocal.random.RandomFloat() * -2.0f;
+	origin += kuVec3(dx, dy, dz);
+	const float ry = -gameLocal.random.RandomFloat();
+	const float rz = CRandom();
+	kuVec3 dir(1.0f, ry, rz);
+	dir.Normalize();
+	ProjectOverlay(origin, dir, size, "textures/decals/tamselsplatgun");
 }

@@ -588,6 +588,17 @@ textures/decals/scorch
 	}
 }
 
+// blood on the view weapon
+textures/decals/tamselsplatgun
+{
+	{
+		blend	filter
+		map		_white
+		colored
+		zeroClamp
+	}
+}
+
 textures/particles/projectile_smoke
 {
 	{

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/SysCvar.h"
+#include "game/Trigger.h"
 #include "game/script/Script_Program.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
@@ -25,6 +26,19 @@ public:
 	}
 };
 CLASS_DECLARATION(kuWeapon, kuLoudWeapon)
+END_CLASS
+
+// A trigger that records its signals and touches.
+class kuProbeTrigger : public kuTrigger {
+public:
+	CLASS_PROTOTYPE(kuProbeTrigger);
+	KU_PROBE_MEMBERS
+	void Event_Touch(kuEntity* other, trace_s*) {
+		kuProbe::Calls().push_back(std::string("Touch ") + GetName() + " by=" + kuProbe::N(other));
+	}
+};
+CLASS_DECLARATION(kuTrigger, kuProbeTrigger)
+EVENT(EV_Touch, kuProbeTrigger::Event_Touch)
 END_CLASS
 
 namespace {
@@ -366,6 +380,37 @@ TEST_F(WeaponAttackTest, BrassNeedsTheEjectJointAndTheBrassSwitch) {
 	weapon->ProcessEvent(&EV_Weapon_EjectBrass);  // no eject joint
 	EXPECT_EQ(gameLocal.spawnedEntities.Num(), before);
 	g_showBrass.SetBool(shown);
+}
+
+TEST_F(WeaponAttackTest, TheFlashlightScanTouchesTheTriggersItsBeamFallsOn) {
+	kuProbeTrigger* lit = Spawn<kuProbeTrigger>("lit", Box(kuVec3(60, 0, 0), 8), CONTENTS_FLASHLIGHT_TRIGGER);
+	Spawn<kuProbeTrigger>("dark", Box(kuVec3(0, 60, 0), 8), CONTENTS_FLASHLIGHT_TRIGGER);
+	weapon->muzzleFlash.origin = vec3_origin;
+	weapon->muzzleFlash.axis = mat3_identity;
+	weapon->muzzleFlash.projTarget = kuVec3(100, 0, 0);
+	weapon->muzzleFlash.projRight = vec3_origin;
+	weapon->muzzleFlash.projUp = vec3_origin;
+	Calls().clear();
+	weapon->AlertMonsters();
+	// both beams fall on the one in front
+	EXPECT_EQ(Calls(), (std::vector<std::string>{"Signal lit 0", "Touch lit by=player1", "Signal lit 0",
+	                                             "Touch lit by=player1"}));
+	// turned away, the beam touches nothing
+	weapon->muzzleFlash.axis = kuAngles(0, 180, 0).ToMat3();
+	Calls().clear();
+	weapon->AlertMonsters();
+	EXPECT_TRUE(Calls().empty());
+	(void)lit;
+}
+
+TEST_F(WeaponAttackTest, ASecondBloodSplatBeforeThePutAwayAddsNothing) {
+	// without a view model there is nothing to put it on, but the splat counts as made
+	const int seed = gameLocal.random.GetSeed();
+	weapon->BloodSplat(2.0f);
+	EXPECT_TRUE(weapon->hasBloodSplat);
+	EXPECT_EQ(gameLocal.random.GetSeed(), seed);
+	weapon->BloodSplat(2.0f);
+	EXPECT_EQ(gameLocal.random.GetSeed(), seed);
 }
 
 }  // namespace
