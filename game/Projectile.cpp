@@ -141,6 +141,9 @@ void kuProjectile::Spawn() {
 	physicsObj.SetSelf(this);
 	const kuClipModel* old = GetPhysics()->GetClipModel();
 	physicsObj.SetClipModel(old != nullptr ? new kuClipModel(old) : nullptr, 1.0f);
+	// where the spawn put it, so that one spawned and never launched is not left at the world's origin
+	physicsObj.SetOrigin(GetPhysics()->GetOrigin());
+	physicsObj.SetAxis(GetPhysics()->GetAxis());
 	physicsObj.SetContents(0);
 	physicsObj.SetClipMask(0);
 	physicsObj.PutToRest();
@@ -420,6 +423,7 @@ void kuProjectile::AddParticlesAndLight() {
 		kuVec3 dir = -GetPhysics()->GetLinearVelocity();
 		dir.Normalize();
 		const bool single = !common->IsMultiplayer();
+		const int selected = gameLocal.selectedTimeGroup;
 		if (single) {
 			gameLocal.SelectTimeGroup(originalTimeGroup);
 		}
@@ -429,7 +433,7 @@ void kuProjectile::AddParticlesAndLight() {
 			smokeFlyTime = gameLocal.time;
 		}
 		if (single) {
-			gameLocal.SelectTimeGroup(timeGroup);
+			gameLocal.SelectTimeGroup(selected);
 		}
 	}
 
@@ -484,7 +488,8 @@ bool kuProjectile::Collide(const trace_s& collision, const kuVec3& velocity) {
 		return true;
 	}
 
-	kuEntity* ent = gameLocal.entities[collision.contact.entityNum];
+	const int hitNum = collision.contact.entityNum;
+	kuEntity* ent = hitNum >= 0 && hitNum < MAX_GENTITIES ? gameLocal.entities[hitNum] : nullptr;
 	kuEntity* ownerEnt = owner.GetEntity();
 	if (ent == ownerEnt) {
 		return true;
@@ -807,7 +812,7 @@ void kuProjectile::Fizzle() {
 	smokeFlyTime = 0;
 	flags.takeDamage = false;
 	physicsObj.SetContents(0);
-	physicsObj.GetClipModel() != nullptr ? physicsObj.UnlinkClip() : void();
+	physicsObj.UnlinkClip();
 	physicsObj.PutToRest();
 	Hide();
 	FreeLightDef();

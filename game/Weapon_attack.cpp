@@ -326,6 +326,14 @@ void kuWeapon::Event_Melee() {
 	const kuVec3 end = start + playerViewAxis[0] * meleeDistance;
 	trace_s tr;
 	gameLocal.clip.Translation(tr, start, end, nullptr, mat3_identity, CLIPMASK_SHOT, owner);
+	if (g_debugWeapon.GetBool() && gameLocal.gameRenderWorld != nullptr) {
+		gameLocal.gameRenderWorld->DebugLine(colorYellow, start, end, 100);
+		kuEntity* hit = tr.fraction < 1.0f ? gameLocal.GetTraceEntity(tr) : nullptr;
+		if (hit != nullptr) {
+			gameLocal.gameRenderWorld->DebugBounds(colorRed, hit->GetPhysics()->GetBounds(),
+			                                       hit->GetPhysics()->GetOrigin(), 100);
+		}
+	}
 
 	kuStr hitSound = meleeDef->dict.GetString("snd_miss");
 	if (tr.fraction < 1.0f) {

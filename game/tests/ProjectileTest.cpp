@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/console/CmdSystem.h"
 #include "game/Item.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
@@ -836,6 +837,26 @@ TEST_F(ProjectileTest, AFlightAndExplosionSurviveEveryAllocationFailureAndLeakNo
 	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
 	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
 	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+}
+
+TEST_F(ProjectileTest, TheConsoleSpawnsAProjectileInFrontOfThePlayerAndRemovesIt) {
+	Player()->viewAngles = kuAngles(0, 90, 0);
+	testCommon.prints.clear();
+	cmdSystem->ExecuteCommandText("spawn shot name console_shot\n");
+	kuEntity* ent = gameLocal.FindEntity("console_shot");
+	ASSERT_NE(ent, nullptr);
+	ASSERT_TRUE(ent->IsType(kuProjectile::Type));
+	kuProjectile* p = static_cast<kuProjectile*>(ent);
+	EXPECT_EQ(p->GetProjectileState(), kuProjectile::SPAWNED);
+	EXPECT_EQ(p->GetPhysics(), &p->GetRigidBody());
+	ExpectVec(p->GetPhysics()->GetOrigin(), kuVec3(0, 80, 1));  // 80 in front, one up
+	EXPECT_EQ(p->GetPhysics()->GetContents(), 0);
+	Tick();
+	ExpectVec(p->GetPhysics()->GetOrigin(), kuVec3(0, 80, 1));  // at rest until launched
+
+	cmdSystem->ExecuteCommandText("remove console_shot\n");
+	EXPECT_EQ(gameLocal.FindEntity("console_shot"), nullptr);
+	EXPECT_FALSE(Alive(p));
 }
 
 }  // namespace
