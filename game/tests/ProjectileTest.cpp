@@ -9,6 +9,7 @@
 
 #include "framework/console/CmdSystem.h"
 #include "game/Item.h"
+#include "game/Misc.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
 #include "renderer/materials/Material.h"
@@ -857,6 +858,42 @@ TEST_F(ProjectileTest, TheConsoleSpawnsAProjectileInFrontOfThePlayerAndRemovesIt
 	cmdSystem->ExecuteCommandText("remove console_shot\n");
 	EXPECT_EQ(gameLocal.FindEntity("console_shot"), nullptr);
 	EXPECT_FALSE(Alive(p));
+}
+
+// The world all water.
+class WaterCollision : public kuProbe::Collision {
+public:
+	int Contents(const kuVec3&, const kuTraceModel*, const kuMat3&, int contentMask, int, const kuVec3&,
+	             const kuMat3&) override {
+		return contentMask & CONTENTS_WATER;
+	}
+};
+
+TEST_F(ProjectileTest, AnExplosionInWaterSplashesAndAChaingunBulletShowsOnlyTheSplash) {
+	WaterCollision water;
+	collisionModelManager = &water;
+	struct Case {
+		const char* damage;
+		bool model;
+	};
+	for (const Case& c : {Case{"damage_hit", true}, Case{"damage_bullet_chaingun", false}}) {
+		SCOPED_TRACE(c.damage);
+		kuLoudProjectile* p =
+		    Fire({{"detonate_on_world", "1"}, {"model_detonate", "boom.prt"}, {"def_damage", c.damage}, {"fuse", "9"}});
+		const int emitters = Count(kuFuncEmitter::Type);
+		p->Collide(Hit(nullptr), kuVec3(300, 0, 0));
+		EXPECT_EQ(Count(kuFuncEmitter::Type), emitters + 1);
+		EXPECT_EQ(p->IsHidden(), !c.model);
+		delete p;
+	}
+	// each splash goes after 1500 ms
+	const int t = gameLocal.time;
+	while (Count(kuFuncEmitter::Type) > 0 && gameLocal.time < t + 3000) {
+		Tick();
+	}
+	EXPECT_GE(gameLocal.time - t, 1500);
+	EXPECT_LE(gameLocal.time - t, 1520);
+	collisionModelManager = &collision;
 }
 
 }  // namespace
