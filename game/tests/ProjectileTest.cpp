@@ -4,14 +4,17 @@
 // and light fade, fizzles, and the debris' own flight and end.
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "framework/console/CmdSystem.h"
 #include "game/Item.h"
 #include "game/Misc.h"
+#include "game/SaveGame.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/tests/support/SaveFiles.h"
 #include "renderer/materials/Material.h"
 
 // A projectile whose sounds are heard.
@@ -894,6 +897,69 @@ TEST_F(ProjectileTest, AnExplosionInWaterSplashesAndAChaingunBulletShowsOnlyTheS
 	EXPECT_GE(gameLocal.time - t, 1500);
 	EXPECT_LE(gameLocal.time - t, 1520);
 	collisionModelManager = &collision;
+}
+
+TEST_F(ProjectileTest, SaveRecordsRestoreTheFlightAndAddTheLightAfresh) {
+	kuProbeEntity* gunner = Spawn<kuProbeEntity>("gunner", Box(kuVec3(0, 0, 0), 8));
+	kuLoudProjectile* p = Make(
+	    "rocket_light",
+	    {{"fuse", "9"}, {"velocity", "100 0 0"}, {"thrust", "3"}, {"thrust_end", "2"}, {"random_shader_spin", "1"}});
+	p->Create(gunner, kuVec3(100, 0, 0), kuVec3(0, 1, 0));
+	p->Launch(kuVec3(100, 0, 0), kuVec3(0, 1, 0), vec3_origin, 0.0f, 1.0f, 2.0f);
+	Tick(2);
+	ASSERT_NE(p->GetLightHandle(), -1);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		p->kuProjectile::Save(&save);
+	});
+	try {
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuProjectile copy;
+		copy.spawnArgs.Copy(p->spawnArgs);
+		copy.kuProjectile::Restore(&restore);
+		EXPECT_EQ(copy.GetProjectileState(), kuProjectile::LAUNCHED);
+		EXPECT_FLOAT_EQ(copy.GetThrust(), 3.0f);
+		EXPECT_EQ(copy.GetThrustEndTime(), p->GetThrustEndTime());
+		EXPECT_FLOAT_EQ(copy.GetDamagePower(), 2.0f);
+		EXPECT_EQ(copy.GetPhysics(), &copy.GetRigidBody());
+		ExpectVec(copy.GetRigidBody().GetOrigin(), p->GetRigidBody().GetOrigin());
+		ExpectVec(copy.GetRigidBody().GetLinearVelocity(), p->GetRigidBody().GetLinearVelocity());
+		EXPECT_EQ(copy.GetThruster().GetPhysics(), &copy.GetRigidBody());
+		EXPECT_NE(copy.GetLightHandle(), -1);  // added to the world afresh
+		ExpectVec(copy.GetRenderLight().pointRadius, kuVec3(32, 32, 32));
+		copy.FreeLightDef();
+	} catch (const kuException& e) {
+		FAIL() << e.GetError();
+	}
+}
+
+TEST_F(ProjectileTest, ASavedStateOutsideTheFiveIsARestoreError) {
+	kuLoudProjectile* p = Fire({{"fuse", "9"}});
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		p->kuProjectile::Save(&save);
+	});
+	std::vector<unsigned char> bytes(
+	    reinterpret_cast<const unsigned char*>(files.state.GetDataPtr()),
+	    reinterpret_cast<const unsigned char*>(files.state.GetDataPtr()) + files.state.Length());
+	// big-endian, as the save writes them: the state 2, then the damage power 1.0
+	const unsigned char pattern[8] = {0, 0, 0, 2, 0x3f, 0x80, 0, 0};
+	size_t at = std::string::npos;
+	for (size_t i = 0; i + 8 <= bytes.size(); i++) {
+		if (at == std::string::npos && memcmp(&bytes[i], pattern, 8) == 0) {
+			at = i;
+		}
+	}
+	ASSERT_NE(at, std::string::npos);
+	bytes[at + 3] = 7;
+	files.SetState(bytes);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuProjectile copy;
+	EXPECT_EQ(Error([&] { copy.kuProjectile::Restore(&restore); }), "kuProjectile::Restore: invalid state 7");
 }
 
 }  // namespace
