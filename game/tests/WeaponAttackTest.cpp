@@ -51,6 +51,8 @@ entityDef attack_shot { "spawnclass" "kuProjectile" "mass" "1" "fuse" "5" }
 entityDef attack_notshot { "spawnclass" "kuProbeEntity" }
 entityDef weapon_probe { "def_projectile" "attack_shot" "classname" "weapon_probe" "stealing" "0"
 	"impact_damage_effect" "1" "mtr_strike" "textures/decals/probe_strike" }
+entityDef weapon_probe_thief { "def_projectile" "attack_shot" "classname" "weapon_probe_thief" "stealing" "1" }
+entityDef weapon_victim { "classname" "weapon_victim" "def_dropItem" "attack_notshot" }
 entityDef damage_probe_melee { "classname" "damage_probe_melee" "damage" "10" "push" "100" "kickDir" "0 0 -1"
 	"snd_miss" "probe_miss" "snd_hit" "probe_hit" "snd_metal" "probe_metal" }
 )";
@@ -411,6 +413,58 @@ TEST_F(WeaponAttackTest, ASecondBloodSplatBeforeThePutAwayAddsNothing) {
 	EXPECT_EQ(gameLocal.random.GetSeed(), seed);
 	weapon->BloodSplat(2.0f);
 	EXPECT_EQ(gameLocal.random.GetSeed(), seed);
+}
+
+// The engine core of a multiplayer host.
+class MultiplayerCommon : public kuTestCommon {
+public:
+	bool IsMultiplayer() override { return true; }
+	bool IsServer() override { return true; }
+};
+
+TEST_F(WeaponAttackTest, MeleeStealsInMultiplayerExceptFromATeamMateOrInAFlagMatch) {
+	weapon->playerViewAxis = mat3_identity;
+	weapon->weaponDef = gameLocal.FindEntityDef("weapon_probe_thief", false);
+	struct Case {
+		const char* what;
+		int gameType;
+		int victimTeam;
+		bool steals;
+	};
+	const Case cases[] = {
+	    {"deathmatch", 0, 0, true},
+	    {"team match, other team", 2, 1, true},
+	    {"team match, team mate", 2, 0, false},
+	    {"flag match", 4, 1, false},
+	};
+	MultiplayerCommon mp;
+	kuCommon* previous = ::common;
+	const int gameType = gameLocal.gameType;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		kuProbePlayer* victim = Spawn<kuProbePlayer>("victim", Box(kuVec3(40, 0, 0), 8));
+		kuLoudWeapon* gun = static_cast<kuLoudWeapon*>(gameLocal.SpawnEntityType(kuLoudWeapon::Type, nullptr));
+		gun->weaponDef = gameLocal.FindEntityDef("weapon_victim", false);
+		victim->weapon.SetEntity(gun);
+		victim->currentWeapon = 2;
+		victim->inventory.weaponMask = 1 << 2;
+		victim->team = c.victimTeam;
+		Player()->team = 0;
+		Player()->weaponGone = false;
+		gameLocal.gameType = c.gameType;
+		Calls().clear();
+		::common = &mp;
+		kuLib::common = &mp;
+		weapon->ProcessEvent(&EV_Weapon_Melee);
+		::common = previous;
+		kuLib::common = previous;
+		EXPECT_EQ(CountOf("Damage victim"), 1);  // damaged in every case
+		EXPECT_EQ(CountOf("Give weapon"), c.steals ? 1 : 0);
+		victim->weapon.SetEntity(nullptr);
+		delete gun;
+		delete victim;
+	}
+	gameLocal.gameType = gameType;
 }
 
 }  // namespace
