@@ -239,6 +239,7 @@ TEST_F(ProjectileTest, LaunchSetsVelocityPushGravityThrustAndTheBodyFromTheDefin
 	                                    {"linear_friction", "0.2"},
 	                                    {"angular_friction", "7"},
 	                                    {"contact_friction", "0.4"},
+	                                    {"smoke_fly", "probe_smoke"},
 	                                    {"fuse", "3"}});
 	const kuVec3 dir(0, 1, 0);
 	p->Create(nullptr, kuVec3(0, 0, 100), dir);
@@ -261,6 +262,11 @@ TEST_F(ProjectileTest, LaunchSetsVelocityPushGravityThrustAndTheBodyFromTheDefin
 	ExpectVec(p->GetLaunchOrigin(), kuVec3(0, 0, 100));
 	ExpectVec(p->GetLaunchAxis()[2], dir);
 	EXPECT_EQ(p->GetThruster().GetPhysics(), &body);
+	// the smoke's cycle starts at the launch and stops with the flight
+	ASSERT_NE(p->GetSmokeFly(), nullptr);
+	EXPECT_EQ(p->GetSmokeFlyTime(), gameLocal.time);
+	p->Fizzle();
+	EXPECT_EQ(p->GetSmokeFlyTime(), 0);
 }
 
 TEST_F(ProjectileTest, ContentsAndClipMaskFollowTheDefinitionsSwitches) {
