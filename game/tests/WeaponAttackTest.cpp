@@ -467,4 +467,24 @@ TEST_F(WeaponAttackTest, MeleeStealsInMultiplayerExceptFromATeamMateOrInAFlagMat
 	gameLocal.gameType = gameType;
 }
 
+TEST_F(WeaponAttackTest, AFullEntityTableSkipsTheShotsWithAWarningInsteadOfEndingTheMap) {
+	std::vector<kuEntity*> fillers;
+	while (GameHasFreeEntitySlot(false)) {
+		fillers.push_back(gameLocal.SpawnEntityType(kuProbeEntity::Type, nullptr, false));
+	}
+	testCommon.Clear();
+	EXPECT_EQ(Error([&] { Launch(2, 0); }), "<no error>");
+	EXPECT_TRUE(Projectiles().empty());
+	int warnings = 0;
+	for (const std::string& w : testCommon.warnings) {
+		warnings += w.find("'attack_shot' did not spawn") != std::string::npos ? 1 : 0;
+	}
+	EXPECT_EQ(warnings, 2);
+	for (kuEntity* e : fillers) {
+		delete e;
+	}
+	Launch(1, 0);  // with room again, it fires
+	EXPECT_EQ(Projectiles().size(), 1u);
+}
+
 }  // namespace
