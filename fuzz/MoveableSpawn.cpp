@@ -52,7 +52,7 @@ void StartOnce() {
 	KuFuzzStartOneRoomGame(
 	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
 	    "entityDef fx_fuzz { \"spawnclass\" \"kuEntityFx\" }\n"
-	    "entityDef debris_fuzz { \"spawnclass\" \"kuDebris\" }\n"
+	    "entityDef debris_fuzz { \"spawnclass\" \"kuDebris\" \"mass\" \"1\" }\n"
 	    "entityDef target_fuzz { \"spawnclass\" \"kuTarget\" }\n"
 	    "entityDef abstract_fuzz { \"spawnclass\" \"kuEntity\" }\n"
 	    "entityDef damage_explosion { \"damage\" \"10\" \"radius\" \"64\" }\n",

@@ -857,11 +857,6 @@ kuEntity* kuWeapon::DropItem(const kuVec3& velocity, int activateDelay, int remo
 	                                worldModel->GetPhysics()->GetAxis(), velocity, activateDelay, removeDelay);
 }
 
-void kuWeapon::GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const {
-	origin = GetPhysics()->GetOrigin();
-	axis = GetPhysics()->GetAxis();
-}
-
 // ---- ammunition names ------------------------------------------------------------------------
 
 const char* kuWeapon::GetAmmoNameForNum(int num) {
@@ -1221,20 +1216,6 @@ void kuWeapon::Event_WeaponLowering() {
 		owner->WeaponLoweringCallback();
 	}
 }
-
-// The attack and ammunition handlers come with the weapon's attacks; until then they change nothing.
-void kuWeapon::Event_UseAmmo(int) {}
-void kuWeapon::Event_AddToClip(int) {}
-void kuWeapon::Event_LaunchProjectiles(int, float, float, float, float) {}
-void kuWeapon::Event_CreateProjectile() {
-	kuThread::ReturnEntity(nullptr);
-}
-void kuWeapon::Event_EjectBrass() {}
-void kuWeapon::Event_Melee() {
-	kuThread::ReturnInt(0);
-}
-void kuWeapon::Event_LaunchProjectilesEllipse(int, float, float, float, float) {}
-void kuWeapon::Event_LaunchPowerup(const char*, float, int) {}
 
 void kuWeapon::Event_AmmoInClip() {
 	kuThread::ReturnFloat(static_cast<float>(ammoClip));

@@ -216,8 +216,10 @@ public:
 	static int GetAmmoNumForName(const char* ammoname);
 	static const char* GetAmmoPickupNameForNum(int num);
 
-	// Puts a blood decal of that size on the view weapon.
-	virtual void BloodSplat(float size) {}
+	// Puts a blood decal of that size on the view weapon, once until the weapon is put away.
+	virtual void BloodSplat(float size);
+	// The flashlight's scan: touches the triggers its beam falls on.
+	void AlertMonsters();
 	// The muzzle: the entity's own position and orientation until the view weapon is placed.
 	void GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const;
 

@@ -374,7 +374,9 @@ void kuWeapon::PresentWeapon(bool showViewModel) {
 		UpdateFlashPosition();
 		AddOrUpdateLight(muzzleFlashHandle, muzzleFlash);
 		AddOrUpdateLight(worldMuzzleFlashHandle, worldMuzzleFlash);
-		// the flashlight's scan for monsters comes with the weapon's attacks
+		if (lightOn) {
+			AlertMonsters();
+		}
 	}
 
 	if (guiLight.pointRadius.x != 0.0f && guiLightJointView != NO_JOINT) {

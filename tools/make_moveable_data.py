@@ -70,6 +70,16 @@ entityDef moveable_explodingbarrel {
 entityDef debris_barrel {
 	"spawnclass"	"kuDebris"
 	"model"	"models/moveables/crate.ase"
+	"mass"	"5"
+	"velocity"	"250 0 0"
+	"random_velocity"	"1"
+	"angular_velocity"	"90 45 30"
+	"bounce"	"0.3"
+	"contact_friction"	"0.6"
+	"linear_friction"	"0.1"
+	"angular_friction"	"0.1"
+	"gravity"	"1066"
+	"fuse"	"8"
 }
 
 // The splash damage of an explosion.

@@ -12,6 +12,10 @@ definitions the weapons name (projectiles, melee damage).
     def/weapons.def                the model definitions and the definitions the weapons name
     particles/weapons.prt          the muzzle smoke
     materials/weapons.mtr          the view models' surface and the muzzle-flash and flashlight lights
+    def/projectiles.def            the pistol's shot, the rocket, their damage, debris, shrapnel and brass
+    particles/projectiles.prt      the rocket's trail and explosion
+    materials/projectiles.mtr      the impact marks and the smoke
+    sound/projectiles.sndshd, sound/projectiles/*.wav  impact, explosion, flight and bounce sounds
 
 tools/make_game_data.py adds weapon_keys(name) to each weapon definition of game.def.
 
@@ -21,6 +25,7 @@ tools/make_game_data.py adds weapon_keys(name) to each weapon definition of game
 Output is the same on every run."""
 
 import os
+import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -378,15 +383,6 @@ def model_defs():
                 out.append("\tanim %s models/weapons/%s_%s.md5anim" % (anim, kind, anim))
             out += ["}", ""]
     out += [
-        "// the pistol's shots hit at once; the rocket flies",
-        "entityDef projectile_bullet_pistol {",
-        '\t"spawnclass"\t"kuProjectile"',
-        "}",
-        "",
-        "entityDef projectile_rocket {",
-        '\t"spawnclass"\t"kuProjectile"',
-        "}",
-        "",
         "entityDef damage_fists {",
         '\t"damage"\t"20"',
         "}",
@@ -436,6 +432,237 @@ stereoRenderLaserSight
 	}
 }
 """
+
+
+# The projectiles and what they throw and deal: the pistol's shot hits at once, the rocket flies with a light and
+# smoke and explodes with splash damage, debris and shrapnel; the brass the weapons eject.
+PROJECTILE_DEFS = """// The weapons' projectiles, their damage, debris and brass: made by tools/make_weapon_data.py
+entityDef projectile_bullet_pistol {
+	"spawnclass"	"kuProjectile"
+	"mass"	"0.1"
+	"velocity"	"4000 0 0"
+	"contact_friction"	"0"
+	"detonate_on_world"	"1"
+	"detonate_on_actor"	"1"
+	"net_instanthit"	"1"
+	"def_damage"	"damage_bullet_pistol"
+	"push"	"400"
+	"mtr_detonate"	"textures/decals/bulletmark"
+	"decal_size"	"6"
+	"snd_impact"	"projectile_impact"
+	"snd_flesh"	"projectile_impact_flesh"
+	"remove_time"	"500"
+}
+
+entityDef projectile_rocket {
+	"spawnclass"	"kuProjectile"
+	"mass"	"5"
+	"velocity"	"900 0 0"
+	"fuse"	"4"
+	"detonate_on_fuse"	"1"
+	"detonate_on_world"	"1"
+	"detonate_on_actor"	"1"
+	"contact_friction"	"0"
+	"def_damage"	"damage_rocket"
+	"def_splash_damage"	"damage_rocket_splash"
+	"push"	"2000"
+	"mtr_light_shader"	"lights/weapon_flash"
+	"light_radius"	"64"
+	"light_color"	"1 0.6 0.3"
+	"mtr_explode_light_shader"	"lights/weapon_flash"
+	"explode_light_radius"	"240"
+	"explode_light_color"	"1 0.6 0.2"
+	"explode_light_fadetime"	"0.8"
+	"model_detonate"	"rocketexplosion.prt"
+	"smoke_fly"	"projectiles/rocket_trail"
+	"mtr_detonate"	"textures/decals/scorch"
+	"decal_size"	"48"
+	"snd_fly"	"projectile_rocket_fly"
+	"snd_explode"	"projectile_explode"
+	"snd_impact"	"projectile_impact"
+	"debris_count"	"4"
+}
+
+entityDef damage_bullet_pistol {
+	"damage"	"14"
+	"kickDir"	"1 0 0"
+	"push"	"400"
+}
+
+entityDef damage_rocket {
+	"damage"	"100"
+	"kickDir"	"1 0 0"
+}
+
+entityDef damage_rocket_splash {
+	"damage"	"80"
+	"radius"	"128"
+	"push"	"5000"
+}
+
+// what an explosion throws out; gone after its fuse
+entityDef projectile_debris {
+	"spawnclass"	"kuDebris"
+	"mass"	"2"
+	"velocity"	"300 0 0"
+	"random_velocity"	"1"
+	"angular_velocity"	"180 90 45"
+	"bounce"	"0.4"
+	"contact_friction"	"0.6"
+	"linear_friction"	"0.1"
+	"angular_friction"	"0.1"
+	"gravity"	"1066"
+	"fuse"	"1.5"
+	"smoke_fly"	"projectiles/rocket_trail"
+	"snd_bounce"	"projectile_debris_bounce"
+}
+
+entityDef projectile_shrapnel {
+	"spawnclass"	"kuDebris"
+	"mass"	"0.5"
+	"velocity"	"500 0 0"
+	"random_velocity"	"1"
+	"bounce"	"0.2"
+	"contact_friction"	"0.6"
+	"gravity"	"1066"
+	"fuse"	"0.8"
+}
+
+entityDef debris_brass {
+	"spawnclass"	"kuDebris"
+	"mass"	"0.1"
+	"bounce"	"0.5"
+	"contact_friction"	"0.6"
+	"gravity"	"1066"
+	"fuse"	"2"
+	"snd_bounce"	"projectile_brass_bounce"
+}
+"""
+
+PROJECTILE_PARTICLES = """// The projectiles' particles: made by tools/make_weapon_data.py
+particle projectiles/rocket_trail {
+	{
+		material	textures/particles/projectile_smoke
+		count	8
+		time	0.8
+		distribution	sphere 2 2 2
+		speed	8 to 16
+		size	4 to 12
+		fadeOut	0.6
+		color	0.6 0.6 0.6 1
+	}
+}
+
+particle rocketexplosion.prt {
+	{
+		material	textures/particles/projectile_smoke
+		count	40
+		time	0.7
+		cycles	1
+		distribution	sphere 12 12 12
+		direction	outward 0
+		speed	120 to 260
+		size	8 to 40
+		fadeOut	0.7
+		color	1 0.7 0.3 1
+	}
+}
+"""
+
+PROJECTILE_MATERIALS = """// The projectiles' marks and smoke: made by tools/make_weapon_data.py
+textures/decals/bulletmark
+{
+	{
+		blend	filter
+		map		_black
+		zeroClamp
+	}
+}
+
+textures/decals/scorch
+{
+	{
+		blend	filter
+		map		_black
+		zeroClamp
+	}
+}
+
+// blood on the view weapon
+textures/decals/tamselsplatgun
+{
+	{
+		blend	filter
+		map		_white
+		colored
+		zeroClamp
+	}
+}
+
+textures/particles/projectile_smoke
+{
+	{
+		blend	add
+		map		_white
+		vertexColor
+	}
+}
+"""
+
+PROJECTILE_SOUNDS = """// The projectiles' sounds: made by tools/make_weapon_data.py
+sound projectile_impact {
+	sound/projectiles/impact.wav
+}
+
+sound projectile_impact_flesh {
+	sound/projectiles/impact_flesh.wav
+}
+
+sound projectile_explode {
+	sound/projectiles/explode.wav
+}
+
+sound projectile_rocket_fly {
+	looping
+	sound/projectiles/rocket_fly.wav
+}
+
+sound projectile_debris_bounce {
+	sound/projectiles/debris_bounce.wav
+}
+
+sound projectile_brass_bounce {
+	sound/projectiles/brass_bounce.wav
+}
+"""
+
+# name -> the synthesiser's arguments
+PROJECTILE_TONES = {
+    "impact": ["0.08", "brownnoise", "fade", "0", "0.08", "0.07"],
+    "impact_flesh": ["0.1", "pinknoise", "lowpass", "600", "fade", "0", "0.1", "0.09"],
+    "explode": ["0.9", "brownnoise", "fade", "0", "0.9", "0.8"],
+    "rocket_fly": ["0.5", "pinknoise", "lowpass", "900"],
+    "debris_bounce": ["0.06", "sine", "180", "fade", "0", "0.06", "0.05"],
+    "brass_bounce": ["0.05", "sine", "2400", "fade", "0", "0.05", "0.045"],
+}
+
+
+def write_tone(path, synth):
+    if os.path.exists(path):
+        return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    # no dither and no header comment: the same bytes on every machine
+    subprocess.run(["sox", "-R", "-D", "-n", "--comment", "", "-r", "22050", "-b", "16", "-c", "1", path, "synth"]
+                   + synth, check=True)
+
+
+def write_projectile_data(base):
+    write_if_changed(os.path.join(base, "def", "projectiles.def"), PROJECTILE_DEFS)
+    write_if_changed(os.path.join(base, "particles", "projectiles.prt"), PROJECTILE_PARTICLES)
+    write_if_changed(os.path.join(base, "materials", "projectiles.mtr"), PROJECTILE_MATERIALS)
+    write_if_changed(os.path.join(base, "sound", "projectiles.sndshd"), PROJECTILE_SOUNDS)
+    for name, synth in PROJECTILE_TONES.items():
+        write_tone(os.path.join(base, "sound", "projectiles", name + ".wav"), synth)
 
 
 def write_if_changed(path, text):
@@ -491,6 +718,7 @@ def main(argv):
     write_if_changed(os.path.join(base, "def", "weapons.def"), model_defs())
     write_if_changed(os.path.join(base, "particles", "weapons.prt"), PARTICLES)
     write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS)
+    write_projectile_data(base)
     return 0
 
 

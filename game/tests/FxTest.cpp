@@ -31,7 +31,7 @@ using namespace kuNet;
 const char* const fxDefs = R"(
 entityDef fx_net { "spawnclass" "kuEntityFx" }
 entityDef teleporter { "spawnclass" "kuTeleporter" }
-entityDef fx_rocket { "spawnclass" "kuProjectile" }
+entityDef fx_rocket { "spawnclass" "kuProjectile" "mass" "1" }
 entityDef fx_wave { "spawnclass" "kuBoxEntity" "duration" "250" }
 sound fx_snd { }
 )";

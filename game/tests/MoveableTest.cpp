@@ -134,7 +134,7 @@ entityDef barrel_thin { "spawnclass" "kuBarrel" "model" "models/thin.ase" }
 entityDef barrel_explode { "spawnclass" "kuLoudBarrel" "model" "models/cube.ase" "nodrop" "1" "respawn_range" "0" }
 entityDef hit_probe { "spawnclass" "kuHitProbe" }
 entityDef hit_monster { "spawnclass" "kuHitMonster" }
-entityDef debris_chunk { "spawnclass" "kuDebris" }
+entityDef debris_chunk { "spawnclass" "kuDebris" "mass" "1" }
 entityDef debris_abstract { "spawnclass" "kuEntity" }
 entityDef debris_unknown { "spawnclass" "kuNoSuchClass" }
 entityDef damage_explosion { "damage" "10" "radius" "128" }
