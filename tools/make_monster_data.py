@@ -67,6 +67,7 @@ entityDef monster_test_ranged {
 
 entityDef projectile_test {
 	"spawnclass"		"kuProjectile"
+	"mass"				"1"
 	"mins"				"-2 -2 -2"
 	"maxs"				"2 2 2"
 	"velocity"			"600 0 0"

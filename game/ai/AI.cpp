@@ -378,8 +378,8 @@ void kuAI::Spawn() {
 		if (probe != nullptr && probe->GetPhysics()->GetClipModel() != nullptr) {
 			projectileRadius = probe->GetPhysics()->GetClipModel()->GetBounds().GetRadius();
 		}
-		projectileVelocity = ProjectileVelocity(projectileDef);
-		projectileGravity = ProjectileGravity(projectileDef);
+		projectileVelocity = kuProjectile::GetVelocity(projectileDef);
+		projectileGravity = kuProjectile::GetGravity(projectileDef);
 		projectileSpeed = projectileVelocity.Length();
 		delete probe;
 		projectile.SetEntity(nullptr);

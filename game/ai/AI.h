@@ -74,10 +74,6 @@ enum {
 	ATTACK_ON_SIGHT = 4,
 };
 
-// A projectile definition's launch velocity ("velocity") and gravity (down by "gravity"; zero without it).
-kuVec3 ProjectileVelocity(const kuDict* projectileDef);
-kuVec3 ProjectileGravity(const kuDict* projectileDef);
-
 // The aim's fast sine: reduced into 0..2pi, folded into -pi/2..pi/2 and taken from an odd polynomial.
 float kuAimFastSin(float a);
 // The aim's wander over time, different for every entity number.

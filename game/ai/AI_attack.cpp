@@ -22,18 +22,6 @@ const int PROJECTILE_CLIP_MASK = CONTENTS_SOLID | 0x800;
 
 }  // namespace
 
-kuVec3 ProjectileVelocity(const kuDict* projectileDef) {
-	return projectileDef != nullptr ? projectileDef->GetVector("velocity", "0 0 0") : vec3_origin;
-}
-
-kuVec3 ProjectileGravity(const kuDict* projectileDef) {
-	float gravity = 0.0f;
-	if (projectileDef == nullptr || !projectileDef->GetFloat("gravity", "0", gravity)) {
-		return vec3_origin;
-	}
-	return kuVec3(0.0f, 0.0f, -gravity);
-}
-
 float kuAimFastSin(float a) {
 	if (a < 0.0f || a >= kuMath::TWO_PI) {
 		a -= floorf(a / kuMath::TWO_PI) * kuMath::TWO_PI;

@@ -42,20 +42,37 @@ double MeanBrightness(const std::string& path) {
 }
 
 TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
-	// the eye 68 above the start as the player drops onto the floor, in a view 90 degrees wide
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+set",          "pm_normalviewheight",
-	                                                                        "99.75",         "+set",
-	                                                                        "g_fov",         "106",
-	                                                                        "+map",          "game/testbox",
-	                                                                        "+wait",         "120",
-	                                                                        "+listEntities", "+screenshot",
-	                                                                        "dark.tga",      "+echo",
-	                                                                        "-- set off --", "+trigger",
-	                                                                        "boom1",         "+screenshot",
-	                                                                        "flash.tga",     "+wait",
-	                                                                        "300",           "+screenshot",
-	                                                                        "later.tga",     "+listEntities",
-	                                                                        "+quit"}));
+	// the eye 68 above the start as the player drops onto the floor, in a view 90 degrees wide; one tick a frame,
+	// so that the 300 frames stay within the debris' 8 s fuse however slowly the machine draws them
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	                                      kuEngineArgs({"+set",
+	                                                    "com_fixedTic",
+	                                                    "1",
+	                                                    "+set",
+	                                                    "pm_normalviewheight",
+	                                                    "99.75",
+	                                                    "+set",
+	                                                    "g_fov",
+	                                                    "106",
+	                                                    "+map",
+	                                                    "game/testbox",
+	                                                    "+wait",
+	                                                    "120",
+	                                                    "+listEntities",
+	                                                    "+screenshot",
+	                                                    "dark.tga",
+	                                                    "+echo",
+	                                                    "-- set off --",
+	                                                    "+trigger",
+	                                                    "boom1",
+	                                                    "+screenshot",
+	                                                    "flash.tga",
+	                                                    "+wait",
+	                                                    "300",
+	                                                    "+screenshot",
+	                                                    "later.tga",
+	                                                    "+listEntities",
+	                                                    "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	const size_t loaded = run.out.find(" msec to load game/testbox\n");
 	ASSERT_NE(loaded, std::string::npos) << run.out;
@@ -87,12 +104,13 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 }
 
 // The console's damage command kills the barrel through the damage it names; its splash breaks the crate
-// beside it, which is gone a second later, and sets off the neighbour.
+// beside it, which is gone a second later, and sets off the neighbour. One tick a frame, as above.
 TEST_F(MoveableProcessTest, ABarrelDamagedAtTheConsoleBreaksTheCrateBesideIt) {
-	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
-	    kuEngineArgs({"+map", "game/testbox", "+wait", "30", "+listEntities", "+echo", "-- damaged --", "+damage",
-	                  "boom1", "1", "+wait", "150", "+echo", "-- later --", "+listEntities", "+quit"}));
+	const kuProgramRun run =
+	    kuRunProgram(dir, KU_ENGINE_EXE,
+	                 kuEngineArgs({"+set", "com_fixedTic", "1", "+map", "game/testbox", "+wait", "30", "+listEntities",
+	                               "+echo", "-- damaged --", "+damage", "boom1", "1", "+wait", "150", "+echo",
+	                               "-- later --", "+listEntities", "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	const size_t damaged = run.out.find("-- damaged --");
 	const size_t later = run.out.find("-- later --");

@@ -602,10 +602,11 @@ TEST_F(CombatTest, AVolleyWithoutSpreadFliesOneWayAndNoProjectilesStillFlashes) 
 	}
 	ASSERT_EQ(volley.size(), 3u);
 	// the prepared one keeps the facing it was made with; the two made during the volley face the aim
-	const kuVec3 aimed = last->GetPhysics()->GetAxis()[0];
+	// a projectile flies along its third axis (its model's up)
+	const kuVec3 aimed = last->GetPhysics()->GetAxis()[2];
 	int alongAim = 0;
 	for (kuProjectile* p : volley) {
-		alongAim += p->GetPhysics()->GetAxis()[0].Compare(aimed, 1e-5f) ? 1 : 0;
+		alongAim += p->GetPhysics()->GetAxis()[2].Compare(aimed, 1e-5f) ? 1 : 0;
 	}
 	EXPECT_GE(alongAim, 2);
 	EXPECT_GT(aimed.x, 0.95f) << aimed.ToString();
@@ -651,7 +652,7 @@ TEST_F(CombatTest, AVolleysSpreadFollowsTheSeededGameGenerator) {
 	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
 		if (ent->IsType(kuProjectile::Type) && std::find(before.begin(), before.end(), ent) == before.end() &&
 		    ent != m->GetPreparedProjectile()) {
-			dirs.push_back(ent->GetPhysics()->GetAxis()[0]);
+			dirs.push_back(ent->GetPhysics()->GetAxis()[2]);
 		}
 	}
 	std::istringstream out(AimModel("spread 4321 12 4 0 20"));
@@ -674,14 +675,14 @@ TEST_F(CombatTest, ATargetBehindIsShotAtMostTheConeOffTheFacing) {
 	m->SetEnemy(a);
 	kuProjectile* p = m->LaunchProjectile("", a, true);
 	ASSERT_NE(p, nullptr);
-	const float yaw = p->GetPhysics()->GetAxis()[0].ToYaw();
+	const float yaw = p->GetPhysics()->GetAxis()[2].ToYaw();
 	EXPECT_NEAR(fabsf(kuAngleNormalize180(yaw - m->currentYaw)), 30.0f, 0.01f) << yaw;
 	// unclamped it turns round
 	kuFightMonster* free = Monster("free", {{"num_projectiles", "2"}}, "monster_test_ranged");
 	free->SetEnemy(a);
 	kuProjectile* q = free->LaunchProjectile("", a, false);
 	ASSERT_NE(q, nullptr);
-	EXPECT_GT(fabsf(kuAngleNormalize180(q->GetPhysics()->GetAxis()[0].ToYaw() - free->currentYaw)), 150.0f);
+	EXPECT_GT(fabsf(kuAngleNormalize180(q->GetPhysics()->GetAxis()[2].ToYaw() - free->currentYaw)), 150.0f);
 }
 
 TEST_F(CombatTest, TheMuzzleMovesIntoTheBodyUnlessForced) {
@@ -723,8 +724,8 @@ TEST_F(CombatTest, TheMuzzleMovesIntoTheBodyUnlessForced) {
 	facing->viewAxis = kuAngles(0, 30, 0).ToMat3();
 	kuProjectile* prepared = facing->LaunchProjectile("", nullptr, false);
 	ASSERT_NE(prepared, nullptr);
-	EXPECT_TRUE(prepared->GetPhysics()->GetAxis()[0].Compare(facing->viewAxis[0], 1e-5f))
-	    << prepared->GetPhysics()->GetAxis()[0].ToString();
+	EXPECT_TRUE(prepared->GetPhysics()->GetAxis()[2].Compare(facing->viewAxis[0], 1e-5f))
+	    << prepared->GetPhysics()->GetAxis()[2].ToString();
 	// an empty joint name: in front of the body, half its height up
 	kuFightMonster* m = Monster("plainmuzzle", {{"gravityDir", "0 0 -1"}}, "monster_test_ranged");
 	kuVec3 muzzle;
