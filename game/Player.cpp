@@ -726,6 +726,16 @@ void kuPlayer::UpdateHud() {
 		}
 	}
 	hud->UpdateLocation(this);
+	if (common->IsMultiplayer()) {
+		hud->ToggleLagged(isLagged);
+		UpdateChattingHud();
+	}
+}
+
+void kuPlayer::UpdateChattingHud() {
+	if (hud != nullptr) {
+		hud->UpdateChattingHud(this);
+	}
 }
 
 void kuPlayer::GivePDA(const kuDeclPDA* pda, const char* securityItem) {

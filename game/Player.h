@@ -427,6 +427,8 @@ public:
 	void UpdateHudStats(kuMenuHandler_HUD* hudMenu);
 	// Per tick for the local player: queued pickup names into the HUD's five rows, and the location name.
 	void UpdateHud();
+	// The chat line opens or closes after the chat mode.
+	void UpdateChattingHud();
 	// The crosshair the weapon asks for, once per drawn frame.
 	void UpdateHudCursor(kuMenuScreen_HUD* screen);
 	// The rune-cube weapon is held with its "max_" count of runes.
