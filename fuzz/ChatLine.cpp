@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (!started) {
 		KuFuzzWriteFont(DEFAULT_FONT);
 		const std::string movie = ShippedMovie("hud.swf");
-		KuFuzzCheck(fileSystem->WriteFile("swf/hud.swf", movie.data(), static_cast<int>(movie.size()),
-		                                  "fs_basepath") == static_cast<int>(movie.size()));
+		KuFuzzCheck(fileSystem->WriteFile("swf/hud.swf", movie.data(), static_cast<int>(movie.size()), "fs_basepath") ==
+		            static_cast<int>(movie.size()));
 		declManager->Init();
 		globalImages->Init();
 		player = new kuPlayer;

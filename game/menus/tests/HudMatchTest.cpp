@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "framework/console/KeyInput.h"
+#include "game/MultiplayerGame.h"
 #include "game/menus/tests/HudTestFixture.h"
 #include "game/menus/tests/RecordingCommands.h"
+#include "kulib/CmdArgs.h"
 #include "sys/Sys.h"
 
 namespace {
@@ -255,12 +257,16 @@ TEST_F(HudMatchTest, TheLabelIsSetOnlyWhenTheLineOpens) {
 	EXPECT_EQ(TakeCommands(), "now [sayTeam] []");
 }
 
-TEST_F(HudMatchTest, ThePlayersOwnUpdateOpensTheLineAndRoutesTheKeysToIt) {
+TEST_F(HudMatchTest, TheChatCommandOpensTheLineAtThePlayersNextUpdateWhichTakesTheKeys) {
 	roles.multiplayer = true;
 	player.hud = screen;
-	player.isChatting = 1;
+	// the team chat's key runs the command with an argument, the chat to everyone's without
+	gameLocal.mpGame.MessageMode(kuCmdArgs("clientMessageMode", false));
+	EXPECT_EQ(player.isChatting, 1);
+	EXPECT_FALSE(Visible(Chat()));
 	player.UpdateHud();
 	ASSERT_TRUE(Visible(Chat()));
+	EXPECT_EQ(TextOf(Text("_left", "mpChat", "info", "saybox")), "#str_swf_talk_all");
 	for (unsigned char ch : std::string("gg")) {
 		sysEvent_t ev{};
 		ev.type = SEV_CHAR;
