@@ -1751,6 +1751,7 @@ bool kuMultiplayerGame::Draw(int clientNum) {
 		scoreboardManager->UpdateSpectating(spectatetext[0], spectatetext[1]);
 	}
 	DrawChat(player);
+	player->UpdateChattingHud();
 	if (IsScoreboardActive()) {
 		UpdateScoreboard(scoreboardManager, player);
 	}

@@ -726,16 +726,15 @@ void kuPlayer::UpdateHud() {
 		}
 	}
 	hud->UpdateLocation(this);
-	if (common->IsMultiplayer()) {
-		hud->ToggleLagged(isLagged);
-		UpdateChattingHud();
-	}
 }
 
 void kuPlayer::UpdateChattingHud() {
-	if (hud != nullptr) {
-		hud->UpdateChattingHud(this);
+	kuMenuScreen_HUD* screen = hudManager != nullptr ? hudManager->GetHud() : nullptr;
+	if (screen == nullptr || !common->IsMultiplayer() || entityNumber != gameLocal.GetLocalClientNum()) {
+		return;
 	}
+	screen->ToggleLagged(isLagged);
+	screen->UpdateChattingHud(this);
 }
 
 void kuPlayer::GivePDA(const kuDeclPDA* pda, const char* securityItem) {

@@ -259,12 +259,11 @@ TEST_F(HudMatchTest, TheLabelIsSetOnlyWhenTheLineOpens) {
 
 TEST_F(HudMatchTest, TheChatCommandOpensTheLineAtThePlayersNextUpdateWhichTakesTheKeys) {
 	roles.multiplayer = true;
-	player.hud = screen;
 	// the team chat's key runs the command with an argument, the chat to everyone's without
 	gameLocal.mpGame.MessageMode(kuCmdArgs("clientMessageMode", false));
 	EXPECT_EQ(player.isChatting, 1);
 	EXPECT_FALSE(Visible(Chat()));
-	player.UpdateHud();
+	player.UpdateChattingHud();
 	ASSERT_TRUE(Visible(Chat()));
 	EXPECT_EQ(TextOf(Text("_left", "mpChat", "info", "saybox")), "#str_swf_talk_all");
 	for (unsigned char ch : std::string("gg")) {
@@ -279,14 +278,18 @@ TEST_F(HudMatchTest, TheChatCommandOpensTheLineAtThePlayersNextUpdateWhichTakesT
 	enter.value2 = 1;
 	EXPECT_TRUE(player.HandleGuiEvents(&enter));
 	EXPECT_EQ(TakeCommands(), "now [say] [gg]");
-	player.UpdateHud();
+	player.UpdateChattingHud();
 	EXPECT_FALSE(hud.GetGUI()->InhibitControl());
 	// once closed, the keys are the game's again
 	EXPECT_FALSE(player.HandleGuiEvents(&enter));
 	player.isLagged = true;
-	player.UpdateHud();
+	player.UpdateChattingHud();
 	EXPECT_TRUE(Visible(Sprite("_center", "connectionMsg")));
-	player.hud = nullptr;
+	// outside a match neither
+	roles.multiplayer = false;
+	player.isLagged = false;
+	player.UpdateChattingHud();
+	EXPECT_TRUE(Visible(Sprite("_center", "connectionMsg")));
 }
 
 }  // namespace
