@@ -3,7 +3,8 @@
 // countdown and start, and mirrors the entities the host spawns, replaces and
 // removes and the lamps it switches and breaks; a second client joins as the
 // one on deck, and when the first leaves it follows the match through its
-// review into the next warm-up, where it is the one to play.
+// review into the next warm-up, where it is the one to play. In a team match
+// of three, a chat line typed into the host's window reaches every engine.
 
 #include <dlfcn.h>
 #include <fcntl.h>
