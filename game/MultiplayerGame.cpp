@@ -16,6 +16,7 @@
 #include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/menus/MenuHandler_Scoreboard.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/LangDict.h"
@@ -1750,6 +1751,7 @@ bool kuMultiplayerGame::Draw(int clientNum) {
 		scoreboardManager->UpdateSpectating(spectatetext[0], spectatetext[1]);
 	}
 	DrawChat(player);
+	player->UpdateChattingHud();
 	if (IsScoreboardActive()) {
 		UpdateScoreboard(scoreboardManager, player);
 	}
@@ -1862,7 +1864,7 @@ void kuMultiplayerGame::UpdateScoreboard(kuMenuHandler_Scoreboard* scoreboard, k
 			continue;
 		}
 		mpScoreboardInfo info;
-		info.playerNum = i;
+		info.clientNum = i;
 		info.score = std::clamp(playerState[i].fragCount, -100, 400);
 		info.team = -1;
 		if (teamBased) {
@@ -1879,14 +1881,14 @@ void kuMultiplayerGame::UpdateScoreboard(kuMenuHandler_Scoreboard* scoreboard, k
 			info.score = 0;
 			info.team = -1;
 			if (gameState != WARMUP) {
-				info.spectateData = L("#str_06736");
+				info.spectateText = L("#str_06736");
 			}
 		}
 		if (!outOfLives) {
 			if (gameState == WARMUP) {
-				info.spectateData = L(p->spectating ? "#str_04246" : "#str_04247");
+				info.spectateText = L(p->spectating ? "#str_04246" : "#str_04247");
 			} else if (p->spectating) {
-				info.spectateData = L("#str_04246");
+				info.spectateText = L("#str_04246");
 			}
 		}
 		info.wins = std::clamp(playerState[i].wins, 0, 100);

@@ -728,6 +728,15 @@ void kuPlayer::UpdateHud() {
 	hud->UpdateLocation(this);
 }
 
+void kuPlayer::UpdateChattingHud() {
+	kuMenuScreen_HUD* screen = hudManager != nullptr ? hudManager->GetHud() : nullptr;
+	if (screen == nullptr || !common->IsMultiplayer() || entityNumber != gameLocal.GetLocalClientNum()) {
+		return;
+	}
+	screen->ToggleLagged(isLagged);
+	screen->UpdateChattingHud(this);
+}
+
 void kuPlayer::GivePDA(const kuDeclPDA* pda, const char* securityItem) {
 	if (common->IsMultiplayer() && spectating) {
 		return;

@@ -427,6 +427,9 @@ public:
 	void UpdateHudStats(kuMenuHandler_HUD* hudMenu);
 	// Per tick for the local player: queued pickup names into the HUD's five rows, and the location name.
 	void UpdateHud();
+	// The local player's lag notice, and its chat line opened or closed after the chat mode; each drawn frame
+	// of a match, where a client draws (a client's player does not think).
+	void UpdateChattingHud();
 	// The crosshair the weapon asks for, once per drawn frame.
 	void UpdateHudCursor(kuMenuScreen_HUD* screen);
 	// The rune-cube weapon is held with its "max_" count of runes.

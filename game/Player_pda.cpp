@@ -52,6 +52,10 @@ void kuPlayer::TogglePDA() {
 }
 
 bool kuPlayer::HandleGuiEvents(const sysEvent_t* event) {
+	// while the chat line is open the typed keys are its own
+	if (isChatting != 0 && hudManager != nullptr && hudManager->HandleGuiEvent(event)) {
+		return true;
+	}
 	return pdaMenu != nullptr && pdaMenu->IsActive() && pdaMenu->HandleGuiEvent(event);
 }
 

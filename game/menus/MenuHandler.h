@@ -3,8 +3,7 @@
 
 // The menu handler: owns one UI movie, its screens and handler-level widgets,
 // the menu sounds and the repeater of held actions, and is the last stop of
-// every widget action. Beside it, the least scoreboard handler the multiplayer
-// rules fill until it derives from it.
+// every widget action. Beside it, the scoreboard's player entry.
 
 #include "game/menus/MenuWidget.h"
 #include "kulib/Str.h"
@@ -123,34 +122,19 @@ private:
 // A lobby user's voice icon: 0 none, 1 to 4 kinds of talking or muted.
 typedef int voiceStateDisplay_t;
 
-// One row of the scoreboard.
+// One player's entry of the scoreboard, as the multiplayer rules build it.
 struct mpScoreboardInfo {
 	voiceStateDisplay_t voiceState = 0;
 	int score = 0;
 	int wins = 0;
 	int ping = 0;
 	int team = -1;
-	int playerNum = 0;
-	kuStr spectateData;
+	int clientNum = 0;
 	kuStr name;
+	kuStr spectateText;
 };
 
-class kuMenuHandler_Scoreboard {
-public:
-	virtual ~kuMenuHandler_Scoreboard() {}
-	virtual void Initialize(const char* swfFile, kuSoundWorld* sw) {}
-	virtual void ActivateMenu(bool show) { active = show; }
-	virtual bool IsActive() const { return active; }
-	virtual bool HandleGuiEvent(const sysEvent_t* sev) { return false; }
-	virtual void Update() {}
-	virtual void SetActivationScreen(int screen, int trans) {}
-	virtual void SetTeamScores(int r, int b) {}
-	virtual void UpdateScoreboard(kuList<mpScoreboardInfo>& data, const kuStr& gameInfo) {}
-	virtual void UpdateScoreboardSelection() {}
-	virtual void UpdateSpectating(const kuStr& spectate, const kuStr& follow) {}
-
-protected:
-	bool active = false;
-};
+// game/menus/MenuHandler_Scoreboard.h
+class kuMenuHandler_Scoreboard;
 
 #endif

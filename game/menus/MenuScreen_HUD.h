@@ -86,14 +86,21 @@ public:
 	virtual void UpdateLocation(kuPlayer* player);
 	virtual void ShowRespawnMessage(bool show);
 
-	// ---- the multiplayer strip; its panels come with the match information
-	virtual void UpdateMessage(bool show, const kuStr& text) {}
-	virtual void UpdateGameTime(const char* time) {}
-	virtual void ToggleMPInfo(bool show, bool showTeams, bool isCTF) {}
-	virtual void SetTeamScore(int team, int score) {}
+	// ---- the multiplayer strip, the lag notice and the chat line
+	// The time and the message share the strip: showing one clears the other.
+	virtual void UpdateMessage(bool show, const kuStr& text);
+	virtual void UpdateGameTime(const char* time);
+	virtual void ToggleMPInfo(bool show, bool showTeams, bool isCTF);
+	// team: 0 red, 1 blue; others show nothing.
+	virtual void SetTeamScore(int team, int score);
 	// status: 0 at its base, 1 taken, 2 dropped, 3 none.
-	virtual void SetFlagState(int team, int status) {}
-	virtual void SetTeam(int team) {}
+	virtual void SetFlagState(int team, int status);
+	// A negative team is none.
+	virtual void SetTeam(int team);
+	virtual void ToggleLagged(bool lagged);
+	// Opens the chat line at the first call after the player's chat mode became 1 (everyone) or 2 (team), and
+	// closes it at the first call after it went back to 0.
+	virtual void UpdateChattingHud(kuPlayer* player);
 
 	// Name lookups of bound paths so far: every show resolves them, nothing else does.
 	int BindingLookups() const { return bindingLookups; }

@@ -3,7 +3,8 @@
 // countdown and start, and mirrors the entities the host spawns, replaces and
 // removes and the lamps it switches and breaks; a second client joins as the
 // one on deck, and when the first leaves it follows the match through its
-// review into the next warm-up, where it is the one to play.
+// review into the next warm-up, where it is the one to play. In a team match
+// of three, a chat line typed into the host's window reaches every engine.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -143,8 +144,29 @@ public:
 		    fakeButton == nullptr) {
 			return "the X library functions";
 		}
+		stringToKeysym = reinterpret_cast<unsigned long (*)(const char*)>(dlsym(x11, "XStringToKeysym"));
+		keysymToKeycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11, "XKeysymToKeycode"));
+		fakeKey = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst, "XTestFakeKeyEvent"));
+		if (stringToKeysym == nullptr || keysymToKeycode == nullptr || fakeKey == nullptr) {
+			return "the X keyboard functions";
+		}
 		dpy = openDisplay(display.c_str());
 		return dpy != nullptr ? "" : "display " + display;
+	}
+
+	// A press and release of each key, by its X key name ("t", "semicolon", "Return"), into the window under the
+	// pointer; false when a name has no key. The server has handled them all when it returns.
+	bool Keys(const std::vector<std::string>& names) {
+		for (const std::string& name : names) {
+			const unsigned char code = keysymToKeycode(dpy, stringToKeysym(name.c_str()));
+			if (code == 0) {
+				return false;
+			}
+			fakeKey(dpy, code, 1, 0);
+			fakeKey(dpy, code, 0, 0);
+			xsync(dpy, 0);
+		}
+		return true;
 	}
 	~DisplayClicker() {
 		if (dpy != nullptr) {
@@ -198,6 +220,9 @@ private:
 	int (*xfree)(void*) = nullptr;
 	int (*xsync)(void*, int) = nullptr;
 	int (*fakeButton)(void*, unsigned, int, unsigned long) = nullptr;
+	unsigned long (*stringToKeysym)(const char*) = nullptr;
+	unsigned char (*keysymToKeycode)(void*, unsigned long) = nullptr;
+	int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
 };
 
 class NetMatchProcessTest : public ::testing::Test {
@@ -599,6 +624,72 @@ TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientF
 	EXPECT_NE(mirrored.find(" item_flag_nugget "), std::string::npos) << mirrored;
 	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
 
+	EXPECT_EQ(Stop(first), 0) << first.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
+}
+
+TEST_F(NetMatchProcessTest, AChatLineTypedOnTheHostOfATeamMatchReachesEveryoneAsOneMessage) {
+	const int port = 26001 + (int)(getpid() % 1000) * 4;
+	// The typing engine has a display of its own, so its window is the only one there to take the keys, and it
+	// draws its view, where the HUD with its chat line is. It is the host: a client's player does not think or
+	// draw its HUD yet.
+	const std::string shared = getenv("DISPLAY");
+	kuVirtualDisplay own;
+	ASSERT_TRUE(own.Start());
+	const std::string ownDisplay = getenv("DISPLAY");
+	Start(host, "host", port, {"+set", "com_skipGameDraw", "0", "+netmap", "game/mp/testdm", "2"});
+	setenv("DISPLAY", shared.c_str(), 1);
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	WaitFor(host, " msec to load game/mp/testdm\n");
+	Start(first, "first", port + 1, {"+connect", address});
+	WaitFor(host, "client 1 connected.\n");
+	Start(second, "second", port + 2, {"+connect", address});
+	WaitFor(host, "client 2 connected.\n");
+	WaitFor(second, " msec to load game/mp/testdm\n");
+	// all joined on red: the restart balances the teams, and a team on each side counts down into the match
+	host.Send("serverMapRestart");
+	WaitFor(second, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+	DisplayClicker keys;
+	const std::string missing = keys.Open(ownDisplay);
+	ASSERT_EQ(missing, "") << "no typing without " << missing;
+	// the pointer over the window, which then takes the keys
+	ASSERT_TRUE(keys.Click());
+	host.Send("bind F6 \"echo keyed\"");
+	const size_t bound = host.out.size();
+	bool keyed = false;
+	for (int tries = 0; tries < 50 && !keyed; tries++) {
+		ASSERT_TRUE(keys.Keys({"F6"}));
+		keyed = Within(host, "keyed", bound, 500);
+	}
+	ASSERT_TRUE(keyed) << "the window took no keys\n" << host.out.substr(bound);
+
+	// The frames after the keys have read them when a console line sent after them has come round twice.
+	auto settle = [&](const char* mark) {
+		for (int round = 0; round < 2; round++) {
+			const size_t from = host.out.size();
+			host.Send(std::string("echo ") + mark + std::to_string(round));
+			WaitFor(host, "\n" + (mark + std::to_string(round)), from);
+		}
+	};
+	// the chat key, then the line typed into the chat line that opens: what follows the ";" is no command
+	const size_t hostFrom = host.out.size(), firstFrom = first.out.size(), secondFrom = second.out.size();
+	ASSERT_TRUE(keys.Keys({"t"}));
+	settle("opened");
+	ASSERT_TRUE(keys.Keys({"h", "i", "semicolon", "space", "q", "u", "i", "t", "Return"}));
+	// the console prints the line without its colour escapes
+	const char* line = ": hi; quit\n";
+	ASSERT_NE(WaitFor(host, line, hostFrom, 60), std::string::npos);
+	EXPECT_NE(WaitFor(first, line, firstFrom, 60), std::string::npos);
+	EXPECT_NE(WaitFor(second, line, secondFrom, 60), std::string::npos);
+	// the host is still there: nothing of the line ran as a command
+	settle("still");
+	ASSERT_FALSE(HasFailure());
+
+	EXPECT_EQ(Stop(second), 0) << second.out;
 	EXPECT_EQ(Stop(first), 0) << first.out;
 	EXPECT_EQ(Stop(host), 0) << host.out;
 }

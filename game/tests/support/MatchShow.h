@@ -11,6 +11,7 @@
 #include "game/Game_local.h"
 #include "game/MultiplayerGame.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/menus/MenuHandler_Scoreboard.h"
 #include "game/tests/support/NetLobby.h"
 #include "tests/support/QuietSoundWorld.h"
 
@@ -111,6 +112,7 @@ public:
 class Scoreboard : public kuMenuHandler_Scoreboard {
 public:
 	std::vector<std::string> calls;
+	bool active = false;
 	// The rows of the last update, "<name> <score> <team> <wins> <ping> <spectate data>", and its information line.
 	std::vector<std::string> rows;
 	std::string info;
@@ -119,6 +121,7 @@ public:
 		active = show;
 		calls.push_back("activate " + std::to_string(show));
 	}
+	bool IsActive() override { return active; }
 	bool HandleGuiEvent(const sysEvent_t*) override {
 		calls.push_back("event");
 		return true;
@@ -133,7 +136,7 @@ public:
 		for (int i = 0; i < data.Num(); i++) {
 			const mpScoreboardInfo& r = data[i];
 			rows.push_back(std::string(r.name.c_str()) + " " + std::to_string(r.score) + " " + std::to_string(r.team) +
-			               " " + std::to_string(r.wins) + " " + std::to_string(r.ping) + " " + r.spectateData.c_str());
+			               " " + std::to_string(r.wins) + " " + std::to_string(r.ping) + " " + r.spectateText.c_str());
 		}
 		info = gameInfo.c_str();
 		calls.push_back("rows");
