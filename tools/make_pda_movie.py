@@ -339,9 +339,10 @@ def fixture_files():
         materials.append("textures/pda/%s\n{\n\tdiffusemap\ttextures/pda/%s.tga\n}" % (icon, icon))
         files["textures/pda/%s.tga" % icon] = solid_tga(colour)
     for i, (name, colour) in enumerate(sorted(VIDEO_COLOURS.items())):
-        materials.append("textures/pda/preview_%s\n{\n\tdiffusemap\ttextures/pda/preview_%s.tga\n}" % (name, name))
+        # drawn in 2D: a plain stage, not a lit one
+        materials.append("textures/pda/preview_%s\n{\n\t{\n\t\tmap\ttextures/pda/preview_%s.tga\n\t}\n}" % (name, name))
         files["textures/pda/preview_%s.tga" % name] = solid_tga(colour)
-        materials.append("video/pda/vid_%s\n{\n\t{\n\t\tvideomap\tvideo/pda/vid_%s.roq\n\t}\n}" % (name, name))
+        materials.append("video/pda/vid_%s\n{\n\t{\n\t\tvideomap\tloop\tvideo/pda/vid_%s.roq\n\t}\n}" % (name, name))
         files["video/pda/vid_%s.roq" % name] = roq_clip(i)
     files["materials/pda_test.mtr"] = ("\n".join(materials) + "\n").encode()
     return files
