@@ -19,6 +19,8 @@ void kuMenuWidget_PDA_EmailInbox::Initialize(kuMenuHandler* data) {
 	kuMenuWidget::Initialize(data);
 	// each piece is held here until its parent owns it, so that one half built when memory runs out is freed
 	std::unique_ptr<kuMenuWidget_ScrollBar> scrollBar(new kuMenuWidget_ScrollBar());
+	// the rows observe it: their releases must not free it while it is held here
+	scrollBar->SetNoAutoFree(true);
 	scrollBar->SetSpritePath(GetSpritePath(), "info", "scrollbar");
 	scrollBar->Initialize(data);
 
@@ -37,6 +39,7 @@ void kuMenuWidget_PDA_EmailInbox::Initialize(kuMenuHandler* data) {
 	}
 	list->Initialize(data);
 	list->AddChild(scrollBar.get());
+	scrollBar->SetNoAutoFree(false);
 	scrollBar.release();
 	AddChild(list.get());
 	emailList = list.release();
