@@ -297,6 +297,31 @@ TEST_F(PdaScreensTest, TheKeysMoveThePdaListAndTheRightStickTheAudioList) {
 	}
 }
 
+// The PDA list's panel stays between the user-data and e-mail screens, which both show it, and rolls off and on
+// for the others.
+TEST_F(PdaScreensTest, ThePdaListsPanelRollsOnlyWhenTheOtherScreensComeOrGo) {
+	Open();
+	kuSWFSpriteInstance* persons = Sprite("pda_persons");
+	ASSERT_NE(persons, nullptr);
+	struct Case {
+		int from;
+		int to;
+		const char* label;  // null: the panel is left where it rests
+	} cases[] = {
+	    {0, 1, nullptr},   {1, 0, nullptr},  {0, 2, "rollOff"}, {2, 1, "rollOn"},
+	    {1, 3, "rollOff"}, {3, 0, "rollOn"}, {0, 3, "rollOff"}, {3, 1, "rollOn"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << c.from << " to " << c.to);
+		ASSERT_EQ(pda.ActiveScreen(), c.from);
+		// the panel at rest after the last move
+		Step(4);
+		const int rested = persons->currentFrame;
+		ShowScreen(c.to);
+		EXPECT_EQ(persons->currentFrame, c.label != nullptr ? persons->FindFrame(c.label) : rested);
+	}
+}
+
 // ---- the audio-files widget
 
 TEST_F(PdaScreensTest, TheAudioListShowsTheOwnerAndItsLogsThreeAtATime) {
