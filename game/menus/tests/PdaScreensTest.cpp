@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "game/Misc.h"
 #include "game/menus/MenuScreen_PDA_UserData.h"
 #include "game/menus/MenuScreen_PDA_UserEmails.h"
 #include "game/menus/MenuScreen_PDA_VideoDisks.h"
 #include "game/menus/tests/PdaTestFixture.h"
+#include "game/tests/support/RoomWorld.h"
 #include "kulib/LangDict.h"
 #include "renderer/materials/Material.h"
 
@@ -115,6 +117,30 @@ TEST_F(PdaScreensTest, TheOwnersCardShowsTheLocalUserOnRowZeroAndThePdasOwnerOnT
 		ASSERT_NE(name, nullptr);
 		EXPECT_FALSE(name->ignoreColorEscapes) << "the name's colours show";
 	}
+}
+
+TEST_F(PdaScreensTest, TheOwnPdasLocationIsTheLocationEntityOfTheAreaThePlayersEyeIsIn) {
+	// one area around everything, whose location entity names it
+	kuRoomWorld world;
+	world.AddRoom(kuVec3(-4096, -4096, -4096), kuVec3(4096, 4096, 4096));
+	kuLocationEntity cargo;
+	cargo.spawnArgs.Set("location", "Cargo Bay");
+	kuLocationEntity* perArea[1] = {&cargo};
+	struct restore_t {
+		kuRenderWorld* world = gameLocal.gameRenderWorld;
+		kuLocationEntity** locations = gameLocal.locationEntities;
+		~restore_t() {
+			gameLocal.gameRenderWorld = world;
+			gameLocal.locationEntities = locations;
+		}
+	} restore;
+	gameLocal.gameRenderWorld = &world;
+	gameLocal.locationEntities = perArea;
+	Open();
+	EXPECT_EQ(Text("menuData", "info", "pdaData", "txtLocation", nullptr, nullptr), "Cargo Bay");
+	// another PDA shows its post in that place
+	SelectPda(ROW_ONE);
+	EXPECT_EQ(Text("menuData", "info", "pdaData", "txtLocation", nullptr, nullptr), "Cargo");
 }
 
 TEST_F(PdaScreensTest, TheOwnersCardFollowsTheSelectionNotTheRowUnderThePointer) {
