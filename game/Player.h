@@ -668,6 +668,13 @@ public:
 	void PlayAudioLog(const kuSoundShader* shader);
 	void EndAudioLog();
 	void EndVideoDisk();
+	// The inventory video at that index, null out of range.
+	const kuDeclVideo* GetVideo(int index) const;
+	// A video disk: its cinematic restarted as the PDA's picture, its sound on the video channel.
+	void PlayVideoDisk(const kuDeclVideo* video);
+	const kuMaterial* GetVideoMaterial() const { return pdaVideoMat; }
+	// The cinematic of the video disk playing in the PDA; null when none.
+	const kuMaterial* pdaVideoMat = nullptr;
 	// ---- what the level's targets use
 	kuEntityPtr<kuEntity> primaryObjective;  // the target the objective points at
 	// The first held PDA's security text; nothing without a PDA.

@@ -7,6 +7,8 @@
 #include "game/Player.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuHandler_PDA.h"
+#include "renderer/materials/Material.h"
+#include "sys/Sys.h"
 
 const kuEventDef EV_Player_OpenPDA("openPDA");
 
@@ -71,5 +73,22 @@ void kuPlayer::EndAudioLog() {
 }
 
 void kuPlayer::EndVideoDisk() {
+	pdaVideoMat = nullptr;
 	StopSound(SND_CHANNEL_PDA_VIDEO, false);
+}
+
+const kuDeclVideo* kuPlayer::GetVideo(int index) const {
+	return index >= 0 && index < inventory.videos.Num() ? inventory.videos[index] : nullptr;
+}
+
+void kuPlayer::PlayVideoDisk(const kuDeclVideo* video) {
+	EndAudioLog();
+	pdaVideoMat = video != nullptr ? video->GetRoq() : nullptr;
+	if (pdaVideoMat != nullptr) {
+		// the PDA's movie draws on the system clock
+		pdaVideoMat->ResetCinematicTime(Sys_Milliseconds());
+	}
+	if (video != nullptr) {
+		StartSoundShader(video->GetWave(), SND_CHANNEL_PDA_VIDEO, 0, false, nullptr);
+	}
 }

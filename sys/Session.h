@@ -420,6 +420,11 @@ public:
 	virtual kuSignInManagerBase& GetSignInManager() = 0;
 	// The profile of the master local user (else the default one); null without either.
 	virtual kuPlayerProfile* GetProfileFromMasterLocalUser() { return nullptr; }
+	// The name of the local user at that index; empty when there is none.
+	virtual const char* GetLocalUserName(int index) {
+		kuLocalUser* user = GetSignInManager().GetLocalUserByIndex(index);
+		return user != nullptr ? user->GetGamerTag() : "";
+	}
 	virtual kuLobbyBase* GetGameLobbyBase() = 0;
 	// Ends the current match (back to the lobby, or with false to idle).
 	virtual void EndMatch(bool premature = false) = 0;

@@ -5,9 +5,11 @@ opening takes the keys ("inhibitControl") and calls "activateMenus" once it has 
 plays on and calls "closePDA". The movie is listed back with python3-yaswfp, which must find every name.
 
 With a fixture folder (game/menus/tests/data/pda) it also writes the PDA tests' game files there: a ".pda" file
-with the player's own PDA and two others (none, one and several audio logs, e-mails and videos), the eight "gui/"
-menu sounds and the logs' sounds over one short generated WAVE, icon materials over solid-colour TGAs, and a
-player whose weapon slots are visible, hidden, held or not, without a definition and without an icon.
+with the player's own PDA and four others (0, 1, 3 and 9 e-mails, one with a body long enough to scroll; 0, 1, 3
+and 5 audio logs) and seven videos, each with a preview picture, a one-second RoQ cinematic of changing colours and
+a sound over a generated tone of the same length; the eight "gui/" menu sounds and the logs' sounds over one short
+generated WAVE, icon materials over solid-colour TGAs, and a player whose weapon slots are visible, hidden, held or
+not, without a definition and without an icon.
 
 Usage: make_pda_movie.py <base folder> [fixture folder]. Output is the same on every run; files are replaced
 only when their bytes change."""
@@ -20,6 +22,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_hud_movie as hm  # noqa: E402
 import make_menu_fixtures as mf  # noqa: E402
+import make_roq_seeds as rq  # noqa: E402
 from make_base_data import write_if_changed  # noqa: E402
 
 # everything stands in the middle 960 units of the stage, which a 4:3 window shows whole
@@ -42,7 +45,10 @@ BACKGROUND = (16, 20, 28, 255)
 TEXTS = [
     ("#str_04190", "User Data"), ("#str_01442", "E-Mail"), ("#str_01440", "Video Disks"),
     ("#str_01414", "Inventory"), ("#str_01345", "Close"), ("#str_SWF_EQUIP", "Equip"),
-    ("#str_swf_play", "Play"), ("#str_swf_stop", "Stop"),
+    ("#str_swf_play", "Play"), ("#str_swf_stop", "Stop"), ("#str_02516", "Location"), ("#str_02515", "Post"),
+    ("#str_02911", "Unknown location"), ("#str_00066", "None"), ("#str_04253", "No objective text"),
+    ("#str_02526", "No primary objective"), ("#str_04203", "Audio logs of"), ("#str_04168", "No audio logs"),
+    ("#str_01474", "Inbox of"), ("#str_00395", "Back"), ("#str_01102", "Read"),
 ]
 
 
@@ -94,6 +100,67 @@ def info_box():
         mf.named("txtBody", text(20, True), (0, 40))]))])
 
 
+def scrollbar():
+    return mf.sprite(children=[mf.named("top", mf.sprite()), mf.named("bottom", mf.sprite(), (0, 200)),
+                               mf.named("node", mf.sprite())])
+
+
+def rows(count, spacing=28, at_x=0):
+    return mf.sprite(children=[mf.named("item%d" % i, mf.button(), (at_x, spacing * i)) for i in range(count)] +
+                     mf.indicators())
+
+
+# a panel a screen rolls on and off: resting on "idle" once it has rolled on, hidden once it has rolled off
+ROLLING = [(None, mf.STOP), ("rollOn", PLAY_ON), (None, PLAY_ON), ("idle", mf.STOP), ("rollOff", PLAY_ON),
+           (None, PLAY_ON), (None, hm.HIDE)]
+
+
+def rolling(children):
+    labels = [label for label, _ in ROLLING]
+    actions = {frame: action for frame, (_, action) in enumerate(ROLLING, 1)}
+    # rolling on shows the panel again
+    actions[2] = mf.push("", 7, 1) + bytes([0x23]) + PLAY_ON
+    return mf.sprite(labels, children, actions)
+
+
+def picture(size):
+    """A sprite whose material the program sets: a preview, a video or an objective's screenshot."""
+    return mf.sprite(children=[mf.named("fill", mf.picture(size))])
+
+
+def user_data_panel():
+    names = ["txtName", "txtLocHeading", "txtId", "txtLocation", "txtRank", "txtClearance"]
+    card = mf.sprite(children=[mf.named(n, text(20), (0, 26 * i)) for i, n in enumerate(names)])
+    objective = mf.sprite(children=[mf.named("sel", mf.sprite()), mf.named("txtVal", text(20), (10, 0))])
+    mission_info = mf.sprite(frames=3, children=[
+        mf.named("obj0", objective, (0, 0)), mf.named("obj1", objective, (0, 28)),
+        mf.named("txtDesc", text(18, True), (0, 60)), mf.named("txtObj", text(18), (0, 150)),
+        mf.named("objImg", mf.sprite(children=[mf.named("img", picture((120, 68)))]), (440, 0))])
+    audio = mf.sprite(children=[mf.named("txtOwner", text(20)), mf.named("options", rows(3), (0, 30))])
+    return mf.named("info", mf.sprite(children=[
+        mf.named("pdaData", card, (20, 20)),
+        mf.named("missionInfo", rolling([mf.named("info", mission_info)]), (20, 200)),
+        mf.named("audioFiles", rolling([mf.named("info", audio)]), (20, 380))]))
+
+
+def email_panel():
+    inbox = mf.sprite(children=[mf.named("heading", mf.sprite(children=[mf.named("txtOwner", text(20))])),
+                                mf.named("options", rows(7), (0, 30)), mf.named("scrollbar", scrollbar(), (560, 30))])
+    reading = mf.sprite(children=[
+        mf.named("heading", mf.sprite(children=[mf.named("txtVal", text(24))])),
+        mf.named("txtBody", text(20, True), (0, 40)), mf.named("scrollbar", scrollbar(), (560, 40))])
+    return mf.named("info", mf.sprite(children=[mf.named("inbox", rolling([mf.named("info", inbox)]), (20, 20)),
+                                                mf.named("email", rolling([mf.named("info", reading)]), (20, 20))]))
+
+
+def video_panel():
+    video_list = mf.sprite(children=[mf.named("options", rows(5)), mf.named("scrollbar", scrollbar(), (260, 0))])
+    details = mf.sprite(children=[mf.named("video", mf.sprite(children=[mf.named("img", picture((256, 192)))])),
+                                  mf.named("txtName", text(22), (0, 200)), mf.named("txtInfo", text(18), (0, 230))])
+    return mf.named("info", mf.sprite(children=[mf.named("videoList", video_list, (20, 20)),
+                                                mf.named("details", details, (300, 20))]))
+
+
 def tree():
     # the movie takes the keys (and holds the player's controls) from its first frame
     full_screen = [(None, hm.call("inhibitControl", 1) + PLAY_ON)] + [(None, None)] * (OPENING_FRAMES - 2)
@@ -127,14 +194,19 @@ def tree():
         mf.named("prompts", mf.sprite(children=[mf.named(n, mf.prompt(n), (150 * i, 0)) for i, n in enumerate(
             ["joy1", "joy2", "joy3", "joy4", "joy10", "tab"])]), (180, 660)),
         mf.named("buttons", mf.sprite(children=[mf.named(b, mf.sprite()) for b in mf.SCREEN_BUTTONS])),
-    ] + [screen(name, colour) for name, colour in SCREENS[:3]] + [items])
+    ] + [screen(*SCREENS[0], extra=[user_data_panel()]), screen(*SCREENS[1], extra=[email_panel()]),
+         screen(*SCREENS[2], extra=[video_panel()]), items])
 
 
 # every name a test or the program binds, as python3-yaswfp lists it
 EXPECTED = ["background", "_fullScreen", "navBar/options/option", "navBar/options/btnTabNext",
             "pda_persons/info/list/item14", "pda_persons/info/scrollbar", "prompts/joy1", "prompts/tab",
             "buttons/btnLeft", "menuData", "menuEmail", "menuVideo", "menuItems/info/options/item8",
-            "menuItems/info/details/info/heading", "menuItems/info/dpad"]
+            "menuItems/info/details/info/heading", "menuItems/info/dpad", "menuData/info/pdaData",
+            "menuData/info/missionInfo/info/objImg/img", "menuData/info/audioFiles/info/options/item2",
+            "menuEmail/info/inbox/info/options/item6", "menuEmail/info/inbox/info/heading/txtOwner",
+            "menuEmail/info/email/info/scrollbar", "menuVideo/info/videoList/options/item4",
+            "menuVideo/info/details/video/img"]
 
 
 def check(data):
@@ -156,19 +228,33 @@ def texts():
 # ---- the PDA tests' game files
 
 FIXTURE_PDAS = """// The PDA tests' PDAs, written by tools/make_pda_movie.py.
-pda pda_own { name "Own" }
-pda pda_one { name "One" pda_audio log_a pda_email mail_a pda_video vid_a }
-pda pda_many { name "Many" pda_audio log_b pda_audio log_c pda_audio log_d pda_email mail_a pda_email mail_b
-	pda_video vid_a pda_video vid_b }
-audio log_a { name "Log A" audio snd_log_a }
-audio log_b { name "Log B" audio snd_log_b }
-audio log_c { name "Log C" audio snd_log_c }
-audio log_d { name "Log D" audio snd_log_d }
-email mail_a { from "Ann" subject "First" date "today" text "one" }
-email mail_b { from "Bob" subject "Second" date "today" text "two" }
-video vid_a { name "Clip A" video textures/pda/fists }
-video vid_b { name "Clip B" video textures/pda/pistol }
-"""
+pda pda_own { name "Own" fullname "Own Name" id "ID-000" post "Own post" title "Marine" security "Blue" }
+pda pda_one { name "One" fullname "^2One Owner" id "ID-001" post "Cargo" title "Clerk" pda_audio log_a
+	pda_email mail_a pda_video vid_a }
+pda pda_many { name "Many" fullname "Many Owner" id "ID-002" post "Labs" title "Doctor" security "Red"
+	pda_audio log_b pda_audio log_c pda_audio log_d pda_email mail_a pda_email mail_b pda_video vid_a pda_video vid_b }
+pda pda_three { name "Three" fullname "Three Owner" pda_email mail_a pda_email mail_b pda_email mail_c }
+pda pda_full { name "Full" fullname "Full Owner" %s %s %s }
+%s%s%s"""
+
+
+def fixture_pdas():
+    logs = ["log_%s" % c for c in "abcdefgh"]
+    mails = ["mail_%s" % c for c in "abcdefghi"]
+    videos = ["vid_%s" % c for c in "abcdefg"]
+    audio = "".join('audio %s { name "Log %s" audio snd_%s }\n' % (n, n[-1].upper(), n) for n in logs)
+    email = ""
+    for i, n in enumerate(mails):
+        # the second has a body long enough to scroll the reading pane
+        lines = " ".join('"line %d of %s\\n"' % (j, n) for j in range(40 if i == 1 else 2))
+        email += 'email %s { from "Sender %d" subject "Subject %s" date "day %d" text { %s } }\n' % (
+            n, i, n[-1].upper(), i, lines)
+    video = "".join('video %s { name "Clip %s" info "About clip %s" preview textures/pda/preview_%s '
+                    'video video/pda/%s audio snd_%s }\n' % (n, n[-1].upper(), n[-1].upper(), n[-1], n, n)
+                    for n in videos)
+    return FIXTURE_PDAS % (" ".join("pda_audio " + n for n in logs[3:8]), " ".join("pda_email " + n for n in mails),
+                           " ".join("pda_video " + n for n in videos), audio, email, video)
+
 
 # weapon definition: hudIcon, pdaIcon, display name, description (None: no key)
 FIXTURE_WEAPONS = [
@@ -187,7 +273,9 @@ FIXTURE_SLOTS = [("weapon_fists", "1", True), ("weapon_pistol", "1", True), ("we
 
 FIXTURE_ICONS = {"fists": (200, 60, 40), "fists_pda": (240, 120, 80), "pistol": (60, 160, 220),
                  "shotgun": (90, 200, 90)}
-LOG_SOUNDS = ["snd_log_a", "snd_log_b", "snd_log_c", "snd_log_d"]
+LOG_SOUNDS = ["snd_log_%s" % c for c in "abcdefgh"]
+# each video's preview colour; its one-second cinematic cycles through four colours of its own
+VIDEO_COLOURS = {c: (40 + 30 * i, 200 - 20 * i, 90 + 20 * i) for i, c in enumerate("abcdefg")}
 MENU_SOUNDS = ["gui/list_scroll", "gui/btn_PDA_advance", "gui/btn_PDA_back", "gui/pda_next_tab",
                "gui/pda_prev_tab", "gui/btn_set_focus", "gui/btn_roll_over", "gui/btn_roll_out"]
 
@@ -222,17 +310,40 @@ def solid_tga(colour, size=8):
     return header + bytes([colour[2], colour[1], colour[0]]) * (size * size)
 
 
+def roq_clip(seed, size=64, frames=30):
+    """A one-second RoQ of size x size: four colours of a codebook, a quarter second each."""
+    colours = [(80 + 40 * seed % 120, 60, 200), (200, 80, 60), (60, 200, 80), (230, 220, 60)]
+    cells = b""
+    for y, u, v in colours:
+        cells += bytes([y, y, y, y, u, v])
+    quads = b"".join(bytes([j] * 4) for j in range(4))
+    book = rq.chunk(0x1002, cells + quads, 0x0404)
+    blocks = (size // 8) * (size // 8)
+    body = b"".join(rq.frame(rq.cells(blocks, min(3, i * 4 // frames))) for i in range(frames))
+    return rq.header() + rq.info(size, size) + book + body
+
+
 def fixture_files():
-    files = {"newpdas/pda_test.pda": FIXTURE_PDAS.encode(), "def/pda_test.def": fixture_defs().encode()}
+    files = {"newpdas/pda_test.pda": fixture_pdas().encode(), "def/pda_test.def": fixture_defs().encode()}
     shaders = ["// The PDA tests' sounds, written by tools/make_pda_movie.py."]
     shaders += ["sound %s { global sound/pda/tone.wav }" % name for name in MENU_SOUNDS]
     shaders += ["sound %s { sound/pda/tone.wav }" % name for name in LOG_SOUNDS]
     files["sound/pda_test.sndshd"] = ("\n".join(shaders) + "\n").encode()
+    # a video's sound lasts as long as its cinematic
+    shaders += ["sound snd_vid_%s { sound/pda/video_tone.wav }" % name for name in sorted(VIDEO_COLOURS)]
+    files["sound/pda_test.sndshd"] = ("\n".join(shaders) + "\n").encode()
     files["sound/pda/tone.wav"] = tone_wave()
+    files["sound/pda/video_tone.wav"] = tone_wave(seconds=1.0, frequency=440)
     materials = ["// The PDA tests' icons, written by tools/make_pda_movie.py."]
     for icon, colour in sorted(FIXTURE_ICONS.items()):
         materials.append("textures/pda/%s\n{\n\tdiffusemap\ttextures/pda/%s.tga\n}" % (icon, icon))
         files["textures/pda/%s.tga" % icon] = solid_tga(colour)
+    for i, (name, colour) in enumerate(sorted(VIDEO_COLOURS.items())):
+        # drawn in 2D: a plain stage, not a lit one
+        materials.append("textures/pda/preview_%s\n{\n\t{\n\t\tmap\ttextures/pda/preview_%s.tga\n\t}\n}" % (name, name))
+        files["textures/pda/preview_%s.tga" % name] = solid_tga(colour)
+        materials.append("video/pda/vid_%s\n{\n\t{\n\t\tvideomap\tloop\tvideo/pda/vid_%s.roq\n\t}\n}" % (name, name))
+        files["video/pda/vid_%s.roq" % name] = roq_clip(i)
     files["materials/pda_test.mtr"] = ("\n".join(materials) + "\n").encode()
     return files
 

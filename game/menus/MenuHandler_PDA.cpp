@@ -72,6 +72,18 @@ kuPlayer* kuMenuHandler_PDA::LocalPlayerOf(kuMenuHandler* handler) {
 	return gameLocal.GetLocalPlayer();
 }
 
+const kuDeclPDA* kuMenuHandler_PDA::PdaAtRow(const kuPlayer* player, int row) {
+	if (player == nullptr || row < 0 || row >= player->inventory.pdas.Num()) {
+		return nullptr;
+	}
+	return player->inventory.pdas[row];
+}
+
+kuMenuWidget_DynamicList* kuMenuHandler_PDA::PdaListOf(kuMenuHandler* handler) {
+	return handler != nullptr ? dynamic_cast<kuMenuWidget_DynamicList*>(handler->GetChildFromIndex(PDA_CHILD_LIST))
+	                          : nullptr;
+}
+
 kuMenuWidget_CommandBar* kuMenuHandler_PDA::ResetCommandBar(kuMenuHandler* handler) {
 	kuMenuWidget_CommandBar* bar =
 	    handler != nullptr ? dynamic_cast<kuMenuWidget_CommandBar*>(handler->GetChildFromIndex(PDA_CHILD_COMMAND_BAR))
@@ -134,7 +146,16 @@ void kuMenuHandler_PDA::Initialize(const char* swfFile, kuSoundWorld* soundWorld
 		std::unique_ptr<kuMenuWidget_Button> button(new kuMenuWidget_Button());
 		button->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_SELECT_ENTRY, pdaList.NumChildren());
 		button->Initialize(this);
-		// the user-data, objective and audio-file widgets and the inbox join these once those screens have them
+		if (kuMenuScreen_PDA_UserData* userData =
+		        dynamic_cast<kuMenuScreen_PDA_UserData*>(screens[PDA_AREA_USER_DATA])) {
+			button->RegisterEventObserver(&userData->UserDataWidget());
+			button->RegisterEventObserver(&userData->ObjectiveWidget());
+			button->RegisterEventObserver(&userData->AudioFilesWidget());
+		}
+		if (kuMenuScreen_PDA_UserEmails* emails =
+		        dynamic_cast<kuMenuScreen_PDA_UserEmails*>(screens[PDA_AREA_USER_EMAIL])) {
+			button->RegisterEventObserver(&emails->InboxWidget());
+		}
 		button->RegisterEventObserver(screens[PDA_AREA_USER_EMAIL]);
 		button->RegisterEventObserver(&pdaScrollBar);
 		pdaList.AddChild(button.get());

@@ -16,6 +16,7 @@
 #include "kulib/containers/List.h"
 
 class kuDeclAudio;
+class kuDeclPDA;
 class kuPlayer;
 
 class kuMenuHandler_PDA : public kuMenuHandler {
@@ -54,6 +55,10 @@ public:
 	virtual kuPlayer* LocalPlayer() const;
 	// That of a PDA handler, else the game's.
 	static kuPlayer* LocalPlayerOf(kuMenuHandler* handler);
+	// The inventory PDA at a row of the PDA list; null without a player, past the PDAs or for an empty entry.
+	static const kuDeclPDA* PdaAtRow(const kuPlayer* player, int row);
+	// The PDA list of a handler (its child 1), or null.
+	static kuMenuWidget_DynamicList* PdaListOf(kuMenuHandler* handler);
 	// The handler's command bar cleared down to the close prompts every screen has (slot 1, labelled only with
 	// the game pad, and the unlabelled tab slot); null without a command bar.
 	static kuMenuWidget_CommandBar* ResetCommandBar(kuMenuHandler* handler);
@@ -62,6 +67,8 @@ public:
 
 	bool IsAudioLogPlaying() const { return audioLogPlaying; }
 	bool IsVideoDiskPlaying() const { return videoDiskPlaying; }
+	// A screen that stopped the video itself: the next poll that hears the channel is a change again.
+	void SetVideoDiskPlaying(bool playing) { videoDiskPlaying = playing; }
 	const kuDeclAudio* PlayingAudio() const { return playingAudio; }
 	const kuList<kuList<kuStr>>& PdaRows() const { return pdaRows; }
 	const kuList<kuStr>& TabHeadings() const { return tabHeadings; }

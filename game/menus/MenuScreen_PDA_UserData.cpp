@@ -9,25 +9,65 @@
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFSpriteInstance.h"
 
+kuMenuScreen_PDA_UserData::~kuMenuScreen_PDA_UserData() {
+	// the members go before the widget base that would release them
+	audioFilesWidget.Cleanup();
+	Cleanup();
+}
+
 void kuMenuScreen_PDA_UserData::Initialize(kuMenuHandler* data) {
 	kuMenuScreen::Initialize(data);
 	if (data != nullptr) {
 		SetScreenGui(data->GetGUI());
 	}
 	SetSpritePath("menuData");
+
+	userDataWidget.SetSpritePath(GetSpritePath(), "info", "pdaData");
+	userDataWidget.Initialize(data);
+	userDataWidget.SetNoAutoFree(true);
+	AddChild(&userDataWidget);
+
+	objectiveWidget.SetSpritePath(GetSpritePath(), "info", "missionInfo");
+	objectiveWidget.Initialize(data);
+	objectiveWidget.SetNoAutoFree(true);
+	AddChild(&objectiveWidget);
+
+	audioFilesWidget.SetSpritePath(GetSpritePath(), "info", "audioFiles");
+	audioFilesWidget.Initialize(data);
+	audioFilesWidget.SetNoAutoFree(true);
+	AddChild(&audioFilesWidget);
+
+	// the right stick moves the audio list; the keys and the left stick move the PDA list, which observes this
+	// screen
+	if (kuMenuWidget_DynamicList* audioList = audioFilesWidget.AudioList()) {
+		static const struct {
+			widgetEvent_t event;
+			actionHandler_t kind;
+		} bindings[] = {
+		    {WIDGET_EVENT_SCROLL_DOWN_RSTICK, WIDGET_ACTION_EVENT_SCROLL_DOWN_START_REPEATER},
+		    {WIDGET_EVENT_SCROLL_UP_RSTICK, WIDGET_ACTION_EVENT_SCROLL_UP_START_REPEATER},
+		    {WIDGET_EVENT_SCROLL_DOWN_RSTICK_RELEASE, WIDGET_ACTION_EVENT_STOP_REPEATER},
+		    {WIDGET_EVENT_SCROLL_UP_RSTICK_RELEASE, WIDGET_ACTION_EVENT_STOP_REPEATER},
+		};
+		for (const auto& b : bindings) {
+			AddEventAction(b.event).Set(new kuWidgetActionHandler(audioList, b.kind, b.event));
+		}
+	}
+	AddEventAction(WIDGET_EVENT_TAB_NEXT)
+	    .Set(new kuWidgetActionHandler(this, WIDGET_ACTION_EVENT_TAB_NEXT, WIDGET_EVENT_TAB_NEXT));
+	AddEventAction(WIDGET_EVENT_TAB_PREV)
+	    .Set(new kuWidgetActionHandler(this, WIDGET_ACTION_EVENT_TAB_PREV, WIDGET_EVENT_TAB_PREV));
 }
 
 void kuMenuScreen_PDA_UserData::Update() {
 	kuMenuHandler* handler = GetMenuData();
 	if (kuMenuWidget_CommandBar* bar = kuMenuHandler_PDA::ResetCommandBar(handler)) {
 		const bool labels = handler->GetPlatform() != 2;
-		kuPlayer* player = kuMenuHandler_PDA::LocalPlayerOf(handler);
-		const kuMenuWidget_DynamicList* list =
-		    dynamic_cast<kuMenuWidget_DynamicList*>(handler->GetChildFromIndex(kuMenuHandler_PDA::PDA_CHILD_LIST));
+		const kuPlayer* player = kuMenuHandler_PDA::LocalPlayerOf(handler);
+		const kuMenuWidget_DynamicList* list = kuMenuHandler_PDA::PdaListOf(handler);
 		if (player != nullptr && list != nullptr) {
 			const int row = list->GetViewIndex();
-			const kuDeclPDA* pda =
-			    row >= 0 && row < player->inventory.pdas.Num() ? player->inventory.pdas[row] : nullptr;
+			const kuDeclPDA* pda = kuMenuHandler_PDA::PdaAtRow(player, row);
 			if (pda != nullptr && row != 0) {
 				kuMenuWidget_CommandBar::commandBarButton_t& play =
 				    bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1);
@@ -53,6 +93,7 @@ void kuMenuScreen_PDA_UserData::ShowScreen(mainMenuTransition_t transition) {
 	if (menuGUI != nullptr && handler != nullptr) {
 		kuSWFScriptObject& root = menuGUI->GetRootObject();
 		if (kuSWFSpriteInstance* persons = root.GetNestedSprite("pda_persons")) {
+			// the e-mail screen shows the PDA list too: coming from it the panel stays
 			if (handler->ActiveScreen() != kuMenuHandler_PDA::PDA_AREA_USER_EMAIL) {
 				persons->SetVisible(true);
 				persons->PlayFrame("rollOn");
@@ -65,10 +106,9 @@ void kuMenuScreen_PDA_UserData::ShowScreen(mainMenuTransition_t transition) {
 		}
 	}
 	kuMenuScreen::ShowScreen(transition);
-	if (handler != nullptr) {
-		if (kuMenuWidget* list = handler->GetChildFromIndex(kuMenuHandler_PDA::PDA_CHILD_LIST)) {
-			list->SetFocusIndex(list->GetFocusIndex());
-		}
+	// the focus event of the current row, again: the three panels show that row
+	if (kuMenuWidget* list = kuMenuHandler_PDA::PdaListOf(handler)) {
+		list->SetFocusIndex(list->GetFocusIndex());
 	}
 }
 
@@ -105,15 +145,17 @@ bool kuMenuScreen_PDA_UserData::HandleAction(kuWidgetAction& action, const kuWid
 			handler->ClearWidgetActionRepeater();
 			return true;
 		case WIDGET_ACTION_PRESS_FOCUSED: {
-			const kuMenuWidget_List* list =
-			    dynamic_cast<kuMenuWidget_List*>(handler->GetChildFromIndex(kuMenuHandler_PDA::PDA_CHILD_LIST));
+			const kuMenuWidget_List* list = kuMenuHandler_PDA::PdaListOf(handler);
 			if (list == nullptr || list->GetViewIndex() == 0) {
 				return true;
 			}
-			// a log not yet playing is started from the audio list, which comes with its widget
 			kuPlayer* player = kuMenuHandler_PDA::LocalPlayerOf(handler);
 			if (player != nullptr && player->IsSoundChannelPlaying(kuPlayer::SND_CHANNEL_PDA_AUDIO)) {
 				player->EndAudioLog();
+			} else if (const kuMenuWidget_List* audioList = audioFilesWidget.AudioList()) {
+				if (kuMenuHandler_PDA* pda = dynamic_cast<kuMenuHandler_PDA*>(handler)) {
+					pda->PlayPDAAudioLog(list->GetViewIndex(), audioList->GetViewIndex());
+				}
 			}
 			return true;
 		}

@@ -227,7 +227,7 @@ public:
 	void ReadTitleStorage(const void* buffer, int bufferLen);
 	bool ReadDLCInfo(kuDict& dlcInfo, const void* buffer, int bufferLen);
 	bool StartOrContinueBandwidthChallenge(bool forceStart);
-	const char* GetLocalUserName(int index);
+	const char* GetLocalUserName(int index) override;
 
 	// ---- saved games
 	int SaveGameSync(const char* folder, const saveFileEntryList_t& files, const kuSaveGameDetails& details) override {

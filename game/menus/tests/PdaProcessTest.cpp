@@ -6,9 +6,15 @@
 // on the same first screen, where its last tab is the inventory, whose equip
 // prompt shuts it again. The game runs on its own thread (com_smp 1), which
 // draws the PDA while the main thread takes the keys. What shows is read from
-// screenshots the console takes on request.
+// screenshots the console takes on request. And a collected PDA of the PDA
+// tests' fixtures, put under the save path: its audio log played, its second
+// e-mail read and a video disk played, heard in OpenAL Soft's wave output.
 
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "game/menus/tests/FrontEndDriver.h"
 
@@ -76,11 +82,60 @@ void Middle(const std::string& tga, frontend::colour_t c, int& x, int& y) {
 	y = n > 0 ? static_cast<int>(sy / n) : -1;
 }
 
+// The middles of the runs of bright (label) pixels in the tab bar's rows, left to right.
+std::vector<int> TabLabels(const std::string& tga) {
+	const int top = 14, bottom = 50, gap = 12;
+	std::vector<int> middles;
+	int runStart = -1, last = -gap - 1;
+	for (int column = 0; column <= 640; column++) {
+		const bool bright = column < 640 && frontend::BrightPixelsIn(tga, column, top, column + 1, bottom) > 0;
+		if (bright && column - last > gap) {
+			if (runStart >= 0) {
+				middles.push_back((runStart + last) / 2);
+			}
+			runStart = column;
+		}
+		if (bright) {
+			last = column;
+		}
+	}
+	if (runStart >= 0) {
+		middles.push_back((runStart + last) / 2);
+	}
+	return middles;
+}
+
+// Screenshot pixels of a rectangle that differ between two shots.
+int Differing(const std::string& a, const std::string& b, int x0, int y0, int x1, int y1) {
+	int count = 0;
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			const colour_t p = frontend::PixelAt(a, x, y), q = frontend::PixelAt(b, x, y);
+			count += p.r != q.r || p.g != q.g || p.b != q.b;
+		}
+	}
+	return count;
+}
+
+// the reading pane's heading, where the inbox's owner line also stands
+const int HEADING_X0 = 236, HEADING_Y0 = 82, HEADING_X1 = 520, HEADING_Y1 = 106;
+
 class PdaProcessTest : public frontend::Driver {
 protected:
 	PdaProcessTest() {
 		prefix = "pda";
 		shotAfterKey = true;
+	}
+	// Screenshots until the heading differs from the one before and stays the same in two shots running.
+	bool HeadingSettles(const std::string& before) {
+		std::string previous;
+		return Shows([&](const std::string& tga) {
+			const bool settled = !previous.empty() &&
+			                     Differing(previous, tga, HEADING_X0, HEADING_Y0, HEADING_X1, HEADING_Y1) == 0 &&
+			                     Differing(before, tga, HEADING_X0, HEADING_Y0, HEADING_X1, HEADING_Y1) > 0;
+			previous = tga;
+			return settled;
+		});
 	}
 	// A click of the left button at a window point, then a screenshot.
 	bool Click(int x, int y) {
@@ -96,6 +151,99 @@ protected:
 		       !Screenshot().empty();
 	}
 };
+
+// The PDA tests' fixture files, which tools/make_pda_movie.py writes.
+const char* const FIXTURES[] = {
+    "newpdas/pda_test.pda",       "sound/pda_test.sndshd",      "sound/pda/tone.wav",
+    "sound/pda/video_tone.wav",   "materials/pda_test.mtr",     "textures/pda/preview_a.tga",
+    "textures/pda/preview_b.tga", "textures/pda/preview_c.tga", "textures/pda/preview_d.tga",
+    "textures/pda/preview_e.tga", "textures/pda/preview_f.tga", "textures/pda/preview_g.tga",
+    "video/pda/vid_a.roq",        "video/pda/vid_b.roq",        "video/pda/vid_c.roq",
+    "video/pda/vid_d.roq",        "video/pda/vid_e.roq",        "video/pda/vid_f.roq",
+    "video/pda/vid_g.roq"};
+
+// the video-disk panel and the first video's preview; the window pixel at the middle of the video's frame
+const colour_t VIDEO_PANEL = {50, 60, 130};
+const colour_t PREVIEW_A = {40, 200, 90};
+const int VIDEO_X = (928 - 160) * 2 / 3, VIDEO_Y = 226 * 2 / 3;
+
+TEST_F(PdaProcessTest, ACollectedPDAsAudioLogSecondEmailAndVideoDiskPlayAndRead) {
+	for (const char* name : FIXTURES) {
+		const std::string to = dir + "/data/vork3/base/" + name;
+		ASSERT_EQ(
+		    system(("mkdir -p \"$(dirname '" + to + "')\" && cp 'game/menus/tests/data/pda/" + name + "' '" + to + "'")
+		               .c_str()),
+		    0)
+		    << name;
+	}
+	const std::string recording = dir + "/audio.wav";
+	const std::string conf = dir + "/alsoft.conf";
+	std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
+	Start({"+set", "com_smp", "1", "+set", "g_useOldPDAStrings", "1", "+set", "s_showStartSound", "1", "+map",
+	       "game/testbox"},
+	      {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
+	ASSERT_TRUE(Shows(ViewShown)) << Log();
+	Command("give pda");
+	Command("give pda pda_full");
+	Command("script \"$player1.openPDA()\"");
+	ASSERT_TRUE(Shows(PdaShown)) << Log();
+
+	// the collected PDA, the list's second row; the play prompt's Enter plays its first audio log
+	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(Key("Return"));
+	ASSERT_TRUE(Poll([&] { return Log().find(":9): snd_log_d") != std::string::npos; })) << Log();
+
+	// the e-mail tab, the second label of the tab bar
+	std::vector<int> tabs = TabLabels(last);
+	ASSERT_GE(tabs.size(), 4u) << testing::PrintToString(tabs);
+	ASSERT_TRUE(Click(tabs[1], 32));
+	ASSERT_TRUE(Shows([](const std::string& tga) { return PixelsNear(tga, USER_DATA_PANEL) < 200; })) << Log();
+	// Enter opens the focused first e-mail: its subject over the inbox's owner line, held from one shot to the
+	// next once the panes have rolled; with the pointer away from the pane, Down shows the second
+	const std::string inbox = last;
+	ASSERT_TRUE(Key("Return"));
+	ASSERT_TRUE(HeadingSettles(inbox)) << Log();
+	const std::string first = last;
+	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(HeadingSettles(first)) << Log();
+	const std::string second = last;
+	EXPECT_GT(frontend::BrightPixelsIn(second, HEADING_X0, HEADING_Y0, HEADING_X1, HEADING_Y1), 20)
+	    << "the subject is drawn";
+	// back out of the pane, then the video disks' tab, right of the e-mail one
+	ASSERT_TRUE(Key("Escape"));
+	ASSERT_TRUE(Shows([&](const std::string& tga) {
+		return Differing(second, tga, HEADING_X0, HEADING_Y0, HEADING_X1, HEADING_Y1) > 0;
+	})) << Log();
+	// the focused tab's label lies over the one left of it: the video disks' is the last but one
+	tabs = TabLabels(last);
+	ASSERT_GE(tabs.size(), 3u) << testing::PrintToString(tabs);
+	ASSERT_TRUE(Click(tabs[tabs.size() - 2], 32));
+	ASSERT_TRUE(Shows([](const std::string& tga) {
+		return PixelsNear(tga, VIDEO_PANEL) > 640 * 480 / 8 &&
+		       frontend::Near(frontend::PixelAt(tga, VIDEO_X, VIDEO_Y), PREVIEW_A);
+	})) << Log();
+	// Enter plays the selected video: its cinematic in the preview's place, its sound on the video channel
+	ASSERT_TRUE(Key("Return"));
+	ASSERT_TRUE(Shows([](const std::string& tga) {
+		const colour_t p = frontend::PixelAt(tga, VIDEO_X, VIDEO_Y);
+		return !frontend::Near(p, PREVIEW_A) && !frontend::Near(p, VIDEO_PANEL);
+	})) << Log();
+	ASSERT_TRUE(Poll([&] { return Log().find(":10): snd_vid_a") != std::string::npos; })) << Log();
+	EXPECT_EQ(Quit(), 0) << Log();
+	// the wave output holds the logs' and the video's tones
+	double peak = -1;
+	if (FILE* pipe = popen(("sox '" + recording + "' -n stat 2>&1").c_str(), "r")) {
+		char line[256];
+		while (fgets(line, sizeof(line), pipe) != nullptr) {
+			if (strncmp(line, "Maximum amplitude:", 18) == 0) {
+				peak = atof(line + 18);
+			}
+		}
+		pclose(pipe);
+	}
+	EXPECT_GT(peak, 0.02) << Log();
+}
 
 TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShutsIt) {
 	// the game on its own thread, drawing the PDA there while the main thread takes the keys
