@@ -548,6 +548,19 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	victimClip.reset();
 }
 
+TEST_F(HitReportTest, AHitReportSurvivesAllocationFailures) {
+	Arm();
+	const int v = victim->entityNumber;
+	const int runs = kuTestSweepAllocationFailures([&] {
+		victim->damage.clear();
+		Message m = Report(1, v, damageDef, 1);
+		Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, m);
+		return victim->damage.size() == 1u;
+	});
+	EXPECT_GE(runs, 1);
+	victimClip.reset();
+}
+
 TEST_F(ReliableTest, MessagesSurviveAllocationFailures) {
 	StartHost();
 	kuEventBox* box = static_cast<kuEventBox*>(Spawn("event_box"));
