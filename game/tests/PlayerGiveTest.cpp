@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "framework/console/CmdSystem.h"
 #include "game/Item.h"
 #include "game/SysCvar.h"
 #include "game/tests/support/HurtPlayer.h"
@@ -353,6 +354,43 @@ TEST_F(PlayerGiveTest, InventoryItemsAreFoundCountedAndRemoved) {
 	EXPECT_FALSE(P()->GiveInventoryItem(&key, 3));
 	P()->spectating = false;
 	kuBoxGame::roles.multiplayer = false;
+}
+
+TEST_F(PlayerGiveTest, TheConsolesGodAndGiveWorkOnThePlayer) {
+	cmdSystem->ExecuteCommandText("god");
+	EXPECT_TRUE(P()->godmode);
+	P()->Damage(enemy, enemy, vec3_origin, "damage_twenty", 1.0f, 0);
+	EXPECT_EQ(P()->health, 100);
+	cmdSystem->ExecuteCommandText("god");
+	EXPECT_FALSE(P()->godmode);
+	P()->Damage(enemy, enemy, vec3_origin, "damage_twenty", 1.0f, 0);
+	EXPECT_LT(P()->health, 100);
+
+	// an item spawned for the player gives itself: its weapon, ammunition and health
+	P()->inventory.weaponMask = 0;
+	P()->inventory.ammo[BULLETS] = 0;
+	const int health = P()->health;
+	cmdSystem->ExecuteCommandText("give weapon_shotgun");
+	cmdSystem->ExecuteCommandText("give item_medkit");
+	// each item posts its touch of the owner; run those now
+	int items = 0;
+	for (kuEntity* ent : gameLocal.entities) {
+		if (ent != nullptr && ent->IsType(kuItem::Type) && kuEvent::IsPosted(ent, &EV_Touch)) {
+			kuEvent::CancelEvents(ent, &EV_Touch);
+			ent->ProcessEvent(&EV_Touch, P(), static_cast<const trace_s*>(nullptr));
+			items++;
+		}
+	}
+	EXPECT_EQ(items, 2);
+	EXPECT_EQ(P()->inventory.weaponMask, 1 << 2);
+	EXPECT_EQ(P()->inventory.ammo[BULLETS].Get(), 8);
+	EXPECT_EQ(P()->health, std::min(health + 25, 100));
+	cmdSystem->ExecuteCommandText("give invulnerability 5000");
+	EXPECT_TRUE(P()->PowerUpActive(4));
+	EXPECT_EQ(P()->inventory.powerupEnd[4], gameLocal.time + 5000);
+	P()->stamina = 10.0f;
+	cmdSystem->ExecuteCommandText("give stamina 15");
+	EXPECT_EQ(P()->stamina, 25.0f);
 }
 
 }  // namespace

@@ -55,6 +55,8 @@ entityDef player_hurt {
 entityDef player_vorkmarine_mp { "inherit" "player_hurt" }
 entityDef ammo_types { "ammo_none" "0" "ammo_bullets" "1" "ammo_shells" "2" "ammo_vitalstone" "3" }
 entityDef ammo_names { "ammo_bullets" "Bullets" "ammo_shells" "Shells" }
+entityDef weapon_shotgun { "spawnclass" "kuItem" "inv_weapon" "weapon_shotgun" "inv_ammo_bullets" "8" "inv_name" "Shotgun" }
+entityDef item_medkit { "spawnclass" "kuItem" "inv_health" "25" "inv_name" "Medkit" }
 entityDef envirosuit_light { "spawnclass" "kuTarget" "enviro_offset" "10 0 0" }
 entityDef damage_twenty { "damage" "20" "knockback" "0" }
 entityDef damage_one { "damage" "1" "knockback" "0" }
