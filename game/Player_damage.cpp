@@ -35,7 +35,6 @@ constexpr int SSF_GLOBAL = 8;
 constexpr int HEALTH_MIN = -999;
 constexpr int BASE_HEARTRATE = 70;
 constexpr int MAX_HEARTRATE = 130;
-constexpr int ZERO_HEARTRATE = 30;
 constexpr int ADRENALINE_HEARTRATE = 135;
 constexpr int DEAD_HEARTRATE = 0;
 constexpr int LOWHEALTH_HEARTRATE_ADJ = 20;
@@ -267,7 +266,6 @@ void kuPlayer::ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attac
 	}
 	if (damage > 0) {
 		tookDamageThisLevel = true;
-		const int before = health;
 		health = ClampedInt(static_cast<double>(health) - damage);
 		if (health > 0) {
 			if (!g_testDeath.GetBool()) {
@@ -276,7 +274,6 @@ void kuPlayer::ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attac
 			return;
 		}
 		health = std::max(health, HEALTH_MIN);
-		(void)before;
 		isTelefragged = damageDef->dict.GetBool("telefrag");
 		lastDamageTime = gameLocal.time;
 		Killed(&inflictor, &attacker, damage, dir, location);
@@ -357,8 +354,6 @@ void kuPlayer::Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const
 		}
 		gameLocal.mpGame.PlayerDeath(this, killer, isTelefragged);
 	}
-	(void)damage;
-	(void)location;
 	ClearPowerUps();
 	UpdateVisuals();
 }
@@ -663,7 +658,6 @@ void kuPlayer::DamageFeedback(kuEntity* victim, kuEntity* inflictor, int& damage
 	    static_cast<kuPlayer*>(victim)->team == team) {
 		return;
 	}
-	(void)inflictor;
 	SetLastHitTime(gameLocal.time);
 }
 
