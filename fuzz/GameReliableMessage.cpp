@@ -6,6 +6,7 @@
 
 #include "fuzz/GameNetCommon.h"
 #include "game/Player.h"
+#include "game/Weapon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	weaponArgs.Set("classname", "weapon_net");
 	kuEntity* weapon = nullptr;
 	gameLocal.SpawnEntityDef(weaponArgs, &weapon);
+	// hit reports name what the weapon deals: the third definition, as the seeds do
+	static_cast<kuWeapon*>(weapon)->projectileDict.Set("def_damage", "target_null");
 	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
 	kuBitMsg msg;
 	msg.InitRead(data + 2, static_cast<int>(size - 2));

@@ -25,6 +25,9 @@ extern const kuEventDef EV_Touch;     // "<touch>" (toucher, trace or none)
 // Actors answer it for their heads too.
 extern const kuEventDef EV_StopSound;  // "stopSound" (channel, netSync)
 
+// Posted to start a sound by its shader's name at a later time.
+extern const kuEventDef EV_StartSoundShader;  // "startSoundShader" (sound shader name, channel)
+
 // Entity events the script threads answer too.
 extern const kuEventDef EV_SetShaderParm;     // "setShaderParm" (index, value)
 extern const kuEventDef EV_CacheSoundShader;  // "cacheSoundShader" (sound shader name)

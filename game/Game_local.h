@@ -415,6 +415,9 @@ public:
 	void ClientApplyEntityObject(int n, kuBitMsg& msg, const kuSnapShot& ss, int index);
 	// The hit report of a client: damage its own player's weapon dealt.
 	void ServerProcessHitReport(int clientNum, kuBitMsg& msg);
+	// The damage definition is one the attacker's weapon or its projectile deals, at a scale it can reach.
+	static bool HitReportFitsWeapon(kuPlayer& attacker, const kuWeapon& weapon, const char* damageDefName,
+	                                float damageScale);
 
 	// Saving and restoring a single-player game.
 	void SaveGame(kuFile* saveGameFile, kuFile* stringTableFile) override;

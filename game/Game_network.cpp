@@ -5,6 +5,7 @@
 // and the game reliable messages both ways. Every byte read here comes from
 // another peer.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
@@ -923,7 +924,24 @@ void kuGameLocal::ServerProcessHitReport(int clientNum, kuBitMsg& msg) {
 		return;
 	}
 	const kuDecl* def = declManager->DeclByIndex(DECL_ENTITYDEF, damageDefIndex, false);
-	if (def != nullptr) {
+	if (def != nullptr &&
+	    HitReportFitsWeapon(*attacker, *static_cast<kuWeapon*>(weaponEnt), def->GetName(), damageScale)) {
 		victim->Damage(nullptr, attacker, dir, def->GetName(), damageScale, location);
 	}
+}
+
+bool kuGameLocal::HitReportFitsWeapon(kuPlayer& attacker, const kuWeapon& weapon, const char* damageDefName,
+                                      float damageScale) {
+	// a client may report only what its weapon deals, at no more than the weapon and its power-ups give
+	float most = 0.0f;
+	if (weapon.meleeDefName.Icmp(damageDefName) == 0) {
+		most = attacker.PowerUpModifier(2);
+	}
+	for (const char* key : {"def_damage", "def_splash_damage"}) {
+		const char* name = weapon.projectileDict.GetString(key);
+		if (name[0] != '\0' && kuStr::Icmp(name, damageDefName) == 0) {
+			most = std::max(most, attacker.PowerUpModifier(1));
+		}
+	}
+	return damageScale >= 0.0f && damageScale <= most * 1.0001f;
 }

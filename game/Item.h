@@ -24,6 +24,7 @@ struct function_t;
 // Give flags of every give operation.
 const unsigned int GIVE_FEEDBACK = 1;      // check whether it can be given, with feedback
 const unsigned int GIVE_UPDATE_STATE = 2;  // really change the receiver
+const unsigned int GIVE_BY_WEAPON = 4;     // the give comes from a weapon
 
 extern const kuEventDef EV_DropToFloor;
 extern const kuEventDef EV_RespawnItem;

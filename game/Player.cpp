@@ -815,70 +815,6 @@ bool kuPlayer::IsSoundChannelPlaying(int channel) const {
 	return emitter != nullptr && emitter->CurrentlyPlaying(channel);
 }
 
-bool kuPlayer::GivePowerUp(int powerup, int time, unsigned int giveFlags) {
-	if (powerup < 0 || powerup >= 32) {
-		return false;
-	}
-	if ((giveFlags & 2) != 0) {
-		powerUpMask |= 1 << powerup;
-	}
-	return true;
-}
-
-bool kuPlayer::Give(const char* statname, const char* value, unsigned int giveFlags) {
-	int* stat = nullptr;
-	int max = 0;
-	if (kuStr::Icmp(statname, "health") == 0) {
-		stat = &health;
-		max = inventory.maxHealth;
-	} else if (kuStr::Icmp(statname, "armor") == 0) {
-		stat = &inventory.armor;
-		max = inventory.maxArmor;
-	}
-	if (stat == nullptr || *stat >= max) {
-		return false;
-	}
-	if ((giveFlags & GIVE_UPDATE_STATE) != 0) {
-		// the sum in 64 bits: a map's value may be anything
-		const long long sum = static_cast<long long>(*stat) + atoi(value);
-		*stat = static_cast<int>(sum > max ? max : (sum < *stat ? *stat : sum));
-	}
-	return true;
-}
-
-void kuPlayer::GiveItem(const char* itemname) {
-	kuDict args;
-	args.Set("classname", itemname);
-	args.Set("owner", name.c_str());
-	gameLocal.SpawnEntityDef(args);
-}
-
-bool kuPlayer::GiveItem(kuItem* item, unsigned int giveFlags) {
-	if (item == nullptr) {
-		return false;
-	}
-	kuDict attr;
-	item->GetAttributes(attr);
-	bool gave = false;
-	for (int i = 0; i < attr.GetNumKeyVals(); i++) {
-		const kuKeyValue* kv = attr.GetKeyVal(i);
-		if (Give(kv->GetKey().c_str(), kv->GetValue().c_str(), giveFlags)) {
-			gave = true;
-		}
-	}
-	return gave;
-}
-
-bool kuPlayer::GiveInventoryItem(kuDict* item, unsigned int giveFlags) {
-	if (item == nullptr) {
-		return false;
-	}
-	if ((giveFlags & GIVE_UPDATE_STATE) != 0) {
-		inventory.items.Append(new kuDict(*item));
-	}
-	return true;
-}
-
 void kuPlayer::StartFxOnBone(const char* fx, const char* bone) {
 	// the joints come with the animation layer
 	gameLocal.Printf("Cannot find bone %s\n", bone);
@@ -910,17 +846,13 @@ void kuPlayer::Event_ExitTeleporter() {
 	playerView.Flash(colorWhite, 120);
 	UpdateVisuals();
 	StartSound("snd_teleport_exit", 0, 0, false, nullptr);  // any channel
+	if (teleportKiller != -1) {
+		kuEntity* killer =
+		    teleportKiller >= 0 && teleportKiller < MAX_GENTITIES ? gameLocal.entities[teleportKiller] : nullptr;
+		Damage(killer, killer, vec3_origin, "damage_telefrag", 1.0f, -1);
+		teleportKiller = -1;
+	}
 	teleportEntity.SetEntity(nullptr);
-}
-
-bool kuPlayer::GivePowerUp(int powerup, int, int giveFlags) {
-	if (powerup < 0 || powerup >= 15) {
-		return false;
-	}
-	if ((giveFlags & 2) != 0) {
-		powerUpMask |= 1 << powerup;
-	}
-	return true;
 }
 
 void kuPlayer::ServerSpectate(bool spectate) {
@@ -985,6 +917,17 @@ void kuPlayer::DropFlag() {
 bool kuPlayer::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
 	if (event == EVENT_ENDPRIVATECAMERA) {
 		SetPrivateCameraView(nullptr);
+		return true;
+	}
+	if (event == EVENT_POWERUP) {
+		kuBitMsg read = msg;
+		const int powerup = read.ReadShort();
+		const int duration = read.ReadShort();
+		if (duration > 0) {
+			GivePowerUp(powerup, duration, GIVE_UPDATE_STATE);
+		} else {
+			ClearPowerup(powerup);
+		}
 		return true;
 	}
 	return kuActor::ClientReceiveEvent(event, time, msg);

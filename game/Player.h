@@ -169,6 +169,10 @@ public:
 
 	void Clear();
 	void GivePowerUp(kuPlayer* owner, int powerup, int msec);
+	// The give keys of the inventory; idealWeapon, when given, follows a new weapon.
+	bool Give(kuPlayer* owner, const kuDict& spawnArgs, const char* statname, const char* value,
+	          kuPredictedValue<int>* idealWeapon, bool updateHud, unsigned int giveFlags);
+	bool CanGive(kuPlayer* owner, const kuDict& spawnArgs, const char* statname, const char* value);
 	void ClearPowerUps();
 
 	static int AmmoIndexForAmmoClass(const char* ammoClassName);
@@ -207,6 +211,10 @@ private:
 	// Whether a snapshot may overwrite a value this client predicts for its own player, as the server has not run
 	// the command that set it.
 	static bool LocalPrediction(int ownerEntityNum, int& serverRunTime);
+	bool GiveWeapons(kuPlayer* owner, const kuDict& spawnArgs, const char* list, kuPredictedValue<int>* idealWeapon,
+	                 bool updateHud, unsigned int giveFlags);
+	bool GiveWeapon(kuPlayer* owner, const kuDict& spawnArgs, const char* name, kuPredictedValue<int>* idealWeapon,
+	                bool updateHud, unsigned int giveFlags);
 };
 
 class kuPlayer : public kuActor {
@@ -225,11 +233,11 @@ public:
 	usercmd_t usercmd = {};                 // the command of this tick
 	usercmd_t oldCmd = {};                  // the one before it
 	int playedTimeMs = 0;                   // time played, added up while thinking
-	int powerUpMask = 0;                    // bit n: power-up n is active (5 the abyss time)
+
+	// bit n: power-up n is active (5 the abyss time); the inventory's mask
+	int& powerUpMask = inventory.powerupMask;
 	bool inCinematic = false;
 	int thinks = 0;  // thinks since spawning
-	int shakeLow = 0;
-	int shakeHigh = 0;
 	renderView_s renderView = {};
 	bool hasRenderView = false;
 	kuEntityPtr<kuEntity> teleportEntity;  // set while the player is in the middle of a teleport
@@ -350,7 +358,7 @@ public:
 	float stamina = 0.0f;
 	int airMsec = 0;
 	bool airless = false;
-	int healthPool = 0;
+	float healthPool = 0.0f;
 	int nextHealthPulse = 0;
 	int nextHealthTake = 0;
 	bool healthRecharge = false;
@@ -437,12 +445,10 @@ public:
 	// Stops the PDA audio log and video sound and ends the HUD's radio bars.
 	void EnterCinematic();
 	void ExitCinematic() { inCinematic = false; }
-	void GetControllerShake(int& low, int& high) const {
-		low = shakeLow;
-		high = shakeHigh;
-	}
+	// The motor levels 0..65535 of the rumble requests still running; none in a cinematic.
+	void GetControllerShake(int& low, int& high) const;
 	bool PowerUpActive(int powerup) const { return (powerUpMask & (1 << powerup)) != 0; }
-	void PlayAbysstimeStopSound() {}
+	void PlayAbysstimeStopSound();
 	int GetPlayedTime() const { return playedTimeMs / 1000; }
 	// 0 the main campaign, 1 and 2 the expansions ("player_expansion" "v3", "v3er", "z3uz"), 3 any other.
 	int GetExpansionType() const;
@@ -456,11 +462,11 @@ public:
 	// The player is in the middle of a teleport while its destination is set.
 	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
 	// Killed by the arriving entity's telefrag.
-	virtual void TeleportDeath(int killer) {}
-	virtual void ControllerShakeFromDamage(int damage) {}
-	// The inventory item dictionary of that name, or null; and its removal.
-	virtual kuDict* FindInventoryItem(const char* name) { return nullptr; }
-	virtual void RemoveInventoryItem(kuDict* item) {}
+	virtual void TeleportDeath(int killer);
+	virtual void ControllerShakeFromDamage(int damage);
+	// The first carried item of that "inv_name" (any case), or null; and its removal, which frees it.
+	virtual kuDict* FindInventoryItem(const char* name);
+	virtual void RemoveInventoryItem(kuDict* item);
 	// The inventory item of that "inv_name", if the player carries one.
 	virtual void RemoveInventoryItem(const char* name);
 	// Objectives: a new one on the list and the HUD, one marked complete, and the notice taken down.
@@ -483,9 +489,8 @@ public:
 	virtual bool NeedsIcon() { return false; }
 	virtual void HidePlayerIcons() {}
 
-	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect. What each gives comes with the
-	// player's own code; for now "health" and "armor" up to their maxima, power-ups set their bit and nothing
-	// else is known.
+	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect, 0x4 marks a weapon's give. The player's
+	// own keys ("health", "stamina", "heartRate", "air", "enviroTime"), then the inventory's.
 	virtual bool Give(const char* statname, const char* value, unsigned int giveFlags);
 	// Spawns an item of that class owned by the player, which the item's spawn then picks up for it.
 	virtual void GiveItem(const char* itemname);
@@ -493,7 +498,8 @@ public:
 	virtual bool GiveItem(kuItem* item, unsigned int giveFlags);
 	// Adds a carried inventory item with the update flag; true when it can be added.
 	virtual bool GiveInventoryItem(kuDict* item, unsigned int giveFlags);
-	virtual bool GivePowerUp(int powerup, int time, unsigned int giveFlags);
+	// One of the eight power-ups for duration ms; false (with a warning) for an index past them.
+	virtual bool GivePowerUp(int powerup, int duration, unsigned int giveFlags);
 	// A PDA declaration, or null for the player's own ("pda_name"); once the level runs the HUD shows its download.
 	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem);
 	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
@@ -516,15 +522,13 @@ public:
 	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const {}
 	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) {}
 	virtual void ShowRespawnHudMessage() {}
-	// A power-up for duration ms; it takes effect with bit 2 of the flags (bit 1 asks for feedback).
-	virtual bool GivePowerUp(int powerup, int duration, int giveFlags);
 	// The client side of spectating.
 	virtual void Spectate(bool spectate, bool force) { spectating = spectate; }
 	// The host side: to the spectators (a carried flag is dropped in capture the flag), or into play at a newly
 	// chosen spawn point, which is also how a requested respawn happens.
 	virtual void ServerSpectate(bool spectate);
-	// Kills the player; what dying does comes with the player's own code.
-	virtual void Kill(bool delayRespawn, bool nodamage) { health = 0; }
+	// Kills the player on request: the tourney's no-damage kill sends it to the spectators instead.
+	virtual void Kill(bool delayRespawn, bool nodamage);
 	// Drops the enemy flag the player carries, if any.
 	virtual void DropFlag();
 	// Drops the current weapon as an item carrying its ammunition; only a player that died drops.
@@ -727,7 +731,81 @@ public:
 	// The HUD's weapon list, flashed when asked.
 	void UpdateHudWeapon(bool flashWeapon);
 	// The controller's rumble for a while; the damage code drives the motors.
-	virtual void SetControllerShake(float highMagnitude, int highDuration, float lowMagnitude, int lowDuration) {}
+	virtual void SetControllerShake(float highMagnitude, int highDuration, float lowMagnitude, int lowDuration);
+
+	// ---- damage, death and health
+	static constexpr int EVENT_POWERUP = 5;
+	static constexpr int EVENT_KNOCKBACK = 9;
+	bool tookDamageThisLevel = false;
+	int lastDamageDef = 0;
+	kuVec3 lastDamageDir = vec3_origin;
+	int lastDamageLocation = 0;
+	bool isTelefragged = false;
+	bool gibDeath = false;
+	bool gibsLaunched = false;
+	kuVec3 gibsDir = vec3_origin;
+	bool deathSkinStarted = false;
+	int deathClearContentsTime = 0;
+	interpolate_t heartInfo;
+	int lastHeartAdjust = 0;
+	int lastHeartBeat = 0;
+	int lastAirDamage = 0;
+	struct shake_t {
+		float high = 0.0f;
+		float low = 0.0f;
+		int highEnd = 0;
+		int lowEnd = 0;
+	};
+	shake_t shake[3];
+	int shakeTimeGroup = 0;
+	bool lastHitToggle = false;
+	int lastHitSoundTime = 0;
+	int mpFocusPlayer = -1;
+	int mpPreviousFocusPlayer = -1;
+	bool hitTargetShown = false;
+	int hitTargetResetTime = 0;
+
+	void Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir, const char* damageDefName,
+	            const float scale, const int location) override;
+	void CalcDamagePoints(kuEntity* inflictor, kuEntity* attacker, const kuDict* damageDef, const float scale,
+	                      const int location, int* health, int* armor);
+	int AdjustDamageAmount(const int inDamage);
+	void ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attacker, const kuVec3& dir,
+	                      const char* damageDefName, const int location);
+	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
+	void LookAtKiller(kuEntity* inflictor, kuEntity* attacker);
+	void DamageFeedback(kuEntity* victim, kuEntity* inflictor, int& damage) override;
+	void SetLastHitTime(int time);
+	void UpdateDeathSkin(bool hitch);
+	void CrashLand(const kuVec3& oldOrigin, const kuVec3& oldVelocity);
+	void AdjustHeartRate(int target, float timeInSecs, float delay, bool force);
+	int GetBaseHeartRate();
+	void SetCurrentHeartRate();
+	// The heartbeat's volume in dB; -40 is silent (no beat is played).
+	static float HeartbeatVolume(int heartRate, int baseRate, int health);
+	void UpdateAir();
+	void StartHealthRecharge(int speed);
+	void StopHealthRecharge();
+	void ResetControllerShake();
+
+	// ---- giving and power-ups
+	kuEntityPtr<kuEntity> enviroSuitLight;
+	int hudPowerupDuration = 0;
+	int powerupResendTime[kuInventory::MAX_POWERUPS] = {};  // when a long power-up's event is sent again
+
+	bool CanGive(const char* statname, const char* value);
+	bool GiveInventoryItem(const char* name);
+	void Event_GiveInventoryItem(const char* name);
+	kuDict* FindInventoryItem(int index);
+	int GetNumInventoryItems() const;
+	void ClearPowerup(int powerup);
+	void ClearPowerUps();
+	void UpdatePowerUps();
+	float PowerUpModifier(int kind);
+	void GiveHealthPool(float amount);
+	void StopAbysstime(bool quick);
+	void Event_StopAbysstime(int mode);
+	void UpdatePowerupHud();
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);
@@ -750,6 +828,9 @@ private:
 	bool SlotUsable(int slot) const;
 	// Moves the player's script to a weapon state and runs it; a script without that state stays as it is.
 	void RunWeaponState(const char* statename);
+	// The power-up event to the clients, at most what its 16-bit field holds at a time.
+	void SendPowerUpEvent(int powerup, int duration);
+	void PlaceEnviroSuitLight();
 };
 
 #endif

@@ -1,8 +1,13 @@
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/menus/MenuScreen_HUD.h"
+#include "kulib/LangDict.h"
 
 void kuPlayer::RemoveInventoryItem(const char* name) {
+	// the power cell is carried under its localised name
+	if (kuStr::Icmp(name, "Pwr Cell") == 0) {
+		name = kuLocalization::GetString("#str_00101056");
+	}
 	if (kuDict* item = FindInventoryItem(name)) {
 		RemoveInventoryItem(item);
 	}

@@ -143,6 +143,9 @@ void kuPlayer::Think() {
 		if (!noclip && !spectating && health > 0 && !IsHidden()) {
 			TouchTriggers();
 		}
+		if (!common->IsMultiplayer()) {
+			SetCurrentHeartRate();
+		}
 		if (!common->IsMultiplayer() && g_useDynamicProtection.GetBool() && damageScale < 1.0f &&
 		    gameLocal.time - lastDamageTime > 500) {
 			damageScale = std::min(damageScale + 0.05f, 1.0f);
@@ -175,7 +178,11 @@ void kuPlayer::Think() {
 		}
 	}
 
+	UpdateAir();
+	UpdatePowerupHud();
 	UpdateHud();
+	UpdatePowerUps();
+	UpdateDeathSkin(false);
 
 	// a player restored from a save has no render model yet (the record does not hold it): nothing to show
 	if (!g_stopTime.GetBool() && renderEntity.hModel != nullptr) {
@@ -570,8 +577,7 @@ void kuPlayer::Move() {
 	}
 
 	BobCycle(pushVelocity);
-	// the crash landing check comes with the player's damage code
-	(void)oldVelocity;
+	CrashLand(oldOrigin, oldVelocity);
 }
 
 void kuPlayer::SetClipModel() {

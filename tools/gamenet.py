@@ -18,7 +18,9 @@ and raw bytes at the next byte boundary.
   gamenet.py bind HEX                        an entity's 24-bit binding field
   gamenet.py entityevent HEX KIND            an entity event message with its data: KIND startsound,
                                              stopsound, damageeffect, teleport (a player start's event 2:
-                                             the player's 12-bit entity number) or none
+                                             the player's 12-bit entity number), powerup (a player's event 5:
+                                             index and ms, signed 16 bits each), knockback (a player's event
+                                             9: velocity and ms) or none
   gamenet.py light HEX                       a light's state: static physics, binding, level, colours
   gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
   gamenet.py binarymover HEX                 a door's, platform's or other binary mover's: its pose, then its
@@ -524,6 +526,10 @@ def decode_entity_event(data, kind):
         out.update({"channel": r.bits(8)})
     elif kind == "teleport":
         out.update({"player": r.bits(12)})
+    elif kind == "powerup":
+        out.update({"powerup": r.bits(-16), "duration": r.bits(-16)})
+    elif kind == "knockback":
+        out.update({"velocity": [r.float32() for _ in range(3)], "knockback_ms": r.bits(8)})
     elif kind == "damageeffect":
         out.update({"joint": r.bits(-16), "origin": [r.float32() for _ in range(3)],
                     "normal": bits_to_dir(r.bits(24)), "dir": bits_to_dir(r.bits(24)),

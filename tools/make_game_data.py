@@ -272,10 +272,19 @@ object player_vorkmarine {
 	boolean AI_TURN_RIGHT;
 
 	void init();
+	void Legs_Death();
+	void Torso_Death();
 };
 
 // The player's script thread starts here; its states come with the player's animation.
 void player_vorkmarine::init() {
+}
+
+// The death states the game sets when the player dies; the body lies as its figure falls.
+void player_vorkmarine::Legs_Death() {
+}
+
+void player_vorkmarine::Torso_Death() {
 }
 
 // Runs at every map start, before the map's entities spawn.

@@ -375,14 +375,13 @@ TEST_F(GameFrameTest, RemoteCommandRatesPickTheScriptTickRate) {
 
 TEST_F(GameFrameTest, TheResultCarriesTheSessionCommandOnceAndTheShake) {
 	LoadBox();
-	Player()->shakeLow = 3;
-	Player()->shakeHigh = 7;
+	Player()->SetControllerShake(0.5f, 1000000, 0.25f, 1000000);
 	ret.syncNextGameFrame = true;
 	gameLocal.sessionCommand = std::string(2000, 'c').c_str();
 	Tick();
 	EXPECT_EQ(strlen(ret.sessionCommand), 1023u);
-	EXPECT_EQ(ret.vibrationLow, 3);
-	EXPECT_EQ(ret.vibrationHigh, 7);
+	EXPECT_EQ(ret.vibrationLow, 16383);
+	EXPECT_EQ(ret.vibrationHigh, 32767);
 	EXPECT_TRUE(ret.syncNextGameFrame);  // the engine's flag
 	Tick();
 	EXPECT_STREQ(ret.sessionCommand, "");

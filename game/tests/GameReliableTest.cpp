@@ -3,7 +3,8 @@
 // entity events from the wire (drop-later order on the host, sizes past the
 // parameter block dropped, delivery when due and only to their entity),
 // replays to late joiners, chat names from the lobby, spectate requests and
-// hit reports that only the sender's own weapon can make; and allocation
+// hit reports that only the sender's own weapon can make, with what it deals
+// at a scale it and the power-ups reach; and allocation
 // failures while the messages are handled.
 
 #include <gtest/gtest.h>
@@ -436,6 +437,9 @@ protected:
 		kuEntity* ent = nullptr;
 		ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
 		weapon = static_cast<kuWeapon*>(ent);
+		// what the weapon deals: its projectile's damage and its melee
+		weapon->projectileDict.Set("def_damage", "damage_bullet");
+		weapon->meleeDefName = "net_quiet";
 		NetPlayer(1)->weaponHandle = gameLocal.GetSpawnId(weapon);
 		victim = Spawn("net_box", "size=8 takedamage=1");
 		victim->GetPhysics()->SetOrigin(kuVec3(100, 0, 0));
@@ -443,7 +447,7 @@ protected:
 		victimClip = Solid(victim, kuVec3(100, 0, 0), 16);
 		damageDef = declManager->FindType(DECL_ENTITYDEF, "damage_bullet")->Index();
 	}
-	Message Report(int attacker, int victimNum, int def, int location, float scale = 1.5f) {
+	Message Report(int attacker, int victimNum, int def, int location, float scale = 1.0f) {
 		Message m;
 		m.msg.WriteShort(attacker);
 		m.msg.WriteShort(victimNum);
@@ -461,6 +465,8 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	Arm();
 	const int v = victim->entityNumber;
 	const int numDefs = declManager->GetNumDecls(DECL_ENTITYDEF);
+	const int boxDef = declManager->FindType(DECL_ENTITYDEF, "net_box")->Index();
+	const int meleeDef = declManager->FindType(DECL_ENTITYDEF, "net_quiet")->Index();
 	struct case_t {
 		const char* what;
 		int client;
@@ -473,7 +479,13 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	};
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const case_t cases[] = {
-	    {"a fair hit", 1, 1, v, damageDef, 1, 1.5f, true},
+	    {"a fair hit", 1, 1, v, damageDef, 1, 1.0f, true},
+	    {"a weaker one", 1, 1, v, damageDef, 1, 0.5f, true},
+	    {"a definition the weapon does not deal", 1, 1, v, boxDef, 1, 1.0f, false},
+	    {"a scale past the weapon's", 1, 1, v, damageDef, 1, 1.5f, false},
+	    {"a negative scale", 1, 1, v, damageDef, 1, -1.0f, false},
+	    {"the melee", 1, 1, v, meleeDef, 1, 1.0f, true},
+	    {"the melee past its scale", 1, 1, v, meleeDef, 1, 2.0f, false},
 	    {"someone else's attack", 1, 0, v, damageDef, 1, 1.5f, false},
 	    {"victim below the table", 1, 1, -1, damageDef, 1, 1.5f, false},
 	    {"victim past the table", 1, 1, 5000, damageDef, 1, 1.5f, false},
@@ -493,7 +505,24 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	victim->damage.clear();
 	Message fair = Report(1, v, damageDef, 1);
 	Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, fair);
-	EXPECT_EQ(victim->damage, std::vector<std::string>{"damage_bullet by 1 at 1 x1.500000"});
+	EXPECT_EQ(victim->damage, std::vector<std::string>{"damage_bullet by 1 at 1 x1.000000"});
+	victim->damage.clear();
+
+	// berserk doubles a projectile's reach and gives the melee thirty times
+	NetPlayer(1)->powerUpMask = 1;
+	const struct {
+		int def;
+		float scale;
+		bool damaged;
+	} berserk[] = {
+	    {damageDef, 2.0f, true}, {damageDef, 2.5f, false}, {meleeDef, 30.0f, true}, {meleeDef, 31.0f, false}};
+	for (const auto& b : berserk) {
+		victim->damage.clear();
+		Message m = Report(1, v, b.def, 1, b.scale);
+		Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, m);
+		EXPECT_EQ(victim->damage.size(), b.damaged ? 1u : 0u) << b.def << " x" << b.scale;
+	}
+	NetPlayer(1)->powerUpMask = 0;
 	victim->damage.clear();
 
 	// what does not take damage, a cut report, a weapon gone, or a wall in the way: nothing
@@ -516,6 +545,19 @@ TEST_F(HitReportTest, OnlyTheSendersOwnWeaponDamagesWhatItCanSee) {
 	Message unarmed = Report(1, v, damageDef, 1);
 	Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, unarmed);
 	EXPECT_TRUE(victim->damage.empty());
+	victimClip.reset();
+}
+
+TEST_F(HitReportTest, AHitReportSurvivesAllocationFailures) {
+	Arm();
+	const int v = victim->entityNumber;
+	const int runs = kuTestSweepAllocationFailures([&] {
+		victim->damage.clear();
+		Message m = Report(1, v, damageDef, 1);
+		Host(1, GAME_RELIABLE_MESSAGE_CLIENT_HITSCAN_HIT, m);
+		return victim->damage.size() == 1u;
+	});
+	EXPECT_GE(runs, 1);
 	victimClip.reset();
 }
 

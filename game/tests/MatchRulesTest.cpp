@@ -273,14 +273,14 @@ TEST_F(MatchRulesTest, ATeamMatchCountsDownOnlyWithBothTeamsManned) {
 	At(1100);
 	EXPECT_EQ(mp.gameState, mp_t::COUNTDOWN);
 
-	// during play a switch kills the player, ends its camera view and takes the new team's score
+	// during play a switch sends the player through the spectators, ends its camera view and takes the new team's score
 	ToGameOn();
 	mp.playerState[1].teamFragCount = 6;
 	kuNetBox* camera = Spawn("net_quiet");
 	NetPlayer(0)->privateCameraView = camera;
 	mp.SwitchToTeam(0, 0, 1);
 	EXPECT_EQ(mp.playerState[0].teamFragCount, 6);
-	EXPECT_LE(NetPlayer(0)->health, 0);
+	EXPECT_TRUE(NetPlayer(0)->spectating && NetPlayer(0)->forceRespawn) << "to the spectators, back at once";
 	EXPECT_EQ(NetPlayer(0)->privateCameraView, nullptr);
 	ASSERT_EQ(Sent(GAME_RELIABLE_MESSAGE_EVENT).size(), 1u);
 	const sent_t* sent = nullptr;
@@ -686,11 +686,11 @@ TEST_F(MatchRulesTest, BalancingMovesHalfTheDifferenceKeepingPartiesTogether) {
 			EXPECT_EQ(NetPlayer(static_cast<int>(i))->team, c.after[i]) << c.what << " client " << i;
 		}
 	}
-	// in play the moved player dies and is told of its new team
+	// in play the moved player is sent to the spectators to come back at once, and is told of its new team
 	StartMatch(mp_t::GAME_TDM, 4, {0, 0, 0, 1});
 	ToGameOn();
 	EXPECT_EQ(NetPlayer(0)->team, 1) << "balanced every tick of play";
-	EXPECT_LE(NetPlayer(0)->health, 0);
+	EXPECT_TRUE(NetPlayer(0)->spectating && NetPlayer(0)->forceRespawn) << "to the spectators, back at once";
 	// and at a map restart, which also ends the match
 	NetPlayer(0)->team = 0;
 	NetPlayer(0)->health = 100;

@@ -161,7 +161,7 @@ TEST_F(MatchStateTest, TheStartStateStopsAtItsEndAndActsOnlyForPlayers) {
 	};
 	const case_t cases[] = {
 	    {"no other players", {}, true, 0, 0, false},
-	    {"both", {{0, 1, 0}, {1, 4, 1}}, true, 1, 4, true},
+	    {"both", {{0, 1, 0}, {1, 16, 1}}, true, 1, 16, true},
 	    {"an empty slot first", {{5, 7, 1}, {1, 2, 0}}, true, 0, 2, false},
 	    {"only bits 0 to 7 give", {{0, 0x7f00, 0}}, true, 0, 0, false},
 	    {"no end mark", {{1, 8, 1}}, false, 0, 8, true},
