@@ -222,6 +222,10 @@ public:
 	virtual void FreeLightDef() {}
 	// A clip model beside the physics' own through which the entity is touched (a trigger box), or null.
 	virtual const kuClipModel* GetTouchClipModel() const { return nullptr; }
+	// Whether the clip model is one the entity holds beside its physics' own for touching (trigger volumes).
+	virtual bool OwnsTouchClipModel(const kuClipModel* clip) const {
+		return clip != nullptr && clip == GetTouchClipModel();
+	}
 	virtual void Hide();
 	virtual void Show();
 	// A decal of the material, size units wide at a random turn, on a skinned model only.

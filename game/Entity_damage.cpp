@@ -18,7 +18,7 @@ const int TRIGGER_CONTENTS = 0x1000;
 const int MAX_TOUCHED_CLIP_MODELS = 4096;
 const int HEALTH_FLOOR = -999;
 
-// The clip model, only while its entity lives and its physics (or its own touch model) still holds it: a touch
+// The clip model, only while its entity lives and its physics (or a touch volume of its own) still holds it: a touch
 // handler may remove or rebuild any entity, so a collected pointer is compared against live clip models only, never
 // read.
 kuClipModel* ResolveTouched(const kuEntityPtr<kuEntity>& owner, const kuClipModel* collected) {
@@ -26,7 +26,7 @@ kuClipModel* ResolveTouched(const kuEntityPtr<kuEntity>& owner, const kuClipMode
 	if (ent == nullptr) {
 		return nullptr;
 	}
-	if (collected == ent->GetTouchClipModel()) {
+	if (ent->OwnsTouchClipModel(collected)) {
 		return const_cast<kuClipModel*>(collected);
 	}
 	kuPhysics* phys = ent->GetPhysics();

@@ -325,6 +325,9 @@ public:
 
 	const kuClipModel* GetTrigger() const { return trigger; }
 	const kuClipModel* GetSoundTrigger() const { return sndTrigger; }
+	bool OwnsTouchClipModel(const kuClipModel* clip) const override {
+		return clip != nullptr && (clip == trigger || clip == sndTrigger);
+	}
 	int GetNormalAxisIndex() const { return normalAxisIndex; }
 	bool IsAASAreaClosed() const { return aasAreaClosed; }
 
@@ -392,6 +395,7 @@ public:
 	void SpawnPlatTrigger(const kuVec3& pos);
 	void GetLocalTriggerPosition(const kuClipModel* trigger);
 	const kuClipModel* GetTrigger() const { return trigger; }
+	bool OwnsTouchClipModel(const kuClipModel* clip) const override { return clip != nullptr && clip == trigger; }
 
 private:
 	kuClipModel* trigger;

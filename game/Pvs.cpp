@@ -109,7 +109,10 @@ void kuPVS::CreatePVSData() {
 	if (numPortals == 0) {
 		return;
 	}
+	// every pointer is null until its block is made, so that an allocation failing part way leaves only what
+	// DestroyPVSData frees
 	pvsPortals = PvsAlloc<pvsPortal_s>(numPortals);
+	memset(static_cast<void*>(pvsPortals), 0, numPortals * sizeof(pvsPortal_s));
 	pvsAreas = PvsAlloc<pvsAreaInfo_s>(numAreas);
 	memset(static_cast<void*>(pvsAreas), 0, numAreas * sizeof(pvsAreaInfo_s));
 	areaPortalList = PvsAlloc<pvsPortal_s*>(numPortals);
@@ -146,9 +149,10 @@ void kuPVS::CreatePVSData() {
 }
 
 void kuPVS::DestroyPVSData() {
-	if (pvsAreas == nullptr) {
+	if (pvsPortals == nullptr) {
 		return;
 	}
+	DestroyPassages();
 	Mem_Free16(areaPortalList);
 	areaPortalList = nullptr;
 	Mem_Free16(pvsAreas);
@@ -285,18 +289,27 @@ void kuPVS::PassagePVS() const {
 	pvsStack_s* stack = PvsAlloc<pvsStack_s>(1 + (portalVisBytes + sizeof(pvsStack_s) - 1) / sizeof(pvsStack_s));
 	stack->mightSee = reinterpret_cast<unsigned char*>(stack + 1);
 	stack->next = nullptr;
-	for (int i = 0; i < numPortals; i++) {
-		pvsPortal_s* source = &pvsPortals[i];
-		memset(source->vis, 0, portalVisBytes);
-		memcpy(stack->mightSee, source->mightSee, portalVisBytes);
-		FloodPassagePVS_r(source, source, stack);
-		source->done = true;
+	const auto freeStacks = [](pvsStack_s* s) {
+		while (s != nullptr) {
+			pvsStack_s* next = s->next;
+			Mem_Free16(s);
+			s = next;
+		}
+	};
+	try {
+		for (int i = 0; i < numPortals; i++) {
+			pvsPortal_s* source = &pvsPortals[i];
+			memset(source->vis, 0, portalVisBytes);
+			memcpy(stack->mightSee, source->mightSee, portalVisBytes);
+			FloodPassagePVS_r(source, source, stack);
+			source->done = true;
+		}
+	} catch (...) {
+		// a flood that ran out of memory deeper down has linked every level it made
+		freeStacks(stack);
+		throw;
 	}
-	while (stack != nullptr) {
-		pvsStack_s* next = stack->next;
-		Mem_Free16(stack);
-		stack = next;
-	}
+	freeStacks(stack);
 
 	DestroyPassages();
 }
@@ -395,6 +408,7 @@ void kuPVS::CreatePassages() const {
 		pvsPortal_s* source = &pvsPortals[i];
 		const pvsAreaInfo_s* area = &pvsAreas[source->areaNum];
 		source->passages = PvsAlloc<pvsPassage_s>(area->numPortals);
+		memset(static_cast<void*>(source->passages), 0, area->numPortals * sizeof(pvsPassage_s));
 
 		for (int j = 0; j < area->numPortals; j++) {
 			const pvsPortal_s* target = area->portals[j];
@@ -549,11 +563,18 @@ void kuPVS::Init() {
 	kuTimer timer;
 	timer.Start();
 
-	CreatePVSData();
-	FrontPortalPVS();
-	CopyPortalPVSToMightSee();
-	PassagePVS();
-	const int totalVisibleAreas = numPortals != 0 ? AreaPVSFromPortalPVS() : 0;
+	int totalVisibleAreas = 0;
+	try {
+		CreatePVSData();
+		FrontPortalPVS();
+		CopyPortalPVSToMightSee();
+		PassagePVS();
+		totalVisibleAreas = numPortals != 0 ? AreaPVSFromPortalPVS() : 0;
+	} catch (...) {
+		// out of memory part way: the working data goes, the tables go with the next Shutdown
+		DestroyPVSData();
+		throw;
+	}
 	DestroyPVSData();
 
 	timer.Stop();

@@ -4,10 +4,11 @@
   def/world.def               the definitions of the small world entities: activators, path corners,
                               breakables, explodables, springs, force fields, area markers and the portal sky
   maps/game/worldtest.map     five rooms in a row inside one hollow box: a start that teleports in stages, a
-                              teleporter, path corners, an activator inside a pickup, a breakable with a count and
-                              cycling states, an explodable, a spring between two crates, a force field under a
-                              third, a vacuum separator with its vacuum, a switchable portal, a location per room
-                              with separators, a navigation obstacle and a portal sky
+                              teleporter, path corners, an activator inside a pickup and a door's volume, a
+                              breakable with a count and cycling states, an explodable, a spring between two
+                              crates, a force field under a third, a vacuum separator with its vacuum, a
+                              switchable portal, a location per room with separators, a navigation obstacle and a
+                              portal sky
   maps/game/worldtest.script  its script: report() prints what a test reads back
   maps/game/worldtest.proc    its world: five areas joined by four portals (make_world.py)
   maps/game/worldtest.aas48, 96  its navigation files (make_aas.py's row of rooms)
@@ -122,6 +123,7 @@ void report() {
 	}
 	sys.println("world: crates apart " + $crate_a.distanceTo($crate_b));
 	sys.println("world: lifted crate at " + $crate_lift.getWorldOrigin());
+	sys.println("world: vault door at " + $vault_door.getWorldOrigin());
 	for (i = 0; i < 6; i++) {
 		pick = $corner1.randomPath();
 		sys.println("world: random path " + pick.getName());
@@ -207,9 +209,12 @@ def map_text():
                  ("uniform", "0 0 200"), *box(32, 32, 32)),
              ent(("classname", "func_teleporter"), ("name", "teleporter"), ("origin", "640 0 %d" % FLOOR),
                  ("angle", "180"))]
-    # the vault: a pickup that the activator inside it touches once switched on, an obstacle and the sky
+    # the vault: a pickup that the activator inside it touches once switched on, together with the volume of a
+    # door beside it, which opens for good; an obstacle and the sky
     ents += [ent(("classname", "item_medkit"), ("name", "pickup"), ("origin", "1100 0 -72")),
              ent(("classname", "func_activator"), ("name", "opener"), ("origin", "1100 0 -72"), ("start_off", "1")),
+             ent(("classname", "func_door"), ("name", "vault_door"), ("origin", "1100 48 -56"), ("movedir", "-1"),
+                 ("speed", "400"), ("wait", "-1"), *box(32, 4, 32)),
              ent(("classname", "func_aas_obstacle"), ("name", "rubble"), ("origin", "1152 -48 %d" % (FLOOR + 16)),
                  *box(16, 16, 16)),
              ent(("classname", "info_portalSky"), ("name", "sky"), ("origin", "1152 0 64"))]

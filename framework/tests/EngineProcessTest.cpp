@@ -235,6 +235,21 @@ TEST_F(EngineProcessTest, CommandLineSetsWinOverConfigurationFiles) {
 	EXPECT_NE(run.out.find("\"com_engineHz\" is:\"120\""), std::string::npos) << run.out;
 }
 
+// More words than one command line's arguments hold: every line still runs, the last one too. The quit comes
+// typed on standard input, after the command line's lines, so a lost line cannot keep the program running.
+TEST_F(EngineProcessTest, ACommandLineOfManyWordsRunsItsLastLine) {
+	std::vector<std::string> args;
+	for (int i = 0; i < 24; i++) {
+		args.insert(args.end(), {"+set", "long_line_" + std::to_string(i), std::to_string(i)});
+	}
+	args.insert(args.end(), {"+echo", "the", "last", "line", "ran"});
+	const std::string typed = dir + "/typed";
+	std::ofstream(typed) << "quit\n";
+	const EngineRun run = Spawn(KU_ENGINE_EXE, kuEngineArgs(args), typed);
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find("the last line ran"), std::string::npos) << run.out;
+}
+
 TEST_F(EngineProcessTest, SafeLineSkipsTheUserConfigurationOnly) {
 	WriteSaved("V3QVZConfig.cfg", "echo user config ran\n");
 	WriteSaved("autoexec.cfg", "echo autoexec ran\n");

@@ -27,6 +27,7 @@
 #include "game/tests/support/SaveBytes.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
+#include "renderer/materials/Material.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ entityDef model_door { "spawnclass" "kuModelDoor" }
 entityDef crush_probe { "spawnclass" "kuCrushProbe" }
 entityDef aas_types { "type0" "aas48" }
 entityDef binary { "spawnclass" "kuMover_Binary" }
+entityDef activator { "spawnclass" "kuActivator" }
 )";
 
 class DoorEnvironment : public Environment {
@@ -511,6 +513,56 @@ TEST_F(BinaryMoverTest, ATeamSharesOneTriggerWidenedAlongItsThinnestAxis) {
 	EXPECT_EQ(Find("a")->GetTrigger(), nullptr);
 	EXPECT_TRUE(Find("a")->spawnArgs.GetBool("toggle"));
 	EXPECT_TRUE(Find("b")->spawnArgs.GetBool("toggle"));
+}
+
+// Every contents query meets a trigger: shapes are not modelled here, bounds decide what is touched.
+class TriggerContents : public kuRecording::CollisionModels {
+public:
+	int Contents(const kuVec3&, const kuTraceModel*, const kuMat3&, int, int, const kuVec3&, const kuMat3&) override {
+		return CONTENTS_TRIGGER;
+	}
+};
+
+// The volumes are clip models of the mover's own, beside its physics: what moves into one touches it as a
+// trigger, through the clip world.
+TEST_F(BinaryMoverTest, WhatMovesIntoTheVolumeOfADoorOrAPlatformTouchesIt) {
+	TriggerContents contents;
+	kuCollisionModelManager* const saved = collisionModelManager;
+	collisionModelManager = &contents;
+	// an activator inside the door's volume, clear of its body; another far from it
+	Load(Door("d", "", "300 0 0") + Ent("\"classname\" \"activator\" \"name\" \"near\" \"origin\" \"380 0 0\"") +
+	     Ent("\"classname\" \"activator\" \"name\" \"far\" \"origin\" \"700 0 0\""));
+	Tick(3);
+	kuDoor* d = Find("d");
+	ASSERT_NE(d->GetTrigger(), nullptr);
+	EXPECT_NE(d->GetMoverState(), MOVER_POS1) << "the activator opened the door";
+	EXPECT_FALSE(gameLocal.FindEntity("near")->IsActive()) << "it touched once and stopped";
+	EXPECT_TRUE(gameLocal.FindEntity("far")->IsActive()) << "nothing to touch";
+	gameLocal.MapShutdown();
+
+	// a locked door's small volume plays its sound for a player
+	Load(Door("locked", "\"locked\" \"1\" \"snd_locked\" \"bzz\"", "300 0 0"), true);
+	Tick();
+	ASSERT_NE(Find("locked")->GetSoundTrigger(), nullptr);
+	Log().clear();
+	Player()->GetPhysics()->SetOrigin(kuVec3(330, 0, -40));
+	EXPECT_TRUE(Player()->TouchTriggers());
+	EXPECT_EQ(Log(), std::vector<std::string>{"locked snd_locked"});
+	EXPECT_EQ(Find("locked")->GetMoverState(), MOVER_POS1);
+	gameLocal.MapShutdown();
+
+	// a player standing on a platform's volume raises it
+	Load(Ent("\"classname\" \"plat\" \"name\" \"p\" \"origin\" \"-300 0 100\" \"mins\" \"-64 -64 -8\" \"maxs\" "
+	         "\"64 64 8\" \"height\" \"64\""),
+	     true);
+	Tick();
+	kuPlat* p = static_cast<kuPlat*>(gameLocal.FindEntity("p"));
+	ASSERT_NE(p->GetTrigger(), nullptr);
+	Player()->GetPhysics()->SetOrigin(kuVec3(-300, 0, 44));
+	const bool touched = Player()->TouchTriggers();
+	collisionModelManager = saved;
+	EXPECT_TRUE(touched);
+	EXPECT_EQ(p->GetMoverState(), MOVER_1TO2);
 }
 
 TEST_F(BinaryMoverTest, ThinnestAxisPicksTheLowerOnTies) {

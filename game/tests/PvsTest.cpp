@@ -152,6 +152,56 @@ TEST_F(PvsTest, ALoopOfRoomsSeesAroundItself) {
 	}
 }
 
+// Each allocation of the build failing in turn: the build gives back all it took, and one that succeeds holds the
+// whole table.
+TEST_F(PvsTest, ABuildOutOfMemoryAnywhereGivesBackWhatItTook) {
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "no allocation hooks";
+	}
+	// a loop of four rooms: every step of the build runs, the passages and the deeper floods too
+	for (int i = 0; i < 3; i++) {
+		Room(world, i);
+	}
+	Door(world, 0, 0.0f, 32.0f);
+	Door(world, 1, 224.0f, 256.0f);
+	const int top = world.AddRoom(kuVec3(0, 256, 0), kuVec3(768, 512, 256));
+	world.AddDoor(0, top, 1, 256, kuVec3(16, 0, 0), kuVec3(64, 0, 256));
+	world.AddDoor(2, top, 1, 256, kuVec3(600, 0, 0), kuVec3(700, 0, 256));
+	Build();
+	std::vector<std::vector<int>> rows;
+	for (int a = 0; a < pvs.NumAreas(); a++) {
+		rows.push_back(Row(a));
+	}
+	pvs.Shutdown();
+
+	const int runs = kuTestSweepAllocationFailures([&] {
+		testCommon.prints.reserve(1 << 16);  // the build's prints do not move the text in the count
+		pvs.Shutdown();
+		kuAllocationCounter::Start();
+		bool built = false;
+		bool outOfMemory = true;
+		try {
+			pvs.Init();
+			built = true;
+			for (int a = 0; a < pvs.NumAreas(); a++) {
+				EXPECT_EQ(Row(a), rows[a]) << a;
+			}
+		} catch (const kuTestFatalError& fatal) {
+			outOfMemory = fatal.text.find("out of memory") != std::string::npos;
+		} catch (const std::bad_alloc&) {
+		}
+		pvs.Shutdown();
+		// the test's own record of a fatal error is not the build's
+		testCommon.fatalErrors.clear();
+		testCommon.fatalErrors.shrink_to_fit();
+		const int taken = kuAllocationCounter::Stop();
+		EXPECT_EQ(kuAllocationCounter::Frees(), taken) << "every block the build took is given back";
+		EXPECT_TRUE(outOfMemory);
+		return built;
+	});
+	EXPECT_GT(runs, 1);
+}
+
 // ---- generated worlds against sampled sight lines ---------------------------------
 
 // Whether the straight line from p to q passes from room to room only through open doors.

@@ -4,7 +4,8 @@
 // its function tells the time, its lamp goes out and its mover runs up its
 // curve (screenshots from the start before and after); the timer's third
 // tick completes the counter; the far end's volume ends the level and the
-// next map loads, a campaign level, whose own exit volume loads its next level.
+// next map loads, a campaign level, whose own exit volume loads its next level,
+// where frames still draw and the program still takes the last command line.
 
 #include <gtest/gtest.h>
 
@@ -35,7 +36,8 @@ TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndLoadsTheNex
 	                         "+devmap game/triggertest +wait 60 +screenshot before.tga "
 	                         "+setviewpos 192 0 -60.25 0 +wait 10 +setviewpos 192 0 -60.25 0 +wait 10 "
 	                         "+setviewpos 32 0 -60.25 0 +wait 120 +screenshot after.tga "
-	                         "+setviewpos 480 0 -60.25 0 +wait 60 +quit";
+	                         "+setviewpos 480 0 -60.25 0 +wait 60 +setviewpos 480 0 -60.25 0 +wait 60 "
+	                         "+screenshot landing.tga +quit";
 	const kuProgramRun run =
 	    kuRunProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
@@ -51,8 +53,23 @@ TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndLoadsTheNex
 		EXPECT_EQ(warning.find("trigger"), std::string::npos) << warning;
 		EXPECT_EQ(warning.find("kuTarget"), std::string::npos) << warning;
 	}
-	// the far end's target moved the game on to the next map
-	EXPECT_NE(out.find("Map: game/box\n"), std::string::npos) << out;
+	// the far end's target moved the game on to the next map, and box's own exit to the one after it, where a
+	// frame still draws; the line has more than 64 words, and its last one, the quit, still ran
+	const size_t box = out.find("Map: game/box\n");
+	const size_t landing = out.find("Map: game/landing\n");
+	const size_t shot = out.find("Wrote landing.tga");
+	ASSERT_NE(box, std::string::npos) << out;
+	ASSERT_NE(landing, std::string::npos) << out;
+	ASSERT_NE(shot, std::string::npos) << out;
+	EXPECT_LT(box, landing);
+	EXPECT_LT(landing, shot);
+	const std::string third = kuReadWholeFile(SaveBase() + "/landing.tga");
+	ASSERT_EQ(third.size(), 18u + 640u * 480u * 3u);
+	size_t lit = 0;
+	for (size_t at = 18; at < third.size(); at++) {
+		lit += third[at] != 0;
+	}
+	EXPECT_GT(lit, 640u * 480u / 4) << "the landing's room is drawn";
 
 	const std::string before = kuReadWholeFile(SaveBase() + "/before.tga");
 	const std::string after = kuReadWholeFile(SaveBase() + "/after.tga");

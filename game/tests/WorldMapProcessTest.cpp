@@ -2,7 +2,8 @@
 // warning; at the console its breakable steps through its states, its
 // explodable appears and is gone two seconds later, the switchable portal
 // hides the rooms beyond it on screen and shows them again, the activator
-// touches the pickup it stands in, the force field lifts its crate,
+// touches the pickup it stands in and opens the door beside it, the force
+// field lifts its crate,
 // the spring pulls its two crates together, the teleporter moves the player
 // that set it off, and the start brings the player back after its staged steps,
 // where the HUD names the hall where it named the store; path corners pick only
@@ -103,8 +104,15 @@ TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 	ASSERT_EQ(lifted.size(), 3u) << out;
 	EXPECT_GT(Numbers(lifted[1], 3)[2], Numbers(lifted[0], 3)[2] + 16.0f) << "lifted while the field is on";
 
-	// the activator, switched on inside the vault's pickup, touched it once
+	// the activator, switched on inside the vault's pickup, touched it once, and the volume of the door beside it
+	// in the same pass: the door opened and stays so
 	EXPECT_EQ(LinesAfter(out, "world: the pickup was touched").size(), 1u) << out;
+	const std::vector<std::string> door = LinesAfter(out, "world: vault door at ");
+	ASSERT_EQ(door.size(), 3u) << out;
+	EXPECT_NEAR(Numbers(door[0], 3)[2], -56.0f, 0.01f) << "shut";
+	// risen its height (its absolute bounds, 66) less its lip (8)
+	EXPECT_NEAR(Numbers(door[1], 3)[2], 2.0f, 0.01f) << "open";
+	EXPECT_NEAR(Numbers(door[2], 3)[2], 2.0f, 0.01f) << "and open for good";
 	EXPECT_EQ(LinesAfter(out, "world: breakable hidden "), std::vector<std::string>({"0", "0", "0"})) << out;
 
 	// the teleporter sent the player into the store facing back; the start brought it home after its stages

@@ -15,7 +15,8 @@ int main(int argc, char** argv) {
 	// the game is linked in
 	Com_LinkGame();
 	try {
-		common->Init(0, nullptr, Sys_GetCommandLine());
+		// the words as given: tokenising the joined line again would keep only its first 64
+		common->Init(argc - 1, argv + 1, nullptr);
 		for (;;) {
 			Sys_FPU_EnableExceptions(0);
 			common->Frame();

@@ -93,7 +93,8 @@ int main(int argc, char** argv) {
 	const int frames = atoi(argv[2]);
 	// the frame count stands where the program name would
 	Sys_SetCommandLine(argc - 2, argv + 2);
-	common->Init(0, nullptr, Sys_GetCommandLine());
+	// the words as given, as the engine program passes them
+	common->Init(argc - 3, argv + 3, nullptr);
 	inGameSession.real = session;
 	session = &inGameSession;
 	game = &countingGame;
