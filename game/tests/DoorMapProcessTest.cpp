@@ -1,7 +1,8 @@
 // As a new player would: the shipped door test map loads from the command line
-// without an error or a warning; the double door in the first doorway, opened at
-// the console, stands shut, opening and open on screen, is heard opening in the
-// audio OpenAL Soft writes to a wave file, and is shut again once its wait is over.
+// without an error or a warning; the double door in the first doorway, opened by
+// the player stepping into its trigger, stands shut, opening and open on screen,
+// is heard opening in the audio OpenAL Soft writes to a wave file, and is shut
+// again once its wait is over.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -21,13 +22,14 @@ namespace {
 class DoorMapProcessTest : public kuMapProcessTest {};
 
 TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) {
-	// the halves move 40 units at 96 a second (25 ticks), wait 1 s and come back; the map has no collision world,
-	// so a gravity too weak to matter during the load and no-clip from its first frames keep the player at its start
+	// the halves move 40 units at 96 a second (25 ticks), wait 1 s and come back. The team's trigger reaches 124
+	// units in front of the doorway (x 132): the player steps from its start (x 64) to x 120, its box's front
+	// inside the trigger, and back, so that every screenshot is taken from the start.
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
-	    "+set com_smp 0 +set s_showStartSound 1 +set g_gravity 0.001 +set g_showHud 0 +set com_disableAutoSaves 1 "
-	    "+devmap game/doortest +wait 2 +noclip +wait 18 +screenshot shut.tga +trigger door_right +wait 12 "
-	    "+screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";
+	    "+set com_smp 0 +set s_showStartSound 1 +set g_showHud 0 +set com_disableAutoSaves 1 +set pm_normalviewheight 68 "
+	    "+devmap game/doortest +wait 20 +screenshot shut.tga +setviewpos 120 0 -28 0 +wait 2 +setviewpos 64 0 -28 0 "
+	    "+wait 10 +screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";
 	const std::vector<std::string> args = kuWordsOf(line);
 	const std::string recording = dir + "/doors.wav";
 	const std::string conf = dir + "/doors.conf";
