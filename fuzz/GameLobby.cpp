@@ -16,7 +16,6 @@
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_DynamicList.h"
-#include "game/menus/MenuWidget_List.h"
 #include "game/menus/tests/GameLobbySession.h"
 #include "kulib/BitMsg.h"
 #include "swf/SWF.h"
@@ -60,14 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		modes.arenas = in.Byte() % 4 != 0;
 		modes.Build();
 		KuFuzzLobbyShell shell;
-		shell.SetInGame(false);
-		shell.Initialize("shell", nullptr);
-		KuFuzzCheck(shell.GetGUI()->IsLoaded());
-		shell.ActivateMenu(true);
-		shell.GetGUI()->inhibitControl = true;
-		shell.SetPlatformTo(start / 12 % 3);
-		shell.SetState(SHELL_STATE_GAME_LOBBY);
-		shell.Update();
+		shell.Open(start / 12 % 3, SHELL_STATE_GAME_LOBBY);
 		kuMenuScreen* const screens[] = {shell.GetMenuScreen(SHELL_SCREEN_GAME_LOBBY),
 		                                 shell.GetMenuScreen(SHELL_SCREEN_MATCH_SETTINGS)};
 		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_GameLobby*>(screens[0]) != nullptr);
@@ -136,12 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					                    MENU_TRANSITION_SIMPLE);
 					break;
 				case 10:
-					if (in.Byte() % 2 == 0) {
-						lobby->GetUserList()->SetFocusIndex(in.Signed());
-					} else {
-						lobby->GetOptions()->SetFocusIndex(in.Signed());
-					}
-					lobby->UpdateLobby();
+					KuFuzzFocusLobby(in, lobby);
 					break;
 				case 11:
 					settings->GetSettingsData().AdjustField(in.Signed(), in.Signed());

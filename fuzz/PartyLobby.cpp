@@ -14,8 +14,6 @@
 #include "fuzz/support/LobbyFuzz.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
-#include "game/menus/MenuWidget_DynamicList.h"
-#include "game/menus/MenuWidget_List.h"
 #include "game/menus/tests/PartySession.h"
 #include "swf/SWF.h"
 
@@ -56,14 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		modes.maps = in.Byte() % 5;
 		modes.Build();
 		KuFuzzLobbyShell shell;
-		shell.SetInGame(false);
-		shell.Initialize("shell", nullptr);
-		KuFuzzCheck(shell.GetGUI()->IsLoaded());
-		shell.ActivateMenu(true);
-		shell.GetGUI()->inhibitControl = true;
-		shell.SetPlatformTo(start / 6 % 3);
-		shell.SetState(SHELL_STATE_PARTY_LOBBY);
-		shell.Update();
+		shell.Open(start / 6 % 3, SHELL_STATE_PARTY_LOBBY);
 		kuMenuScreen* const screens[] = {shell.GetMenuScreen(SHELL_SCREEN_PARTY_LOBBY),
 		                                 shell.GetMenuScreen(SHELL_SCREEN_MODE_SELECT)};
 		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_PartyLobby*>(screens[0]) != nullptr);
@@ -114,12 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					                    MENU_TRANSITION_SIMPLE);
 					break;
 				case 10:
-					if (in.Byte() % 2 == 0) {
-						lobby->GetUserList()->SetFocusIndex(in.Signed());
-					} else {
-						lobby->GetOptions()->SetFocusIndex(in.Signed());
-					}
-					lobby->UpdateLobby();
+					KuFuzzFocusLobby(in, lobby);
 					break;
 				default:
 					KuFuzzAnswerDialog(in, dialog);

@@ -17,6 +17,9 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreen_Shell_Lobby.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/MenuWidget_List.h"
 #include "game/menus/tests/PartySession.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
@@ -26,6 +29,17 @@ public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
 	void SetPlatformTo(int p) { platform = p; }
+	// The front end started out of a game on the platform, going to the state.
+	void Open(int onPlatform, int state) {
+		SetInGame(false);
+		Initialize("shell", nullptr);
+		KuFuzzCheck(GetGUI()->IsLoaded());
+		ActivateMenu(true);
+		GetGUI()->inhibitControl = true;
+		SetPlatformTo(onPlatform);
+		SetState(state);
+		Update();
+	}
 
 protected:
 	int SystemMilliseconds() const override { return now; }
@@ -88,6 +102,16 @@ void KuFuzzReadAction(KuFuzzByteReader& in, const widgetAction_t (&actions)[N], 
 			action.Set(type, p[0], p[1], p[2], p[3]);
 			break;
 	}
+}
+
+// A focus the script sets on the lobby's players or options, then the lobby's frame.
+inline void KuFuzzFocusLobby(KuFuzzByteReader& in, kuMenuScreen_Shell_Lobby* lobby) {
+	if (in.Byte() % 2 == 0) {
+		lobby->GetUserList()->SetFocusIndex(in.Signed());
+	} else {
+		lobby->GetOptions()->SetFocusIndex(in.Signed());
+	}
+	lobby->UpdateLobby();
 }
 
 // The first queued dialog answered yes or no as the script says, where there is one.

@@ -19,8 +19,7 @@ public:
 	void Initialize(kuMenuHandler* data) override;
 	void ShowScreen(mainMenuTransition_t transition) override;
 
-	// Each frame while the screen is active.
-	virtual void UpdateLobby();
+	void UpdateLobby() override;
 
 	bool PrivateMatch() const { return privateMatch; }
 

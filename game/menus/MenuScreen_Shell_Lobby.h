@@ -33,6 +33,8 @@ public:
 	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
 	                  bool forceHandled = false) override;
 
+	// Each frame while the screen is active.
+	virtual void UpdateLobby() = 0;
 	// The player under the list's focus, and whether it may be kicked: any but this player's master user.
 	bool CanKickSelectedPlayer(lobbyUserID_t& luid);
 

@@ -14,8 +14,7 @@ public:
 	void Initialize(kuMenuHandler* data) override;
 	void ShowScreen(mainMenuTransition_t transition) override;
 
-	// Each frame while the screen is active.
-	virtual void UpdateLobby();
+	void UpdateLobby() override;
 	void ShowLeaderboards();
 	// Rebuilds the options when the player's role in the party changed.
 	void UpdateOptions();
