@@ -65,7 +65,7 @@ protected:
 
 	// Shows the count rows of table as the options, each row bound to its command.
 	void SetOptionRows(const lobbyOption_t* table, int count);
-	// Keeps the players' focus on a player while the lobby shrinks.
+	// Keeps the players' focus on a player while the lobby shrinks, and the options' on a row.
 	void HoldUserFocus();
 	void HoldOptionFocus();
 	// Feeds the lobby's players into the list.
