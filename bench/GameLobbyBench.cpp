@@ -9,70 +9,29 @@
 #include <string>
 
 #include "bench/support/BenchMain.h"
-#include "bench/support/MenuBench.h"
-#include "framework/files/FileSystem.h"
-#include "game/menus/MenuHandler_Shell.h"
+#include "bench/support/LobbyBench.h"
 #include "game/menus/tests/GameLobbySession.h"
-#include "kulib/CVar.h"
-#include "renderer/RenderSystem.h"
-#include "swf/SWF.h"
-
-extern kuCVar swf_timescale;
 
 namespace {
 
 const kuBenchAims aims("time / the same shell frame drawn alone", {});
 
-class benchLobby_t {
+class benchLobby_t : public kuBenchLobby<lobbytest::Session, lobbytest::ArenaCommon> {
 public:
-	lobbytest::Session net;
-	lobbytest::ArenaCommon modes;
-	kuSession* oldSession = nullptr;
-	kuMenuHandler_Shell shell;
-	bool ok = false;
-
-	benchLobby_t() {
-		if (!kuBenchStartMenuServices("base/swf/shell.swf", "swf/shell.swf") || renderSystem == nullptr) {
-			return;
-		}
-		const std::string font = FixedAdvanceFont();
-		if (fileSystem->WriteFile("newfonts/Arial_Narrow/48.dat", font.data(), static_cast<int>(font.size()),
-		                          "fs_basepath") != static_cast<int>(font.size())) {
-			return;
-		}
-		oldSession = session;
-		session = &net;
-		modes.Install();
-		modes.Build();
-		for (int i = 0; i < 8; i++) {
-			net.game.AddUser(static_cast<localUserHandle_t>(i + 1), "^" + std::to_string(i) + "player", i - 1);
-		}
-		net.maxPlayers = 8;
-		net.game.parms.gameMap = 1;
-		net.game.parms.gameMode = 0;
-		swf_timescale.SetFloat(0.0f);  // the timelines stay: the screen's work and the drawing are measured
-		shell.Initialize("shell", nullptr);
-		if (!shell.GetGUI()->IsLoaded()) {
-			return;
-		}
-		shell.ActivateMenu(true);
-		shell.SetState(SHELL_STATE_GAME_LOBBY);
-		shell.Update();
-		shell.Update();
-		ok = shell.ActiveScreen() == SHELL_SCREEN_GAME_LOBBY;
-	}
-	~benchLobby_t() {
-		shell.Cleanup();
-		swf_timescale.SetFloat(1.0f);
-		modes.Remove();
-		session = oldSession;
-	}
+	benchLobby_t()
+	    : kuBenchLobby(SHELL_STATE_GAME_LOBBY, SHELL_SCREEN_GAME_LOBBY, [](lobbytest::Session& net) {
+		      for (int i = 0; i < 8; i++) {
+			      net.game.AddUser(static_cast<localUserHandle_t>(i + 1), "^" + std::to_string(i) + "player", i - 1);
+		      }
+		      net.maxPlayers = 8;
+		      net.game.parms.gameMap = 1;
+		      net.game.parms.gameMode = 0;
+	      }) {}
 };
 
 void KuGameLobbyFrame(benchmark::State& state) {
 	benchLobby_t menu;
-	if (!menu.ok) {
-		state.SkipWithError("the shipped shell movie did not load");
+	if (!menu.Ready(state)) {
 		return;
 	}
 	for (auto _ : state) {
@@ -87,13 +46,7 @@ BENCHMARK(KuGameLobbyFrame);
 
 void StdGameLobbyFrame(benchmark::State& state) {
 	benchLobby_t menu;
-	if (!menu.ok) {
-		state.SkipWithError("the shipped shell movie did not load");
-		return;
-	}
-	for (auto _ : state) {
-		menu.shell.GetGUI()->Render(renderSystem, 1, false);
-	}
+	menu.DrawAlone(state);
 }
 BENCHMARK(StdGameLobbyFrame);
 

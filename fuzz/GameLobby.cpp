@@ -6,45 +6,21 @@
 // crash, leak or overflow, no request goes out that a press did not ask for,
 // and a public host starts its match at most once.
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "framework/CommonDialog.h"
 #include "framework/console/CVarSystem.h"
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
-#include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/LobbyFuzz.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_DynamicList.h"
-#include "game/menus/MenuWidget_List.h"
 #include "game/menus/tests/GameLobbySession.h"
 #include "kulib/BitMsg.h"
-#include "renderer/Font.h"
-#include "renderer/images/Image.h"
 #include "swf/SWF.h"
 
 namespace {
-
-class FuzzShell : public kuMenuHandler_Shell {
-public:
-	int now = 0;
-	int Milliseconds() const override { return now; }
-	void SetPlatformTo(int p) { platform = p; }
-
-protected:
-	int SystemMilliseconds() const override { return now; }
-};
-
-std::string ShippedMovie(const char* name) {
-	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
-	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-	KuFuzzCheck(!bytes.empty());
-	return bytes;
-}
 
 const widgetAction_t ACTIONS[] = {
     WIDGET_ACTION_COMMAND,       WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_TERTIARY,
@@ -69,27 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	static lobbytest::ArenaCommon modes;
 	static kuCommonDialog dialog;
-	static bool started = false;
-	if (!started) {
-		KuFuzzWriteFont(DEFAULT_FONT);
-		const std::string movie = ShippedMovie("shell.swf");
-		KuFuzzCheck(fileSystem->WriteFile("swf/shell.swf", movie.data(), static_cast<int>(movie.size()),
-		                                  "fs_basepath") == static_cast<int>(movie.size()));
-		declManager->Init();
-		globalImages->Init();
-		dialog.Init();
-		modes.Install();
-		modes.dialog = &dialog;
-		atexit([] {
-			dialog.Shutdown();
-			dialog.ClearDialogs(true);
-			modes.Remove();
-			R_ResetFonts();
-			globalImages->Shutdown();
-			declManager->Shutdown();
-		});
-		started = true;
-	}
+	KuFuzzStartLobby(modes, dialog);
 	KuFuzzByteReader in(data, size);
 	lobbytest::Session net;
 	kuSession* const oldSession = session;
@@ -102,15 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		net.maxPlayers = in.Byte() % 12 - 1;
 		modes.arenas = in.Byte() % 4 != 0;
 		modes.Build();
-		FuzzShell shell;
-		shell.SetInGame(false);
-		shell.Initialize("shell", nullptr);
-		KuFuzzCheck(shell.GetGUI()->IsLoaded());
-		shell.ActivateMenu(true);
-		shell.GetGUI()->inhibitControl = true;
-		shell.SetPlatformTo(start / 12 % 3);
-		shell.SetState(SHELL_STATE_GAME_LOBBY);
-		shell.Update();
+		KuFuzzLobbyShell shell;
+		shell.Open(start / 12 % 3, SHELL_STATE_GAME_LOBBY);
 		kuMenuScreen* const screens[] = {shell.GetMenuScreen(SHELL_SCREEN_GAME_LOBBY),
 		                                 shell.GetMenuScreen(SHELL_SCREEN_MATCH_SETTINGS)};
 		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_GameLobby*>(screens[0]) != nullptr);
@@ -166,29 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					break;
 				case 8: {
 					kuWidgetAction action;
-					const widgetAction_t type = ACTIONS[in.Byte() % (sizeof(ACTIONS) / sizeof(ACTIONS[0]))];
-					const int count = in.Byte() % 5;
-					int p[4];
-					for (int& v : p) {
-						v = in.Signed();
-					}
-					switch (count) {
-						case 0:
-							action.Set(type);
-							break;
-						case 1:
-							action.Set(type, p[0]);
-							break;
-						case 2:
-							action.Set(type, p[0], p[1]);
-							break;
-						case 3:
-							action.Set(type, p[0], p[1], p[2]);
-							break;
-						default:
-							action.Set(type, p[0], p[1], p[2], p[3]);
-							break;
-					}
+					KuFuzzReadAction(in, ACTIONS, action);
 					kuMenuScreen* const screen = screens[in.Byte() % 2];
 					kuMenuWidget_DynamicList* const rows = settings->GetOptions();
 					kuMenuWidget* const widget =
@@ -201,27 +128,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					                    MENU_TRANSITION_SIMPLE);
 					break;
 				case 10:
-					if (in.Byte() % 2 == 0) {
-						lobby->GetUserList()->SetFocusIndex(in.Signed());
-					} else {
-						lobby->GetOptions()->SetFocusIndex(in.Signed());
-					}
-					lobby->UpdateLobby();
+					KuFuzzFocusLobby(in, lobby);
 					break;
 				case 11:
 					settings->GetSettingsData().AdjustField(in.Signed(), in.Signed());
 					cvarSystem->SetCVarInteger("si_timeLimit", in.Signed());
 					break;
 				default:
-					if (dialog.NumQueued() > 0) {
-						const kuDialogInfo& info = dialog.Queued(0);
-						kuSWFScriptFunction* f = in.Byte() % 2 == 0 ? info.acceptCallBack : info.cancelCallBack;
-						if (f != nullptr) {
-							f->AddRef();
-							f->Call(nullptr, kuSWFParmList());
-							f->Release();
-						}
-					}
+					KuFuzzAnswerDialog(in, dialog);
 					dialog.ClearDialogs(true);
 					dialog.Render(false);
 					break;

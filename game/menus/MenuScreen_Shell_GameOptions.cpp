@@ -146,13 +146,7 @@ bool kuMenuScreen_Shell_GameOptions::HandleAction(kuWidgetAction& action, const 
 			if (options == nullptr) {
 				return true;
 			}
-			int row = options->GetFocusIndex();
-			if (parms.Num() > 0) {
-				row = parms[0].ToInteger();
-				ShellFocusRow(options, row);
-			}
-			settingsData.AdjustField(row, 1);
-			options->Update();
+			ShellStepPressedRow(options, settingsData, parms);
 			return true;
 		}
 		case WIDGET_ACTION_GO_BACK:

@@ -6,8 +6,8 @@
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "game/menus/MenuScreen_Shell_Settings.h"
+#include "game/menus/MenuScreen_Shell_SystemOptions.h"
 #include "game/menus/MenuWidget_Button.h"
-#include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lib.h"
@@ -229,18 +229,7 @@ void kuMenuScreen_Shell_MatchSettings::Initialize(kuMenuHandler* data) {
 }
 
 void kuMenuScreen_Shell_MatchSettings::Update() {
-	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData());
-	if (shell != nullptr && shell->GetCmdBar() != nullptr) {
-		kuMenuWidget_CommandBar* const bar = shell->GetCmdBar();
-		bar->ClearAllButtons();
-		kuMenuWidget_CommandBar::commandBarButton_t& back = bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2);
-		back.action.Set(WIDGET_ACTION_GO_BACK);
-		if (shell->GetPlatform(false) != 2) {
-			back.label = "#str_00395";
-		}
-		bar->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY1).action.Set(WIDGET_ACTION_PRESS_FOCUSED);
-	}
-	ShellUpdateHeading(this, "#str_swf_match_settings_heading", btnBack);
+	ShellUpdateSettingsScreen(this, "#str_swf_match_settings_heading", btnBack);
 	kuMenuScreen::Update();
 }
 
@@ -296,13 +285,7 @@ bool kuMenuScreen_Shell_MatchSettings::HandleAction(kuWidgetAction& action, cons
 			if (options == nullptr) {
 				return true;
 			}
-			int row = options->GetFocusIndex();
-			if (parms.Num() > 0) {
-				row = parms[0].ToInteger();
-				ShellFocusRow(options, row);
-			}
-			settingsData.AdjustField(row, 1);
-			options->Update();
+			ShellStepPressedRow(options, settingsData, parms);
 			return true;
 		}
 		case WIDGET_ACTION_GO_BACK:

@@ -6,50 +6,24 @@
 // private matches, the browser, leaderboards, privacy and invites; a peer gets
 // leaderboards and invites. The options follow the role as it changes.
 
-#include "game/menus/MenuScreen.h"
-#include "kulib/Str.h"
-#include "kulib/containers/List.h"
+#include "game/menus/MenuScreen_Shell_Lobby.h"
 
-struct lobbyUserID_t;
-class kuMenuWidget_Button;
-class kuMenuWidget_DynamicList;
-class kuMenuWidget_LobbyList;
-
-class kuMenuScreen_Shell_PartyLobby : public kuMenuScreen {
+class kuMenuScreen_Shell_PartyLobby : public kuMenuScreen_Shell_Lobby {
 public:
-	~kuMenuScreen_Shell_PartyLobby() override;
+	kuMenuScreen_Shell_PartyLobby();
 	void Initialize(kuMenuHandler* data) override;
-	void Update() override;
-	bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
-	                  bool forceHandled = false) override;
 	void ShowScreen(mainMenuTransition_t transition) override;
-	void HideScreen(mainMenuTransition_t transition) override;
 
-	// Each frame while the screen is active.
-	virtual void UpdateLobby();
-	// The member under the list's focus, and whether it may be kicked: any but this player's master user.
-	bool CanKickSelectedPlayer(lobbyUserID_t& luid);
+	void UpdateLobby() override;
 	void ShowLeaderboards();
 	// Rebuilds the options when the player's role in the party changed.
 	void UpdateOptions();
 
-	kuMenuWidget_DynamicList* GetOptions() const { return options; }
-	kuMenuWidget_LobbyList* GetUserList() const { return userList; }
-	kuMenuWidget_Button* GetBackButton() const { return btnBack; }
-	bool ShownAsHost() const { return shownAsHost; }
-	bool ShownAsPeer() const { return shownAsPeer; }
-	const kuList<kuList<kuStr>>& GetOptionRows() const { return optionRows; }
-
-private:
-	void RunCommand(int command);
-	void SetRoleRows(bool host);
-
-	bool shownAsHost = false;
-	bool shownAsPeer = false;
-	kuMenuWidget_DynamicList* options = nullptr;
-	kuMenuWidget_LobbyList* userList = nullptr;
-	kuMenuWidget_Button* btnBack = nullptr;
-	kuList<kuList<kuStr>> optionRows;
+protected:
+	kuLobbyBase* Lobby() const override;
+	void RunCommand(int command) override;
+	void UpdateRoleRows() override { UpdateOptions(); }
+	bool OwnsCommandBar(kuMenuHandler_Shell& shell) const override;
 };
 
 #endif

@@ -42,6 +42,16 @@ void ShellFocusRow(kuMenuWidget_DynamicList* options, int n) {
 	}
 }
 
+void ShellStepPressedRow(kuMenuWidget_DynamicList* options, kuMenuDataSource& source, const kuSWFParmList& parms) {
+	int row = options->GetFocusIndex();
+	if (parms.Num() > 0) {
+		row = parms[0].ToInteger();
+		ShellFocusRow(options, row);
+	}
+	source.AdjustField(row, 1);
+	options->Update();
+}
+
 kuMenuWidget_DynamicList* ShellAddSettingsList(kuMenuScreen* screen, kuMenuHandler* data, int visible) {
 	kuMenuWidget_DynamicList* const options = new kuMenuWidget_DynamicList;
 	options->SetNumVisibleOptions(visible);

@@ -17,6 +17,9 @@ kuStr ShellUpperText(const char* key);
 // Focuses row n of a settings list, moving its view index with it; nothing when it is focused already.
 void ShellFocusRow(kuMenuWidget_DynamicList* options, int n);
 
+// A press on a settings row: the row the press names, focused first, else the focused one, stepped once.
+void ShellStepPressedRow(kuMenuWidget_DynamicList* options, kuMenuDataSource& source, const kuSWFParmList& parms);
+
 // A settings screen's wrapping list of visible rows under "info/options", added to the screen.
 kuMenuWidget_DynamicList* ShellAddSettingsList(kuMenuScreen* screen, kuMenuHandler* data, int visible);
 // Its back button under "info/btnBack", labelled, going back when pressed, added to the screen.

@@ -199,13 +199,7 @@ bool kuMenuScreen_Shell_Stereoscopics::HandleAction(kuWidgetAction& action, cons
 			if (options == nullptr) {
 				return true;
 			}
-			int row = options->GetFocusIndex();
-			if (parms.Num() > 0) {
-				row = parms[0].ToInteger();
-				ShellFocusRow(options, row);
-			}
-			settingsData.AdjustField(row, 1);
-			options->Update();
+			ShellStepPressedRow(options, settingsData, parms);
 			return true;
 		}
 		case WIDGET_ACTION_GO_BACK:

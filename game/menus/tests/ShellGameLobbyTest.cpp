@@ -24,6 +24,7 @@
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/MenuWidget_List.h"
 #include "game/menus/tests/GameLobbySession.h"
+#include "game/menus/tests/LobbyTestFixture.h"
 #include "game/menus/tests/MenuTestSupport.h"
 #include "game/menus/tests/PartySession.h"
 #include "kulib/CVar.h"
@@ -49,37 +50,12 @@ namespace {
 using lobbytest::PRIVATE_FLAGS;
 using lobbytest::PUBLIC_FLAGS;
 
-class TestShell : public kuMenuHandler_Shell {
-public:
-	int now = 1000;
-	int Milliseconds() const override { return now; }
-	void SetPlatformTo(int p) { platform = p; }
-
-protected:
-	int SystemMilliseconds() const override { return now; }
-	bool DialogActive() const override { return false; }
-};
-
-class ShellGameLobbyTest : public DeclTest {
+class ShellGameLobbyTest : public partytest::LobbyShellTest<lobbytest::Session, lobbytest::ArenaCommon> {
 protected:
 	void SetUp() override {
-		DeclTest::SetUp();
-		Start();
-		globalImages->Init();
-		Put("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());
-		const bytes_t movie = ReadHostFile("base/swf/shell.swf");
-		ASSERT_FALSE(movie.empty()) << "base/swf/shell.swf is made by the build";
-		PutGameFile("swf/shell.swf", movie);
-		oldSession = session;
-		session = &net;
-		modes.Install();
-		timescale = swf_timescale.GetFloat();
-		swf_timescale.SetFloat(0.0f);
-		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 1000);
-		dialog.Init();
-		modes.dialog = &dialog;
-		for (const char* name : {"net_inviteOnly", "si_mode", "si_map", "si_fragLimit", "si_timeLimit"}) {
-			saved.push_back({name, cvarSystem->GetCVarString(name)});
+		LobbyShellTest::SetUp();
+		if (HasFatalFailure()) {
+			return;
 		}
 		const char text[] =
 		    "{\n\"#str_online_game_starts_in_second\" \"in <DNT_VAL> second\"\n"
@@ -95,18 +71,7 @@ protected:
 	void TearDown() override {
 		shell.Cleanup();
 		kuLocalization::ClearDictionary();
-		for (const auto& [name, value] : saved) {
-			cvarSystem->SetCVarString(name.c_str(), value.c_str());
-		}
-		modes.dialog = nullptr;
-		dialog.Shutdown();
-		dialog.ClearDialogs(true);
-		modes.Remove();
-		session = oldSession;
-		swf_timescale.SetFloat(timescale);
-		R_ResetFonts();
-		globalImages->Shutdown();
-		DeclTest::TearDown();
+		LobbyShellTest::TearDown();
 	}
 	// The lobby's users: this machine's first, then others.
 	void Users(int n) {
@@ -135,102 +100,19 @@ protected:
 		shell.Update();
 	}
 	void Frame() { Frame(shell.now + 16); }
-	void Show(int screen) {
-		shell.SetNextScreen(screen, MENU_TRANSITION_SIMPLE);
-		shell.Update();
-		ASSERT_EQ(shell.ActiveScreen(), screen);
-	}
 	kuMenuScreen_Shell_GameLobby* Lobby() {
 		return dynamic_cast<kuMenuScreen_Shell_GameLobby*>(shell.GetMenuScreen(SHELL_SCREEN_GAME_LOBBY));
 	}
 	kuMenuScreen_Shell_MatchSettings* Settings() {
 		return dynamic_cast<kuMenuScreen_Shell_MatchSettings*>(shell.GetMenuScreen(SHELL_SCREEN_MATCH_SETTINGS));
 	}
-	static bool Act(kuMenuScreen* screen, widgetAction_t type, std::vector<int> parms = {},
-	                kuMenuWidget* widget = nullptr) {
-		kuWidgetAction action;
-		switch (parms.size()) {
-			case 0:
-				action.Set(type);
-				break;
-			case 1:
-				action.Set(type, parms[0]);
-				break;
-			case 2:
-				action.Set(type, parms[0], parms[1]);
-				break;
-			default:
-				action.Set(type, parms[0], parms[1], parms[2], parms[3]);
-				break;
-		}
-		return screen->HandleAction(action, kuWidgetEvent(), widget);
-	}
-	static strings_t Rows(kuMenuWidget_DynamicList* list) {
-		strings_t out;
-		for (int i = 0; i < list->NumRows(); i++) {
-			out.push_back(list->GetRow(i)[0].c_str());
-		}
-		return out;
-	}
-	// Button i's press, as "type parm..", and its description.
-	static std::string Press(kuMenuWidget_DynamicList* list, int i) {
-		kuMenuWidget_Button& b = dynamic_cast<kuMenuWidget_Button&>(list->GetChildByIndex(i));
-		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = b.GetEventActions(WIDGET_EVENT_PRESS);
-		if (actions == nullptr || actions->Num() == 0) {
-			return std::string("none ") + b.GetDescription().c_str();
-		}
-		const kuWidgetAction& a = (*actions)[0];
-		std::string out = std::to_string(a.GetType());
-		for (int p = 0; p < a.GetParms().Num(); p++) {
-			out += " " + std::to_string(a.GetParms()[p].ToInteger());
-		}
-		return out + " " + b.GetDescription().c_str();
-	}
-	std::string Prompt(kuMenuWidget_CommandBar::buttonId_t id) {
-		kuMenuWidget_CommandBar::commandBarButton_t& b = shell.GetCmdBar()->GetButton(id);
-		return std::string(b.label.c_str()) + "/" + std::to_string(b.action.GetType());
-	}
-	std::string Queue() {
-		std::string out;
-		for (int i = 0; i < dialog.NumQueued(); i++) {
-			if (!dialog.Queued(i).clear) {
-				out += std::string(out.empty() ? "" : " ") + DialogMsgName(dialog.Queued(i).msg);
-			}
-		}
-		return out;
-	}
-	void Answer(bool accept) {
-		ASSERT_GT(dialog.NumQueued(), 0);
-		kuSWFScriptFunction* f = accept ? dialog.Queued(0).acceptCallBack : dialog.Queued(0).cancelCallBack;
-		ASSERT_NE(f, nullptr);
-		f->AddRef();
-		f->Call(nullptr, kuSWFParmList());
-		f->Release();
-		dialog.Render(false);
-	}
 	std::string Text(const char* a, const char* b) {
 		kuSWFTextInstance* t = shell.GetGUI()->GetRootObject().GetNestedText("menuGameLobby", a, b);
 		return t != nullptr ? t->GetText().c_str() : "<none>";
 	}
 	std::string Wait() { return Text("waitTime", "txtVal"); }
-	strings_t Calls() const {
-		strings_t out;
-		for (const call_t& c : net.calls) {
-			out.push_back(c.name);
-		}
-		return out;
-	}
 	static bool ArchiveMarked() { return (cvarSystem->GetModifiedFlags() & CVAR_ARCHIVE) != 0; }
 	static void ClearArchive() { cvarSystem->ClearModifiedFlags(CVAR_ARCHIVE); }
-
-	TestShell shell;
-	menutest::RecordingSoundWorld sounds;
-	lobbytest::Session net;
-	lobbytest::ArenaCommon modes;
-	kuSession* oldSession = nullptr;
-	kuCommonDialog dialog;
-	float timescale = 1.0f;
-	std::vector<std::pair<std::string, std::string>> saved;
 };
 
 // ---- the public countdown

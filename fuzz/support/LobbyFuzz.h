@@ -1,0 +1,131 @@
+#ifndef FUZZ_SUPPORT_LOBBYFUZZ_H
+#define FUZZ_SUPPORT_LOBBYFUZZ_H
+
+// What the lobby screens' targets share: a shell on the script's clock, the
+// shipped shell movie with the declarations, images and a dialog queue started
+// once a process, and the script's pieces for a press and a dialog's answer.
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "framework/CommonDialog.h"
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/ByteReader.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/FuzzFont.h"
+#include "game/menus/MenuHandler_Shell.h"
+#include "game/menus/MenuScreen_Shell_Lobby.h"
+#include "game/menus/MenuWidget_DynamicList.h"
+#include "game/menus/MenuWidget_List.h"
+#include "game/menus/tests/PartySession.h"
+#include "renderer/Font.h"
+#include "renderer/images/Image.h"
+
+class KuFuzzLobbyShell : public kuMenuHandler_Shell {
+public:
+	int now = 0;
+	int Milliseconds() const override { return now; }
+	void SetPlatformTo(int p) { platform = p; }
+	// The front end started out of a game on the platform, going to the state.
+	void Open(int onPlatform, int state) {
+		SetInGame(false);
+		Initialize("shell", nullptr);
+		KuFuzzCheck(GetGUI()->IsLoaded());
+		ActivateMenu(true);
+		GetGUI()->inhibitControl = true;
+		SetPlatformTo(onPlatform);
+		SetState(state);
+		Update();
+	}
+
+protected:
+	int SystemMilliseconds() const override { return now; }
+};
+
+// The first call writes the shipped shell movie where the engine reads it and starts what the shell needs, with
+// modes as the engine core; all of it is shut down at exit. Later calls do nothing.
+inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dialog) {
+	static partytest::ModesCommon* started = nullptr;
+	static kuCommonDialog* startedDialog = nullptr;
+	if (started != nullptr) {
+		return;
+	}
+	KuFuzzWriteFont(DEFAULT_FONT);
+	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/shell.swf"), std::ios::binary);
+	const std::string movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	KuFuzzCheck(!movie.empty());
+	KuFuzzCheck(fileSystem->WriteFile("swf/shell.swf", movie.data(), static_cast<int>(movie.size()), "fs_basepath") ==
+	            static_cast<int>(movie.size()));
+	declManager->Init();
+	globalImages->Init();
+	dialog.Init();
+	modes.Install();
+	modes.dialog = &dialog;
+	started = &modes;
+	startedDialog = &dialog;
+	atexit([] {
+		startedDialog->Shutdown();
+		startedDialog->ClearDialogs(true);
+		started->Remove();
+		R_ResetFonts();
+		globalImages->Shutdown();
+		declManager->Shutdown();
+	});
+}
+
+// A press of one of the actions with up to four parameters, all read from the script.
+template <int N>
+void KuFuzzReadAction(KuFuzzByteReader& in, const widgetAction_t (&actions)[N], kuWidgetAction& action) {
+	const widgetAction_t type = actions[in.Byte() % N];
+	const int count = in.Byte() % 5;
+	int p[4];
+	for (int& v : p) {
+		v = in.Signed();
+	}
+	switch (count) {
+		case 0:
+			action.Set(type);
+			break;
+		case 1:
+			action.Set(type, p[0]);
+			break;
+		case 2:
+			action.Set(type, p[0], p[1]);
+			break;
+		case 3:
+			action.Set(type, p[0], p[1], p[2]);
+			break;
+		default:
+			action.Set(type, p[0], p[1], p[2], p[3]);
+			break;
+	}
+}
+
+// A focus the script sets on the lobby's players or options, then the lobby's frame.
+inline void KuFuzzFocusLobby(KuFuzzByteReader& in, kuMenuScreen_Shell_Lobby* lobby) {
+	if (in.Byte() % 2 == 0) {
+		lobby->GetUserList()->SetFocusIndex(in.Signed());
+	} else {
+		lobby->GetOptions()->SetFocusIndex(in.Signed());
+	}
+	lobby->UpdateLobby();
+}
+
+// The first queued dialog answered yes or no as the script says, where there is one.
+inline void KuFuzzAnswerDialog(KuFuzzByteReader& in, kuCommonDialog& dialog) {
+	if (dialog.NumQueued() == 0) {
+		return;
+	}
+	const kuDialogInfo& info = dialog.Queued(0);
+	kuSWFScriptFunction* f = in.Byte() % 2 == 0 ? info.acceptCallBack : info.cancelCallBack;
+	if (f != nullptr) {
+		f->AddRef();
+		f->Call(nullptr, kuSWFParmList());
+		f->Release();
+	}
+}
+
+#endif
