@@ -189,8 +189,10 @@ def move_map():
     world = entity([("classname", "worldspawn")], world_primitives())
     start = entity([("classname", "info_player_start"), ("name", "info_player_start_1"), ("origin", "0 0 1"),
                     ("angle", "0")], [])
-    # the lift: a 64 x 64 platform, 8 thick, on the floor at x 1152..1216
-    lift = entity([("classname", "func_plat"), ("name", "lift1"), ("model", "lift1"), ("origin", "1184 0 0")],
+    # the lift: a 64 x 64 platform, 8 thick, at x 1152..1216; placed at its top, 96 up, it rests on the floor
+    # and rises when a player steps onto it
+    lift = entity([("classname", "func_plat"), ("name", "lift1"), ("model", "lift1"), ("origin", "1184 0 96"),
+                   ("height", "96")],
                   [box((-32.0, -32.0, 0.0), (32.0, 32.0, 8.0))])
     # lamps for the engine program, after the lift: the tests that drop the lift drop them too
     lamps = "".join("\n" + entity([("classname", "light"), ("name", "lamp%d" % i), ("origin", "%s 0 256" % fmt(x)),

@@ -1,7 +1,7 @@
 // As a new player would: the engine program on the shipped movement map,
 // walked with the shipped key bindings (keys held by xdotool): the view rises
-// over the stairs and up the ladder; with the game on its own thread too, which builds the
-// render views while the main thread draws.
+// over the stairs and up the ladder, and rides the lift up; with the game on its
+// own thread too, which builds the render views while the main thread draws.
 
 #include <gtest/gtest.h>
 
@@ -123,6 +123,22 @@ TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsAndUpTheLadder) {
 	EXPECT_NEAR(foot.z, 68.0f, 1.5f);
 	EXPECT_GT(top.z, 192.0f + 40.0f) << "climbed";
 	EXPECT_GT(kuChangedPixels(before, after, 0, 639, 0, 359), 20000);
+
+	// onto the lift at rest on the floor (its top at 8): it rises 96 with the player on it
+	const view_t onLift = Place(1184, 0, 9);
+	const std::string low2 = Screenshot();
+	view_t ride;
+	for (int looks = 0; looks < 300; looks++) {
+		ride = Where();
+		if (!ride.ok || ride.z > 96.0f + 8.0f + 68.0f - 1.0f) {
+			break;
+		}
+	}
+	const std::string high2 = Screenshot();
+	EXPECT_NEAR(onLift.z, 8.0f + 68.0f, 1.5f);
+	EXPECT_GT(ride.z, 96.0f + 8.0f + 68.0f - 1.0f) << "rode the lift up";
+	EXPECT_NEAR(ride.x, 1184.0f + 3.0f, 4.0f);
+	EXPECT_GT(kuChangedPixels(low2, high2, 0, 639, 0, 359), 20000);
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
