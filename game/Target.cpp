@@ -681,6 +681,17 @@ void kuTarget_GiveSecurity::Event_Activate(kuEntity* activator) {
 	}
 }
 
+CLASS_DECLARATION(kuTarget, kuTarget_RemoveWeapons)
+EVENT(EV_Activate, kuTarget_RemoveWeapons::Event_Activate)
+END_CLASS
+
+void kuTarget_RemoveWeapons::Event_Activate(kuEntity* activator) {
+	for (kuPlayer* player : ClientPlayers()) {
+		player->RemoveAllButEssentialWeapons();
+		player->SelectWeapon(player->SlotForWeapon("weapon_fists"), true);
+	}
+}
+
 CLASS_DECLARATION(kuTarget, kuTarget_LevelTrigger)
 EVENT(EV_Activate, kuTarget_LevelTrigger::Event_Activate)
 END_CLASS
@@ -738,6 +749,17 @@ void kuTarget_FadeSoundClass::Event_Activate(kuEntity* activator) {
 void kuTarget_FadeSoundClass::Event_RestoreVolume() {
 	if (gameLocal.gameSoundWorld != nullptr) {
 		gameLocal.gameSoundWorld->FadeSoundClasses(0, spawnArgs.GetFloat("fadeDB"), spawnArgs.GetFloat("fadeTime"));
+	}
+}
+
+CLASS_DECLARATION(kuTarget, kuTarget_RumbleJoystick)
+EVENT(EV_Activate, kuTarget_RumbleJoystick::Event_Activate)
+END_CLASS
+
+void kuTarget_RumbleJoystick::Event_Activate(kuEntity* activator) {
+	if (kuPlayer* player = gameLocal.GetLocalPlayer()) {
+		player->SetControllerShake(spawnArgs.GetFloat("high_magnitude"), spawnArgs.GetInt("high_duration"),
+		                           spawnArgs.GetFloat("low_magnitude"), spawnArgs.GetInt("low_duration"));
 	}
 }
 

@@ -261,6 +261,13 @@ public:
 	void Event_Activate(kuEntity* activator);
 };
 
+// Takes every client player's weapons but the essential ones and puts the fists in their hands.
+class kuTarget_RemoveWeapons : public kuTarget {
+public:
+	CLASS_PROTOTYPE(kuTarget_RemoveWeapons);
+	void Event_Activate(kuEntity* activator);
+};
+
 // Records a level trigger in every client player's inventory.
 class kuTarget_LevelTrigger : public kuTarget {
 public:
@@ -287,6 +294,14 @@ public:
 	CLASS_PROTOTYPE(kuTarget_FadeSoundClass);
 	void Event_Activate(kuEntity* activator);
 	void Event_RestoreVolume();
+};
+
+// Rumbles the local player's game pad: "high_magnitude" and "low_magnitude" for "high_duration" and
+// "low_duration" ms.
+class kuTarget_RumbleJoystick : public kuTarget {
+public:
+	CLASS_PROTOTYPE(kuTarget_RumbleJoystick);
+	void Event_Activate(kuEntity* activator);
 };
 
 // Counts one occurrence of "achievement" for the local player.

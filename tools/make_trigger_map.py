@@ -58,10 +58,12 @@ TARGETS = [
     ("target_enablelevelweapons", "kuTarget_EnableLevelWeapons"),
     ("target_tip", "kuTarget_Tip"),
     ("target_givesecurity", "kuTarget_GiveSecurity"),
+    ("target_removeweapons", "kuTarget_RemoveWeapons"),
     ("target_leveltrigger", "kuTarget_LevelTrigger"),
     ("target_checkpoint", "kuTarget_Checkpoint"),
     ("target_enablestamina", "kuTarget_EnableStamina"),
     ("target_fadesoundclass", "kuTarget_FadeSoundClass"),
+    ("target_rumblejoystick", "kuTarget_RumbleJoystick"),
     ("target_achievement", "kuTarget_Achievement"),
 ]
 
@@ -162,6 +164,9 @@ def trigger_map():
         ("target_enablestamina", "stamina", [("enable", "1")]),
         ("target_fadesoundclass", "sound_fade", [("fadeTime", "1"), ("fadeDB", "6"), ("fadeClass", "1")]),
         ("target_achievement", "achievement", [("achievement", "20")]),
+        ("target_setinfluence", "influence", [("radius", "64"), ("effect_lights", "1"), ("time", "1")]),
+        ("target_removeweapons", "remove_weapons", []),
+        ("target_rumblejoystick", "rumble", [("high_magnitude", "0.5"), ("high_duration", "200")]),
     ]
     for i, (cls, name, keys) in enumerate(wired):
         ents.append(([("classname", cls), ("name", name), ("origin", "%d 96 96" % (32 + 16 * i))] + keys, ()))

@@ -613,4 +613,29 @@ TEST_F(TargetTest, LevelWeaponsMarkTheWorldAndSelectLater) {
 	EXPECT_EQ(kuProbe::Calls(), std::vector<std::string>{"SelectWeapon weapon_pistol"});
 }
 
+TEST_F(TargetTest, RemoveWeaponsLeavesTheEssentialOnesAndRumbleShakesThePad) {
+	kuPlayer* p = Player();
+	p->spawnArgs.Set("def_weapon0", "weapon_fists");
+	p->spawnArgs.Set("def_weapon1", "weapon_pistol");
+	p->spawnArgs.Set("def_weapon2", "weapon_flashlight");
+	p->inventory.weaponMask = 0x7;
+	Activate(SpawnTarget<kuTarget_RemoveWeapons>({}));
+	EXPECT_EQ(p->inventory.weaponMask, 0x5) << "the fists and the flashlight stay";
+
+	// the pad's two motors for their own times, on the player's clock
+	const int now = gameLocal.GetTimeGroupTime(p->timeGroup);
+	Activate(SpawnTarget<kuTarget_RumbleJoystick>(
+	    {{"high_magnitude", "0.5"}, {"high_duration", "200"}, {"low_magnitude", "0.25"}, {"low_duration", "400"}}, {},
+	    "rumble"));
+	int low = 0, high = 0;
+	p->GetControllerShake(low, high);
+	EXPECT_EQ(high, 32767);
+	EXPECT_EQ(low, 16383);
+	gameLocal.fastTimeGroup.time = now + 300;
+	gameLocal.slowTimeGroup.time = now + 300;
+	p->GetControllerShake(low, high);
+	EXPECT_EQ(high, 0);
+	EXPECT_EQ(low, 16383);
+}
+
 }  // namespace
