@@ -25,7 +25,8 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	// so a gravity too weak to matter during the load and no-clip from its first frames keep the player at its start
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
-	    "+set com_smp 0 +set s_showStartSound 1 +set g_gravity 0.001 +set g_showHud 0 +set com_disableAutoSaves 1 "
+	    "+set com_smp 0 +set s_showStartSound 1 +set g_gravity 0.001 +set g_showHud 0 +set ui_showGun 0 +set "
+	    "com_disableAutoSaves 1 "
 	    "+devmap game/doortest +wait 2 +noclip +wait 18 +screenshot shut.tga +trigger door_right +wait 12 "
 	    "+screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";
 	const std::vector<std::string> args = kuWordsOf(line);
