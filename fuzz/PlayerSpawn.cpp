@@ -100,12 +100,14 @@ bool IsSpawnError(const char* text) {
 }
 
 void DeleteSpawned() {
+	// a player deletes its weapons with it, so the walk starts over after each deletion
 	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
-		kuEntity* next = ent->spawnNode.Next();
 		if (ent->IsType(kuPlayer::Type) || ent->GetEntityDefName() == std::string("weapon_vitalstone_passive")) {
 			delete ent;
+			ent = gameLocal.spawnedEntities.Next();
+		} else {
+			ent = ent->spawnNode.Next();
 		}
-		ent = next;
 	}
 }
 

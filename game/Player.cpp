@@ -21,6 +21,7 @@
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
 #include "renderer/materials/Material.h"
+#include "renderer/models/ModelManager.h"
 #include "renderer/world/RenderWorld.h"
 
 // ---- inventory ------------------------------------------------------------------------------------------------
@@ -422,6 +423,7 @@ void kuPlayer::Init() {
 	healthPool = 0;
 	nextHealthPulse = 0;
 	nextHealthTake = 0;
+	SetupWeaponEntity();
 	currentWeapon = -1;
 	previousWeapon = -1;
 	heartRate = 70;
@@ -495,6 +497,15 @@ void kuPlayer::Init() {
 
 	achievementManager.Init(this);
 	flashlightBattery = flashlight_batteryDrainTimeMS.GetInteger();
+
+	// looked up here, at the spawn: the tick may run where declarations cannot load
+	if (laserSightHandle != -1 && gameLocal.gameRenderWorld != nullptr) {
+		gameLocal.gameRenderWorld->FreeEntityDef(laserSightHandle);
+	}
+	laserSightHandle = -1;
+	laserSightRenderEntity = renderEntity_s();
+	laserSightRenderEntity.hModel = renderModelManager != nullptr ? renderModelManager->FindModel("_BEAM") : nullptr;
+	laserSightRenderEntity.customMaterial = declManager->FindMaterial("stereoRenderLaserSight");
 }
 
 int kuPlayer::GetExpansionType() const {
@@ -586,6 +597,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteBool(inCinematic);
 	achievementManager.Save(savefile);
 	savefile->WriteStaticObject(physicsObj);
+	SaveWeapons(savefile);
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -602,6 +614,7 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	achievementManager.Restore(savefile);
 	savefile->ReadStaticObject(physicsObj);
 	RestorePhysics(&physicsObj);
+	RestoreWeapons(savefile);
 	// a model the animator did not bring back is set again from the definition, so that the player is not left
 	// with a render entity that has no model
 	if (const char* model = spawnArgs.GetString("model"); model[0] != '\0' && renderEntity.hModel == nullptr) {

@@ -702,6 +702,13 @@ public:
 	kuActor* focusCharacter = nullptr;
 
 	void SetupWeaponEntity();
+	// The weapon handling's part of the player's save record: both weapon entities and the slots.
+	void SaveWeapons(kuSaveGame* savefile) const;
+	void RestoreWeapons(kuRestoreGame* savefile);
+	// Once every object of a load is back: the handles must name weapons, which take this player as owner.
+	void CheckRestoredWeapons(kuRestoreGame* savefile);
+	// An abandoned load deletes every object once, the weapons too: the player lets go of them first.
+	void ForgetWeapons();
 	void SelectWeapon(int num, bool force);
 	void NextWeapon();
 	void PrevWeapon();

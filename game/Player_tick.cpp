@@ -238,20 +238,15 @@ void kuPlayer::EvaluateControls() {
 }
 
 void kuPlayer::PerformImpulse(int impulse) {
-	// weapons are selected by slot; the weapon handling picks the selection up from the ideal slot
 	const bool restricted = strstr(gameLocal.GetMapName(), "vori_ruvo1") != nullptr;
 	if ((impulse >= 0 && impulse <= 12) || (impulse >= 28 && impulse <= 31)) {
 		if (!restricted) {
-			idealWeapon = impulse;
+			SelectWeapon(impulse, false);
 		}
 		return;
 	}
 	switch (impulse) {
 		case 13:
-			// with a weapon the weapon handling sets the flag once the weapon reloads
-			if (weapon.GetEntity() == nullptr) {
-				SetScriptBool(AI_RELOAD, true);
-			}
 			Reload();
 			break;
 		case 14:
@@ -278,7 +273,7 @@ void kuPlayer::PerformImpulse(int impulse) {
 			if (!common->IsMultiplayer() && objectiveSystemOpen) {
 				TogglePDA();
 			} else if (!common->IsMultiplayer() && weapon_pda >= 0) {
-				idealWeapon = weapon_pda;
+				SelectWeapon(weapon_pda, true);
 			}
 			break;
 		case 22:
@@ -287,7 +282,7 @@ void kuPlayer::PerformImpulse(int impulse) {
 			}
 			break;
 		case 27:
-			idealWeapon = 18;
+			SelectWeapon(18, false);
 			break;
 		default:
 			break;

@@ -11,6 +11,7 @@
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
+#include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
 #include "game/menus/MenuHandler_HUD.h"
@@ -72,10 +73,13 @@ void kuPlayer::SetupWeaponEntity() {
 			w2->SetOwner(this);
 		}
 		currentWeapon = -1;
-		kuWeapon* light = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
-		flashlight.SetEntity(light);
-		if (light != nullptr) {
-			light->SetFlashlightOwner(this);
+		// a flashlight the player still has stays: a second would be left without its owner knowing it
+		if (flashlight.GetEntity() == nullptr) {
+			kuWeapon* light = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
+			flashlight.SetEntity(light);
+			if (light != nullptr) {
+				light->SetFlashlightOwner(this);
+			}
 		}
 	}
 	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
@@ -84,6 +88,64 @@ void kuPlayer::SetupWeaponEntity() {
 			kuWeapon::CacheWeapon(name);
 		}
 	}
+}
+
+void kuPlayer::SaveWeapons(kuSaveGame* savefile) const {
+	savefile->WriteInt(weapon.GetSpawnId());
+	savefile->WriteInt(flashlight.GetSpawnId());
+	savefile->WriteInt(currentWeapon);
+	savefile->WriteInt(idealWeapon.Get());
+	savefile->WriteInt(previousWeapon);
+	savefile->WriteInt(weaponSwitchTime);
+	savefile->WriteBool(weaponEnabled);
+	savefile->WriteBool(hiddenWeapon);
+	savefile->WriteBool(weaponGone);
+	savefile->WriteInt(flashlightBattery);
+	for (const int slot : quickSlot) {
+		savefile->WriteInt(slot);
+	}
+}
+
+void kuPlayer::RestoreWeapons(kuRestoreGame* savefile) {
+	// by spawn identifier: the weapons' own records may come later in the load (CheckRestoredWeapons runs
+	// after all of them); each loads its slot again in the first update
+	int id = 0;
+	savefile->ReadInt(id);
+	weapon.SetSpawnId(id);
+	weaponHandle = id;
+	savefile->ReadInt(id);
+	flashlight.SetSpawnId(id);
+	savefile->ReadInt(currentWeapon);
+	int ideal = -1;
+	savefile->ReadInt(ideal);
+	idealWeapon = ideal;
+	savefile->ReadInt(previousWeapon);
+	savefile->ReadInt(weaponSwitchTime);
+	savefile->ReadBool(weaponEnabled);
+	savefile->ReadBool(hiddenWeapon);
+	savefile->ReadBool(weaponGone);
+	savefile->ReadInt(flashlightBattery);
+	for (int& slot : quickSlot) {
+		savefile->ReadInt(slot);
+	}
+}
+
+void kuPlayer::CheckRestoredWeapons(kuRestoreGame* savefile) {
+	for (const int id : {weapon.GetSpawnId(), flashlight.GetSpawnId()}) {
+		kuEntity* ent = EntityForSpawnIdOrNull(id);
+		if (ent == nullptr) {
+			continue;
+		}
+		if (!ent->IsType(kuWeapon::Type)) {
+			savefile->Error("kuPlayer::Restore: weapon %d is not a weapon", id);
+		}
+		static_cast<kuWeapon*>(ent)->owner = this;
+	}
+}
+
+void kuPlayer::ForgetWeapons() {
+	weapon.SetEntity(nullptr);
+	flashlight.SetEntity(nullptr);
 }
 
 void kuPlayer::CacheWeapons() {
@@ -731,7 +793,7 @@ void kuPlayer::UpdateFlashlight() {
 		NextWeapon();
 	}
 	kuWeapon* light = flashlight.GetEntity();
-	if (light == nullptr || light->GetOwner() == nullptr) {
+	if (light == nullptr || light->GetOwner() != this) {
 		return;
 	}
 	if (common->IsMultiplayer() && health < 0) {
@@ -822,9 +884,9 @@ void kuPlayer::UpdateLaserSight() {
 	} else {
 		laserSightRenderEntity.onlyInViewId = -1;
 	}
+	// the render world takes no entity without a model
 	if (laserSightRenderEntity.hModel == nullptr) {
-		laserSightRenderEntity.hModel = renderModelManager->FindModel("_BEAM");
-		laserSightRenderEntity.customMaterial = declManager->FindMaterial("stereoRenderLaserSight");
+		return;
 	}
 	if (laserSightHandle == -1) {
 		laserSightHandle = gameLocal.gameRenderWorld->AddEntityDef(&laserSightRenderEntity);

@@ -16,6 +16,7 @@
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/Player.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
@@ -576,6 +577,10 @@ void kuRestoreGame::AbandonObjects() {
 		if (objects[i] != nullptr && objects[i]->IsType(kuActor::Type)) {
 			static_cast<kuActor*>(objects[i])->ForgetThreads();
 		}
+		// and a player's weapons
+		if (objects[i] != nullptr && objects[i]->IsType(kuPlayer::Type)) {
+			static_cast<kuPlayer*>(objects[i])->ForgetWeapons();
+		}
 	}
 	DeleteObjects();
 }
@@ -663,6 +668,11 @@ void kuRestoreGame::RestoreObjects() {
 		CallRestore_r(objects[i]->GetType(), objects[i]);
 	}
 	CheckBindTeams();
+	for (int i = 1; i < objects.Num(); i++) {
+		if (objects[i]->IsType(kuPlayer::Type)) {
+			static_cast<kuPlayer*>(objects[i])->CheckRestoredWeapons(this);
+		}
+	}
 	for (int i = 1; i < objects.Num(); i++) {
 		if (objects[i]->IsType(kuEntity::Type)) {
 			kuEntity* ent = static_cast<kuEntity*>(objects[i]);

@@ -219,9 +219,17 @@ void kuWeapon::Spawn() {
 		}
 	}
 	grabber.Initialize();
-	thread = new kuThread();
-	thread->ManualDelete();
-	thread->ManualControl();
+	ScriptThread();
+}
+
+kuThread* kuWeapon::ScriptThread() {
+	if (thread == nullptr) {
+		thread = new kuThread();
+		thread->ManualDelete();
+		thread->ManualControl();
+		thread->SetOwnerReference(&thread);
+	}
+	return thread;
 }
 
 kuEntity* kuWeapon::GetWorldModel() const {
@@ -763,10 +771,7 @@ void kuWeapon::CacheWeapon(const char* weaponName) {
 }
 
 kuThread* kuWeapon::ConstructScriptObject() {
-	if (thread == nullptr) {
-		return nullptr;
-	}
-	thread->End();
+	ScriptThread()->End();
 	const function_t* constructor = scriptObject.GetConstructor();
 	if (constructor == nullptr) {
 		gameLocal.Error("Missing constructor on '%s' for weapon", scriptObject.GetTypeName());
@@ -920,7 +925,7 @@ void kuWeapon::SetState(const char* statename, int blendFrames) {
 	if (func == nullptr) {
 		gameLocal.Error("Can't find function '%s' in object '%s'", statename, scriptObject.GetTypeName());
 	}
-	thread->CallFunction(this, func, true);
+	ScriptThread()->CallFunction(this, func, true);
 	state = statename;
 	animBlendFrames = blendFrames;
 	if (g_debugWeapon.GetBool()) {
@@ -933,12 +938,16 @@ void kuWeapon::UpdateScript() {
 	if (!isLinked || !gameLocal.newFrame) {
 		return;
 	}
+	// a restart of the scripts took the thread the state ran on: it starts over on a new one
+	if (thread == nullptr && idealState.Length() == 0) {
+		idealState = state;
+	}
 	if (idealState.Length() > 0) {
 		SetState(idealState.c_str(), animBlendFrames);
 	}
 	// a state that keeps switching stops after eleven runs in one frame
 	for (int count = 10; count >= 0; count--) {
-		const bool ended = thread->Execute();
+		const bool ended = ScriptThread()->Execute();
 		if (!ended && idealState.Length() == 0) {
 			break;
 		}
@@ -954,7 +963,7 @@ void kuWeapon::UpdateScript() {
 
 void kuWeapon::RunStateOnce(const char* statename) {
 	SetState(statename, 0);
-	thread->Execute();
+	ScriptThread()->Execute();
 }
 
 bool kuWeapon::CallScriptFunction(const char* funcName) {
@@ -1158,7 +1167,7 @@ void kuWeapon::Event_WeaponState(const char* statename, int blendFrames) {
 	}
 	isFiring = idealState.Icmp("Fire") == 0;
 	animBlendFrames = blendFrames;
-	thread->GetInterpreter().DoneProcessing();
+	ScriptThread()->GetInterpreter().DoneProcessing();
 }
 
 void kuWeapon::Event_WeaponReady() {

@@ -239,9 +239,12 @@ public:
 	void UpdateGUI();
 	void SetPushVelocity(const kuVec3& velocity);
 
+	// The weapon's own thread, made again when a restart of the scripts deleted it.
+	kuThread* ScriptThread();
+
 	// ---- the weapon's data
 	unsigned char* scriptBools[NUM_SCRIPT_BOOLS];
-	kuThread* thread;  // owned
+	kuThread* thread;  // owned; cleared when a restart of the scripts deletes it
 	bool isLinked;
 	kuStr state;
 	kuStr idealState;

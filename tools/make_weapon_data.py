@@ -43,6 +43,8 @@ VIEW_JOINTS = [
     ("guiLight", 0, (6.0, 0.0, 4.0)),
     ("ventLight", 0, (10.0, 0.0, 4.0)),
 ]
+# the view model's box sits low and to the right of the eye, as a gun held in the right hand is seen
+VIEW_BOX_AT = (6.0, -5.0, -6.0)
 WORLD_JOINTS = [
     ("origin", -1, (0.0, 0.0, 0.0)),
     ("muzzle", 0, (12.0, 0.0, 1.0)),
@@ -62,15 +64,17 @@ ANIMS = {
 SURFACE = "models/weapons/surface"
 
 
-def mesh_text(joints, size):
-    """An md5mesh of the joints and one box around the origin joint, all of it bound to that joint."""
+def mesh_text(joints, size, at=(0.0, 0.0, 0.0)):
+    """An md5mesh of the joints and one box from at along x, centred on at across, all of it bound to the origin
+    joint."""
     out = ["MD5Version 10", 'commandline "made by make_weapon_data.py"', "",
            "numJoints %d" % len(joints), "numMeshes 1", "", "joints {"]
     for name, parent, pos in joints:
         out.append('\t"%s"\t%d ( %g %g %g ) ( 0 0 0 )' % ((name, parent) + pos))
     out += ["}", ""]
     x, y, z = size
-    corners = [(cx, cy, cz) for cz in (-z, z) for cy in (-y, y) for cx in (0, x)]
+    ax, ay, az = at
+    corners = [(ax + cx, ay + cy, az + cz) for cz in (-z, z) for cy in (-y, y) for cx in (0, x)]
     faces = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
     out += ["mesh {", '\tshader "%s"' % SURFACE, "", "\tnumverts %d" % len(corners)]
     for i in range(len(corners)):
@@ -709,7 +713,8 @@ def main(argv):
         return 2
     base = argv[1]
     write_if_changed(os.path.join(base, "script", "weapons.script"), script_text())
-    write_if_changed(os.path.join(base, "models", "weapons", "view.md5mesh"), mesh_text(VIEW_JOINTS, (12, 2, 2)))
+    write_if_changed(os.path.join(base, "models", "weapons", "view.md5mesh"),
+                     mesh_text(VIEW_JOINTS, (12, 2, 2), VIEW_BOX_AT))
     write_if_changed(os.path.join(base, "models", "weapons", "world.md5mesh"), mesh_text(WORLD_JOINTS, (10, 1, 1)))
     for anim, (bits, frames, rate) in ANIMS.items():
         for kind, joints in (("view", VIEW_JOINTS), ("world", WORLD_JOINTS)):

@@ -920,7 +920,9 @@ TEST_F(EngineProcessTest, CollisionModelsNearTheViewAreDrawnInOutlineWhenAskedFo
 	                                      "-96\"\n\"size\" \"32 32 32\"\n}\n");
 	std::vector<std::string> args = smallWindow;
 	// the eye 68 above the start, as the player drops 32 onto the floor, and a view 90 degrees wide
-	args.insert(args.end(), {"+set", "pm_normalviewheight", "99.75", "+set", "g_fov", "106"});
+	// the view without the weapon in hand, which moves between the two shots
+	args.insert(args.end(),
+	            {"+set", "pm_normalviewheight", "99.75", "+set", "g_fov", "106", "+set", "ui_showGun", "0"});
 	// not "+set", which the start-up runs before everything else
 	args.insert(args.end(), {"+map", "game/crate", "+wait", "60", "+screenshot", "off.tga", "+g_showCollisionModels",
 	                         "1", "+wait", "5", "+screenshot", "on.tga", "+quit"});

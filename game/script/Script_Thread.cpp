@@ -119,6 +119,9 @@ kuThread::~kuThread() {
 	if (currentThread == this) {
 		currentThread = nullptr;
 	}
+	if (ownerReference != nullptr && *ownerReference == this) {
+		*ownerReference = nullptr;
+	}
 }
 
 // ---- class-wide ---------------------------------------------------------------------------------

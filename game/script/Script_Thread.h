@@ -79,6 +79,9 @@ public:
 	void ManualControl();
 	// The thread object survives the end of its function; the owner deletes it.
 	void ManualDelete() { interpreter.TerminateOnExit(false); }
+	// The owner's pointer to this thread: a deletion by anyone else (Restart) clears it, so the owner
+	// neither runs nor deletes a thread that is gone.
+	void SetOwnerReference(kuThread** reference) { ownerReference = reference; }
 	void CallFunction(const function_t* func, bool clearStack);
 	void CallFunction(kuEntity* self, const function_t* func, bool clearStack);
 	// For a thread whose stack is in use now: the call replaces the stack at its next run, due at once.
@@ -149,6 +152,7 @@ private:
 	int delayedSelf = 0;                          // its entity by spawn identifier, gone by then or not
 	const function_t* calledFunction = nullptr;
 	kuEntity* calledSelf = nullptr;
+	kuThread** ownerReference = nullptr;  // not saved: the owner sets it again
 
 	void Init();
 	void DebugCreated() const;

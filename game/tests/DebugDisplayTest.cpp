@@ -111,6 +111,8 @@ TEST_F(DebugDisplayTest, ActiveEntitiesShowTheirLocalBoundsAtTheirOrigin) {
 	g_showActiveEntities.SetBool(true);
 	EXPECT_EQ(Draw(), (std::vector<std::string>{
 	                      Bounds(colorGreen, Box(kuVec3(0, 0, 0), 8), at),  // the player: no size, so 16 units
+	                      // the player's flashlight, which thinks beside it, at the view it was last placed by
+	                      Bounds(colorGreen, Box(kuVec3(0, 0, 0), 8), kuVec3(0, 0, 0)),
 	                      Bounds(colorYellow, Box(kuVec3(0, 0, 0), 4), kuVec3(5000, 0, 0)),
 	                  }));
 }

@@ -27,8 +27,8 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	// inside the trigger, and back, so that every screenshot is taken from the start, placed the same way each time.
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
-	    "+set com_smp 0 +set s_showStartSound 1 +set g_showHud 0 +set com_disableAutoSaves 1 +set pm_normalviewheight "
-	    "68 "
+	    "+set com_smp 0 +set s_showStartSound 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
+	    "+set pm_normalviewheight 68 "
 	    "+devmap game/doortest +wait 18 +setviewpos 64 0 -28 0 +wait 2 +screenshot shut.tga +setviewpos 120 0 -28 0 "
 	    "+wait 2 +setviewpos 64 0 -28 0 "
 	    "+wait 10 +screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";

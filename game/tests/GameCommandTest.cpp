@@ -317,7 +317,9 @@ TEST_F(GameCommandTest, ListingsFilterAndMark) {
 	snprintf(row, sizeof(row), "%4i:-%-20s %-20s %s\n", lamp->entityNumber, "probe_lamp", "kuProbeEntity", "lightA");
 	EXPECT_NE(active.find(row), std::string::npos) << active;
 	EXPECT_NE(active.find("   0: player_vorkmarine"), std::string::npos) << active;
-	EXPECT_NE(active.find("...2 active entities\n"), std::string::npos) << active;
+	// the player's flashlight thinks beside it
+	EXPECT_NE(active.find("kuWeapon             player1_weapon_flashlight\n"), std::string::npos) << active;
+	EXPECT_NE(active.find("...3 active entities\n"), std::string::npos) << active;
 
 	EXPECT_EQ(Run("listSpawnArgs lightA"), "\"name\"  ^7\"lightA\"\n\"classname\"  ^7\"probe_lamp\"\n");
 }
@@ -600,6 +602,8 @@ TEST_F(GameCommandTest, GivingWeaponsLiftsTheMapsWeaponBan) {
 	    {"give all", {"CacheWeapons", "SelectWeapon weapon_fists"}},
 	};
 	Player()->spawnArgs.Set("def_weapon1", "weapon_fists");
+	// the probe's fists have no script to load: the player's own weapon stays empty
+	Player()->idealWeapon = -1;
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.command);
 		gameLocal.world->spawnArgs.Set("no_Weapons", "1");
@@ -633,6 +637,9 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 	    {"testBoneFx fx/probe head ignored", "Cannot find bone head\n"},
 	    {"weaponSplat", ""},  // no weapon: nothing
 	};
+	// a player without its weapon, as a client's may be
+	delete Player()->weapon.GetEntity();
+	Player()->weapon.SetEntity(nullptr);
 	for (const auto& c : cases) {
 		EXPECT_EQ(Run(c.command), c.printed) << c.command;
 	}
@@ -647,6 +654,8 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 	kuDict args;
 	args.Set("name", "pistol");
 	kuWeapon* weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuProbeWeapon::Type, &args));
+	// in place of the weapon the respawn made
+	delete Player()->weapon.GetEntity();
 	Player()->weapon.SetEntity(weapon);
 	Run("weaponSplat");
 	EXPECT_EQ(Calls(), (std::vector<std::string>{"BloodSplat pistol 2"}));
@@ -656,10 +665,11 @@ TEST_F(GameCommandTest, ModelEffectAndWeaponTests) {
 }
 
 TEST_F(GameCommandTest, AnimationListingsOfNoAnimations) {
-	// the player, an actor, has an animator without a model
+	// the player, an actor, has an animator without a model, and so have its weapon, its flashlight and their
+	// world models
 	EXPECT_EQ(Run("listAnims"),
 	          "\n0 memory used in 0 anims\n80 memory used in 0 joint names\n"
-	          "0 memory used in 1 entity animators\n");
+	          "0 memory used in 5 entity animators\n");
 	EXPECT_EQ(Run("listAnims probe_missing"), "Entitydef 'probe_missing' not found\n");
 	// an entity definition without a model definition has no animations
 	EXPECT_EQ(Run("listAnims probe_crate"), "----------------\n0 anims\n");
@@ -670,7 +680,7 @@ TEST_F(GameCommandTest, AnimationsAreListedAndReloadedAsCheats) {
 	ASSERT_NE(animationLib.GetAnim("models/probe/walk.md5anim"), nullptr);
 	EXPECT_TRUE(std::regex_match(
 	    Run("listAnims"), std::regex(" *[0-9]+ bytes :  0 refs : models/probe/walk\\.md5anim\n\n[0-9]+ memory used "
-	                                 "in 1 anims\n[0-9]+ memory used in 3 joint names\n0 memory used in 1 "
+	                                 "in 1 anims\n[0-9]+ memory used in 3 joint names\n0 memory used in 5 "
 	                                 "entity animators\n")))
 	    << Run("listAnims");
 

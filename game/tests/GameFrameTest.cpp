@@ -398,7 +398,8 @@ TEST_F(GameFrameTest, FrameTimingPrintsTheThinkCount) {
 	ASSERT_NE(at, std::string::npos) << roles.prints;
 	EXPECT_NE(roles.prints.find(" th:", at), std::string::npos);
 	EXPECT_NE(roles.prints.find(" ev:", at), std::string::npos);
-	EXPECT_NE(roles.prints.find(" 2 ents \n", at), std::string::npos);  // the player keeps real time
+	// the player and its flashlight keep real time
+	EXPECT_NE(roles.prints.find(" 3 ents \n", at), std::string::npos) << roles.prints.substr(at);
 }
 
 // ---- the camera and drawing --------------------------------------------------------------

@@ -310,6 +310,9 @@ TEST_F(ReliableTest, LateJoinersGetTheSyncedVariablesAndSavedEventsInOrder) {
 	// the client applies the replay as it arrives
 	StartClient();
 	gameLocal.spawnCount = handle >> GENTITYNUM_BITS;
+	// the host's players made their weapons, a client's do not: the box takes the host's number, as a
+	// snapshot would place it
+	gameLocal.firstFreeIndex[0] = handle & (MAX_GENTITIES - 1);
 	kuEventBox* mine = static_cast<kuEventBox*>(Spawn("event_box"));
 	ASSERT_EQ(gameLocal.GetSpawnId(mine), handle);
 	Message replay;

@@ -52,6 +52,8 @@ protected:
 		player->spawnArgs.Set("def_weapon2", "weapon_shotgun");
 		player->spawnArgs.Set("def_weapon3", "weapon_plasma");
 		player->spawnArgs.Set("def_weapon4", "weapon_missing");
+		// these weapons are ammunition tables without a script: the tick has none to raise
+		player->idealWeapon = -1;
 		roles.Clear();
 	}
 	void TearDown() override {

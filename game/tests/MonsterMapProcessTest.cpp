@@ -18,7 +18,7 @@ class MonsterMapProcessTest : public kuMapProcessTest {};
 TEST_F(MonsterMapProcessTest, ASpawnedMonsterIsListedAndItsMoveLinesShowWithTheDebugSwitch) {
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
-	    "+set com_smp 1 +set g_showHud 0 +set com_disableAutoSaves 1 "
+	    "+set com_smp 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
 	    "+devmap game/testbox +wait 20 +spawn monster_test name imp +wait 30 +listMonsters "
 	    "+screenshot plain.tga +ai_debugMove 1 +wait 10 +screenshot debug.tga +ai_debugMove 0 +wait 10 "
 	    "+screenshot plain_again.tga +quit";

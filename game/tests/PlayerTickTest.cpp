@@ -256,39 +256,53 @@ TEST_F(PlayerTickTest, TheLegsTurnWhenTheViewTurnsTooFarStandingStill) {
 }
 
 TEST_F(PlayerTickTest, AnImpulseIsPerformedOncePerSequenceAndNotOnRestrictedMaps) {
-	Impulse(5);
+	// the player holds slots 0, 2, 3 (the PDA) and 18; the selection takes only a held, defined slot
+	Impulse(2);
 	Run(1);
-	EXPECT_EQ(Player()->idealWeapon.Get(), 5);
+	EXPECT_EQ(Player()->idealWeapon.Get(), 2);
 	// the same sequence again does nothing
-	Player()->idealWeapon = -1;
+	Player()->idealWeapon = 0;
 	Run(3);
-	EXPECT_EQ(Player()->idealWeapon.Get(), -1);
+	EXPECT_EQ(Player()->idealWeapon.Get(), 0);
 	Impulse(27);
 	Run(1);
 	EXPECT_EQ(Player()->idealWeapon.Get(), 18);
+	// a slot without a definition is refused with the selection's message
+	testCommon.Clear();
+	Impulse(5);
+	Run(1);
+	EXPECT_EQ(Player()->idealWeapon.Get(), 18);
+	EXPECT_NE(testCommon.prints.find("Invalid weapon\n"), std::string::npos);
+	// the PDA's slot is forced, but without a PDA only the tip shows
+	Player()->tipUp = false;
 	Impulse(19);
 	Run(1);
-	EXPECT_EQ(Player()->idealWeapon.Get(), 3) << "the PDA's slot";
-	Impulse(13);
-	Run(1);
-	EXPECT_TRUE(Player()->GetScriptBool(kuPlayer::AI_RELOAD));
+	EXPECT_EQ(Player()->idealWeapon.Get(), 18);
+	EXPECT_TRUE(Player()->tipUp);
+	// the selection switches the weapon through its script: the raised slot is the ideal one
+	for (int i = 0; i < 10; i++) {
+		Run(1);
+	}
+	EXPECT_EQ(Player()->currentWeapon, 18);
+	ASSERT_NE(Player()->weapon.GetEntity(), nullptr);
+	EXPECT_EQ(Player()->weapon.GetEntity()->GetStatus(), WP_READY);
 
 	const kuStr mapName = gameLocal.mapFileName;
 	gameLocal.mapFileName = "maps/game/vori_ruvo1_test.map";
-	for (const int impulse : {0, 7, 12, 28, 31}) {
-		Player()->idealWeapon = -1;
+	for (const int impulse : {0, 2, 12, 28, 31}) {
+		Player()->idealWeapon = 3;
 		Impulse(impulse);
 		Run(1);
-		EXPECT_EQ(Player()->idealWeapon.Get(), -1) << impulse;
+		EXPECT_EQ(Player()->idealWeapon.Get(), 3) << impulse;
 	}
 	Impulse(27);
 	Run(1);
 	EXPECT_EQ(Player()->idealWeapon.Get(), 18) << "not restricted";
 	// case matters
 	gameLocal.mapFileName = "maps/game/VORI_RUVO1.map";
-	Impulse(2);
+	Impulse(0);
 	Run(1);
-	EXPECT_EQ(Player()->idealWeapon.Get(), 2);
+	EXPECT_EQ(Player()->idealWeapon.Get(), 0);
 	gameLocal.mapFileName = mapName;
 }
 
@@ -465,11 +479,10 @@ class PlayerViewTest : public GameTest {
 protected:
 	// A carried weapon with a zoom of 40.
 	kuWeapon* Arm() {
-		kuDict args;
-		args.Set("classname", "test_weapon");
-		kuEntity* ent = nullptr;
-		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
-		auto* w = static_cast<kuWeapon*>(ent);
+		// the weapon the player made for itself, with no slot to load: the tick leaves its fields alone
+		kuWeapon* w = Player()->weapon.GetEntity();
+		EXPECT_NE(w, nullptr);
+		Player()->idealWeapon = -1;
 		w->zoomFov = 40;
 		// a weapon spawned without a def has no sway: give it the sway a def gets when it names none
 		w->weaponAngleOffsetAverages = 10;
@@ -477,7 +490,6 @@ protected:
 		w->weaponAngleOffsetMax = 10.0f;
 		w->weaponOffsetTime = 400.0f;
 		w->weaponOffsetScale = 0.005f;
-		Player()->weapon.SetEntity(w);
 		return w;
 	}
 	static float Length(const kuVec3& v) { return v.Length(); }

@@ -124,13 +124,11 @@ protected:
 		EXPECT_EQ(n, expects.size()) << "the model answered every case";
 	}
 
+	// The weapon the player made for itself, with no slot to load: the tick leaves its fields alone.
 	kuWeapon* Arm() {
-		kuDict args;
-		args.Set("classname", "test_weapon");
-		kuEntity* ent = nullptr;
-		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
-		auto* w = static_cast<kuWeapon*>(ent);
-		Player()->weapon.SetEntity(w);
+		kuWeapon* w = Player()->weapon.GetEntity();
+		EXPECT_NE(w, nullptr);
+		Player()->idealWeapon = -1;
 		return w;
 	}
 };

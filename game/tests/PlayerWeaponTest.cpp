@@ -17,6 +17,7 @@
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "renderer/models/ModelManager.h"
@@ -149,7 +150,6 @@ protected:
 		ASSERT_EQ(Error([&] {
 			          gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, -2, 0);
 			          gameLocal.SpawnPlayer(0);
-			          P()->SetupWeaponEntity();
 		          }),
 		          "<no error>");
 		ASSERT_NE(P()->weapon.GetEntity(), nullptr);
@@ -469,6 +469,22 @@ TEST_F(PlayerWeaponTest, TheTickSwitchesThroughTheScriptAndFireAndReloadReachThe
 	EXPECT_EQ(W()->GetStatus(), WP_READY);
 	EXPECT_FALSE(P()->GetScriptBool(kuPlayer::AI_RELOAD));
 	EXPECT_EQ(P()->inventory.clip[1].Get(), W()->AmmoInClip()) << "the clip memory follows the weapon";
+}
+
+TEST_F(PlayerWeaponTest, AWeaponWhoseThreadARestartDeletedSwitchesOnANewOneAndGoesOnce) {
+	Carry((1 << 0) | (1 << 1), 24, 0, 0);
+	RaiseSlot(1);
+	// a restart of the scripts deletes every thread, the weapon's too; the player lets go of its own first
+	P()->ShutdownThreads();
+	kuThread::Restart();
+	gameLocal.frameCommandThread = nullptr;
+	EXPECT_EQ(W()->thread, nullptr);
+	// the next switch runs the weapon's states again, on a thread of its own
+	RaiseSlot(0);
+	ASSERT_NE(W()->thread, nullptr);
+	EXPECT_TRUE(W()->thread->IsManuallyControlled());
+	EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), "weapon_fists");
+	// the player's deletion at the end takes the weapon and its thread once (the sanitizer would see a second)
 }
 
 TEST_F(PlayerWeaponTest, AnEmptyWeaponSwitchesToTheNextBestUnlessTheUserTurnedItOff) {

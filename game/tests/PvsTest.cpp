@@ -590,6 +590,8 @@ TEST_F(CurrentPvsTest, PlayerSetsFollowThePlayersAndTheirCameras) {
 	EXPECT_EQ(gameLocal.playerPVS.i, -1);
 	EXPECT_EQ(gameLocal.playerConnectedAreas.i, -1);
 
+	// the players' weapons take numbers past the client slots, as after a map load
+	gameLocal.firstFreeIndex[0] = MAX_CLIENTS;
 	kuDict args;
 	args.SetInt("spawn_entnum", 0);
 	kuPlayer* player = static_cast<kuPlayer*>(gameLocal.SpawnEntityType(kuPlayer::Type, &args, false, true));

@@ -165,6 +165,10 @@ protected:
 		// a body with the hand the world models hang from
 		Player()->SetModel("anim_body");
 		ASSERT_NE(Player()->GetAnimator()->GetJointHandle("Hand_L"), -1);
+		// a weapon of the test's own in the player's hands, which the player's tick leaves to the test: the
+		// player's own goes first
+		delete Player()->weapon.GetEntity();
+		Player()->weapon.SetEntity(nullptr);
 		ASSERT_EQ(Error([&] { weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr)); }),
 		          "<no error>");
 		weapon->SetOwner(Player());
@@ -173,7 +177,7 @@ protected:
 	void TearDown() override {
 		g_debugWeapon.SetBool(false);
 		g_infiniteAmmo.SetBool(false);
-		// the player owns its weapon: it goes first
+		// it names the player as its owner: it goes first
 		delete weapon;
 		GameTest::TearDown();
 	}
@@ -571,8 +575,8 @@ TEST_F(WeaponTest, AMultiplayerClipAboveItsFieldIsClampedWithAWarning) {
 
 TEST_F(WeaponTest, OwnersNameTheWeaponAndItsWorldModel) {
 	EXPECT_STREQ(weapon->GetName(), "player1_weapon");
-	kuWeapon* light = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
-	light->SetFlashlightOwner(Player());
+	kuWeapon* light = Player()->flashlight.GetEntity();
+	ASSERT_NE(light, nullptr);
 	EXPECT_STREQ(light->GetName(), "player1_weapon_flashlight");
 	EXPECT_STREQ(light->GetWorldModel()->GetName(), "player1_weapon_flashlight_worldmodel");
 	// the world model goes with its weapon

@@ -203,17 +203,19 @@ TEST_P(ShellMapsProcessTest, EachNamedMapLoadsInTurnAndShowsItsLitRoomsFromItsSt
 	const size_t first = std::min(all.size(), GetParam() * share);
 	const std::vector<std::string> maps(all.begin() + first, all.begin() + std::min(all.size(), first + share));
 	ASSERT_FALSE(maps.empty());
-	// more commands than a command line holds: a script of the user's own
+	// more commands than a command line holds: a script of the user's own; the rooms shown without the weapon in
+	// hand
 	std::ofstream script(SaveBase() + "/walk_maps.cfg");
 	for (size_t i = 0; i < maps.size(); i++) {
 		script << "map " << maps[i] << "\nwait 10\nscreenshot shot" << i << ".tga\n";
 	}
 	script << "quit\n";
 	script.close();
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
-	                                      {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set",
-	                                       "r_windowHeight", "480", "+set", "net_port", "-1", "+exec", "walk_maps.cfg"},
-	                                      "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const kuProgramRun run =
+	    kuRunProgram(dir, KU_ENGINE_EXE,
+	                 {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480",
+	                  "+set", "net_port", "-1", "+set", "ui_showGun", "0", "+exec", "walk_maps.cfg"},
+	                 "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	std::string warnings;
 	std::istringstream lines(run.out);

@@ -178,6 +178,29 @@ TEST_F(ScriptThreadTest, NumbersStartAtOneWrapPastZeroAndSkipNumbersInUse) {
 	EXPECT_EQ((new kuThread())->GetThreadNum(), 1);
 }
 
+TEST_F(ScriptThreadTest, ARestartClearsTheOwnersPointerToAThreadItDeletes) {
+	// an owner that deletes its thread itself learns that a restart deleted it first, so it deletes nothing
+	// twice; a pointer the owner has moved on to another thread is left alone
+	kuThread* owned = new kuThread();
+	owned->ManualDelete();
+	owned->SetOwnerReference(&owned);
+	kuThread* first = new kuThread();
+	kuThread* second = new kuThread();
+	kuThread* slot = second;
+	first->SetOwnerReference(&slot);
+	delete first;
+	EXPECT_EQ(slot, second);
+	kuThread::Restart();
+	EXPECT_EQ(owned, nullptr);
+	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
+	// deleted by its owner, the thread leaves the pointer cleared too
+	kuThread* mine = new kuThread();
+	mine->ManualDelete();
+	mine->SetOwnerReference(&mine);
+	delete mine;
+	EXPECT_EQ(mine, nullptr);
+}
+
 TEST_F(ScriptThreadTest, EachWaitResumesAtItsTime) {
 	Compile(
 	    "void timed() {\n\t$probe.thrLog(\"a\");\n\t$probe.thrWait(0.5);\n\t$probe.thrLog(\"b\");\n}\n"

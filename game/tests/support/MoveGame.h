@@ -3,7 +3,9 @@
 
 // A running game on the shipped movement test map (tools/make_move_map.py)
 // with the real collision world, a one-room render world and the player in
-// slot 0, driven by a table of user commands one tick at a time.
+// slot 0, driven by a table of user commands one tick at a time. The player
+// holds four weapons (slots 0, 2, 3 and 18) without models whose script only
+// switches its status.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +36,48 @@ object player_tick {
 };
 void player_tick::init() {
 }
+scriptEvent void waitFrame();
+scriptEvent void weaponState(string stateFunction, float blendFrames);
+scriptEvent void weaponReady();
+scriptEvent void weaponHolstered();
+scriptEvent void weaponRising();
+scriptEvent void weaponLowering();
+object weapon_tick {
+	boolean WEAPON_ATTACK; boolean WEAPON_RELOAD; boolean WEAPON_NETRELOAD; boolean WEAPON_NETENDRELOAD;
+	boolean WEAPON_NETFIRING; boolean WEAPON_RAISEWEAPON; boolean WEAPON_LOWERWEAPON;
+	void init(); void Raise(); void Idle(); void Lower(); void Holstered(); void UpdateSkin();
+};
+void weapon_tick::init() {
+	weaponState("Raise", 0);
+}
+void weapon_tick::Raise() {
+	weaponRising();
+	weaponState("Idle", 0);
+}
+void weapon_tick::Idle() {
+	weaponReady();
+	while (1) {
+		if (WEAPON_LOWERWEAPON) {
+			weaponState("Lower", 0);
+		}
+		sys.waitFrame();
+	}
+}
+void weapon_tick::Lower() {
+	weaponLowering();
+	weaponState("Holstered", 0);
+}
+void weapon_tick::Holstered() {
+	weaponHolstered();
+	while (1) {
+		if (WEAPON_RAISEWEAPON) {
+			weaponState("Raise", 0);
+		}
+		sys.waitFrame();
+	}
+}
+void weapon_tick::UpdateSkin() {
+}
 )";
 
 const char* const moveDefs = R"(
@@ -45,8 +89,16 @@ entityDef player_vorkmarine {
 	"health" "100"
 	"maxhealth" "100"
 	"def_weapon0" "weapon_fists"
+	"def_weapon2" "weapon_tick"
 	"def_weapon3" "weapon_pda"
+	"def_weapon18" "weapon_tick18"
+	"weapon_bits" "262157"
 }
+entityDef ammo_types { "ammo_none" "0" }
+entityDef weapon_tick { "spawnclass" "kuWeapon" "weapon_scriptobject" "weapon_tick" }
+entityDef weapon_fists { "inherit" "weapon_tick" }
+entityDef weapon_pda { "inherit" "weapon_tick" }
+entityDef weapon_tick18 { "inherit" "weapon_tick" }
 entityDef func_mountedobject { "spawnclass" "kuFuncMountedObject" }
 entityDef test_weapon { "spawnclass" "kuWeapon" }
 entityDef test_projectile { "spawnclass" "kuProjectile" }

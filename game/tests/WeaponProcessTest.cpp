@@ -1,0 +1,77 @@
+// As a new player would: the engine program on the shipped box map. The
+// player raises its pistol through the weapon's script, and the view model is
+// drawn low on the right in front of the lit room.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "game/menus/tests/FrontEndDriver.h"
+#include "game/tests/support/MapProcess.h"
+
+namespace {
+
+// The summed brightest channel of the pixels in the rectangle, from the top left.
+long Brightness(const std::string& tga, int x0, int y0, int x1, int y1) {
+	long sum = 0;
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			const frontend::colour_t p = frontend::PixelAt(tga, x, y);
+			sum += std::max({p.r, p.g, p.b});
+		}
+	}
+	return sum;
+}
+
+// The wall ahead, above the gun and clear of the HUD.
+long Wall(const std::string& tga) {
+	return Brightness(tga, 120, 60, 520, 300);
+}
+
+class WeaponProcessTest : public frontend::Driver {
+protected:
+	WeaponProcessTest() { prefix = "weapon"; }
+
+	// Until the map runs: the pistol (the start's weapon) is up once its status reads ready.
+	bool Started() {
+		return Poll([&] { return Log().find("weapon state : Idle") != std::string::npos; });
+	}
+	// The pointer at the window's centre, where the game keeps it: the view turns no more.
+	bool Centre() {
+		if (window.empty()) {
+			Poll([&] {
+				window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+				return !window.empty();
+			});
+		}
+		return !window.empty() &&
+		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0;
+	}
+};
+
+TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
+	// the weapon's script states in the log
+	Start({"+set", "g_debugWeapon", "1", "+map", "game/testbox"}, {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_TRUE(Started()) << Log();
+	EXPECT_NE(Log().find("weapon state : Raise"), std::string::npos) << "raised through its script";
+	// the lamp's light on the wall once the room is drawn, and the view still
+	ASSERT_TRUE(Centre());
+	ASSERT_TRUE(Shows([&](const std::string& shot) { return Wall(shot) > 400L * 240 * 64; }));
+	std::string still = last;
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		const bool same = kuChangedPixels(still, shot, 0, 639, 80, 299) == 0;
+		still = shot;
+		return same;
+	}));
+
+	// the view model low on the right, in front of the room: gone with the gun hidden
+	const std::string gun = Screenshot();
+	Command("set ui_showGun 0");
+	ASSERT_TRUE(Shows([&](const std::string& shot) { return kuChangedPixels(gun, shot, 400, 639, 330, 479) > 4000; }))
+	    << "the gun covers the lower right";
+	EXPECT_LT(kuChangedPixels(gun, last, 0, 319, 80, 239), 200) << "and nothing of the room's upper left";
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+}  // namespace
