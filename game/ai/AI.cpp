@@ -388,6 +388,7 @@ void kuAI::Spawn() {
 	particles.Clear();
 	restartParticles = true;
 	useBoneAxis = spawnArgs.GetBool("useBoneAxis");
+	SpawnParticles("smokeParticleSystem");
 
 	if (numCinematics != 0 || spawnArgs.GetBool("hide") || spawnArgs.GetBool("teleport") ||
 	    spawnArgs.GetBool("trigger_anim")) {
@@ -480,7 +481,9 @@ void kuAI::Think() {
 		viewAxis = kuAngles(0.0f, currentYaw, 0.0f).ToMat3();
 
 		if (numCinematics != 0) {
-			// the cinematics come with the monster's effects; until then they hold the monster still
+			if (!IsHidden() && torsoAnim.AnimDone(0)) {
+				PlayCinematic();
+			}
 			RunPhysics();
 		} else if (IsHidden() && !allowHiddenMovement) {
 			UpdateAIScript();
@@ -506,6 +509,7 @@ void kuAI::Think() {
 					} else {
 						StaticMove();
 					}
+					PlayChatter();
 					CheckBlink();
 					break;
 				default:
@@ -528,6 +532,7 @@ void kuAI::Think() {
 
 	UpdateMuzzleFlash();
 	UpdateAnimation();
+	UpdateParticles();
 	Present();
 	UpdateDamageEffects();
 	LinkCombat();
@@ -538,13 +543,6 @@ void kuAI::Think() {
 		gameLocal.gameRenderWorld->DrawTextA(va("%d", health), GetEyePosition() + kuVec3(0.0f, 0.0f, 20.0f), 0.5f,
 		                                     colorWhite, axis, 1);
 	}
-}
-
-bool kuAI::UpdateAnimationControllers() {
-	if (move.moveType == MOVETYPE_FLY) {
-		AdjustFlyingAngles();
-	}
-	return kuActor::UpdateAnimationControllers();
 }
 
 void kuAI::DormantBegin() {

@@ -25,6 +25,9 @@ class kuSoundShader;
 // "ai_think": while false no monster thinks.
 extern kuCVar ai_think;
 
+// The think flag of a monster whose joint smoke is emitting.
+const int TF_PARTICLES = 16;
+
 enum moveType_t {
 	MOVETYPE_DEAD,
 	MOVETYPE_ANIM,   // moved by animation deltas
@@ -352,6 +355,25 @@ public:
 	// The next cinematic animation, or the end of the sequence.
 	void PlayCinematic();
 
+	// ---- effects and chatter
+	// Each key of the prefix names "particle-joint", or one text for both.
+	void SpawnParticles(const char* keyName);
+	// The record is written also when nothing starts; null then.
+	const kuDeclParticle* SpawnParticlesOnJoint(particleEmitter_s& pe, const char* particleName, const char* jointName);
+	void UpdateParticles();
+	void TriggerParticles(const char* jointName);
+	// The emitter of that name, spawned on the joint when new; null (with a warning) for a name too long to
+	// keep or a joint the model lacks.
+	kuEntity* StartEmitter(const char* emitterName, const char* jointName, const char* particleName);
+	kuEntity* GetEmitter(const char* emitterName) const;
+	void StopEmitter(const char* emitterName);
+	void TriggerFX(const char* jointName, const char* fx);
+	bool CanPlayChatterSounds() const override;
+	void PlayChatter();
+	const kuList<particleEmitter_s>& GetParticles() const { return particles; }
+	int GetChatTime() const { return chatTime; }
+	const kuSoundShader* GetChatSound() const { return chatSnd; }
+
 	// ---- ranged attacks
 	void CalculateAttackOffsets();
 	void CreateProjectileClipModel() const;
@@ -528,6 +550,8 @@ private:
 	static float TickSeconds();
 	// A monster's joint by key, with the warning the key's owner prints.
 	jointHandle_t JointByKey(const char* key, bool onHead);
+	// Now plus a random share between a half and all of focusAlignTime.
+	int NextHeadAlignTime() const;
 };
 
 // Accepts navigation areas that cannot be seen from a position.
