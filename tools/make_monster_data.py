@@ -2,7 +2,8 @@
 """Writes the test monsters of base/ on the test actor's body and animations (tools/make_actor_data.py): a
 walking monster and its flying twin, monsters of a second team and rank, a ranged monster with its projectile
 ("projectile_test"), melee and damage definitions and a combat node ("def/monster_test.def"), their script object
-("script/monster_test.script": the monster variables the game links, an idle and a killed state) and the
+("script/monster_test.script": the monster variables the game links, an idle and a killed state), monsters with
+joint smoke, chatter and cinematics, a thrower with its crate, their smoke ("particles/monster_test.prt") and the
 body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
 
     tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
@@ -63,6 +64,43 @@ entityDef monster_test_ranged {
 	"flashRadius"		"120"
 	"flashTime"			"0.1"
 	"mtr_flashShader"	"lights/monster_test_flash"
+}
+
+// smoke on its joints, a chatter sound and two cinematics
+entityDef monster_test_effects {
+	"inherit"			"monster_test"
+	"smokeParticleSystem"	"monster_test/smoke-head"
+	"smokeParticleSystem2"	"monster_test/smoke"
+	"smokeParticleSystem3"	"monster_test/smoke-"
+	"smoke_burnParticleSystem"	"monster_test/smoke-spine"
+	"snd_chatter"		"monster_test_chatter"
+	"chatter_min"		"2"
+	"chatter_max"		"4"
+	"snd_chatter_combat"	"monster_test_chatter"
+	"chatter_combat_min"	"1"
+	"chatter_combat_max"	"1"
+}
+
+entityDef monster_test_cinematic {
+	"inherit"			"monster_test"
+	"num_cinematics"	"2"
+	"anim1"				"stand"
+	"anim2"				"range_attack"
+}
+
+// hurls loose objects at its enemy
+entityDef monster_test_thrower {
+	"inherit"			"monster_test"
+	"spawnclass"		"kuAI_Vessra"
+}
+
+// a loose crate to throw
+entityDef moveable_test_crate {
+	"spawnclass"		"kuMoveable"
+	"mins"				"-8 -8 -8"
+	"maxs"				"8 8 8"
+	"density"			"0.5"
+	"health"			"0"
 }
 
 entityDef projectile_test {
@@ -150,6 +188,17 @@ void monster_test::torso_turn() {
 """ % fields
 
 
+PARTICLES = """// the test monsters' smoke: made by tools/make_monster_data.py
+particle monster_test/smoke {
+	{
+		count 4
+		time 1
+		cycles 1
+	}
+}
+"""
+
+
 def skin_tga():
     """An uncompressed 24-bit 8 x 8 TGA of one colour."""
     header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0)
@@ -170,6 +219,7 @@ def main():
     base = sys.argv[1]
     write(base, "def/monster_test.def", DEFS)
     write(base, "script/monster_test.script", script())
+    write(base, "particles/monster_test.prt", PARTICLES)
     path = os.path.join(base, "textures", "actor_test", "skin.tga")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:

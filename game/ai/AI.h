@@ -657,6 +657,7 @@ protected:
 	kuHashTable<funcEmitter_s> funcEmitters;
 	kuEntityPtr<kuEntity> harvestEntity;
 
+public:
 	// ---- script events
 	void Event_Touch(kuEntity* other, trace_s* trace);
 	void Event_FindEnemy(int useFOV);
@@ -822,6 +823,22 @@ private:
 	jointHandle_t JointByKey(const char* key, bool onHead);
 	// Now plus a random share between a half and all of focusAlignTime.
 	int NextHeadAlignTime() const;
+};
+
+// A monster that hurls loose objects at its enemy when its script asks.
+class kuAI_Vessra : public kuAI {
+public:
+	CLASS_PROTOTYPE(kuAI_Vessra);
+
+	// A visible loose object in the box around the monster, not too near the enemy's eyes, not behind the
+	// monster as the enemy sees it, with a throw that reaches the enemy; each listed entity is tried once from
+	// a random start. Null without an enemy or such an object.
+	kuEntity* ChooseObjectToThrow(const kuVec3& mins, const kuVec3& maxs, float speed, float minDist, float offset);
+	// At the enemy's eyes, or straight ahead without an enemy; a loose object hurts what it hits for a while.
+	void ThrowObjectAtEnemy(kuEntity* ent, float speed);
+
+	void Event_ChooseObjectToThrow(const kuVec3& mins, const kuVec3& maxs, float speed, float minDist, float offset);
+	void Event_ThrowObjectAtEnemy(kuEntity* ent, float speed);
 };
 
 // Accepts navigation areas that cannot be seen from a position.
