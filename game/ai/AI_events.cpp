@@ -431,10 +431,12 @@ void kuAI::Event_CanHitEnemyFromAnim(const char* animname) {
 	dir.z = 0.0f;
 	dir.Normalize();
 	const kuMat3 axis = dir.ToMat3();
-	kuVec3 fromPos = org;
-	if (anim >= 0 && anim < missileLaunchOffset.Num()) {
-		fromPos = org + missileLaunchOffset[anim] * axis;
+	if (anim < 0 || anim >= missileLaunchOffset.Num()) {
+		gameLocal.Warning("no launch offset for animation '%s' on '%s'", animname, name.c_str());
+		kuThread::ReturnInt(0);
+		return;
 	}
+	const kuVec3 fromPos = org + missileLaunchOffset[anim] * axis;
 	CreateProjectileClipModel();
 	if (projectileClipModel == nullptr) {
 		kuThread::ReturnInt(0);

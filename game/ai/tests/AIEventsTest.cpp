@@ -8,6 +8,7 @@
 
 #include "game/Misc.h"
 #include "game/Moveable.h"
+#include "game/Projectile.h"
 #include "game/ai/AI.h"
 #include "game/tests/support/ActorFixture.h"
 
@@ -379,6 +380,33 @@ TEST_F(EventsTest, SetHealthZeroMarksDeadWithoutKillingAndKillIsDeferred) {
 	m->ProcessEvent(&AI_Kill);
 	// posted, not run inside the calling script
 	EXPECT_EQ(m->health, 55);
+}
+
+TEST_F(EventsTest, AHomingLaunchOfAPlainProjectileWarnsAndFliesUnguided) {
+	kuEventMonster* m = Monster("launcher", {}, "monster_test_ranged");
+	kuEventMonster* target = Monster("goal", {{"team", "2"}});
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	target->GetPhysics()->SetOrigin(kuVec3(500, 0, 0));
+	m->Event_SetEnemy(target);
+	testCommon.Clear();
+	m->ProcessEvent(&AI_LaunchHomingMissile);
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0],
+	          "launcher (monster_test_ranged): projectile 'projectile_test' is not a homing projectile; it flies "
+	          "unguided");
+	const int num = ReturnedEntity();
+	ASSERT_GT(num, 0);
+	kuEntity* ent = gameLocal.entities[num - 1];
+	ASSERT_NE(ent, nullptr);
+	ASSERT_TRUE(ent->IsType(kuProjectile::Type));
+	EXPECT_TRUE(static_cast<kuProjectile*>(ent)->IsLaunched());
+	EXPECT_EQ(m->GetPreparedProjectile(), nullptr);
+	// without an enemy nothing is launched
+	m->ProcessEvent(&AI_ClearEnemy);
+	testCommon.Clear();
+	m->ProcessEvent(&AI_LaunchHomingMissile);
+	EXPECT_EQ(ReturnedEntity(), 0);
+	EXPECT_TRUE(testCommon.warnings.empty());
 }
 
 // ---- effects
