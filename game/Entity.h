@@ -29,11 +29,6 @@ extern const kuEventDef EV_StopSound;  // "stopSound" (channel, netSync)
 extern const kuEventDef EV_SetShaderParm;     // "setShaderParm" (index, value)
 extern const kuEventDef EV_CacheSoundShader;  // "cacheSoundShader" (sound shader name)
 
-// Monsters answer these with their own facing.
-extern const kuEventDef EV_GetAngles;  // "getAngles"
-extern const kuEventDef EV_SetAngles;  // "setAngles" (angles)
-extern const kuEventDef EV_SetOwner;   // "setOwner" (owner or none)
-
 class kuAngles;
 struct pvsHandle_s;
 class kuAnimator;

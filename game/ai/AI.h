@@ -173,6 +173,8 @@ extern const kuEventDef AI_EnableClip;           // "enableClip"
 extern const kuEventDef AI_DisableClip;          // "disableClip"
 // The other script events of the monster, in its event source.
 extern const kuEventDef AI_RandomPath;
+extern const kuEventDef AI_GetAngles;
+extern const kuEventDef AI_SetAngles;
 extern const kuEventDef AI_FindEnemy;
 extern const kuEventDef AI_FindEnemyAI;
 extern const kuEventDef AI_FindEnemyInCombatNodes;

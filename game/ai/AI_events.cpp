@@ -29,8 +29,13 @@ const float TRACE_DISTANCE = 262144.0f;
 
 }  // namespace
 
-// "randomPath" is defined by the path corner too; definitions of one name share their number.
+// These are defined by the entity and the path corner too; definitions of one name share their number.
 const kuEventDef AI_RandomPath("randomPath", nullptr, 'e');
+const kuEventDef AI_GetAngles("getAngles", nullptr, 'v');
+const kuEventDef AI_SetAngles("setAngles", "v");
+namespace {
+const kuEventDef AI_SetOwner("setOwner", "e");
+}  // namespace
 const kuEventDef AI_FindEnemy("findEnemy", "d", 'e');
 const kuEventDef AI_FindEnemyAI("findEnemyAI", "d", 'e');
 const kuEventDef AI_FindEnemyInCombatNodes("findEnemyInCombatNodes", nullptr, 'e');
@@ -1542,7 +1547,7 @@ void kuAI::ThrowBound(const kuTypeInfo& type) {
 	for (kuEntity* ent = GetNextTeamEntity(); ent != nullptr; ent = ent->GetNextTeamEntity()) {
 		if (ent->GetBindMaster() == this && ent->IsType(type)) {
 			ent->Unbind();
-			ent->PostEventMS(&EV_SetOwner, 200, static_cast<kuEntity*>(nullptr));
+			ent->PostEventMS(&AI_SetOwner, 200, static_cast<kuEntity*>(nullptr));
 			return;
 		}
 	}

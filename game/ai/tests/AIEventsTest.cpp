@@ -361,8 +361,8 @@ TEST_F(EventsTest, SwitchesSetTheirFields) {
 	m->ProcessEvent(&AI_SetTurnRate, 90.0f);
 	m->ProcessEvent(&AI_GetTurnRate);
 	EXPECT_EQ(ReturnedFloat(), 90.0f);
-	m->ProcessEvent(&EV_SetAngles, kuVec3(30, 45, 10));
-	m->ProcessEvent(&EV_GetAngles);
+	m->ProcessEvent(&AI_SetAngles, kuVec3(30, 45, 10));
+	m->ProcessEvent(&AI_GetAngles);
 	EXPECT_EQ(ReturnedVector(), kuVec3(0, 45, 0));
 }
 
