@@ -54,9 +54,10 @@ kuEntity* kuAI_Vessra::ChooseObjectToThrow(const kuVec3& mins, const kuVec3& max
 		if (expanded.LineIntersection(entOrg, enemyEyePos)) {
 			continue;
 		}
+		// the object's own clip model sits where the throw starts: the trace passes it over
 		kuVec3 dir;
 		if (PredictTrajectory(entOrg + kuVec3(0.0f, 0.0f, offset), enemyEyePos, speed, entPhys->GetGravity(),
-		                      entPhys->GetClipModel(), entPhys->GetClipMask(), THROW_MAX_HEIGHT, nullptr, enemyEnt,
+		                      entPhys->GetClipModel(), entPhys->GetClipMask(), THROW_MAX_HEIGHT, ent, enemyEnt,
 		                      ai_debugTrajectory.GetBool() ? THROW_DEBUG_TIME : 0, dir)) {
 			return ent;
 		}
@@ -76,8 +77,8 @@ void kuAI_Vessra::ThrowObjectAtEnemy(kuEntity* ent, float speed) {
 	} else {
 		kuVec3 dir;
 		PredictTrajectory(entPhys->GetOrigin(), lastVisibleEnemyPos + lastVisibleEnemyEyeOffset, speed,
-		                  entPhys->GetGravity(), entPhys->GetClipModel(), entPhys->GetClipMask(), THROW_MAX_HEIGHT,
-		                  nullptr, enemyEnt, ai_debugTrajectory.GetBool() ? THROW_DEBUG_TIME : 0, dir);
+		                  entPhys->GetGravity(), entPhys->GetClipModel(), entPhys->GetClipMask(), THROW_MAX_HEIGHT, ent,
+		                  enemyEnt, ai_debugTrajectory.GetBool() ? THROW_DEBUG_TIME : 0, dir);
 		vel = dir * speed;
 	}
 	entPhys->SetLinearVelocity(vel);

@@ -560,6 +560,56 @@ TEST_F(EventsTest, WithoutEyeFocusTheMonsterLooksStraightAhead) {
 
 // ---- the thrower
 
+class ThrowTest : public EventsTest {
+protected:
+	kuAI_Vessra* Thrower() {
+		kuDict args = *gameLocal.FindEntityDefDict("monster_test_thrower", false);
+		args.Set("classname", "monster_test_thrower");
+		args.Set("name", "thrower");
+		args.Set("gravityDir", "0 0 0");
+		args.Set("neverDormant", "1");
+		return static_cast<kuAI_Vessra*>(gameLocal.SpawnEntityType(kuAI_Vessra::Type, &args));
+	}
+	kuMoveable* Crate(const char* name, const kuVec3& origin) {
+		kuDict args = *gameLocal.FindEntityDefDict("moveable_test_crate", false);
+		args.Set("classname", "moveable_test_crate");
+		args.Set("name", name);
+		args.Set("origin", origin.ToString(2));
+		return static_cast<kuMoveable*>(gameLocal.SpawnEntityType(kuMoveable::Type, &args));
+	}
+};
+
+TEST_F(ThrowTest, TheChoiceSkipsObjectsBehindTheMonsterAndNearTheEnemysEyes) {
+	kuAI_Vessra* thrower = Thrower();
+	ASSERT_NE(thrower, nullptr);
+	kuEventMonster* target = Monster("victim", {{"team", "2"}});
+	thrower->GetPhysics()->SetOrigin(vec3_origin);
+	target->GetPhysics()->SetOrigin(kuVec3(400, 0, 60));
+	thrower->Event_SetEnemy(target);
+	ASSERT_EQ(thrower->GetEnemy(), target);
+	const kuVec3 mins(-512, -512, -64);
+	const kuVec3 maxs(512, 512, 128);
+	// a throw of 1000 units a second reaches the enemy 400 units away under the gravity of 1066
+	kuMoveable* behind = Crate("behind", kuVec3(-64, 0, 40));
+	kuMoveable* nearEyes = Crate("near", kuVec3(380, 0, 60));
+	ASSERT_NE(behind, nullptr);
+	ASSERT_NE(nearEyes, nullptr);
+	for (int draw = 0; draw < 4; draw++) {
+		EXPECT_EQ(thrower->ChooseObjectToThrow(mins, maxs, 1000, 100, 0), nullptr) << draw;
+	}
+	kuMoveable* aside = Crate("aside", kuVec3(0, 96, 40));
+	ASSERT_NE(aside, nullptr);
+	// whichever entry the search starts at, it visits every one
+	for (int draw = 0; draw < 4; draw++) {
+		EXPECT_EQ(thrower->ChooseObjectToThrow(mins, maxs, 1000, 100, 0), aside) << draw;
+	}
+	aside->Hide();
+	EXPECT_EQ(thrower->ChooseObjectToThrow(mins, maxs, 1000, 100, 0), nullptr);
+	thrower->Event_ClearEnemy();
+	aside->Show();
+	EXPECT_EQ(thrower->ChooseObjectToThrow(mins, maxs, 1000, 100, 0), nullptr);
+}
+
 TEST_F(EventsTest, WithoutAnEnemyTheThrowerSendsTheObjectAlongItsFacing) {
 	kuDict args = *gameLocal.FindEntityDefDict("monster_test_thrower", false);
 	args.Set("classname", "monster_test_thrower");
