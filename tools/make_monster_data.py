@@ -185,6 +185,70 @@ void monster_test::torso_stand() {
 void monster_test::torso_turn() {
 	playCycle(1, "turn");
 }
+
+// asks and orders through the monster's events and keeps what they answered
+scriptEvent float enemyRange();
+scriptEvent entity getEnemy();
+scriptEvent void setEnemy(entity enemy);
+scriptEvent void clearEnemy();
+scriptEvent float canSee(entity ent);
+scriptEvent void setTurnRate(float rate);
+scriptEvent float getTurnRate();
+scriptEvent void setMoveType(float type);
+scriptEvent float getMoveType();
+scriptEvent float numSmokeEmitters();
+scriptEvent void setAngles(vector angles);
+scriptEvent vector getAngles();
+scriptEvent void lookAt(entity ent, float seconds);
+scriptEvent void setBoneMod(float allow);
+scriptEvent entity getEmitter(string name);
+scriptEvent void setHealth(float health);
+scriptEvent float getHealth();
+scriptEvent entity findActorsInBounds(vector mins, vector maxs);
+object monster_test_events : monster_test {
+	float	eventRuns;
+	float	rangeWithout;
+	float	rangeWith;
+	float	sawNothing;
+	float	turnRate;
+	float	moveType;
+	float	smokes;
+	float	health;
+	vector	angles;
+	entity	enemyWithout;
+	entity	enemyWith;
+	entity	noEmitter;
+	entity	found;
+	entity	target;
+	void	state_idle();		// runs the events once, then idles
+	void	state_resting();
+};
+void monster_test_events::state_idle() {
+	eventRuns = eventRuns + 1;
+	enemyWithout = getEnemy();
+	rangeWithout = enemyRange();
+	sawNothing = canSee($null_entity);
+	setEnemy(target);
+	enemyWith = getEnemy();
+	rangeWith = enemyRange();
+	lookAt(target, 2);
+	setBoneMod(0);
+	setTurnRate(45);
+	turnRate = getTurnRate();
+	setMoveType(4);
+	moveType = getMoveType();
+	smokes = numSmokeEmitters();
+	setAngles('0 30 0');
+	angles = getAngles();
+	noEmitter = getEmitter("none");
+	setHealth(42);
+	health = getHealth();
+	found = findActorsInBounds('250 -50 -50', '350 50 100');
+	clearEnemy();
+	setState("state_resting");
+}
+void monster_test_events::state_resting() {
+}
 """ % fields
 
 

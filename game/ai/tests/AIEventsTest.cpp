@@ -273,6 +273,54 @@ TEST_F(EventsTest, TheThrowerAddsItsTwoEvents) {
 	EXPECT_STREQ(kuAI_Vessra::Type.superclass, "kuAI");
 }
 
+// ---- from script
+
+TEST_F(EventsTest, AScriptAsksAndOrdersThroughTheEvents) {
+	kuEventMonster* m = Monster("scripted", {{"scriptobject", "monster_test_events"}});
+	kuEventMonster* victim = Monster("victim", {{"team", "2"}});
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	victim->GetPhysics()->SetOrigin(kuVec3(300, 0, 0));
+	victim->Present();
+	unsigned char* target = m->scriptObject.GetVariable("target", etype_entity);
+	ASSERT_NE(target, nullptr);
+	const int number = victim->entityNumber + 1;
+	memcpy(target, &number, sizeof(number));
+	// the idle state runs the events once and rests
+	for (int i = 0; i < 3; i++) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		m->Think();
+	}
+	ASSERT_EQ(Var(m, "eventRuns"), 1.0f);
+	const auto entityVar = [&](const char* name) {
+		int n = -1;
+		const unsigned char* v = m->scriptObject.GetVariable(name, etype_entity);
+		if (v != nullptr) {
+			memcpy(&n, v, sizeof(n));
+		}
+		return n;
+	};
+	EXPECT_EQ(entityVar("enemyWithout"), 0);
+	EXPECT_EQ(Var(m, "rangeWithout"), 1e30f);
+	EXPECT_EQ(Var(m, "sawNothing"), 0.0f);
+	EXPECT_EQ(entityVar("enemyWith"), number);
+	EXPECT_NEAR(Var(m, "rangeWith"), 300.0f, 1e-2f);
+	EXPECT_EQ(m->focusEntity.GetEntity(), victim);
+	EXPECT_EQ(Var(m, "turnRate"), 45.0f);
+	EXPECT_EQ(Var(m, "moveType"), static_cast<float>(MOVETYPE_STATIC));
+	EXPECT_EQ(Var(m, "smokes"), 0.0f);
+	EXPECT_EQ(Var(m, "health"), 42.0f);
+	const unsigned char* angles = m->scriptObject.GetVariable("angles", etype_vector);
+	ASSERT_NE(angles, nullptr);
+	kuVec3 a;
+	memcpy(&a, angles, sizeof(a));
+	EXPECT_EQ(a, kuVec3(0, 30, 0));
+	EXPECT_EQ(entityVar("noEmitter"), 0);
+	EXPECT_EQ(entityVar("found"), number);
+	EXPECT_EQ(m->GetEnemy(), nullptr);
+}
+
 // ---- results and errors
 
 TEST_F(EventsTest, EventsWithoutAnEnemyGiveTheirNeutralValues) {
