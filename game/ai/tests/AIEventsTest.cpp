@@ -606,6 +606,59 @@ TEST_F(EventsTest, WithoutEyeFocusTheMonsterLooksStraightAhead) {
 	EXPECT_GT(m->lookAngles.yaw, 0.0f);
 }
 
+TEST_F(EventsTest, WithFullLookLimitsTheHeadTurnsTheShortWayRound) {
+	struct Case {
+		const char* limitMin;
+		const char* limitMax;
+		float expectedYaw;  // after one frame from 170 toward a goal 10 degrees left of straight behind
+	};
+	const std::vector<Case> cases = {
+	    // the goal -170 is 20 degrees away through 180
+	    {"-180 -180 0", "180 180 0", 172.0f},
+	    // the default limits hold the goal at -75 and the head swings back through 0
+	    {"-80 -75 0", "80 75 0", 170.0f + (-75.0f - 170.0f) * 0.1f},
+	};
+	for (const Case& c : cases) {
+		const std::string name = std::string("turner ") + c.limitMin;
+		kuEventMonster* m = Monster(name.c_str(), {{"look_min", c.limitMin}, {"look_max", c.limitMax}});
+		m->GetPhysics()->SetOrigin(vec3_origin);
+		const kuVec3 eye = m->GetEyePosition();
+		const float rad = -170.0f * kuMath::M_DEG2RAD;
+		kuProbeEntity* spot =
+		    Spawn<kuProbeEntity>((name + " spot").c_str(),
+		                         kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1))
+		                             .Translate(kuVec3(cosf(rad) * 200.0f, sinf(rad) * 200.0f, eye.z)),
+		                         0, false);
+		m->lookAngles.yaw = 170.0f;
+		m->Event_LookAtEntity(spot, 5.0f);
+		m->UpdateAnimationControllers();
+		EXPECT_NEAR(m->lookAngles.yaw, c.expectedYaw, 1e-2f) << c.limitMin;
+		// the eyes lead the head by as much as they may
+		EXPECT_NEAR(m->eyeAngles.yaw, -30.0f, 1e-3f) << c.limitMin;
+	}
+}
+
+TEST_F(EventsTest, AVanishedFocusLeavesTheGazeWhereItWas) {
+	kuEventMonster* m = Monster("watcher");
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	const kuVec3 eye = m->GetEyePosition();
+	kuProbeEntity* spot = Spawn<kuProbeEntity>(
+	    "spot", kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)).Translate(kuVec3(0, 200, eye.z)), 0, false);
+	m->Event_LookAtEntity(spot, 5.0f);
+	for (int i = 0; i < 5; i++) {
+		m->UpdateAnimationControllers();
+	}
+	const kuAngles before = m->destLookAngles;
+	EXPECT_GT(before.yaw, 0.0f);
+	delete spot;
+	for (int i = 0; i < 5; i++) {
+		m->UpdateAnimationControllers();
+	}
+	// the smoothed focus point stays, so the goal only follows it further along
+	EXPECT_GT(m->destLookAngles.yaw, 0.0f);
+	EXPECT_EQ(m->focusEntity.GetEntity(), nullptr);
+}
+
 // ---- the thrower
 
 class ThrowTest : public EventsTest {
