@@ -10,6 +10,7 @@
 #include "game/Moveable.h"
 #include "game/Projectile.h"
 #include "game/ai/AI.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 
 const char* ActorTestDefs() {
@@ -540,6 +541,25 @@ TEST_F(EventsTest, EmittersRefuseALongNameOrAMissingJointAndStopByName) {
 	m->ProcessEvent(&AI_StopEmitter, longest.c_str());
 	EXPECT_EQ(m->GetEmitter(longest.c_str()), nullptr);
 	EXPECT_EQ(ent->GetBindMaster(), nullptr);
+}
+
+// The independent reader reads the joint smoke and the emitters of the monster's record.
+TEST_F(EventsTest, TheIndependentReaderReadsSmokeAndEmitters) {
+	kuEventMonster* m = Monster("recorded", {}, "monster_test_effects");
+	kuEntity* ent = m->StartEmitter("fire", "spine", "monster_test/smoke");
+	ASSERT_NE(ent, nullptr);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		m->kuAI::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--monster", "monster_effects");
+	const int head = m->GetAnimator()->GetJointHandle("head");
+	const int spine = m->GetAnimator()->GetJointHandle("spine");
+	for (const std::string& line : {std::string(va("particles monster_test/smoke@1000:%d -@0:-1 -@0:-1\n", head)),
+	                                std::string(va("emitters fire:%d:", spine)), std::string("end")}) {
+		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+	}
 }
 
 TEST_F(EventsTest, ChatterWaitsAtLeastTheMinimumAndNotPastTheMaximum) {
