@@ -38,6 +38,7 @@ public:
 	CLASS_PROTOTYPE(kuEventMonster);
 	using kuAI::AI_DEAD;
 	using kuAI::alignHeadTime;
+	using kuAI::currentCinematic;
 	using kuAI::destLookAngles;
 	using kuAI::eyeAngles;
 	using kuAI::focusEntity;
@@ -583,6 +584,28 @@ TEST_F(EventsTest, ChatterWaitsAtLeastTheMinimumAndNotPastTheMaximum) {
 	m->PlayChatter();
 	EXPECT_EQ(m->GetChatTime(), next);
 	EXPECT_FALSE(m->CanPlayChatterSounds());
+}
+
+TEST_F(EventsTest, CinematicsPlayInOrderAndTheMonsterHidesAfterTheLast) {
+	kuEventMonster* m = Monster("actor", {}, "monster_test_cinematic");
+	EXPECT_TRUE(m->IsHidden());
+	m->Activate(nullptr);
+	EXPECT_FALSE(m->IsHidden());
+	EXPECT_EQ(m->currentCinematic, 1);
+	std::vector<int> seen = {1};
+	// each animation's end starts the next one; the end of the last hides the monster
+	for (int i = 0; i < 200 && !m->IsHidden(); i++) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		m->Think();
+		if (m->currentCinematic != seen.back()) {
+			seen.push_back(m->currentCinematic);
+		}
+	}
+	const std::vector<int> expected = {1, 2, 0};
+	EXPECT_EQ(seen, expected);
+	EXPECT_TRUE(m->IsHidden());
 }
 
 // ---- look and focus
