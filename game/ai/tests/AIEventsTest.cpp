@@ -37,6 +37,7 @@ class kuEventMonster : public kuAI {
 public:
 	CLASS_PROTOTYPE(kuEventMonster);
 	using kuAI::AI_DEAD;
+	using kuAI::AI_ENEMY_VISIBLE;
 	using kuAI::alignHeadTime;
 	using kuAI::currentCinematic;
 	using kuAI::destLookAngles;
@@ -51,6 +52,7 @@ public:
 	using kuAI::talkState;
 	using kuAI::travelFlags;
 	bool Link(scriptLink_t which) const { return GetLink(which); }
+	void SetLinkTo(scriptLink_t which, bool v) { SetLink(which, v); }
 };
 
 CLASS_DECLARATION(kuAI, kuEventMonster)
@@ -457,6 +459,72 @@ TEST_F(EventsTest, AHomingLaunchOfAPlainProjectileWarnsAndFliesUnguided) {
 	m->ProcessEvent(&AI_LaunchHomingMissile);
 	EXPECT_EQ(ReturnedEntity(), 0);
 	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
+TEST_F(EventsTest, SolidityFollowsTheBigMonsterAndNoDamageKeys) {
+	struct Case {
+		const char* big;
+		const char* noDamage;
+		int contents;
+		bool takeDamage;
+	};
+	const std::vector<Case> cases = {
+	    {"0", "0", CONTENTS_BODY, true},
+	    {"1", "0", 0, true},
+	    {"0", "1", CONTENTS_BODY, false},
+	};
+	int n = 0;
+	for (const Case& c : cases) {
+		kuEventMonster* m = Monster(va("solid%d", n++), {{"big_monster", c.big}, {"noDamage", c.noDamage}});
+		m->ProcessEvent(&EV_BecomeNonSolid);
+		EXPECT_FALSE(m->flags.takeDamage);
+		EXPECT_EQ(m->GetPhysics()->GetContents(), 0);
+		EXPECT_FALSE(m->GetPhysics()->GetClipModel()->IsLinked());
+		m->ProcessEvent(&AI_BecomeSolid);
+		EXPECT_EQ(m->GetPhysics()->GetContents(), c.contents) << c.big << c.noDamage;
+		// linked also when it has no contents
+		EXPECT_TRUE(m->GetPhysics()->GetClipModel()->IsLinked()) << c.big << c.noDamage;
+		EXPECT_EQ(m->flags.takeDamage, c.takeDamage) << c.big << c.noDamage;
+	}
+}
+
+TEST_F(EventsTest, OneHitTestAGameTimeSharedByTheWholeAndTheJointTests) {
+	kuEventMonster* m = Monster("shooter");
+	kuEventMonster* target = Monster("mark", {{"team", "2"}});
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	target->GetPhysics()->SetOrigin(kuVec3(300, 0, 0));
+	target->Present();
+	m->Event_SetEnemy(target);
+	m->SetLinkTo(kuEventMonster::AI_ENEMY_VISIBLE, true);
+	m->ProcessEvent(&AI_CanHitEnemy);
+	EXPECT_EQ(Returned(), 1);
+	// a wall in between changes nothing until the next game time, and the joint test gives the stored answer
+	// without looking its joint up
+	Spawn<kuProbeEntity>("wall", kuBounds(kuVec3(140, -64, -64), kuVec3(160, 64, 256)), CONTENTS_SOLID, false);
+	m->ProcessEvent(&AI_CanHitEnemy);
+	EXPECT_EQ(Returned(), 1);
+	EXPECT_EQ(ErrorOf([&] { m->ProcessEvent(&AI_CanHitEnemyFromJoint, "nowhere"); }), "");
+	EXPECT_EQ(Returned(), 1);
+	SetTime(gameLocal.time + 16);
+	m->ProcessEvent(&AI_CanHitEnemy);
+	EXPECT_EQ(Returned(), 0);
+	SetTime(gameLocal.time + 16);
+	EXPECT_EQ(ErrorOf([&] { m->ProcessEvent(&AI_CanHitEnemyFromJoint, "nowhere"); }),
+	          "Unknown joint 'nowhere' on monster_test");
+	// not visible: no test at all
+	m->SetLinkTo(kuEventMonster::AI_ENEMY_VISIBLE, false);
+	SetTime(gameLocal.time + 16);
+	*gameLocal.program.ReturnDef()->value.floatPtr = 7.0f;
+	m->ProcessEvent(&AI_CanHitEnemy);
+	EXPECT_EQ(Returned(), 0);
+}
+
+TEST_F(EventsTest, ARandomTargetWithoutAMatchLeavesTheGeneratorAlone) {
+	kuEventMonster* m = Monster("picker");
+	const int seed = gameLocal.random.GetSeed();
+	m->ProcessEvent(&AI_GetRandomTarget, "monster_test");
+	EXPECT_EQ(ReturnedEntity(), 0);
+	EXPECT_EQ(gameLocal.random.GetSeed(), seed);
 }
 
 // ---- effects
