@@ -631,6 +631,14 @@ TEST_F(EventsTest, TheIndependentReaderReadsSmokeAndEmitters) {
 	}
 }
 
+TEST_F(EventsTest, AnEffectAtAJointTheModelLacksWarnsAndStartsNothing) {
+	kuEventMonster* m = Monster("effects");
+	testCommon.Clear();
+	m->ProcessEvent(&AI_TriggerFX, "nowhere", "fx/none");
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0], "Unknown fx joint 'nowhere' on entity effects");
+}
+
 TEST_F(EventsTest, ChatterWaitsAtLeastTheMinimumAndNotPastTheMaximum) {
 	kuEventMonster* m = Monster("talker", {}, "monster_test_effects");
 	ASSERT_NE(m->GetChatSound(), nullptr);
