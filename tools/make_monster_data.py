@@ -2,7 +2,8 @@
 """Writes the test monsters of base/ on the test actor's body and animations (tools/make_actor_data.py): a
 walking monster and its flying twin, monsters of a second team and rank, a ranged monster with its projectile
 ("projectile_test"), melee and damage definitions and a combat node ("def/monster_test.def"), their script object
-("script/monster_test.script": the monster variables the game links, an idle and a killed state) and the
+("script/monster_test.script": the monster variables the game links, an idle and a killed state), monsters with
+joint smoke, chatter and cinematics, a thrower with its crate, their smoke ("particles/monster_test.prt") and the
 body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
 
     tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
@@ -63,6 +64,43 @@ entityDef monster_test_ranged {
 	"flashRadius"		"120"
 	"flashTime"			"0.1"
 	"mtr_flashShader"	"lights/monster_test_flash"
+}
+
+// smoke on its joints, a chatter sound and two cinematics
+entityDef monster_test_effects {
+	"inherit"			"monster_test"
+	"smokeParticleSystem"	"monster_test/smoke-head"
+	"smokeParticleSystem2"	"monster_test/smoke"
+	"smokeParticleSystem3"	"monster_test/smoke-"
+	"smoke_burnParticleSystem"	"monster_test/smoke-spine"
+	"snd_chatter"		"monster_test_chatter"
+	"chatter_min"		"2"
+	"chatter_max"		"4"
+	"snd_chatter_combat"	"monster_test_chatter"
+	"chatter_combat_min"	"1"
+	"chatter_combat_max"	"1"
+}
+
+entityDef monster_test_cinematic {
+	"inherit"			"monster_test"
+	"num_cinematics"	"2"
+	"anim1"				"stand"
+	"anim2"				"range_attack"
+}
+
+// hurls loose objects at its enemy
+entityDef monster_test_thrower {
+	"inherit"			"monster_test"
+	"spawnclass"		"kuAI_Vessra"
+}
+
+// a loose crate to throw
+entityDef moveable_test_crate {
+	"spawnclass"		"kuMoveable"
+	"mins"				"-8 -8 -8"
+	"maxs"				"8 8 8"
+	"density"			"0.5"
+	"health"			"0"
 }
 
 entityDef projectile_test {
@@ -148,7 +186,82 @@ void monster_test::torso_stand() {
 void monster_test::torso_turn() {
 	playCycle(1, "turn");
 }
+
+// asks and orders through the monster's events and keeps what they answered
+scriptEvent float enemyRange();
+scriptEvent entity getEnemy();
+scriptEvent void setEnemy(entity enemy);
+scriptEvent void clearEnemy();
+scriptEvent float canSee(entity ent);
+scriptEvent void setTurnRate(float rate);
+scriptEvent float getTurnRate();
+scriptEvent void setMoveType(float type);
+scriptEvent float getMoveType();
+scriptEvent float numSmokeEmitters();
+scriptEvent void setAngles(vector angles);
+scriptEvent vector getAngles();
+scriptEvent void lookAt(entity ent, float seconds);
+scriptEvent void setBoneMod(float allow);
+scriptEvent entity getEmitter(string name);
+scriptEvent void setHealth(float health);
+scriptEvent float getHealth();
+scriptEvent entity findActorsInBounds(vector mins, vector maxs);
+object monster_test_events : monster_test {
+	float	eventRuns;
+	float	rangeWithout;
+	float	rangeWith;
+	float	sawNothing;
+	float	turnRate;
+	float	moveType;
+	float	smokes;
+	float	health;
+	vector	angles;
+	entity	enemyWithout;
+	entity	enemyWith;
+	entity	noEmitter;
+	entity	found;
+	entity	target;
+	void	state_idle();		// runs the events once, then idles
+	void	state_resting();
+};
+void monster_test_events::state_idle() {
+	eventRuns = eventRuns + 1;
+	enemyWithout = getEnemy();
+	rangeWithout = enemyRange();
+	sawNothing = canSee($null_entity);
+	setEnemy(target);
+	enemyWith = getEnemy();
+	rangeWith = enemyRange();
+	lookAt(target, 2);
+	setBoneMod(0);
+	setTurnRate(45);
+	turnRate = getTurnRate();
+	setMoveType(4);
+	moveType = getMoveType();
+	smokes = numSmokeEmitters();
+	setAngles('0 30 0');
+	angles = getAngles();
+	noEmitter = getEmitter("none");
+	setHealth(42);
+	health = getHealth();
+	found = findActorsInBounds('250 -50 -50', '350 50 100');
+	clearEnemy();
+	setState("state_resting");
+}
+void monster_test_events::state_resting() {
+}
 """ % fields
+
+
+PARTICLES = """// the test monsters' smoke: made by tools/make_monster_data.py
+particle monster_test/smoke {
+	{
+		count 4
+		time 1
+		cycles 1
+	}
+}
+"""
 
 
 def skin_tga():
@@ -171,6 +284,7 @@ def main():
     base = sys.argv[1]
     write(base, "def/monster_test.def", DEFS)
     write(base, "script/monster_test.script", script())
+    write(base, "particles/monster_test.prt", PARTICLES)
     path = os.path.join(base, "textures", "actor_test", "skin.tga")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:

@@ -6,6 +6,7 @@
 
 #include "game/Game_local.h"
 #include "game/Misc.h"
+#include "game/Moveable.h"
 #include "game/Player.h"
 #include "game/Projectile.h"
 #include "game/SaveGame.h"
@@ -147,17 +148,17 @@ void kuMoveState::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(anim);
 }
 
-const kuEventDef AI_AttackMelee("attackMelee", "s");
+const kuEventDef AI_AttackMelee("attackMelee", "s", 'd');
 const kuEventDef AI_DirectDamage("directDamage", "es");
 const kuEventDef AI_BeginAttack("attackBegin", "s");
 const kuEventDef AI_EndAttack("attackEnd");
 const kuEventDef AI_MuzzleFlash("muzzleFlash", "s");
-const kuEventDef AI_CreateMissile("createMissile", "s");
-const kuEventDef AI_AttackMissile("attackMissile", "s");
-const kuEventDef AI_FireMissileAtTarget("fireMissileAtTarget", "ss");
+const kuEventDef AI_CreateMissile("createMissile", "s", 'e');
+const kuEventDef AI_AttackMissile("attackMissile", "s", 'e');
+const kuEventDef AI_FireMissileAtTarget("fireMissileAtTarget", "ss", 'e');
 const kuEventDef AI_LaunchProjectile("launchProjectile", "s");
 const kuEventDef AI_TriggerFX("triggerFX", "ss");
-const kuEventDef AI_StartEmitter("startEmitter", "sss");
+const kuEventDef AI_StartEmitter("startEmitter", "sss", 'e');
 const kuEventDef AI_StopEmitter("stopEmitter", "s");
 const kuEventDef AI_TriggerParticles("triggerParticles", "s");
 const kuEventDef AI_DisableGravity("disableGravity");
@@ -166,8 +167,145 @@ const kuEventDef AI_JumpFrame("<jumpframe>");
 const kuEventDef AI_EnableClip("enableClip");
 const kuEventDef AI_DisableClip("disableClip");
 
+// the monster's script events, in the table's order
 CLASS_DECLARATION(kuActor, kuAI)
 EVENT(EV_Activate, kuAI::Event_Activate)
+EVENT(EV_Touch, kuAI::Event_Touch)
+EVENT(AI_FindEnemy, kuAI::Event_FindEnemy)
+EVENT(AI_FindEnemyAI, kuAI::Event_FindEnemyAI)
+EVENT(AI_FindEnemyInCombatNodes, kuAI::Event_FindEnemyInCombatNodes)
+EVENT(AI_ClosestReachableEnemyOfEntity, kuAI::Event_ClosestReachableEnemyOfEntity)
+EVENT(AI_HeardSound, kuAI::Event_HeardSound)
+EVENT(AI_SetEnemy, kuAI::Event_SetEnemy)
+EVENT(AI_ClearEnemy, kuAI::Event_ClearEnemy)
+EVENT(AI_MuzzleFlash, kuAI::Event_MuzzleFlash)
+EVENT(AI_CreateMissile, kuAI::Event_CreateMissile)
+EVENT(AI_AttackMissile, kuAI::Event_AttackMissile)
+EVENT(AI_FireMissileAtTarget, kuAI::Event_FireMissileAtTarget)
+EVENT(AI_LaunchMissile, kuAI::Event_LaunchMissile)
+EVENT(AI_LaunchHomingMissile, kuAI::Event_LaunchHomingMissile)
+EVENT(AI_SetHomingMissileGoal, kuAI::Event_SetHomingMissileGoal)
+EVENT(AI_LaunchProjectile, kuAI::Event_LaunchProjectile)
+EVENT(AI_AttackMelee, kuAI::Event_AttackMelee)
+EVENT(AI_DirectDamage, kuAI::Event_DirectDamage)
+EVENT(AI_RadiusDamageFromJoint, kuAI::Event_RadiusDamageFromJoint)
+EVENT(AI_BeginAttack, kuAI::Event_BeginAttack)
+EVENT(AI_EndAttack, kuAI::Event_EndAttack)
+EVENT(AI_MeleeAttackToJoint, kuAI::Event_MeleeAttackToJoint)
+EVENT(AI_RandomPath, kuAI::Event_RandomPath)
+EVENT(AI_CanBecomeSolid, kuAI::Event_CanBecomeSolid)
+EVENT(AI_BecomeSolid, kuAI::Event_BecomeSolid)
+EVENT(EV_BecomeNonSolid, kuAI::Event_BecomeNonSolid)
+EVENT(AI_BecomeRagdoll, kuAI::Event_BecomeRagdoll)
+EVENT(AI_StopRagdoll, kuAI::Event_StopRagdoll)
+EVENT(AI_SetHealth, kuAI::Event_SetHealth)
+EVENT(AI_GetHealth, kuAI::Event_GetHealth)
+EVENT(AI_AllowDamage, kuAI::Event_AllowDamage)
+EVENT(AI_IgnoreDamage, kuAI::Event_IgnoreDamage)
+EVENT(AI_GetCurrentYaw, kuAI::Event_GetCurrentYaw)
+EVENT(AI_TurnTo, kuAI::Event_TurnTo)
+EVENT(AI_TurnToPos, kuAI::Event_TurnToPos)
+EVENT(AI_TurnToEntity, kuAI::Event_TurnToEntity)
+EVENT(AI_MoveStatus, kuAI::Event_MoveStatus)
+EVENT(AI_StopMove, kuAI::Event_StopMove)
+EVENT(AI_MoveToCover, kuAI::Event_MoveToCover)
+EVENT(AI_MoveToEnemy, kuAI::Event_MoveToEnemy)
+EVENT(AI_MoveToEnemyHeight, kuAI::Event_MoveToEnemyHeight)
+EVENT(AI_MoveOutOfRange, kuAI::Event_MoveOutOfRange)
+EVENT(AI_MoveToAttackPosition, kuAI::Event_MoveToAttackPosition)
+EVENT(AI_Wander, kuAI::Event_Wander)
+EVENT(AI_MoveToEntity, kuAI::Event_MoveToEntity)
+EVENT(AI_MoveToPosition, kuAI::Event_MoveToPosition)
+EVENT(AI_SlideTo, kuAI::Event_SlideTo)
+EVENT(AI_FacingIdeal, kuAI::Event_FacingIdeal)
+EVENT(AI_FaceEnemy, kuAI::Event_FaceEnemy)
+EVENT(AI_FaceEntity, kuAI::Event_FaceEntity)
+EVENT(AI_WaitAction, kuAI::Event_WaitAction)
+EVENT(AI_GetCombatNode, kuAI::Event_GetCombatNode)
+EVENT(AI_EnemyInCombatCone, kuAI::Event_EnemyInCombatCone)
+EVENT(AI_WaitMove, kuAI::Event_WaitMove)
+EVENT(AI_GetJumpVelocity, kuAI::Event_GetJumpVelocity)
+EVENT(AI_GetTrajectoryToPlayer, kuAI::Event_GetTrajectoryToPlayer)
+EVENT(AI_EntityInAttackCone, kuAI::Event_EntityInAttackCone)
+EVENT(AI_CanSeeEntity, kuAI::Event_CanSeeEntity)
+EVENT(AI_SetTalkTarget, kuAI::Event_SetTalkTarget)
+EVENT(AI_GetTalkTarget, kuAI::Event_GetTalkTarget)
+EVENT(AI_SetTalkState, kuAI::Event_SetTalkState)
+EVENT(AI_EnemyRange, kuAI::Event_EnemyRange)
+EVENT(AI_EnemyRange2D, kuAI::Event_EnemyRange2D)
+EVENT(AI_GetEnemy, kuAI::Event_GetEnemy)
+EVENT(AI_GetEnemyPos, kuAI::Event_GetEnemyPos)
+EVENT(AI_GetEnemyEyePos, kuAI::Event_GetEnemyEyePos)
+EVENT(AI_PredictEnemyPos, kuAI::Event_PredictEnemyPos)
+EVENT(AI_CanHitEnemy, kuAI::Event_CanHitEnemy)
+EVENT(AI_CanHitEnemyFromAnim, kuAI::Event_CanHitEnemyFromAnim)
+EVENT(AI_CanHitEnemyFromJoint, kuAI::Event_CanHitEnemyFromJoint)
+EVENT(AI_EnemyPositionValid, kuAI::Event_EnemyPositionValid)
+EVENT(AI_ChargeAttack, kuAI::Event_ChargeAttack)
+EVENT(AI_TestChargeAttack, kuAI::Event_TestChargeAttack)
+EVENT(AI_TestAnimMoveTowardEnemy, kuAI::Event_TestAnimMoveTowardEnemy)
+EVENT(AI_TestAnimMove, kuAI::Event_TestAnimMove)
+EVENT(AI_TestMoveToPosition, kuAI::Event_TestMoveToPosition)
+EVENT(AI_TestMeleeAttack, kuAI::Event_TestMeleeAttack)
+EVENT(AI_TestAnimAttack, kuAI::Event_TestAnimAttack)
+EVENT(AI_Burn, kuAI::Event_Burn)
+EVENT(AI_PreBurn, kuAI::Event_PreBurn)
+EVENT(AI_SetSmokeVisibility, kuAI::Event_SetSmokeVisibility)
+EVENT(AI_NumSmokeEmitters, kuAI::Event_NumSmokeEmitters)
+EVENT(AI_ClearBurn, kuAI::Event_ClearBurn)
+EVENT(AI_StopThinking, kuAI::Event_StopThinking)
+EVENT(AI_GetTurnDelta, kuAI::Event_GetTurnDelta)
+EVENT(AI_GetMoveType, kuAI::Event_GetMoveType)
+EVENT(AI_SetMoveType, kuAI::Event_SetMoveType)
+EVENT(AI_SaveMove, kuAI::Event_SaveMove)
+EVENT(AI_RestoreMove, kuAI::Event_RestoreMove)
+EVENT(AI_AllowMovement, kuAI::Event_AllowMovement)
+EVENT(AI_JumpFrame, kuAI::Event_JumpFrame)
+EVENT(AI_EnableClip, kuAI::Event_EnableClip)
+EVENT(AI_DisableClip, kuAI::Event_DisableClip)
+EVENT(AI_EnableGravity, kuAI::Event_EnableGravity)
+EVENT(AI_DisableGravity, kuAI::Event_DisableGravity)
+EVENT(AI_EnableAFPush, kuAI::Event_EnableAFPush)
+EVENT(AI_DisableAFPush, kuAI::Event_DisableAFPush)
+EVENT(AI_SetFlySpeed, kuAI::Event_SetFlySpeed)
+EVENT(AI_SetFlyOffset, kuAI::Event_SetFlyOffset)
+EVENT(AI_ClearFlyOffset, kuAI::Event_ClearFlyOffset)
+EVENT(AI_GetClosestHiddenTarget, kuAI::Event_GetClosestHiddenTarget)
+EVENT(AI_GetRandomTarget, kuAI::Event_GetRandomTarget)
+EVENT(AI_TravelDistanceToPoint, kuAI::Event_TravelDistanceToPoint)
+EVENT(AI_TravelDistanceToEntity, kuAI::Event_TravelDistanceToEntity)
+EVENT(AI_TravelDistanceBetweenPoints, kuAI::Event_TravelDistanceBetweenPoints)
+EVENT(AI_TravelDistanceBetweenEntities, kuAI::Event_TravelDistanceBetweenEntities)
+EVENT(AI_LookAtEntity, kuAI::Event_LookAtEntity)
+EVENT(AI_LookAtEnemy, kuAI::Event_LookAtEnemy)
+EVENT(AI_SetJointMod, kuAI::Event_SetJointMod)
+EVENT(AI_ThrowMoveable, kuAI::Event_ThrowMoveable)
+EVENT(AI_ThrowAF, kuAI::Event_ThrowAF)
+EVENT(AI_GetAngles, kuAI::Event_GetAngles)
+EVENT(AI_SetAngles, kuAI::Event_SetAngles)
+EVENT(AI_RealKill, kuAI::Event_RealKill)
+EVENT(AI_Kill, kuAI::Event_Kill)
+EVENT(AI_WakeOnFlashlight, kuAI::Event_WakeOnFlashlight)
+EVENT(AI_LocateEnemy, kuAI::Event_LocateEnemy)
+EVENT(AI_KickObstacles, kuAI::Event_KickObstacles)
+EVENT(AI_GetObstacle, kuAI::Event_GetObstacle)
+EVENT(AI_PushPointIntoAAS, kuAI::Event_PushPointIntoAAS)
+EVENT(AI_GetTurnRate, kuAI::Event_GetTurnRate)
+EVENT(AI_SetTurnRate, kuAI::Event_SetTurnRate)
+EVENT(AI_AnimTurn, kuAI::Event_AnimTurn)
+EVENT(AI_AllowHiddenMovement, kuAI::Event_AllowHiddenMovement)
+EVENT(AI_TriggerParticles, kuAI::Event_TriggerParticles)
+EVENT(AI_FindActorsInBounds, kuAI::Event_FindActorsInBounds)
+EVENT(AI_CanReachPosition, kuAI::Event_CanReachPosition)
+EVENT(AI_CanReachEntity, kuAI::Event_CanReachEntity)
+EVENT(AI_CanReachEnemy, kuAI::Event_CanReachEnemy)
+EVENT(AI_GetReachableEntityPosition, kuAI::Event_GetReachableEntityPosition)
+EVENT(AI_MoveToPositionDirect, kuAI::Event_MoveToPositionDirect)
+EVENT(AI_AvoidObstacles, kuAI::Event_AvoidObstacles)
+EVENT(AI_TriggerFX, kuAI::Event_TriggerFX)
+EVENT(AI_StartEmitter, kuAI::Event_StartEmitter)
+EVENT(AI_GetEmitter, kuAI::Event_GetEmitter)
+EVENT(AI_StopEmitter, kuAI::Event_StopEmitter)
 END_CLASS
 
 // ---- the monster
@@ -388,6 +526,7 @@ void kuAI::Spawn() {
 	particles.Clear();
 	restartParticles = true;
 	useBoneAxis = spawnArgs.GetBool("useBoneAxis");
+	SpawnParticles("smokeParticleSystem");
 
 	if (numCinematics != 0 || spawnArgs.GetBool("hide") || spawnArgs.GetBool("teleport") ||
 	    spawnArgs.GetBool("trigger_anim")) {
@@ -480,7 +619,9 @@ void kuAI::Think() {
 		viewAxis = kuAngles(0.0f, currentYaw, 0.0f).ToMat3();
 
 		if (numCinematics != 0) {
-			// the cinematics come with the monster's effects; until then they hold the monster still
+			if (!IsHidden() && torsoAnim.AnimDone(0)) {
+				PlayCinematic();
+			}
 			RunPhysics();
 		} else if (IsHidden() && !allowHiddenMovement) {
 			UpdateAIScript();
@@ -506,6 +647,7 @@ void kuAI::Think() {
 					} else {
 						StaticMove();
 					}
+					PlayChatter();
 					CheckBlink();
 					break;
 				default:
@@ -528,6 +670,7 @@ void kuAI::Think() {
 
 	UpdateMuzzleFlash();
 	UpdateAnimation();
+	UpdateParticles();
 	Present();
 	UpdateDamageEffects();
 	LinkCombat();
@@ -538,13 +681,6 @@ void kuAI::Think() {
 		gameLocal.gameRenderWorld->DrawTextA(va("%d", health), GetEyePosition() + kuVec3(0.0f, 0.0f, 20.0f), 0.5f,
 		                                     colorWhite, axis, 1);
 	}
-}
-
-bool kuAI::UpdateAnimationControllers() {
-	if (move.moveType == MOVETYPE_FLY) {
-		AdjustFlyingAngles();
-	}
-	return kuActor::UpdateAnimationControllers();
 }
 
 void kuAI::DormantBegin() {

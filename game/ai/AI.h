@@ -25,6 +25,9 @@ class kuSoundShader;
 // "ai_think": while false no monster thinks.
 extern kuCVar ai_think;
 
+// The think flag of a monster whose joint smoke is emitting.
+const int TF_PARTICLES = 16;
+
 enum moveType_t {
 	MOVETYPE_DEAD,
 	MOVETYPE_ANIM,   // moved by animation deltas
@@ -164,6 +167,123 @@ extern const kuEventDef AI_EnableGravity;        // "enableGravity"
 extern const kuEventDef AI_JumpFrame;            // "<jumpframe>"
 extern const kuEventDef AI_EnableClip;           // "enableClip"
 extern const kuEventDef AI_DisableClip;          // "disableClip"
+// The other script events of the monster, in its event source.
+extern const kuEventDef AI_RandomPath;
+extern const kuEventDef AI_GetAngles;
+extern const kuEventDef AI_SetAngles;
+extern const kuEventDef AI_FindEnemy;
+extern const kuEventDef AI_FindEnemyAI;
+extern const kuEventDef AI_FindEnemyInCombatNodes;
+extern const kuEventDef AI_ClosestReachableEnemyOfEntity;
+extern const kuEventDef AI_HeardSound;
+extern const kuEventDef AI_SetEnemy;
+extern const kuEventDef AI_ClearEnemy;
+extern const kuEventDef AI_LaunchMissile;
+extern const kuEventDef AI_LaunchHomingMissile;
+extern const kuEventDef AI_SetHomingMissileGoal;
+extern const kuEventDef AI_RadiusDamageFromJoint;
+extern const kuEventDef AI_MeleeAttackToJoint;
+extern const kuEventDef AI_CanBecomeSolid;
+extern const kuEventDef AI_BecomeSolid;
+extern const kuEventDef AI_BecomeRagdoll;
+extern const kuEventDef AI_StopRagdoll;
+extern const kuEventDef AI_SetHealth;
+extern const kuEventDef AI_GetHealth;
+extern const kuEventDef AI_AllowDamage;
+extern const kuEventDef AI_IgnoreDamage;
+extern const kuEventDef AI_GetCurrentYaw;
+extern const kuEventDef AI_TurnTo;
+extern const kuEventDef AI_TurnToPos;
+extern const kuEventDef AI_TurnToEntity;
+extern const kuEventDef AI_MoveStatus;
+extern const kuEventDef AI_StopMove;
+extern const kuEventDef AI_MoveToCover;
+extern const kuEventDef AI_MoveToEnemy;
+extern const kuEventDef AI_MoveToEnemyHeight;
+extern const kuEventDef AI_MoveOutOfRange;
+extern const kuEventDef AI_MoveToAttackPosition;
+extern const kuEventDef AI_Wander;
+extern const kuEventDef AI_MoveToEntity;
+extern const kuEventDef AI_MoveToPosition;
+extern const kuEventDef AI_SlideTo;
+extern const kuEventDef AI_FacingIdeal;
+extern const kuEventDef AI_FaceEnemy;
+extern const kuEventDef AI_FaceEntity;
+extern const kuEventDef AI_WaitAction;
+extern const kuEventDef AI_GetCombatNode;
+extern const kuEventDef AI_EnemyInCombatCone;
+extern const kuEventDef AI_WaitMove;
+extern const kuEventDef AI_GetJumpVelocity;
+extern const kuEventDef AI_GetTrajectoryToPlayer;
+extern const kuEventDef AI_EntityInAttackCone;
+extern const kuEventDef AI_CanSeeEntity;
+extern const kuEventDef AI_SetTalkTarget;
+extern const kuEventDef AI_GetTalkTarget;
+extern const kuEventDef AI_SetTalkState;
+extern const kuEventDef AI_EnemyRange;
+extern const kuEventDef AI_EnemyRange2D;
+extern const kuEventDef AI_GetEnemy;
+extern const kuEventDef AI_GetEnemyPos;
+extern const kuEventDef AI_GetEnemyEyePos;
+extern const kuEventDef AI_PredictEnemyPos;
+extern const kuEventDef AI_CanHitEnemy;
+extern const kuEventDef AI_CanHitEnemyFromAnim;
+extern const kuEventDef AI_CanHitEnemyFromJoint;
+extern const kuEventDef AI_EnemyPositionValid;
+extern const kuEventDef AI_ChargeAttack;
+extern const kuEventDef AI_TestChargeAttack;
+extern const kuEventDef AI_TestAnimMoveTowardEnemy;
+extern const kuEventDef AI_TestAnimMove;
+extern const kuEventDef AI_TestMoveToPosition;
+extern const kuEventDef AI_TestMeleeAttack;
+extern const kuEventDef AI_TestAnimAttack;
+extern const kuEventDef AI_Burn;
+extern const kuEventDef AI_PreBurn;
+extern const kuEventDef AI_SetSmokeVisibility;
+extern const kuEventDef AI_NumSmokeEmitters;
+extern const kuEventDef AI_ClearBurn;
+extern const kuEventDef AI_StopThinking;
+extern const kuEventDef AI_GetTurnDelta;
+extern const kuEventDef AI_GetMoveType;
+extern const kuEventDef AI_SetMoveType;
+extern const kuEventDef AI_SaveMove;
+extern const kuEventDef AI_RestoreMove;
+extern const kuEventDef AI_AllowMovement;
+extern const kuEventDef AI_EnableAFPush;
+extern const kuEventDef AI_DisableAFPush;
+extern const kuEventDef AI_SetFlySpeed;
+extern const kuEventDef AI_SetFlyOffset;
+extern const kuEventDef AI_ClearFlyOffset;
+extern const kuEventDef AI_GetClosestHiddenTarget;
+extern const kuEventDef AI_GetRandomTarget;
+extern const kuEventDef AI_TravelDistanceToPoint;
+extern const kuEventDef AI_TravelDistanceToEntity;
+extern const kuEventDef AI_TravelDistanceBetweenPoints;
+extern const kuEventDef AI_TravelDistanceBetweenEntities;
+extern const kuEventDef AI_LookAtEntity;
+extern const kuEventDef AI_LookAtEnemy;
+extern const kuEventDef AI_SetJointMod;
+extern const kuEventDef AI_ThrowMoveable;
+extern const kuEventDef AI_ThrowAF;
+extern const kuEventDef AI_RealKill;
+extern const kuEventDef AI_Kill;
+extern const kuEventDef AI_WakeOnFlashlight;
+extern const kuEventDef AI_LocateEnemy;
+extern const kuEventDef AI_KickObstacles;
+extern const kuEventDef AI_GetObstacle;
+extern const kuEventDef AI_PushPointIntoAAS;
+extern const kuEventDef AI_GetTurnRate;
+extern const kuEventDef AI_SetTurnRate;
+extern const kuEventDef AI_AnimTurn;
+extern const kuEventDef AI_AllowHiddenMovement;
+extern const kuEventDef AI_FindActorsInBounds;
+extern const kuEventDef AI_CanReachPosition;
+extern const kuEventDef AI_CanReachEntity;
+extern const kuEventDef AI_CanReachEnemy;
+extern const kuEventDef AI_GetReachableEntityPosition;
+extern const kuEventDef AI_MoveToPositionDirect;
+extern const kuEventDef AI_AvoidObstacles;
+extern const kuEventDef AI_GetEmitter;
 
 // Stop events of a path prediction: asked for as a bit set, reported as one value.
 enum {
@@ -335,6 +455,8 @@ public:
 	talkState_t GetTalkState() const;
 	void Activate(kuEntity* activator);
 	void Event_Activate(kuEntity* activator) { Activate(activator); }
+	// The focus entity for a while; a new one makes the head align at once.
+	void LookAt(kuEntity* ent, float duration);
 	void TouchedByFlashlight(kuActor* flashlightOwner);
 	bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
 	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
@@ -347,6 +469,25 @@ public:
 	void SetChatSound();
 	// The next cinematic animation, or the end of the sequence.
 	void PlayCinematic();
+
+	// ---- effects and chatter
+	// Each key of the prefix names "particle-joint", or one text for both.
+	void SpawnParticles(const char* keyName);
+	// The record is written also when nothing starts; null then.
+	const kuDeclParticle* SpawnParticlesOnJoint(particleEmitter_s& pe, const char* particleName, const char* jointName);
+	void UpdateParticles();
+	void TriggerParticles(const char* jointName);
+	// The emitter of that name, spawned on the joint when new; null (with a warning) for a name too long to
+	// keep or a joint the model lacks.
+	kuEntity* StartEmitter(const char* emitterName, const char* jointName, const char* particleName);
+	kuEntity* GetEmitter(const char* emitterName) const;
+	void StopEmitter(const char* emitterName);
+	void TriggerFX(const char* jointName, const char* fx);
+	bool CanPlayChatterSounds() const override;
+	void PlayChatter();
+	const kuList<particleEmitter_s>& GetParticles() const { return particles; }
+	int GetChatTime() const { return chatTime; }
+	const kuSoundShader* GetChatSound() const { return chatSnd; }
 
 	// ---- ranged attacks
 	void CalculateAttackOffsets();
@@ -514,7 +655,161 @@ protected:
 	kuHashTable<funcEmitter_s> funcEmitters;
 	kuEntityPtr<kuEntity> harvestEntity;
 
+public:
+	// ---- script events
+	void Event_Touch(kuEntity* other, trace_s* trace);
+	void Event_FindEnemy(int useFOV);
+	void Event_FindEnemyAI(int useFOV);
+	void Event_FindEnemyInCombatNodes();
+	void Event_ClosestReachableEnemyOfEntity(kuEntity* team_mate);
+	void Event_HeardSound(int ignore_team);
+	void Event_SetEnemy(kuEntity* ent);
+	void Event_ClearEnemy();
+	void Event_GetEnemy();
+	void Event_LocateEnemy();
+	void Event_EnemyRange();
+	void Event_EnemyRange2D();
+	void Event_GetEnemyPos();
+	void Event_GetEnemyEyePos();
+	void Event_PredictEnemyPos(float time);
+	void Event_EnemyPositionValid();
+	void Event_CanSeeEntity(kuEntity* ent);
+	void Event_CanHitEnemy();
+	void Event_CanHitEnemyFromAnim(const char* animname);
+	void Event_CanHitEnemyFromJoint(const char* jointname);
+	void Event_EntityInAttackCone(kuEntity* ent);
+	void Event_FindActorsInBounds(const kuVec3& mins, const kuVec3& maxs);
+	void Event_WakeOnFlashlight(int enable);
+	void Event_GetCombatNode();
+	void Event_EnemyInCombatCone(kuEntity* ent, int use_current_enemy_location);
+	void Event_GetClosestHiddenTarget(const char* type);
+	void Event_GetRandomTarget(const char* type);
+	void Event_CanReachPosition(const kuVec3& pos);
+	void Event_CanReachEntity(kuEntity* ent);
+	void Event_CanReachEnemy();
+	void Event_GetReachableEntityPosition(kuEntity* ent);
+	void Event_PushPointIntoAAS(const kuVec3& pos);
+	void Event_TravelDistanceToPoint(const kuVec3& pos);
+	void Event_TravelDistanceToEntity(kuEntity* ent);
+	void Event_TravelDistanceBetweenPoints(const kuVec3& source, const kuVec3& dest);
+	void Event_TravelDistanceBetweenEntities(kuEntity* source, kuEntity* dest);
+	void Event_SetTalkTarget(kuEntity* target);
+	void Event_GetTalkTarget();
+	void Event_SetTalkState(int state);
+	void Event_LookAtEntity(kuEntity* ent, float duration);
+	void Event_LookAtEnemy(float duration);
+	void Event_SetJointMod(int allow);
+	void Event_StopMove();
+	void Event_MoveToCover();
+	void Event_MoveToEnemy();
+	void Event_MoveToEnemyHeight();
+	void Event_MoveOutOfRange(kuEntity* entity, float range);
+	void Event_MoveToAttackPosition(kuEntity* entity, const char* attack_anim);
+	void Event_MoveToEntity(kuEntity* ent);
+	void Event_MoveToPosition(const kuVec3& pos);
+	void Event_MoveToPositionDirect(const kuVec3& pos);
+	void Event_SlideTo(const kuVec3& pos, float time);
+	void Event_Wander();
+	void Event_RandomPath();
+	void Event_MoveStatus();
+	void Event_WaitMove();
+	void Event_WaitAction(const char* waitForState);
+	void Event_SaveMove();
+	void Event_RestoreMove();
+	void Event_GetMoveType();
+	void Event_SetMoveType(int moveType);
+	void Event_AllowMovement(float flag);
+	void Event_AllowHiddenMovement(int enable);
+	void Event_AvoidObstacles(int ignore);
+	void Event_GetObstacle();
+	void Event_KickObstacles(kuEntity* kickEnt, float force);
+	void Event_EnableClip();
+	void Event_DisableClip();
+	void Event_EnableGravity();
+	void Event_DisableGravity();
+	void Event_JumpFrame();
+	void Event_SetFlySpeed(float speed);
+	void Event_SetFlyOffset(int offset);
+	void Event_ClearFlyOffset();
+	void Event_TurnTo(float angle);
+	void Event_TurnToPos(const kuVec3& pos);
+	void Event_TurnToEntity(kuEntity* ent);
+	void Event_FaceEnemy();
+	void Event_FaceEntity(kuEntity* ent);
+	void Event_FacingIdeal();
+	void Event_GetCurrentYaw();
+	void Event_GetTurnRate();
+	void Event_SetTurnRate(float rate);
+	void Event_GetTurnDelta();
+	void Event_AnimTurn(float angles);
+	void Event_GetAngles();
+	void Event_SetAngles(const kuVec3& ang);
+	void Event_TestMoveToPosition(const kuVec3& position);
+	void Event_TestAnimMove(const char* animname);
+	void Event_TestAnimMoveTowardEnemy(const char* animname);
+	void Event_ChargeAttack(const char* damageDef);
+	void Event_TestChargeAttack();
+	void Event_GetJumpVelocity(const kuVec3& pos, float speed, float max_height);
+	void Event_MuzzleFlash(const char* jointname);
+	void Event_CreateMissile(const char* jointname);
+	void Event_AttackMissile(const char* jointname);
+	void Event_FireMissileAtTarget(const char* jointname, const char* targetname);
+	void Event_LaunchMissile(const kuVec3& org, const kuVec3& ang);
+	void Event_LaunchHomingMissile();
+	void Event_SetHomingMissileGoal();
+	void Event_LaunchProjectile(const char* entityDefName);
+	void Event_GetTrajectoryToPlayer();
+	void Event_AttackMelee(const char* meleeDefName);
+	void Event_BeginAttack(const char* name);
+	void Event_EndAttack();
+	void Event_MeleeAttackToJoint(const char* jointname, const char* meleeDefName);
+	void Event_DirectDamage(kuEntity* damageTarget, const char* damageDefName);
+	void Event_RadiusDamageFromJoint(const char* jointname, const char* damageDefName);
+	void Event_TestMeleeAttack();
+	void Event_TestAnimAttack(const char* animname);
+	void Event_AllowDamage();
+	void Event_IgnoreDamage();
+	void Event_SetHealth(float newHealth);
+	void Event_GetHealth();
+	void Event_Kill();
+	void Event_RealKill();
+	void Event_BecomeRagdoll();
+	void Event_StopRagdoll();
+	void Event_CanBecomeSolid();
+	void Event_BecomeSolid();
+	void Event_BecomeNonSolid();
+	void Event_StopThinking();
+	void Event_EnableAFPush();
+	void Event_DisableAFPush();
+	void Event_ThrowMoveable();
+	void Event_ThrowAF();
+	void Event_PreBurn();
+	void Event_Burn();
+	void Event_ClearBurn();
+	void Event_SetSmokeVisibility(int num, int on);
+	void Event_NumSmokeEmitters();
+	void Event_TriggerParticles(const char* jointName);
+	void Event_TriggerFX(const char* joint, const char* fx);
+	void Event_StartEmitter(const char* name, const char* joint, const char* particle);
+	void Event_GetEmitter(const char* name);
+	void Event_StopEmitter(const char* name);
+
 private:
+	// The projectile start rule: inside the body along the facing from the muzzle, so a projectile never
+	// begins in a wall; the body's centre when the ray misses or (when compared) the body is too small.
+	kuVec3 ProjectileStart(const kuVec3& muzzle, const kuBounds& projBounds, bool compareSizes) const;
+	// The joint's model-space position now, in the world by the view and gravity axes.
+	kuVec3 JointModelToWorld(jointHandle_t joint);
+	// One second of movement at the velocity; true when no stop event ended it.
+	bool TestPrediction(const kuVec3& velocity, predictedPath_s& path) const;
+	void DebugTest(const kuVec3& end, bool stopped) const;
+	bool ReachableFromHere(const kuVec3& pos, int toAreaNum) const;
+	bool TestAnimMoveAlong(const char* animname, float yaw);
+	kuVec3 ChargeTarget(kuActor* enemyEnt) const;
+	// The prepared projectile's start traced back to the origin; null without one.
+	kuProjectile* LaunchPrepared(const kuVec3& org, kuVec3& traceEnd);
+	// Unbinds the first entity of the team bound to the monster and of the type.
+	void ThrowBound(const kuTypeInfo& type);
 	// The walking and sliding routines' shared end of a tick.
 	void MoveTail(const kuVec3& oldorigin, const kuVec3& goalPos, bool flying);
 	// An entity in the way: stops there with the status its kind gives.
@@ -524,6 +819,24 @@ private:
 	static float TickSeconds();
 	// A monster's joint by key, with the warning the key's owner prints.
 	jointHandle_t JointByKey(const char* key, bool onHead);
+	// Now plus a random share between a half and all of focusAlignTime.
+	int NextHeadAlignTime() const;
+};
+
+// A monster that hurls loose objects at its enemy when its script asks.
+class kuAI_Vessra : public kuAI {
+public:
+	CLASS_PROTOTYPE(kuAI_Vessra);
+
+	// A visible loose object in the box around the monster, not too near the enemy's eyes, not behind the
+	// monster as the enemy sees it, with a throw that reaches the enemy; each listed entity is tried once from
+	// a random start. Null without an enemy or such an object.
+	kuEntity* ChooseObjectToThrow(const kuVec3& mins, const kuVec3& maxs, float speed, float minDist, float offset);
+	// At the enemy's eyes, or straight ahead without an enemy; a loose object hurts what it hits for a while.
+	void ThrowObjectAtEnemy(kuEntity* ent, float speed);
+
+	void Event_ChooseObjectToThrow(const kuVec3& mins, const kuVec3& maxs, float speed, float minDist, float offset);
+	void Event_ThrowObjectAtEnemy(kuEntity* ent, float speed);
 };
 
 // Accepts navigation areas that cannot be seen from a position.
