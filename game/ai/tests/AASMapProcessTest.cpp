@@ -126,9 +126,8 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 	std::ofstream(SaveBase() + "/autoexec.cfg")
 	    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
 	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_fov 106\n"
-	       "set g_gravity 0.001
-	    set g_viewNodalX 0 set g_viewNodalZ 0 set g_showHud 0 set ui_showGun 0 ";
-	    const std::string line =
+	       "set g_gravity 0.001\nset g_viewNodalX 0\nset g_viewNodalZ 0\nset g_showHud 0\nset ui_showGun 0\n";
+	const std::string line =
 	    "+map game/navtest +wait 2 +noclip +wait 58 +screenshot off.tga "
 	    "+aas_showAreas 1 +wait 5 +screenshot areas.tga "
 	    "+aas_showAreas 0 +ai_testPredictPath 1 +wait 5 +screenshot predict.tga "
