@@ -8,8 +8,8 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
-#include "renderer/materials/Material.h"
 #include "kulib/BitMsg.h"
+#include "renderer/materials/Material.h"
 
 CLASS_DECLARATION(kuEntity, kuMover_Periodic)
 EVENT(EV_TeamBlocked, kuMover_Periodic::Event_TeamBlocked)
