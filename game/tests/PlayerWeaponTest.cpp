@@ -20,13 +20,14 @@
 #include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/WeaponGame.h"
 #include "renderer/models/ModelManager.h"
 
 namespace {
 
 using namespace kuBoxGame;
 
-kuRenderModelManager* realModels = nullptr;
+kuRenderModelManager*& realModels = kuWeaponGame::realModels;
 
 const char* const playerScript = R"(
 object player_armed {
@@ -95,39 +96,8 @@ entityDef weapon_droppable {
 }
 )";
 
-std::string ReadHost(const std::string& path) {
-	const std::vector<uint8_t> bytes = kuReadHostFile(path);
-	return std::string(bytes.begin(), bytes.end());
-}
-
-std::string DefsOf(const std::string& text, const std::string& prefix) {
-	std::string out;
-	for (size_t at = text.find("entityDef " + prefix); at != std::string::npos;
-	     at = text.find("entityDef " + prefix, at + 1)) {
-		const size_t end = text.find("\n}", at);
-		out += text.substr(at, end + 2 - at) + "\n";
-	}
-	return out;
-}
-
-class ArmedEnvironment : public kuBoxGame::Environment {
-public:
-	void SetUp() override {
-		realModels = renderModelManager;
-		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
-		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_weapon_data.py '" + base + "'").c_str()), 0);
-		ASSERT_EQ(system(("python3 tools/make_anim_data.py '" + base + "'").c_str()), 0);
-		const std::string gameDefs = ReadHost("base/def/game.def");
-		ASSERT_FALSE(gameDefs.empty());
-		WriteFile("def/armed_test.def", DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + playerDefs);
-		kuBoxGame::Environment::SetUp();
-		WriteFile("script/vork_defs.script", ReadHost("base/script/vork_defs.script"));
-		WriteFile("script/vork_main.script", std::string("float GAME_FPS;\n#include \"script/weapons.script\"\n") +
-		                                         playerScript + "void vork_main() {\n}\n");
-	}
-};
-const testing::Environment* const armedEnvironment = testing::AddGlobalTestEnvironment(new ArmedEnvironment);
+const testing::Environment* const armedEnvironment =
+    testing::AddGlobalTestEnvironment(new kuWeaponGame::Environment("def/armed_test.def", playerDefs, playerScript));
 
 const int BULLETS = 1;
 const int SHELLS = 2;

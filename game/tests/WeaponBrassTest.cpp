@@ -13,53 +13,21 @@
 #include "game/anim/Anim_Blend.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/WeaponGame.h"
 #include "renderer/models/ModelManager.h"
 
 namespace {
 
 using namespace kuBoxGame;
 
-kuRenderModelManager* realModels = nullptr;
+kuRenderModelManager*& realModels = kuWeaponGame::realModels;
 
 const char* const brassDefs = R"(
 entityDef weapon_brass { "inherit" "weapon_pistol" "def_ejectBrass" "debris_brass" "ejectBrassDelay" "-1" }
 )";
 
-std::string ReadHost(const std::string& path) {
-	const std::vector<uint8_t> bytes = kuReadHostFile(path);
-	return std::string(bytes.begin(), bytes.end());
-}
-
-// The blocks "entityDef <prefix>..." of a definition file's text, whole.
-std::string DefsOf(const std::string& text, const std::string& prefix) {
-	std::string out;
-	for (size_t at = text.find("entityDef " + prefix); at != std::string::npos;
-	     at = text.find("entityDef " + prefix, at + 1)) {
-		const size_t end = text.find("\n}", at);
-		out += text.substr(at, end + 2 - at) + "\n";
-	}
-	return out;
-}
-
-// The shipped weapons, their models, projectiles and brass written by the generators into the test's game folder.
-class BrassEnvironment : public kuBoxGame::Environment {
-public:
-	void SetUp() override {
-		realModels = renderModelManager;
-		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
-		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_weapon_data.py '" + base + "'").c_str()), 0);
-		ASSERT_EQ(system(("python3 tools/make_anim_data.py '" + base + "'").c_str()), 0);
-		const std::string gameDefs = ReadHost("base/def/game.def");
-		ASSERT_FALSE(gameDefs.empty());
-		WriteFile("def/weapon_brass.def", DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + brassDefs);
-		kuBoxGame::Environment::SetUp();
-		WriteFile("script/vork_defs.script", ReadHost("base/script/vork_defs.script"));
-		WriteFile("script/vork_main.script",
-		          "float GAME_FPS;\n#include \"script/weapons.script\"\nvoid vork_main() {\n}\n");
-	}
-};
-const testing::Environment* const brassEnvironment = testing::AddGlobalTestEnvironment(new BrassEnvironment);
+const testing::Environment* const brassEnvironment =
+    testing::AddGlobalTestEnvironment(new kuWeaponGame::Environment("def/weapon_brass.def", brassDefs));
 
 class WeaponBrassTest : public GameTest {
 protected:
@@ -75,8 +43,9 @@ protected:
 		ASSERT_EQ(Error([&] { GameTest::SetUp(); }), "<no error>");
 		ASSERT_EQ(Error([&] { LoadBox(); }), "<no error>");
 		Player()->SetModel("anim_body");
-		weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
-		weapon->SetOwner(Player());
+		// the player's own weapon entity, made when it spawned
+		weapon = Player()->weapon.GetEntity();
+		ASSERT_NE(weapon, nullptr);
 		Player()->inventory.ammo[1] = 100;
 		ASSERT_EQ(Error([&] { weapon->GetWeaponDef("weapon_brass", 6); }), "<no error>");
 		weapon->playerViewOrigin = kuVec3(0, 0, 40);
@@ -88,7 +57,6 @@ protected:
 	}
 	void TearDown() override {
 		g_showBrass.SetBool(true);
-		delete weapon;
 		GameTest::TearDown();
 	}
 	static std::vector<kuDebris*> Brass() {
