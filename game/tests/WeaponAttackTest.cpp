@@ -74,8 +74,15 @@ protected:
 		kuProbe::GameTest::SetUp();
 		g_decals.SetBool(true);
 		Player()->Place(Box(vec3_origin, 16));
+		// the test's own weapon, which records its sounds, stands beside the player's: the one the player spawned
+		// with goes, and the test's gives back the name an owner gives it, which the player's next one takes
+		kuWeapon* own = Player()->weapon.GetEntity();
+		Player()->weapon.SetEntity(nullptr);
+		delete own;
 		weapon = static_cast<kuLoudWeapon*>(gameLocal.SpawnEntityType(kuLoudWeapon::Type, nullptr));
 		weapon->SetOwner(Player());
+		weapon->SetName("probe_weapon");
+		Player()->idealWeapon = -1;
 		weapon->weaponDef = gameLocal.FindEntityDef("weapon_probe", false);
 		weapon->projectileDict = *gameLocal.FindEntityDefDict("attack_shot", false);
 		weapon->meleeDef = gameLocal.FindEntityDef("damage_probe_melee", false);
@@ -445,6 +452,7 @@ TEST_F(WeaponAttackTest, MeleeStealsInMultiplayerExceptFromATeamMateOrInAFlagMat
 		kuProbePlayer* victim = Spawn<kuProbePlayer>("victim", Box(kuVec3(40, 0, 0), 8));
 		kuLoudWeapon* gun = static_cast<kuLoudWeapon*>(gameLocal.SpawnEntityType(kuLoudWeapon::Type, nullptr));
 		gun->weaponDef = gameLocal.FindEntityDef("weapon_victim", false);
+		delete victim->weapon.GetEntity();  // the one it spawned with makes way for the one it holds here
 		victim->weapon.SetEntity(gun);
 		victim->currentWeapon = 2;
 		victim->inventory.weaponMask = 1 << 2;

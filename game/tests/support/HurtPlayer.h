@@ -112,6 +112,8 @@ protected:
 		enemy = gameLocal.FindEntity("enemy");
 		ASSERT_NE(enemy, nullptr);
 		ASSERT_NE(P(), nullptr);
+		// the test player's weapons have no scripts: it holds none, so its ticks load no weapon
+		P()->idealWeapon = -1;
 		// the clock of the test: hits are far apart from the start unless a test says otherwise
 		SetTime(10000);
 		kuBoxGame::roles.Clear();
