@@ -990,6 +990,9 @@ void kuRenderSystemLocal::BeginLevelLoad() {
 }
 
 void kuRenderSystemLocal::EndLevelLoad() {
+	// the level load's purge of every declaration follows BeginLevelLoad: the defaults are parsed again here,
+	// on the main thread, or a light first drawn later would parse them on the game thread
+	R_InitMaterials();
 	renderModelManager->EndLevelLoad();
 	globalImages->EndLevelLoad();
 }

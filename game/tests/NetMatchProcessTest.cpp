@@ -687,7 +687,7 @@ TEST_F(NetMatchProcessTest, AChatLineTypedOnTheHostOfATeamMatchReachesEveryoneAs
 	EXPECT_NE(WaitFor(second, line, secondFrom, 60), std::string::npos);
 	// the host is still there: nothing of the line ran as a command
 	settle("still");
-	ASSERT_FALSE(HasFailure());
+	ASSERT_FALSE(HasFailure()) << host.out.substr(hostFrom);
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
 	EXPECT_EQ(Stop(first), 0) << first.out;
