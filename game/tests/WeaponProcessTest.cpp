@@ -52,7 +52,9 @@ protected:
 
 TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
 	// the weapon's script states in the log
-	Start({"+set", "g_debugWeapon", "1", "+map", "game/testbox"}, {"ALSOFT_DRIVERS=no-such-output"});
+	// no autosave at the map's start, whose saving notice could stand over the room in a shot
+	Start({"+set", "g_debugWeapon", "1", "+set", "com_disableAutoSaves", "1", "+map", "game/testbox"},
+	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Started()) << Log();
 	EXPECT_NE(Log().find("weapon state : Raise"), std::string::npos) << "raised through its script";
 	// the lamp's light on the wall once the room is drawn, and the view still
@@ -68,9 +70,12 @@ TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
 	// the view model low on the right, in front of the room: gone with the gun hidden
 	const std::string gun = Screenshot();
 	Command("set ui_showGun 0");
-	ASSERT_TRUE(Shows([&](const std::string& shot) { return kuChangedPixels(gun, shot, 400, 639, 330, 479) > 4000; }))
-	    << "the gun covers the lower right";
-	EXPECT_LT(kuChangedPixels(gun, last, 0, 319, 80, 239), 200) << "and nothing of the room's upper left";
+	// (the change of an archived variable saves the profile, whose short saving notice may be up in the first
+	// shots after it; the room's upper left is judged once it is gone)
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		return kuChangedPixels(gun, shot, 400, 639, 330, 479) > 4000 &&
+		       kuChangedPixels(gun, shot, 0, 319, 80, 239) < 200;
+	})) << "the gun covers the lower right, and nothing of the room's upper left";
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
