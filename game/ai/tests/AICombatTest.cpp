@@ -16,24 +16,17 @@
 #include "game/ai/AI.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
+#include "game/tests/support/MonsterData.h"
 
 const char* ActorTestDefs() {
-	std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
-	base.resize(base.size() - 1);
-	EXPECT_EQ(system(("python3 tools/make_monster_data.py '" + base + "'").c_str()), 0);
+	kuWriteMonsterData();
 	return "entityDef monster_test_drops {\n\t\"inherit\" \"monster_test\"\n\t\"def_drops\" \"probe_crate\"\n"
 	       "\t\"def_drops2\" \"probe_crate\"\n}\n";
 }
 
 const char* ActorTestScript() {
 	static std::string text;
-	void* buffer = nullptr;
-	const int length = fileSystem->ReadFile("script/monster_test.script", &buffer);
-	EXPECT_GT(length, 0);
-	if (length > 0) {
-		text.assign(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		fileSystem->FreeFile(buffer);
-	}
+	text = kuMonsterTestScript();
 	return text.c_str();
 }
 

@@ -12,24 +12,17 @@
 #include "game/ai/AI.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
+#include "game/tests/support/MonsterData.h"
 
 const char* ActorTestDefs() {
-	std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
-	base.resize(base.size() - 1);
-	EXPECT_EQ(system(("python3 tools/make_monster_data.py '" + base + "'").c_str()), 0);
+	kuWriteMonsterData();
 	// the emitters' definition, as the shipped world definitions give it
 	return "entityDef func_emitter {\n\t\"spawnclass\" \"kuFuncEmitter\"\n}\n";
 }
 
 const char* ActorTestScript() {
 	static std::string text;
-	void* buffer = nullptr;
-	const int length = fileSystem->ReadFile("script/monster_test.script", &buffer);
-	EXPECT_GT(length, 0);
-	if (length > 0) {
-		text.assign(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		fileSystem->FreeFile(buffer);
-	}
+	text = kuMonsterTestScript();
 	return text.c_str();
 }
 

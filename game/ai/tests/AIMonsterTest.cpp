@@ -22,12 +22,11 @@
 #include "game/ai/AI.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
+#include "game/tests/support/MonsterData.h"
 
 // The generated monsters join the actor's files before the game starts.
 const char* ActorTestDefs() {
-	std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
-	base.resize(base.size() - 1);
-	EXPECT_EQ(system(("python3 tools/make_monster_data.py '" + base + "'").c_str()), 0);
+	kuWriteMonsterData();
 	return "entityDef monster_test_broken {\n\t\"inherit\" \"monster_test\"\n\t\"scriptobject\" "
 	       "\"monster_broken\"\n}\n";
 }
@@ -35,13 +34,7 @@ const char* ActorTestDefs() {
 // The monster script, and an object that lacks one of the monster variables.
 const char* ActorTestScript() {
 	static std::string text;
-	void* buffer = nullptr;
-	const int length = fileSystem->ReadFile("script/monster_test.script", &buffer);
-	EXPECT_GT(length, 0);
-	if (length > 0) {
-		text.assign(static_cast<const char*>(buffer), static_cast<size_t>(length));
-		fileSystem->FreeFile(buffer);
-	}
+	text = kuMonsterTestScript();
 	text += "object monster_broken {\n\tboolean AI_TALK;\n\tvoid init();\n};\nvoid monster_broken::init() {\n}\n";
 	return text.c_str();
 }
