@@ -1,11 +1,16 @@
 // Static models and particle emitters: hidden, shown and switched by activation, faded in colour over time.
 
+#include <climits>
+#include <cstdint>
+
 #include "framework/Common.h"
 #include "game/Game_local.h"
 #include "game/Misc.h"
+#include "game/Mover.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
 #include "kulib/BitMsg.h"
+#include "renderer/materials/Material.h"
 #include "ui/UserInterface.h"
 
 CLASS_DECLARATION(kuEntity, kuStaticEntity)
@@ -15,12 +20,6 @@ END_CLASS
 CLASS_DECLARATION(kuStaticEntity, kuFuncEmitter)
 EVENT(EV_Activate, kuFuncEmitter::Event_Activate)
 END_CLASS
-
-namespace {
-
-const int CONTENTS_SOLID_BIT = 1;
-
-}  // namespace
 
 kuStaticEntity::kuStaticEntity()
     : spawnTime(0),
@@ -42,7 +41,7 @@ void kuStaticEntity::Spawn() {
 	if (spawnArgs.GetBool("hide", "0", hidden)) {
 		solid = !hidden;
 	}
-	GetPhysics()->SetContents(solid ? CONTENTS_SOLID_BIT : 0);
+	GetPhysics()->SetContents(solid ? CONTENTS_SOLID : 0);
 	spawnTime = gameLocal.time;
 	active = false;
 	// particle models placed together run out of step
@@ -87,7 +86,7 @@ void kuStaticEntity::Hide() {
 void kuStaticEntity::Show() {
 	kuEntity::Show();
 	if (spawnArgs.GetBool("solid")) {
-		GetPhysics()->SetContents(CONTENTS_SOLID_BIT);
+		GetPhysics()->SetContents(CONTENTS_SOLID);
 	}
 }
 
@@ -124,9 +123,9 @@ void kuStaticEntity::Fade(const kuVec4& color, float time) {
 	GetColor(fadeFrom);
 	fadeTo = color;
 	fadeStart = gameLocal.time;
-	// seconds from a key: clamped, never past what an int holds
-	const double end = static_cast<double>(gameLocal.time) + static_cast<double>(time) * 1000.0;
-	fadeEnd = !(end == end) ? gameLocal.time : end >= 2147483647.0 ? 2147483647 : static_cast<int>(end);
+	// seconds from a key: the end held to what an int holds
+	const int64_t end = static_cast<int64_t>(gameLocal.time) + kuMoverSecToMs(time);
+	fadeEnd = end > INT_MAX ? INT_MAX : static_cast<int>(end);
 	BecomeActive(TF_THINK);
 }
 

@@ -8,6 +8,7 @@
 #include "game/Game_local.h"
 #include "game/Light.h"
 #include "game/Misc.h"
+#include "game/Mover.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/Sound.h"
@@ -21,13 +22,14 @@ const int MAX_GATHERED = 4096;
 const int OVERLAY_CHANNEL = 11;
 const int FLASH_CHANNEL = 1;
 
-// Whole ms of a key's seconds, clamped to what an int holds, NaN as 0.
-int KeyMs(float seconds) {
-	const double ms = static_cast<double>(seconds) * 1000.0;
+// A saved time in ms, read as a float, truncated and held to what an int holds; NaN as 0.
+int SavedMs(float ms) {
 	if (!(ms == ms)) {
 		return 0;
 	}
-	return ms >= INT_MAX ? INT_MAX : ms <= INT_MIN ? INT_MIN : static_cast<int>(ms);
+	return ms >= static_cast<float>(INT_MAX)   ? INT_MAX
+	       : ms <= static_cast<float>(INT_MIN) ? INT_MIN
+	                                           : static_cast<int>(ms);
 }
 
 void FadeWorldSounds(float to, float over) {
@@ -121,9 +123,9 @@ void kuTarget_SetInfluence::Restore(kuRestoreGame* savefile) {
 	switchToView = view != nullptr && view->IsType(kuEntity::Type) ? static_cast<kuEntity*>(view) : nullptr;
 	float f;
 	savefile->ReadFloat(f);
-	fovStartTime = KeyMs(f / 1000.0f);
+	fovStartTime = SavedMs(f);
 	savefile->ReadFloat(f);
-	fovDuration = KeyMs(f / 1000.0f);
+	fovDuration = SavedMs(f);
 	savefile->ReadFloat(fovStart);
 	savefile->ReadFloat(fovEnd);
 	savefile->ReadBool(worldSoundsFaded);
@@ -237,7 +239,7 @@ void kuTarget_SetInfluence::Event_Activate(kuEntity* activator) {
 		fovStart = player->DefaultFov();
 		fovEnd = static_cast<float>(fov);
 		fovStartTime = gameLocal.time;
-		fovDuration = KeyMs(spawnArgs.GetFloat("fovTime"));
+		fovDuration = kuMoverSecToMs(spawnArgs.GetFloat("fovTime"));
 		BecomeActive(TF_THINK);
 	}
 
@@ -319,7 +321,7 @@ void kuTarget_SetInfluence::Event_Activate(kuEntity* activator) {
 		gameLocal.SetGlobalMaterial(declManager->FindMaterial(world));
 	}
 	if (!awaitingRestore) {
-		PostEventMS(&EV_RestoreInfluence, KeyMs(spawnArgs.GetFloat("time")));
+		PostEventMS(&EV_RestoreInfluence, kuMoverSecToMs(spawnArgs.GetFloat("time")));
 	}
 }
 
