@@ -4,12 +4,8 @@
 
 #include "kulib/CmdSystem.h"
 
-namespace {
-
 // The build date stands in for the release date in the identity texts.
 const char* const gameDate = __DATE__;
-
-}  // namespace
 
 kuGameVersion::kuGameVersion() {
 	std::snprintf(string, sizeof(string), "%s.%d%s %s %s %s", ENGINE_VERSION, BUILD_NUMBER, BUILD_KIND, BUILD_PLATFORM,

@@ -15,6 +15,8 @@ struct kuGameVersion {
 	char string[256];
 };
 extern kuGameVersion gameVersion;
+// the day this game was built; tests compare with it, not with their own build's day
+extern const char* const gameDate;
 
 extern kuCVar gamename;
 extern kuCVar gamedate;

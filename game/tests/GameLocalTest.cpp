@@ -15,6 +15,7 @@
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
+#include "game/SysCvar.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/tests/support/NetLobby.h"
 #include "kulib/Str.h"
@@ -120,7 +121,7 @@ TEST_F(GameLocalTest, StartsAndStopsInOrderAndRestartsCleared) {
 	const std::string& out = roles.prints;
 	const std::string lines[] = {"--------- Initializing Game ----------\n",
 	                             "gamename: baseVORK-1\n",
-	                             std::string("gamedate: ") + __DATE__ + "\n",
+	                             std::string("gamedate: ") + gameDate + "\n",
 	                             "Initializing event system\n",
 	                             "Initializing class hierarchy\n",
 	                             "...0 aas types\n",

@@ -325,7 +325,7 @@ TEST_F(SysCvarTest, EveryVariableHasItsDefaultFlagsRangeAndText) {
 		EXPECT_STREQ(cvar->GetDescription(), row.description);
 		EXPECT_EQ(cvar->GetMinValue(), row.min);
 		EXPECT_EQ(cvar->GetMaxValue(), row.max);
-		EXPECT_STREQ(cvarSystem->GetCVarString(row.name), row.value != nullptr ? row.value : __DATE__);
+		EXPECT_STREQ(cvarSystem->GetCVarString(row.name), row.value != nullptr ? row.value : gameDate);
 		offered.clear();
 		if (argCompletion_t completion = cvar->GetValueCompletion()) {
 			kuCmdArgs args(row.name, false);
