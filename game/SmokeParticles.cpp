@@ -96,6 +96,23 @@ bool kuSmokeParticles::GrowBuffers(int numVerts, int numIndexes) {
 	return true;
 }
 
+bool kuSmokeParticles::AddSlot(kuRenderModelStatic* model, const kuMaterial* material) {
+	srfTriangles_t* tri = R_AllocStaticTriSurf();
+	if (tri == nullptr) {
+		return false;
+	}
+	// the arrays are the pool's
+	tri->borrowedVerts = true;
+	tri->borrowedIndexes = true;
+	try {
+		model->AddSurface(modelSurface_t{0, material, tri});
+	} catch (...) {
+		R_FreeStaticTriSurf(tri);
+		throw;
+	}
+	return true;
+}
+
 kuRenderModelStatic* kuSmokeParticles::SlotModel() const {
 	return dynamic_cast<kuRenderModelStatic*>(poolEntity.hModel);
 }
@@ -145,8 +162,15 @@ void kuSmokeParticles::Init() {
 	poolEntity.bounds.AddPoint(kuVec3(100000.0f, 100000.0f, 100000.0f));
 	poolEntity.updateCallback = ModelCallback;
 
-	// one quad a particle for a full pool: the common case rebuilds into these
+	// one quad a particle for a full pool and a surface for each of the first stages: the common case
+	// rebuilds into these
 	GrowBuffers(4 * MAX_SMOKES, 6 * MAX_SMOKES);
+	kuRenderModelStatic* model = SlotModel();
+	for (int i = 0; model != nullptr && i < INITIAL_SLOTS; i++) {
+		if (!AddSlot(model, nullptr)) {
+			break;
+		}
+	}
 
 	if (gameLocal.gameRenderWorld != nullptr) {
 		poolEntityHandle = gameLocal.gameRenderWorld->AddEntityDef(&poolEntity);
@@ -325,14 +349,8 @@ bool kuSmokeParticles::UpdateRenderEntity(renderEntity_s* renderEntity, const re
 		if (numVerts == 0) {
 			return true;
 		}
-		if (slot == model->surfaces.Num()) {
-			srfTriangles_t* tri = R_AllocStaticTriSurf();
-			if (tri == nullptr) {
-				return false;
-			}
-			tri->borrowedVerts = true;
-			tri->borrowedIndexes = true;
-			model->AddSurface(modelSurface_t{0, material, tri});
+		if (slot == model->surfaces.Num() && !AddSlot(model, material)) {
+			return false;
 		}
 		modelSurface_t& surf = model->surfaces[slot++];
 		surf.shader = material;

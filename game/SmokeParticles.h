@@ -16,6 +16,7 @@
 #include "renderer/world/RenderWorld.h"
 
 class kuDeclParticle;
+class kuMaterial;
 class kuParticleStage;
 class kuRenderModel;
 class kuRenderModelStatic;
@@ -27,6 +28,7 @@ public:
 	// A surface's 16-bit indexes reach this many vertices.
 	static constexpr int MAX_SURFACE_VERTS = 65536;
 	static constexpr memTag_t TAG_SMOKE = static_cast<memTag_t>(98);
+	static constexpr int INITIAL_SLOTS = 16;
 
 	struct smokeRecord_t {
 		smokeRecord_t* next;
@@ -92,6 +94,7 @@ private:
 	void FreeBuffers();
 	bool GrowBuffers(int numVerts, int numIndexes);
 	kuRenderModelStatic* SlotModel() const;
+	static bool AddSlot(kuRenderModelStatic* model, const kuMaterial* material);
 	void EmptySlots(int from);
 	void FreeRecord(smokeRecord_t* rec);
 	static int RecordTime(const smokeRecord_t* rec, int fastTime, int slowTime) {
