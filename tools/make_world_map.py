@@ -2,7 +2,8 @@
 """Writes the world-entity test map and its definitions into the game folder:
 
   def/world.def               the definitions of the small world entities: activators, path corners,
-                              breakables, explodables, springs, force fields, area markers and the portal sky
+                              breakables, explodables, springs, force fields, area markers and the portal sky;
+                              speakers, static models, emitters, splats, shooters, smoke and text
   maps/game/worldtest.map     five rooms in a row inside one hollow box: a start that teleports in stages, a
                               teleporter, path corners, an activator inside a pickup and a door's volume, a
                               breakable with a count and cycling states, an explodable, a spring between two
@@ -105,6 +106,29 @@ entityDef func_emitter {
 	"spawnclass"	"kuFuncEmitter"
 }
 """ % {"cube": CUBE}
+
+# the splats, shooters, smoke and text entities
+MISC_DEFS = """
+// a particle emitter that also projects one of its "mtr_splat" decals along its up axis after "splatDelay"
+entityDef func_splat {
+	"spawnclass"	"kuFuncSplat"
+}
+
+// launches "def_projectile" at its first target every "spawn_delay_ms" while switched on by activation
+entityDef func_shootProjectile {
+	"spawnclass"	"kuFuncShootProjectile"
+}
+
+// emits the particle declaration "smoke" through the game's smoke pool; activation ends it after the pass
+entityDef func_smoke {
+	"spawnclass"	"kuFuncSmoke"
+}
+
+// a debug label: "text" at its place in developer mode (or with "force"), with arrows to its targets
+entityDef text {
+	"spawnclass"	"kuTextEntity"
+}
+"""
 
 MAP_SCRIPT = """// The world-entity test map's script: report() prints, one line each, what the entities show now.
 scriptEvent entity randomPath();
@@ -227,7 +251,7 @@ def main(argv):
         return 2
     base = argv[1]
     folder = os.path.join(base, "maps", "game")
-    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS)
+    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS + MISC_DEFS)
     game.write_if_changed(os.path.join(folder, "worldtest.map"), map_text())
     game.write_if_changed(os.path.join(folder, "worldtest.script"), MAP_SCRIPT)
     text = map_text()
