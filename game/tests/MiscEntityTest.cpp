@@ -13,6 +13,7 @@
 #include "game/Misc.h"
 #include "game/Projectile.h"
 #include "game/SmokeParticles.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/LoggingSounds.h"
@@ -30,6 +31,8 @@ public:
 		          "entityDef func_shooter { \"spawnclass\" \"kuFuncShootProjectile\" }\n"
 		          "entityDef func_smoke { \"spawnclass\" \"kuFuncSmoke\" }\n"
 		          "entityDef text { \"spawnclass\" \"kuTextEntity\" }\n"
+		          "entityDef func_static { \"spawnclass\" \"kuStaticEntity\" }\n"
+		          "entityDef func_emitter { \"spawnclass\" \"kuFuncEmitter\" }\n"
 		          "entityDef shot { \"spawnclass\" \"kuProjectile\" \"mass\" \"1\" \"fuse\" \"60\" }\n"
 		          "entityDef not_a_shot { \"spawnclass\" \"kuSpawnableEntity\" }\n");
 		WriteFile("particles/misctest.prt",
@@ -355,6 +358,35 @@ TEST_F(MiscEntityTest, ASaveBringsBackTheShooterSmokeAndTextFields) {
 	Tick();
 	ASSERT_FALSE(world.draws.empty());
 	EXPECT_EQ(world.draws[0].rfind("text saved words ", 0), 0u) << world.draws[0];
+}
+
+TEST_F(MiscEntityTest, TheIndependentReaderWalksTheRecordsOfStaticModelsEmittersShootersSmokeAndTextToTheByte) {
+	kuStaticEntity* prop = Spawn<kuStaticEntity>("func_static", {{"runGui", "1"}});
+	kuFuncEmitter* jet = Spawn<kuFuncEmitter>("func_emitter", {{"start_off", "1"}});
+	kuFuncShootProjectile* gun = Spawn<kuFuncShootProjectile>(
+	    "func_shooter", {{"target", "aim"}, {"def_projectile", "shot"}, {"speed", "250"}, {"spawn_delay_ms", "700"}});
+	kuFuncSmoke* fog = Spawn<kuFuncSmoke>("func_smoke", {{"smoke", "puff"}});
+	kuTextEntity* label = Spawn<kuTextEntity>("text", {{"text", "two words"}, {"playerOriented", "1"}});
+	Tick(3);
+	prop->ProcessEvent(&EV_Activate, NONE);
+	prop->Fade(kuVec4(0, 0.5f, 1, 1), 2.0f);
+	gun->ProcessEvent(&EV_Activate, NONE);
+	Tick();
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		prop->kuStaticEntity::Save(&save);
+		jet->kuFuncEmitter::Save(&save);
+		gun->Save(&save);
+		fog->Save(&save);
+		label->Save(&save);
+	});
+	const int at = prop->GetSpawnTime();
+	EXPECT_EQ(kuPythonTool::ReadSave(files, "--misc", "misc_save"),
+	          std::string(va("static spawned %d active 1 fade 1 1 1 1 to 0 0.5 1 1 %d %d gui 1\n", at, at, at + 2000)) +
+	              "emitter stopped 1\n" +
+	              va("shooter delay 700 next %d speed 250 dir 1 0 0 shot\n", gun->GetRespawnTime()) +
+	              va("smoke puff from %d restart 1\n", fog->GetSmokeTime()) + "text 'two words' oriented 1\nend\n");
 }
 
 }  // namespace
