@@ -13,6 +13,7 @@
 #include "game/Misc.h"
 #include "game/Projectile.h"
 #include "game/SmokeParticles.h"
+#include "game/Sound.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
@@ -387,6 +388,57 @@ TEST_F(MiscEntityTest, TheIndependentReaderWalksTheRecordsOfStaticModelsEmitters
 	              "emitter stopped 1\n" +
 	              va("shooter delay 700 next %d speed 250 dir 1 0 0 shot\n", gun->GetRespawnTime()) +
 	              va("smoke puff from %d restart 1\n", fog->GetSmokeTime()) + "text 'two words' oriented 1\nend\n");
+}
+
+TEST_F(MiscEntityTest, SpawnsAndARestoreWithEachAllocationFailingInTurnLeaveNothingBehind) {
+	const std::vector<std::pair<const kuTypeInfo*, std::vector<std::pair<const char*, const char*>>>> kinds = {
+	    {&kuStaticEntity::Type, {{"solid", "1"}, {"runGui", "1"}, {"model", "smoke.prt"}}},
+	    {&kuFuncEmitter::Type, {{"start_off", "1"}}},
+	    {&kuFuncSplat::Type, {{"mtr_splat1", "textures/decals/a"}}},
+	    {&kuFuncShootProjectile::Type, {{"target", "aim"}, {"def_projectile", "shot"}, {"speed", "100"}}},
+	    {&kuFuncSmoke::Type, {{"smoke", "puff"}}},
+	    {&kuTextEntity::Type, {{"text", "words"}, {"force", "1"}}},
+	    {&kuSound::Type, {{"s_shader", "hum"}, {"wait", "1"}, {"random", "0.5"}}},
+	};
+	const int baseObjects = kuClass::NumObjects();
+	for (const auto& [type, keys] : kinds) {
+		SCOPED_TRACE(type->classname);
+		for (int n = 1; n < 100000; n++) {
+			kuDict args;
+			for (const auto& kv : keys) {
+				args.Set(kv.first, kv.second);
+			}
+			Mem_TestFailAllocation(n);
+			kuEntity* ent = nullptr;
+			try {
+				ent = gameLocal.SpawnEntityType(*type, &args);
+			} catch (const kuException&) {
+			} catch (const kuTestFatalError&) {
+			}
+			const bool failed = Mem_TestAllocationFailed();
+			Mem_TestFailAllocation(0);
+			delete ent;
+			ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n;
+			if (!failed) {
+				break;
+			}
+		}
+	}
+	for (const auto& [type, keys] : kinds) {
+		kuDict args;
+		for (const auto& kv : keys) {
+			args.Set(kv.first, kv.second);
+		}
+		kuEntity* ent = gameLocal.SpawnEntityType(*type, &args);
+		ent->ProcessEvent(&EV_Activate, NONE);
+	}
+	Tick(2);
+	const kuGameSaves::save_t save = kuGameSaves::Save();
+	gameLocal.Shutdown();
+	gameLocal.Init();
+	kuGameSaves::ExpectOutOfMemoryRestoresLeaveNothing(save, [this](kuFile* state, kuFile* strings) {
+		return gameLocal.InitFromSaveGame(map.c_str(), &world, nullptr, state, strings, SAVEGAME_VERSION);
+	});
 }
 
 }  // namespace
