@@ -20,7 +20,7 @@ class kuMaterial;
 class kuParticleStage;
 class kuRenderModel;
 class kuRenderModelStatic;
-struct kuDrawVert;
+class kuDrawVert;
 
 class kuSmokeParticles {
 public:
