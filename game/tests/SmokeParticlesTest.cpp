@@ -11,6 +11,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/decls/DeclParticle.h"
 #include "game/SmokeParticles.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/BoxGame.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/world/TriSurf.h"
@@ -162,6 +163,72 @@ TEST_F(SmokeParticlesTest, EachCallEmitsTheParticlesItsFrameCrossedAndSaysWhethe
 		}
 		EXPECT_EQ(StartTimes(0), c.startTimes);
 		EXPECT_EQ(Pool().NumLive(), static_cast<int>(seen.size()));
+	}
+}
+
+TEST_F(SmokeParticlesTest, EmissionOverTablesOfStagesAndCallTimesMatchesTheIndependentModel) {
+	const struct {
+		int start;
+		float diversity;
+		std::vector<StageSpec> stages;           // count, life (also the cycle), bunching
+		std::vector<std::pair<int, int>> calls;  // game time and previous game time
+	} cases[] = {
+	    {1000, 0.5f, {{10, 1.0f, 1.0f}}, {}},
+	    {1000, -0.999f, {{7, 1.0f, 0.7f}, {3, 0.25f, 0.0f}}, {}},
+	    {2000, 0.25f, {{3, 0.1f, 0.0f}, {5, 0.5f, 0.5f}, {4, 0.0f, 1.0f}}, {{1990, 1974}, {2000, 1984}}},
+	    {500, 0.0f, {{6000, 0.1f, 0.0f}, {5000, 0.1f, 0.0f}}, {{500, 484}, {516, 500}}},
+	    {0, 0.75f, {{13, 0.3f, 0.9f}, {2, 2.0f, 0.1f}}, {}},
+	};
+	int n = 0;
+	for (auto c : cases) {
+		SCOPED_TRACE(n++);
+		if (c.calls.empty()) {
+			// a frame of 16 or 17 ms, as 60 Hz gives them, from just before the start to past the longest cycle
+			int prev = c.start - 17;
+			for (int i = 0, t = c.start - 16; t < c.start + 2200; i++) {
+				c.calls.push_back({t, prev});
+				prev = t;
+				t += i % 3 == 2 ? 16 : 17;
+			}
+		}
+		Pool().Init();
+		const kuDeclParticle* decl = Decl(c.stages);
+		std::string stageArg;
+		for (const StageSpec& st : c.stages) {
+			stageArg += std::string(stageArg.empty() ? "" : ",") +
+			            va("%d:%d:%g:%g", st.count, static_cast<int>(st.life * 1000.0f), st.bunching, st.life);
+		}
+		std::string callArg;
+		for (const auto& [t, prev] : c.calls) {
+			callArg += std::string(callArg.empty() ? "" : ",") + va("%d:%d", t, prev);
+		}
+		const std::string model =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/smoke_emission_model.py " + std::to_string(c.start) +
+		                        " " + va("%.9g", c.diversity) + " " + stageArg + " " + callArg);
+		std::set<const void*> seen;
+		std::string game;
+		for (const auto& [t, prev] : c.calls) {
+			At(t, prev);
+			std::string line = Emit(decl, c.start, 0, c.diversity) ? "1" : "0";
+			for (int s = 0; s < decl->stages.Num(); s++) {
+				for (int i = 0; i < Pool().NumLiveStages(); i++) {
+					if (Pool().LiveStage(i).stage != decl->stages[s]) {
+						continue;
+					}
+					std::vector<std::string> fresh;
+					for (const auto* r = Pool().LiveStage(i).records; r != nullptr; r = r->next) {
+						if (seen.insert(r).second) {
+							fresh.insert(fresh.begin(), va(" %d/%d@%d#%d", s, r->number, r->startTime, r->seed));
+						}
+					}
+					for (const std::string& f : fresh) {
+						line += f;
+					}
+				}
+			}
+			game += line + "\n";
+		}
+		EXPECT_EQ(game, model);
 	}
 }
 
