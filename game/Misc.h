@@ -4,8 +4,8 @@
 // Small world entities that maps place: plain spawnable objects, player starts
 // and teleport destinations, activators, path corners, breakable, exploding and
 // spring-linked props, force fields, the entities that mark and switch the
-// map's areas and portals, static models, particle emitters and mounted
-// objects.
+// map's areas and portals, static models, particle emitters, splats,
+// projectile shooters, smoke, text labels and mounted objects.
 
 #include "game/Entity.h"
 #include "game/physics/Force.h"
