@@ -1,7 +1,7 @@
 // As a new player would: the shipped props test map loads without a warning; at the console its crate hides
-// and shows, its splat leaves a scorch mark on the crate below it with its sound, its shooter launches a rocket every half
-// second while switched on, its speaker repeats every second until activated, and its smoke and label show in
-// the view until the smoke is switched off and the label removed.
+// and shows, its splat leaves a scorch mark on the crate below it with its sound, its shooter launches a rocket every
+// half second while switched on, its speaker repeats every second until activated, and its smoke and label show in the
+// view until the smoke is switched off and the label removed.
 
 #include <gtest/gtest.h>
 
