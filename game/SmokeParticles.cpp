@@ -172,7 +172,8 @@ void kuSmokeParticles::Init() {
 		}
 	}
 
-	if (gameLocal.gameRenderWorld != nullptr) {
+	// without a model the front end would have nothing to draw the entity with
+	if (gameLocal.gameRenderWorld != nullptr && poolEntity.hModel != nullptr) {
 		poolEntityHandle = gameLocal.gameRenderWorld->AddEntityDef(&poolEntity);
 	}
 	ready = true;

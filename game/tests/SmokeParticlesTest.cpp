@@ -450,4 +450,22 @@ TEST_F(SmokeParticlesTest, AMapLoadEmptiesThePoolAndPutsItsEntityInTheWorld) {
 	EXPECT_EQ(Pool().EntityHandle(), -1);
 }
 
+TEST_F(SmokeParticlesTest, WithoutAModelThePoolPutsNoEntityInTheWorldAndStillEmits) {
+	// the recording model manager hands out no model: an entity whose callback cannot give it one would stop the
+	// front end
+	Pool().Shutdown();
+	renderModelManager = previousModels;
+	Pool().Init();
+	EXPECT_TRUE(Pool().IsInitialized());
+	EXPECT_EQ(Pool().Model(), nullptr);
+	EXPECT_EQ(Pool().EntityHandle(), -1);
+	At(1000, 984);
+	EXPECT_FALSE(Emit(Decl({{3, 0.5f, 0.0f}}), 1000));
+	EXPECT_EQ(Pool().NumLive(), 3);
+	const renderView_s view = View(1100, 1100);
+	EXPECT_TRUE(Rebuild(&view));
+	EXPECT_EQ(Pool().NumLive(), 3);
+	renderModelManager = &models;
+}
+
 }  // namespace
