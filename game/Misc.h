@@ -4,12 +4,13 @@
 // Small world entities that maps place: plain spawnable objects, player starts
 // and teleport destinations, activators, path corners, breakable, exploding and
 // spring-linked props, force fields, the entities that mark and switch the
-// map's areas and portals, static models, particle emitters and mounted
-// objects.
+// map's areas and portals, static models, particle emitters, splats,
+// projectile shooters, smoke, text labels and mounted objects.
 
 #include "game/Entity.h"
 #include "game/physics/Force.h"
 
+class kuDeclParticle;
 class kuPlayer;
 
 // Does what the entity base does with its spawn arguments and nothing more.
@@ -301,10 +302,11 @@ public:
 
 	bool IsStopped() const { return hidden; }
 
+protected:
+	void Event_Activate(kuEntity* activator);
+
 private:
 	bool hidden = false;
-
-	void Event_Activate(kuEntity* activator);
 };
 
 // An object the player mounts; for now the arcs it limits the player's view to around its facing.
@@ -317,6 +319,92 @@ public:
 
 	int harc = 0;  // degrees each side of the facing
 	int varc = 0;  // pitch limit in degrees
+};
+
+// An emitter that, on activation, projects "splatCount" decals from its "mtr_splat" keys along its up axis after
+// "splatDelay" seconds, with a spurt sound at activation and a splat sound with the decals.
+class kuFuncSplat : public kuFuncEmitter {
+public:
+	CLASS_PROTOTYPE(kuFuncSplat);
+
+	void Spawn() {}
+
+private:
+	void Event_Activate(kuEntity* activator);
+	void Event_Splat();
+};
+
+// Shoots the projectile of "def_projectile" at its first target every "spawn_delay_ms" while switched on by
+// activation; without a target or speed it keeps one stationary projectile, a new one at each activation.
+class kuFuncShootProjectile : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncShootProjectile);
+
+	void Spawn() {}
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	// No state travels.
+	void WriteToSnapshot(kuBitMsg&) const override {}
+	void ReadFromSnapshot(const kuBitMsg&) override {}
+
+	int GetRespawnTime() const { return mRespawnTime; }
+	float GetShootSpeed() const { return mShootSpeed; }
+	const kuVec3& GetShootDir() const { return mShootDir; }
+	kuEntity* LastProjectile() const { return mLastProjectile.GetEntity(); }
+
+private:
+	int mRespawnDelay = 1000;  // ms between shots
+	int mRespawnTime = 0;      // game time of the next shot; 0 none
+	float mShootSpeed = 1000.0f;
+	kuVec3 mShootDir = kuVec3(0.0f, 0.0f, 1.0f);
+	kuStr mEntityDefName;
+	kuEntityPtr<kuEntity> mLastProjectile;
+
+	void Event_Activate(kuEntity* activator);
+};
+
+// Emits a particle declaration through the game's smoke pool each frame; activation stops it after the running
+// pass or starts a new one.
+class kuFuncSmoke : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncSmoke);
+
+	static constexpr int TF_PARTICLE = 16;  // emits each tick
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+
+	int GetSmokeTime() const { return smokeTime; }
+	bool Restarts() const { return restart; }
+	const kuDeclParticle* GetSmoke() const { return smoke; }
+
+private:
+	int smokeTime = 0;  // game time the running pass started; 0 stopped, -1 never emits
+	const kuDeclParticle* smoke = nullptr;
+	bool restart = false;  // a new pass follows the running one
+
+	void Event_Activate(kuEntity* activator);
+};
+
+// A label drawn at its origin in developer mode (or always with "force"), with arrows to its targets.
+class kuTextEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuTextEntity);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+
+private:
+	kuStr text;
+	bool playerOriented = false;  // faces the local player's view
 };
 
 #endif

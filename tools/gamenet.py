@@ -34,6 +34,10 @@ and raw bytes at the next byte boundary.
                                              body, then the hidden bit
   gamenet.py flagevent HEX                   a team flag's entity event message: 5 its taker (12 bits), 6 the
                                              carrier's death (1 bit), 7 and 8 nothing
+  gamenet.py staticentity HEX                a static model's state: static physics, binding, colour, GUI state,
+                                             then the hidden bit
+  gamenet.py emitter HEX                     a particle emitter's: the stopped bit, then shader parameters 8 and
+                                             4 as raw floats
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -552,6 +556,22 @@ def decode_light(data):
     return out
 
 
+def decode_static_entity(data):
+    r = BitReader(data)
+    physics = [r.float32() for _ in range(12)]
+    out = {"origin": physics[0:3], "quat": physics[3:6], "bind": decode_bind_bits(r.bits(24)),
+           "color": unpack_color(r.bits(32), 4), "gui": r.bits(8), "hidden": bool(r.bits(1))}
+    out["overflowed"] = r.overflowed or r.left() >= 8
+    return out
+
+
+def decode_emitter(data):
+    r = BitReader(data)
+    out = {"stopped": bool(r.bits(1)), "stop_time": r.float32(), "time_offset": r.float32()}
+    out["overflowed"] = r.overflowed or r.left() >= 8
+    return out
+
+
 # ---- fuzz seeds ----------------------------------------------------------------------
 
 def entity_object(spawn_id, type_num, def_number, key, state=b"", type_bits=8, def_bits=-8):
@@ -792,6 +812,10 @@ def main(argv):
         out = decode_entity_event(data, argv[3])
     elif cmd == "light":
         out = decode_light(data)
+    elif cmd == "staticentity":
+        out = decode_static_entity(data)
+    elif cmd == "emitter":
+        out = decode_emitter(data)
     elif cmd == "mover":
         out = decode_mover(data)
     elif cmd == "binarymover":

@@ -2,7 +2,8 @@
 """Writes the world-entity test map and its definitions into the game folder:
 
   def/world.def               the definitions of the small world entities: activators, path corners,
-                              breakables, explodables, springs, force fields, area markers and the portal sky
+                              breakables, explodables, springs, force fields, area markers and the portal sky;
+                              speakers, static models, emitters, splats, shooters, smoke and text
   maps/game/worldtest.map     five rooms in a row inside one hollow box: a start that teleports in stages, a
                               teleporter, path corners, an activator inside a pickup and a door's volume, a
                               breakable with a count and cycling states, an explodable, a spring between two
@@ -12,6 +13,8 @@
   maps/game/worldtest.script  its script: report() prints what a test reads back
   maps/game/worldtest.proc    its world: five areas joined by four portals (make_world.py)
   maps/game/worldtest.aas48, 96  its navigation files (make_aas.py's row of rooms)
+  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter and a
+                              speaker, with its script, world and navigation files as the world map's
 
   make_world_map.py <base folder>
 
@@ -105,6 +108,29 @@ entityDef func_emitter {
 	"spawnclass"	"kuFuncEmitter"
 }
 """ % {"cube": CUBE}
+
+# the splats, shooters, smoke and text entities
+MISC_DEFS = """
+// a particle emitter that also projects one of its "mtr_splat" decals along its up axis after "splatDelay"
+entityDef func_splat {
+	"spawnclass"	"kuFuncSplat"
+}
+
+// launches "def_projectile" at its first target every "spawn_delay_ms" while switched on by activation
+entityDef func_shootProjectile {
+	"spawnclass"	"kuFuncShootProjectile"
+}
+
+// emits the particle declaration "smoke" through the game's smoke pool; activation ends it after the pass
+entityDef func_smoke {
+	"spawnclass"	"kuFuncSmoke"
+}
+
+// a debug label: "text" at its place in developer mode (or with "force"), with arrows to its targets
+entityDef text {
+	"spawnclass"	"kuTextEntity"
+}
+"""
 
 MAP_SCRIPT = """// The world-entity test map's script: report() prints, one line each, what the entities show now.
 scriptEvent entity randomPath();
@@ -221,13 +247,84 @@ def map_text():
     return game.map_text(ents)
 
 
+# ---- the props test map: one room with a static model, a splat, a shooter, smoke, a label and a speaker
+
+PROPS_WIDTH = 512
+PROPS_SCRIPT = """// The props test map's script: report() prints what a test reads back.
+void report() {
+	sys.println("props: prop hidden " + $prop.isHidden());
+}
+
+void main() {
+}
+"""
+
+
+def props_box_brushes():
+    lo, hi = (0, -HALF, -HALF), (PROPS_WIDTH, HALF, HALF)
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - game.WALL for i in range(3)]
+            maxs = [hi[i] + game.WALL for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(game.brush(mins, maxs))
+    return out
+
+
+def props_map_text():
+    eye = FLOOR + 68
+    ents = [([("classname", "worldspawn")], props_box_brushes()),
+            ent(("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %d" % FLOOR), ("angle", "0")),
+            ent(("classname", "light"), ("name", "lamp"), ("origin", "256 0 40"), ("light", "400")),
+            # ahead of the start, left of the view's middle: a solid crate that activation hides and shows
+            ent(("classname", "func_static"), ("name", "prop"), ("model", CUBE), ("solid", "1"), ("hide", "0"),
+                ("origin", "256 48 %d" % (FLOOR + 16))),
+            # smoke in the middle of the view, and a label right of it that points at the crate
+            ent(("classname", "func_smoke"), ("name", "fog"), ("smoke", "projectiles/rocket_trail"),
+                ("origin", "200 0 %d" % eye)),
+            ent(("classname", "text"), ("name", "label"), ("text", "PROPS"), ("target", "prop"),
+                ("origin", "200 -40 %d" % eye)),
+            # right of the view's middle, over a crate on the floor: a scorch mark on the crate's top after its
+            # delay, with the splat's sound (decals go onto models)
+            ent(("classname", "func_static"), ("name", "pad"), ("model", CUBE), ("origin", "180 -40 %d" % (FLOOR + 16))),
+            ent(("classname", "func_splat"), ("name", "splat"), ("mtr_splat1", "textures/decals/scorch"),
+                ("splatSize", "48"), ("splatDistance", "32"), ("splatAngle", "1"), ("snd_splat", "projectile_impact"),
+                ("origin", "180 -40 %d" % (FLOOR + 40))),
+            # a rocket at the far wall every half second once switched on
+            ent(("classname", "func_shootProjectile"), ("name", "gun"), ("def_projectile", "projectile_rocket"),
+                ("speed", "600"), ("spawn_delay_ms", "500"), ("target", "gun_aim"), ("origin", "120 -80 40")),
+            ent(("classname", "target_null"), ("name", "gun_aim"), ("origin", "500 -80 40")),
+            # a speaker that repeats its sound every second while its timer runs
+            ent(("classname", "speaker"), ("name", "hum"), ("s_shader", "door_open"), ("wait", "1"),
+                ("origin", "64 80 0"))]
+    return game.map_text(ents)
+
+
+def write_props_map(base):
+    folder = os.path.join(base, "maps", "game")
+    text = props_map_text()
+    game.write_if_changed(os.path.join(folder, "propstest.map"), text)
+    game.write_if_changed(os.path.join(folder, "propstest.script"), PROPS_SCRIPT)
+    crc = make_aas.geometry_crc(text)
+    for extension, bbox in (("aas48", "(-16 -16 0)-(16 16 72)"), ("aas96", "(-24 -24 0)-(24 24 82)")):
+        nav = make_aas.nav_world(1, PROPS_WIDTH, HALF).text(crc=crc, extension=extension, bbox=bbox)
+        make_aas.write_if_changed(os.path.join(folder, "propstest." + extension), nav)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "propstest.proc"),
+                    "--rooms", "1", "--width", str(PROPS_WIDTH), "--half", str(HALF), "--material", game.FLOOR,
+                    "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
         return 2
     base = argv[1]
     folder = os.path.join(base, "maps", "game")
-    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS)
+    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS + MISC_DEFS)
     game.write_if_changed(os.path.join(folder, "worldtest.map"), map_text())
     game.write_if_changed(os.path.join(folder, "worldtest.script"), MAP_SCRIPT)
     text = map_text()
@@ -238,6 +335,7 @@ def main(argv):
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "worldtest.proc"),
                     "--rooms", str(ROOMS), "--width", str(WIDTH), "--half", str(HALF), "--material", game.FLOOR,
                     "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
+    write_props_map(base)
     return 0
 
 

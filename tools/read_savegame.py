@@ -30,7 +30,9 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --combatnode STATE STRINGS   (a combat node's own record after an empty object list)
        read_savegame.py --world STATE STRINGS   (the own records of a player start, an activator, a breakable, a
                                                 force field, a vacuum separator, a switchable portal and the two
-                                                navigation switches, after the object list)"""
+                                                navigation switches, after the object list)
+       read_savegame.py --misc STATE STRINGS   (the own records of a static model, an emitter, a projectile
+                                               shooter, a smoke and a text entity, after an empty object list)"""
 
 import struct
 import sys
@@ -1189,6 +1191,28 @@ def main_world(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_misc(state_path, strings_path):
+    """The records of a static model, an emitter, a projectile shooter, a smoke and a text entity, in that order."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the records follow an empty object list")
+    spawn_time, active = r.int(), r.bool()
+    fade_from, fade_to = r.floats(4), r.floats(4)
+    fade_start, fade_end, run_gui = r.int(), r.int(), r.bool()
+    print("static spawned", spawn_time, "active", int(active), "fade", " ".join("%g" % v for v in fade_from), "to",
+          " ".join("%g" % v for v in fade_to), fade_start, fade_end, "gui", int(run_gui))
+    print("emitter stopped", int(r.bool()))
+    delay, respawn, speed = r.int(), r.int(), r.float()
+    direction, definition = r.floats(3), r.string()
+    print("shooter delay", delay, "next", respawn, "speed %g" % speed, "dir", " ".join("%g" % v for v in direction),
+          definition or "-")
+    smoke_time, smoke, restart = r.int(), r.string(), r.bool()
+    print("smoke", smoke or "-", "from", smoke_time, "restart", int(restart))
+    text, oriented = r.string(), r.bool()
+    print("text", repr(text), "oriented", int(oriented))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -1273,6 +1297,8 @@ if __name__ == "__main__":
             main_world(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--combatnode":
             main_combatnode(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--misc":
+            main_misc(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

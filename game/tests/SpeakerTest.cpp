@@ -14,8 +14,8 @@
 #include "game/Sound.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
+#include "game/tests/support/LoggingSounds.h"
 #include "sound/SoundShader.h"
-#include "tests/support/QuietSoundWorld.h"
 
 namespace {
 
@@ -30,50 +30,8 @@ public:
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new SpeakerEnvironment);
 
-struct play_t {
-	int time;
-	std::string what;
-};
-
-// Emitters that log each start and stop with the game time; a sound plays for half a second.
-class Emitter : public kuSoundEmitter {
-public:
-	int index = 0;
-	bool playing = false;
-	std::vector<play_t>* log = nullptr;
-	int* frees = nullptr;
-	void Free(bool) override { ++*frees; }
-	void UpdateEmitter(const kuVec3&, int, const soundShaderParms_t*) override {}
-	int StartSound(const kuSoundShader* shader, const int channel, float, int, bool) override {
-		playing = true;
-		log->push_back({gameLocal.time, std::string("start ") + shader->GetName() + "@" + std::to_string(channel)});
-		return 500;
-	}
-	void ModifySound(const int, const soundShaderParms_t*) override {}
-	void StopSound(const int channel) override {
-		playing = false;
-		log->push_back({gameLocal.time, "stop@" + std::to_string(channel)});
-	}
-	void FadeSound(const int, float, float) override {}
-	bool CurrentlyPlaying(const int) const override { return playing; }
-	float CurrentAmplitude() override { return 0.0f; }
-	int Index() const override { return index; }
-	void Reset() override {}
-};
-
-class EmitterWorld : public kuQuietSoundWorld {
-public:
-	std::vector<std::unique_ptr<Emitter>> emitters;
-	std::vector<play_t> log;
-	int frees = 0;
-	kuSoundEmitter* AllocSoundEmitter() override {
-		emitters.push_back(std::make_unique<Emitter>());
-		emitters.back()->index = static_cast<int>(emitters.size());
-		emitters.back()->log = &log;
-		emitters.back()->frees = &frees;
-		return emitters.back().get();
-	}
-};
+using kuLoggingSound::EmitterWorld;
+using kuLoggingSound::play_t;
 
 class SpeakerTest : public GameTest {
 protected:

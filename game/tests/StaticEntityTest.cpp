@@ -11,6 +11,7 @@
 #include "game/Misc.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/RecordingManagers.h"
@@ -253,6 +254,49 @@ TEST_F(StaticEntityTest, ASavedFadeAndEmitterComeBackWhereTheyWere) {
 	kuVec4 c;
 	prop->GetColor(c);
 	EXPECT_EQ(c.x, 0.0f) << "the fade ran on to its end";
+}
+
+// The bytes as the independent reader (tools/gamenet.py) decodes them.
+std::string Decode(const char* kind, const kuEntity* ent) {
+	byte buffer[256];
+	kuBitMsg out;
+	out.InitWrite(buffer, sizeof(buffer));
+	ent->WriteToSnapshot(out);
+	std::string hex;
+	for (int i = 0; i < out.GetSize(); i++) {
+		hex += va("%02x", buffer[i]);
+	}
+	return kuPythonTool::Shell(std::string("python3 tools/gamenet.py ") + kind + " " + hex);
+}
+
+TEST_F(StaticEntityTest, TheIndependentReaderDecodesTheStaticModelsAndTheEmittersSnapshotBits) {
+	kuStaticEntity* s = Spawn("func_static", {{"hide", "0"}, {"origin", "8 16 32"}});
+	s->SetColor(kuVec4(1, 0, 0, 1));
+	s->ProcessEvent(&EV_Activate, NONE);
+	const std::string st = Decode("staticentity", s);
+	for (const char* field : {"\"origin\": [8.0, 16.0, 32.0]", "\"color\": [1.0, 0.0, 0.0, 1.0]", "\"hidden\": true",
+	                          "\"gui\": 0", "\"kind\": \"none\"", "\"overflowed\": false"}) {
+		EXPECT_NE(st.find(field), std::string::npos) << field << " in " << st;
+	}
+	s->ProcessEvent(&EV_Activate, NONE);
+	EXPECT_NE(Decode("staticentity", s).find("\"hidden\": false"), std::string::npos);
+
+	kuFuncEmitter* e = Spawn<kuFuncEmitter>("func_emitter", {});
+	Tick(30);
+	e->ProcessEvent(&EV_Activate, NONE);
+	const std::string em = Decode("emitter", e);
+	EXPECT_NE(em.find("\"stopped\": true"), std::string::npos) << em;
+	std::vector<float> stop;
+	ASSERT_TRUE(kuPythonTool::Numbers<float>(em, "stop_time", strtof, stop)) << em;
+	ASSERT_EQ(stop.size(), 1u);
+	EXPECT_EQ(stop[0], Parm(e, kuStaticEntity::SHADERPARM_PARTICLE_STOPTIME));
+	EXPECT_NE(em.find("\"overflowed\": false"), std::string::npos) << em;
+	e->ProcessEvent(&EV_Activate, NONE);
+	const std::string again = Decode("emitter", e);
+	std::vector<float> offset;
+	ASSERT_TRUE(kuPythonTool::Numbers<float>(again, "time_offset", strtof, offset)) << again;
+	EXPECT_EQ(offset[0], -gameLocal.time * 0.001f);
+	EXPECT_NE(again.find("\"stopped\": false"), std::string::npos);
 }
 
 }  // namespace

@@ -1,0 +1,153 @@
+// Static models, emitters, splats, projectile shooters, smoke, text and speakers spawned from arbitrary
+// dictionaries on a one-room map, switched by activation, left to think and handed an arbitrary snapshot. The
+// input is a class line (a class name), lines of "key value" (the first space splits them), and after a line
+// "--" the snapshot's bytes. A spawn either gives the class or raises one of its own game errors; either way the
+// entity and everything it spawned are deleted again and no object or slot outlives them.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "framework/decls/DeclManager.h"
+#include "framework/files/FileSystem.h"
+#include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SpawnArgs.h"
+#include "game/Class.h"
+#include "game/Game_local.h"
+#include "game/Misc.h"
+#include "game/Sound.h"
+#include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/RoomWorld.h"
+#include "kulib/BitMsg.h"
+
+extern const kuEventDef EV_PostSpawn;
+extern const kuEventDef EV_FindTargets;
+
+namespace {
+
+const kuTypeInfo* const classes[] = {
+    &kuStaticEntity::Type, &kuFuncEmitter::Type, &kuFuncSplat::Type, &kuFuncShootProjectile::Type,
+    &kuFuncSmoke::Type,    &kuTextEntity::Type,  &kuSound::Type,
+};
+
+void StartOnce() {
+	static bool started = false;
+	if (started) {
+		return;
+	}
+	started = true;
+	static kuRecording::Managers* managers = nullptr;
+	static kuRoomWorld* world = nullptr;
+	auto write = [](const char* path, const char* text) {
+		KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	};
+	write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+	write("def/fuzz.def",
+	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	      "entityDef shot { \"spawnclass\" \"kuProjectile\" \"mass\" \"1\" }\n"
+	      "entityDef plain { \"spawnclass\" \"kuSpawnableEntity\" }\n");
+	write("particles/fuzz.prt", "particle puff { { material _default count 4 time 0.5 } }\n");
+	write("maps/fuzzroom.map",
+	      "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n"
+	      "{\n\"classname\" \"plain\"\n\"name\" \"aim\"\n\"origin\" \"100 0 0\"\n}\n");
+	declManager->Init();
+	declManager->Init2();
+	managers = new kuRecording::Managers;
+	world = new kuRoomWorld;
+	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	gameLocal.Init();
+	gameLocal.InitFromNewMap("maps/fuzzroom.map", world, nullptr, -2, 0);
+	atexit([] {
+		gameLocal.Shutdown();
+		delete world;
+		delete managers;
+		declManager->Shutdown();
+	});
+}
+
+bool IsSpawnError(const char* text) {
+	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",       "Script object '",
+	                                       "Invalid bounds '",     "Invalid size '", "Multiple entities named '"};
+	for (const char* prefix : prefixes) {
+		if (strncmp(text, prefix, strlen(prefix)) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	if (size > (1 << 14)) {
+		return 0;
+	}
+	StartOnce();
+	const int baseObjects = kuClass::NumObjects();
+	std::set<const kuEntity*> before;
+	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
+		before.insert(e);
+	}
+
+	const std::string text(reinterpret_cast<const char*>(data), size);
+	const size_t split = text.find("\n--\n");
+	const std::string head = text.substr(0, split);
+	const std::string snapshot = split == std::string::npos ? std::string() : text.substr(split + 4);
+
+	const size_t firstEnd = head.find('\n');
+	const std::string className = head.substr(0, firstEnd);
+	const kuTypeInfo* type = nullptr;
+	for (const kuTypeInfo* c : classes) {
+		if (className == c->classname) {
+			type = c;
+		}
+	}
+	if (type == nullptr) {
+		return 0;
+	}
+	kuDict args;
+	if (firstEnd != std::string::npos) {
+		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
+	}
+	args.Delete("spawn_entnum");
+
+	kuEntity* ent = nullptr;
+	try {
+		ent = gameLocal.SpawnEntityType(*type, &args);
+		if (ent != nullptr) {
+			KuFuzzCheck(ent->IsType(*type));
+			ent->ProcessEvent(&EV_FindTargets);
+			ent->ProcessEvent(&EV_PostSpawn);
+			ent->ProcessEvent(&EV_Activate, ent);
+			ent->Think();
+			kuBitMsg msg;
+			msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
+			ent->ReadFromSnapshot(msg);
+			ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+			ent->Think();
+			ent->Think();
+		}
+	} catch (const kuException& e) {
+		if (!IsSpawnError(e.GetError())) {
+			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
+			abort();
+		}
+	}
+	if (ent != nullptr) {
+		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
+		delete ent;
+	}
+	// what a shooter launched goes too
+	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
+		kuEntity* next = e->spawnNode.Next();
+		if (before.count(e) == 0) {
+			delete e;
+		}
+		e = next;
+	}
+	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+	return 0;
+}
