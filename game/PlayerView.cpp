@@ -73,6 +73,18 @@ kuPlayerView::kuPlayerView()
 	fadeColor.Zero();
 	fadeToColor.Zero();
 	fadeFromColor.Zero();
+	tunnelMaterial = armorMaterial = berserkMaterial = irGogglesMaterial = bloodSprayMaterial = bfgMaterial = nullptr;
+	// a player made before the declarations are up (a test's member) finds them when it spawns
+	if (declManager != nullptr && declManager->GetNumDeclTypes() > 0) {
+		Prepare();
+	}
+	ClearEffects();
+}
+
+void kuPlayerView::Prepare() {
+	if (fxManager != nullptr) {
+		return;
+	}
 	tunnelMaterial = declManager->FindMaterial("textures/decals/tunnel");
 	armorMaterial = declManager->FindMaterial("armorViewEffect");
 	berserkMaterial = declManager->FindMaterial("textures/decals/berserk");
@@ -81,7 +93,6 @@ kuPlayerView::kuPlayerView()
 	bfgMaterial = declManager->FindMaterial("textures/decals/qvzvision");
 	fxManager = new FullscreenFXManager;
 	fxManager->Initialize(this);
-	ClearEffects();
 }
 
 kuPlayerView::~kuPlayerView() {
@@ -251,12 +262,14 @@ void kuPlayerView::ScreenFade() {
 }
 
 void kuPlayerView::AddWarp(kuVec3, float, float, float, float) {
+	Prepare();
 	if (FullscreenFX_Warp* warp = static_cast<FullscreenFX_Warp*>(fxManager->FindFX("warp"))) {
 		warp->EnableFX(true);
 	}
 }
 
 void kuPlayerView::FreeWarp(int) {
+	Prepare();
 	if (FullscreenFX_Warp* warp = static_cast<FullscreenFX_Warp*>(fxManager->FindFX("warp"))) {
 		warp->EnableFX(false);
 	}
@@ -316,6 +329,7 @@ void kuPlayerView::SingleView(const renderView_s* view, kuMenuHandler_HUD* hudMa
 		hacked.forceRefresh = true;
 	}
 
+	Prepare();
 	fxManager->Process(&hacked);
 
 	if (hudManager == nullptr) {
@@ -404,6 +418,7 @@ void kuPlayerView::Save(kuSaveGame* savefile) const {
 	savefile->WriteAngles(shakeAng);
 	savefile->WriteObject(player);
 	savefile->WriteRenderView(hackedView);
+	const_cast<kuPlayerView*>(this)->Prepare();  // a view saved before its spawn has its effects at rest
 	fxManager->Save(savefile);
 }
 
@@ -445,6 +460,7 @@ void kuPlayerView::Restore(kuRestoreGame* savefile) {
 	savefile->ReadObject(owner);
 	// the view belongs to the player being restored, whatever the record names
 	savefile->ReadRenderView(hackedView);
+	Prepare();
 	fxManager->Restore(savefile);
 }
 

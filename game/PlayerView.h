@@ -43,7 +43,12 @@ public:
 	kuPlayerView(const kuPlayerView&) = delete;
 	kuPlayerView& operator=(const kuPlayerView&) = delete;
 
-	void SetPlayerEntity(kuPlayer* playerEnt) { player = playerEnt; }
+	void SetPlayerEntity(kuPlayer* playerEnt) {
+		player = playerEnt;
+		Prepare();
+	}
+	// The six materials and the effects, once the declarations are up.
+	void Prepare();
 	// Ends kicks, double vision, blobs, fades and the QVZ vision.
 	void ClearEffects();
 
