@@ -1,6 +1,7 @@
 #include "game/PlayerView.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "framework/Common.h"
@@ -91,8 +92,10 @@ void kuPlayerView::Prepare() {
 	irGogglesMaterial = declManager->FindMaterial("textures/decals/irblend");
 	bloodSprayMaterial = declManager->FindMaterial("textures/decals/bloodspray");
 	bfgMaterial = declManager->FindMaterial("textures/decals/qvzvision");
-	fxManager = new FullscreenFXManager;
-	fxManager->Initialize(this);
+	// an allocation failing half way leaves no effect behind
+	std::unique_ptr<FullscreenFXManager> manager = std::make_unique<FullscreenFXManager>();
+	manager->Initialize(this);
+	fxManager = manager.release();
 }
 
 kuPlayerView::~kuPlayerView() {
@@ -207,7 +210,11 @@ kuAngles kuPlayerView::AngleOffset() const {
 void kuPlayerView::CalculateShake() {
 	const float amplitude =
 	    gameLocal.gameSoundWorld != nullptr ? gameLocal.gameSoundWorld->CurrentShakeAmplitude() : 0.0f;
-	// three signed draws, in this order, whatever the amplitude
+	// silence shakes nothing: no draws then, so a quiet tick leaves the game's random sequence as it was
+	if (amplitude == 0.0f) {
+		shakeAng.Zero();
+		return;
+	}
 	for (int i = 0; i < 3; i++) {
 		shakeAng[i] = (2.0f * gameLocal.random.RandomFloat() - 1.0f) * amplitude;
 	}

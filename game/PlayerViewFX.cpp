@@ -1,6 +1,7 @@
 #include "game/PlayerViewFX.h"
 
 #include <cmath>
+#include <memory>
 
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
@@ -472,21 +473,21 @@ void FullscreenFXManager::Initialize(kuPlayerView* pv) {
 }
 
 void FullscreenFXManager::CreateFX(const kuStr& name, const kuStr& fxtype, int fade) {
-	FullscreenFX* pfx = nullptr;
+	std::unique_ptr<FullscreenFX> pfx;
 	if (fxtype == "abysstime") {
-		pfx = new FullscreenFX_Abysstime;
+		pfx = std::make_unique<FullscreenFX_Abysstime>();
 	} else if (fxtype == "warp") {
-		pfx = new FullscreenFX_Warp;
+		pfx = std::make_unique<FullscreenFX_Warp>();
 	} else if (fxtype == "envirosuit") {
-		pfx = new FullscreenFX_EnviroSuit;
+		pfx = std::make_unique<FullscreenFX_EnviroSuit>();
 	} else if (fxtype == "doublevision") {
-		pfx = new FullscreenFX_DoubleVision;
+		pfx = std::make_unique<FullscreenFX_DoubleVision>();
 	} else if (fxtype == "multiplayer") {
-		pfx = new FullscreenFX_Multiplayer;
+		pfx = std::make_unique<FullscreenFX_Multiplayer>();
 	} else if (fxtype == "influencevision") {
-		pfx = new FullscreenFX_InfluenceVision;
+		pfx = std::make_unique<FullscreenFX_InfluenceVision>();
 	} else if (fxtype == "bloom") {
-		pfx = new FullscreenFX_Bloom;
+		pfx = std::make_unique<FullscreenFX_Bloom>();
 	} else {
 		return;
 	}
@@ -494,7 +495,8 @@ void FullscreenFXManager::CreateFX(const kuStr& name, const kuStr& fxtype, int f
 	pfx->fxman = this;
 	pfx->name = name;
 	pfx->fader.SetFadeTime(fade);
-	fx.Append(pfx);
+	fx.Append(pfx.get());
+	static_cast<void>(pfx.release());  // the list owns it now
 }
 
 FullscreenFX* FullscreenFXManager::FindFX(const kuStr& name) const {
