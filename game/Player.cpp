@@ -618,6 +618,7 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadStaticObject(physicsObj);
 	RestorePhysics(&physicsObj);
 	RestoreWeapons(savefile);
+	playerView.SetPlayerEntity(this);  // a restored player does not spawn
 	playerView.Restore(savefile);
 	// a model the animator did not bring back is set again from the definition, so that the player is not left
 	// with a render entity that has no model
