@@ -1,7 +1,8 @@
 // As a new player would see it: the shipped box map under a fade trigger
 // spawned at the console. A fade at once to opaque red paints the whole
 // screen red; one to half-transparent black halves every pixel of the room;
-// a test material over the view covers it with its own colour.
+// a test material over the view covers it with its own colour. The game runs
+// on its own thread, drawing the view while the main thread runs the back end.
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ std::vector<rgb_t> Shot(const std::string& dir, const std::string& name) {
 TEST_F(PlayerViewScreenProcessTest, FadesAndEffectTintsChangeThePixelsByTheirBlend) {
 	const kuProgramRun run = kuRunProgram(
 	    dir, KU_ENGINE_EXE,
-	    kuEngineArgs({"+map", "game/testbox", "+wait", "60", "+screenshot", "plain.tga",
+	    kuEngineArgs({"+set", "com_smp", "1", "+map", "game/testbox", "+wait", "60", "+screenshot", "plain.tga",
 	                  // at once to half-transparent black: every pixel halves
 	                  "+spawn", "trigger_fade", "name", "half", "fadeColor", "0 0 0 0.5", "fadeTime", "0", "+trigger",
 	                  "half", "+wait", "5", "+screenshot", "half.tga",
