@@ -533,4 +533,27 @@ TEST_F(PlayerViewTest, TheSaveKeepsEveryEffectAndTheIndependentReaderWalksItToTh
 	EXPECT_EQ(back.player, P()) << "the view stays its player's";
 }
 
+TEST_F(PlayerViewTest, AViewRestoredUnderFailingAllocationsIsWholeOrRefusedAndLeavesNothing) {
+	SetClock(170000);
+	kuDict hit = Def({{"blob_time", "500"}, {"blob_width", "40"}, {"blob_height", "20"}, {"dv_time", "100"}});
+	V().DamageImpulse(kuVec3(1, 0, 0), &hit);
+	V().AddWarp(kuVec3(0, 0, 0), 0, 0, 0, 0);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		V().Save(&save);
+	});
+	const int runs = kuTestSweepAllocationFailures([&] {
+		files.Reopen();
+		kuPlayerView back;
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		back.Restore(&restore);
+		restore.DeleteObjects();
+		return back.dvFinishTime == V().dvFinishTime && back.screenBlobs[0].finishTime == 170500 &&
+		       static_cast<FullscreenFX_Warp*>(back.fxManager->FindFX("warp"))->grabberEnabled;
+	});
+	EXPECT_GT(runs, 1);
+}
+
 }  // namespace
