@@ -163,6 +163,7 @@ void kuPlayer::Spawn() {
 		gameLocal.Error("entityNum > MAX_CLIENTS for player.  Player may only be spawned with a client.");
 	}
 	physicsObj.SetSelf(this);
+	playerView.SetPlayerEntity(this);
 	SetClipModel();
 	physicsObj.SetMass(spawnArgs.GetFloat("mass", "100"));
 	physicsObj.SetContents(CONTENTS_BODY);
@@ -390,6 +391,7 @@ void kuPlayer::Init() {
 	lastDamageTime = 0;
 	lastArmorPulse = -10000;
 	influenceActive = 0;
+	playerView.ClearEffects();
 	bobCycle = 0;
 	bobFoot = 0;
 	bobfracsin = 0.0f;
@@ -598,6 +600,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	achievementManager.Save(savefile);
 	savefile->WriteStaticObject(physicsObj);
 	SaveWeapons(savefile);
+	playerView.Save(savefile);
 }
 
 void kuPlayer::Restore(kuRestoreGame* savefile) {
@@ -615,6 +618,8 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadStaticObject(physicsObj);
 	RestorePhysics(&physicsObj);
 	RestoreWeapons(savefile);
+	playerView.SetPlayerEntity(this);  // a restored player does not spawn
+	playerView.Restore(savefile);
 	// a model the animator did not bring back is set again from the definition, so that the player is not left
 	// with a render entity that has no model
 	if (const char* model = spawnArgs.GetString("model"); model[0] != '\0' && renderEntity.hModel == nullptr) {
@@ -645,31 +650,21 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 }
 
 bool kuPlayer::RenderPlayerView(kuMenuHandler_HUD* hudMenu) {
-	// the blobs and full-screen effects come with the player view's own code
-	if (!hasRenderView || gameLocal.gameRenderWorld == nullptr) {
+	if (gameLocal.gameRenderWorld == nullptr) {
 		return false;
 	}
-	// the open PDA covers the whole view
-	if (objectiveSystemOpen && pdaMenu != nullptr) {
-		pdaMenu->Update();
-		return true;
-	}
-	// the view is where the player hears from
-	if (gameLocal.gameSoundWorld != nullptr) {
-		gameLocal.gameSoundWorld->PlaceListener(renderView.viewOrigin, renderView.viewAxis, entityNumber + 1);
-	}
-	gameLocal.gameRenderWorld->RenderScene(&renderView);
-	if (hudMenu != nullptr && !pm_thirdPerson.GetBool() && !g_skipViewEffects.GetBool()) {
-		DrawHUD(hudMenu);
-	}
-	return true;
+	playerView.RenderPlayerView(hudMenu);
+	return hasRenderView;
 }
 
 void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
-	// the carried weapon entity's own test comes with the weapons layer, which makes that entity
-	if (influenceActive != 0 || privateCameraView != nullptr || gameLocal.GetCamera() != nullptr ||
+	kuWeapon* w = weapon.GetEntity();
+	if (w == nullptr || influenceActive != 0 || privateCameraView != nullptr || gameLocal.GetCamera() != nullptr ||
 	    !g_showHud.GetBool()) {
 		return;
+	}
+	if (common->IsMultiplayer()) {
+		UpdateChattingHud();
 	}
 	UpdateHudStats(hudMenu);
 	if (spectating) {
@@ -677,6 +672,9 @@ void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
 	}
 	if (hudMenu != nullptr) {
 		hudMenu->Update();
+	}
+	w->UpdateGUI();
+	if (hudMenu != nullptr) {
 		UpdateHudCursor(hudMenu->GetHud());
 	}
 }
@@ -685,10 +683,13 @@ void kuPlayer::UpdateHudCursor(kuMenuScreen_HUD* screen) {
 	if (screen == nullptr) {
 		return;
 	}
-	// a focus GUI, the weapon's own crosshair and the grabber's hold come with their layers
-	if (weapon.GetEntity() != nullptr) {
-		screen->SetCursorState(this, CURSOR_GRABBER, 0);
-		screen->SetCursorState(this, CURSOR_IN_COMBAT, 1);
+	kuWeapon* w = weapon.GetEntity();
+	if (focusGUIent != nullptr) {
+		screen->SetCursorState(this, CURSOR_NONE, 1);
+	} else if (w != nullptr && w->ShowCrosshair() && !IsGameStereoRendered()) {
+		const bool grabbing = w->GetGrabberState() == 1 || w->GetGrabberState() == 2;
+		screen->SetCursorState(this, CURSOR_GRABBER, grabbing ? 1 : 0);
+		screen->SetCursorState(this, CURSOR_IN_COMBAT, grabbing ? 0 : 1);
 	} else {
 		screen->SetCursorState(this, CURSOR_NONE, 1);
 	}
@@ -737,6 +738,10 @@ void kuPlayer::UpdateHud() {
 		if (shown > 0) {
 			hud->ShowPickups();
 		}
+	}
+	if (common->IsMultiplayer()) {
+		UpdateHudHitTarget();
+		hud->ToggleLagged(isLagged);
 	}
 	hud->UpdateLocation(this);
 }
@@ -805,15 +810,6 @@ void kuPlayer::ShowTip(const char* title, const char* tip, bool autoHide) {
 		hudManager->ShowTip(title, tip, autoHide);
 	}
 	tipUp = true;
-}
-
-void kuPlayer::EnterCinematic() {
-	inCinematic = true;
-	StopSound(SND_CHANNEL_PDA_AUDIO, false);
-	StopSound(SND_CHANNEL_PDA_VIDEO, false);
-	if (hudManager != nullptr) {
-		hudManager->radioMessage = false;
-	}
 }
 
 void kuPlayer::HideTip() {

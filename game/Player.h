@@ -444,7 +444,7 @@ public:
 	bool RuneCubeReady() const;
 	// Stops the PDA audio log and video sound and ends the HUD's radio bars.
 	void EnterCinematic();
-	void ExitCinematic() { inCinematic = false; }
+	void ExitCinematic();
 	// The motor levels 0..65535 of the rumble requests still running; none in a cinematic.
 	void GetControllerShake(int& low, int& high) const;
 	bool PowerUpActive(int powerup) const { return (powerUpMask & (1 << powerup)) != 0; }
@@ -534,7 +534,7 @@ public:
 	// Drops the current weapon as an item carrying its ammunition; only a player that died drops.
 	virtual void DropWeapon(bool died);
 	// Null ends the private camera view.
-	void SetPrivateCameraView(kuEntity* camView) { privateCameraView = camView; }
+	void SetPrivateCameraView(kuEntity* camView);
 	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
 
 	// Writes what the player carries to the next level into its slot's persistent info.
@@ -700,6 +700,26 @@ public:
 	kuEntity* focusGUIent = nullptr;
 	kuUserInterface* focusUI = nullptr;
 	kuActor* focusCharacter = nullptr;
+	// The rest of the focus: a vehicle, the talk cursor, until when it holds, and the mouse the GUI has had.
+	kuEntity* focusVehicle = nullptr;
+	int talkCursor = 0;
+	int focusTime = 0;
+	int lastGuiMouseX = 0;
+	int lastGuiMouseY = 0;
+	int mpFocusPlayerChangeTime = 0;
+	// Each tick: the GUI, character or match player looked at; activation and the GUI's fill on a change.
+	void UpdateFocus();
+	void ClearFocus();
+	// The focus GUI, none while the PDA is open.
+	kuUserInterface* ActiveGui();
+	void RouteGuiMouse(kuUserInterface* gui);
+	bool HandleSingleGuiCommand(kuEntity* entityGui, kuLexer* src) override;
+	void FillFocusGuiState(kuUserInterface* ui, const kuEntity* ent);
+	void Hide() override;
+	void Show() override;
+	void RunCinematicState(const char* stateName);
+	// In a match: the team mate under the crosshair named on the HUD, in the tick the focus player changed.
+	void UpdateHudHitTarget();
 
 	void SetupWeaponEntity();
 	// The weapon handling's part of the player's save record: both weapon entities and the slots.

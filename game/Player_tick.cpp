@@ -150,6 +150,10 @@ void kuPlayer::Think() {
 		    gameLocal.time - lastDamageTime > 500) {
 			damageScale = std::min(damageScale + 0.05f, 1.0f);
 		}
+		UpdateFocus();
+		if (kuUserInterface* gui = ActiveGui()) {
+			RouteGuiMouse(gui);
+		}
 		UpdateLocation();
 		UpdateScript();
 		if (!spectating && !IsActiveAF() && !gameLocal.inCinematic) {
@@ -188,6 +192,9 @@ void kuPlayer::Think() {
 	if (!g_stopTime.GetBool() && renderEntity.hModel != nullptr) {
 		UpdateAnimation();
 		Present();
+	}
+	if (!g_stopTime.GetBool()) {
+		playerView.CalculateShake();
 	}
 
 	// a player without a weapon still drags and edits: the weapon update runs both otherwise

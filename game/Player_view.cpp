@@ -487,7 +487,3 @@ void kuPlayer::StartFxFov(float duration) {
 void kuPlayer::Event_StopFxFov() {
 	fxFov = false;
 }
-
-// The stereoscopic screen steps it; the stereo view reads it where it is built.
-kuCVar stereoRender_interOccularCentimeters("stereoRender_interOccularCentimeters", "3.0",
-                                            CVAR_FLOAT | CVAR_ARCHIVE | CVAR_RENDERER, "Distance between eyes");

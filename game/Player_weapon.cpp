@@ -474,7 +474,7 @@ void kuPlayer::WeaponFireFeedback(const kuDict* weaponDef) {
 	if (weaponDef == nullptr) {
 		return;
 	}
-	// the view's own kick comes with the player view's effects
+	playerView.WeaponFireFeedback(weaponDef);
 	if (entityNumber == gameLocal.GetLocalClientNum()) {
 		SetControllerShake(weaponDef->GetFloat("controllerShakeHighMag"), weaponDef->GetInt("controllerShakeHighTime"),
 		                   weaponDef->GetFloat("controllerShakeLowMag"), weaponDef->GetInt("controllerShakeLowTime"));

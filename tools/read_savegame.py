@@ -32,7 +32,9 @@ usage: read_savegame.py STATE STRINGS
                                                 force field, a vacuum separator, a switchable portal and the two
                                                 navigation switches, after the object list)
        read_savegame.py --misc STATE STRINGS   (the own records of a static model, an emitter, a projectile
-                                               shooter, a smoke and a text entity, after an empty object list)"""
+                                               shooter, a smoke and a text entity, after an empty object list)
+       read_savegame.py --view STATE STRINGS   (a player view's record with its seven full-screen effects, after
+                                               an empty object list)"""
 
 import struct
 import sys
@@ -1059,6 +1061,42 @@ def move_state(r, name):
           (name, wander_yaw, next_wander, block, obstacle, g(last_origin), last_time, anim, g(goal_origin)))
 
 
+VIEW_EFFECTS = ["abysstime", "warp", "envirosuit", "doublevision", "multiplayer", "influencevision", "bloom"]
+
+
+def main_view(state_path, strings_path):
+    """A player view: eight blobs, the double-vision and kick ends, the kick, the QVZ flag, six materials, the last
+    damage time, three fade colours, the fade rate and end, the shake, the player, an unused view; then each
+    full-screen effect's fader and the warp's and bloom's own values."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the view record follows an empty object list")
+    for i in range(8):
+        mtr = r.string()
+        rect = r.floats(4)
+        st = r.floats(4)
+        finish, start = r.int(), r.int()
+        drift = r.float()
+        print("blob %d %s rect %s st %s finish %d start %d drift %g" % (i, mtr or "-", g(rect), g(st), finish, start,
+                                                                        drift))
+    print("dv %d kick %d" % (r.int(), r.int()), "angles", g(r.floats(3)), "qvz %d" % r.bool())
+    print("materials", " ".join(r.string() or "-" for _ in range(6)))
+    print("lastDamage %g" % r.float())
+    print("fade", g(r.floats(4)), "to", g(r.floats(4)), "from", g(r.floats(4)), "rate %g time %d" % (r.float(), r.int()))
+    print("shake", g(r.floats(3)), "player %d" % r.int())
+    view = r.render_view()
+    print("view %d" % view["viewId"])
+    for name in VIEW_EFFECTS:
+        time, state, alpha, msec = r.int(), r.int(), r.float(), r.int()
+        line = "fx %s time %d state %d alpha %g fade %d" % (name, time, state, alpha, msec)
+        if name == "warp":
+            line += " enabled %d start %d" % (r.bool(), r.int())
+        elif name == "bloom":
+            line += " intensity %g target %g" % (r.float(), r.float())
+        print(line)
+    end_with_trace_models(r)
+
+
 def main_combatnode(state_path, strings_path):
     """A combat node: its distance band, the unused cone distance, its height band, the two cone normals, the
     offset of its apex and whether it is off."""
@@ -1299,6 +1337,8 @@ if __name__ == "__main__":
             main_combatnode(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--misc":
             main_misc(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--view":
+            main_view(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

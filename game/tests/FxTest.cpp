@@ -224,12 +224,11 @@ TEST_F(FxTest, AFireMakesTheNamedActionRunNowAndNoOtherAction) {
 	EXPECT_EQ(Count("decal fx_decal@"), 1) << early;
 	EXPECT_EQ(Count("sound fx_snd@"), 1) << early;
 	EXPECT_EQ(Count("model@"), 2) << early;  // the model's and the particle system's
-	EXPECT_EQ(Player()->playerView.kickStartTime, 0);
+	EXPECT_LT(Player()->playerView.kickFinishTime, t0) << "no kick yet";
 	TickTo(t0 + 3100);
-	EXPECT_GE(Player()->playerView.kickStartTime, t0 + 3000);
-	EXPECT_LT(Player()->playerView.kickStartTime, t0 + 3100);
-	EXPECT_FLOAT_EQ(Player()->playerView.kickTime, 0.5f);
-	EXPECT_FLOAT_EQ(Player()->playerView.kickAmplitude, 4.0f);
+	// the shake's 0.5 ms kick ends in the tick it starts
+	EXPECT_GE(Player()->playerView.kickFinishTime, t0 + 3000);
+	EXPECT_LT(Player()->playerView.kickFinishTime, t0 + 3100);
 	// one-shot: each once, however long the effect runs
 	EXPECT_EQ(Count("decal fx_decal@"), 1) << Log();
 	EXPECT_EQ(Count("sound fx_snd@"), 1) << Log();

@@ -106,16 +106,22 @@ TEST_F(HudCursorTest, TheCrosshairFollowsTheRequestsFrameByFrame) {
 	}
 }
 
-// The player's drawn frame: the combat crosshair while it carries a weapon, none without, and a talk cursor that
-// outlives both requests.
+// The player's drawn frame: the combat crosshair while its weapon shows one, none while it does not, no HUD frame
+// at all without a weapon, and a talk cursor that outlives both requests.
 TEST_F(HudCursorTest, EachDrawnFrameRequestsTheWeaponsCrosshair) {
+	weapon.status = WP_READY;
 	player.DrawHUD(&hud);
 	EXPECT_EQ(State(), "1 C2 T- G-");
 	player.DrawHUD(&hud);
 	EXPECT_EQ(State(), "1 C2 T- G-");
+	weapon.status = WP_RELOAD;
+	player.DrawHUD(&hud);
+	EXPECT_EQ(State(), "0 C- T- G-") << "no crosshair while reloading";
+	weapon.status = WP_READY;
+	player.DrawHUD(&hud);
 	player.weapon.SetEntity(nullptr);
 	player.DrawHUD(&hud);
-	EXPECT_EQ(State(), "0 C- T- G-");
+	EXPECT_EQ(State(), "1 C2 T- G-") << "no weapon: no HUD frame";
 
 	Run("T1 u");
 	player.DrawHUD(&hud);
