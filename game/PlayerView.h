@@ -34,6 +34,8 @@ public:
 	kuVec4 fadeColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
 	float fadeRate = 0.0f;
 	int fadeTime = 0;  // client time the fade ends, 0 when none runs
+
+	bool qvzVision = false;  // the QVZ projectile's overlay, while its beams reach this player
 };
 
 #endif
