@@ -61,10 +61,9 @@ bool kuQVZProjectile::SetupSecondModel(const kuVec3& origin, const kuMat3& axis)
 		return false;
 	}
 	secondModel.hModel = renderModelManager->FindModel(name);
-	if (secondModel.hModel == nullptr) {
-		return false;
+	if (secondModel.hModel != nullptr) {
+		secondModel.bounds = secondModel.hModel->Bounds(&secondModel);
 	}
-	secondModel.bounds = secondModel.hModel->Bounds(&secondModel);
 	SetBeamColor(secondModel, 1.0f);
 	secondModel.noSelfShadowing = true;
 	secondModel.noShadowCasting = true;
@@ -178,7 +177,7 @@ void kuQVZProjectile::Launch(const kuVec3& start, const kuVec3& dir, const kuVec
 	if (secondModelDefHandle >= 0 && World() != nullptr) {
 		World()->FreeEntityDef(secondModelDefHandle);
 	}
-	if (SetupSecondModel(origin, physicsObj.GetAxis()) && World() != nullptr) {
+	if (SetupSecondModel(origin, physicsObj.GetAxis()) && secondModel.hModel != nullptr && World() != nullptr) {
 		secondModelDefHandle = World()->AddEntityDef(&secondModel);
 	}
 
