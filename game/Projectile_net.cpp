@@ -39,10 +39,16 @@ bool IsActorHit(const kuEntity* ent) {
 	return false;
 }
 
-// The end of the first game frame after the time.
+// The end of the first game frame after the time. Frame ends are whole ms rounded down, so the frame the
+// division names may end at the time itself: the next one does not.
 int NextFrameEnd(int time) {
-	const int64_t frames = static_cast<int64_t>(time) * com_engineHz_denominator / com_engineHz_numerator + 1;
-	return static_cast<int>(frames * com_engineHz_numerator / com_engineHz_denominator);
+	int64_t frames = static_cast<int64_t>(time) * com_engineHz_denominator / com_engineHz_numerator;
+	int64_t end = frames * com_engineHz_numerator / com_engineHz_denominator;
+	while (end <= time) {
+		frames++;
+		end = frames * com_engineHz_numerator / com_engineHz_denominator;
+	}
+	return static_cast<int>(end);
 }
 
 }  // namespace

@@ -34,6 +34,10 @@ and raw bytes at the next byte boundary.
                                              body, then the hidden bit
   gamenet.py flagevent HEX                   a team flag's entity event message: 5 its taker (12 bits), 6 the
                                              carrier's death (1 bit), 7 and 8 nothing
+  gamenet.py projectile HEX                  a projectile's state: its owner's handle, state, hidden bit, then its
+                                             rigid body
+  gamenet.py entityevent HEX projectileeffect  a projectile's event 2: the hit's point, normal, material index and
+                                             velocity
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -305,6 +309,23 @@ def decode_binary_mover(data):
     return out
 
 
+PROJECTILE_STATES = ["spawned", "created", "launched", "fizzled", "exploded"]
+
+
+def decode_projectile(data):
+    """The owner's handle (entity number below, spawn count above), the state, the hidden bit, the rigid body."""
+    r = BitReader(data)
+    owner = r.bits(32)
+    state = r.bits(3)
+    out = {"owner": None if owner is None else owner & 0xFFF, "owner_spawn": None if owner is None else owner >> 12,
+           "state": state, "state_name": PROJECTILE_STATES[state] if state is not None and state < 5 else "unknown",
+           "hidden": r.bits(1), "position": [r.float32() for _ in range(3)],
+           "cquat": [r.float32() for _ in range(3)], "momentum_bits": [r.bits(16) for _ in range(3)]}
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
 def decode_moveable(data, hidden):
     """A prop's snapshot is its rigid body's; an exploding barrel adds the hidden bit."""
     r = BitReader(data)
@@ -530,6 +551,9 @@ def decode_entity_event(data, kind):
         out.update({"powerup": r.bits(-16), "duration": r.bits(-16)})
     elif kind == "knockback":
         out.update({"velocity": [r.float32() for _ in range(3)], "knockback_ms": r.bits(8)})
+    elif kind == "projectileeffect":
+        out.update({"point": [r.float32() for _ in range(3)], "normal": bits_to_dir(r.bits(24)),
+                    "material": r.bits(-32), "velocity": [small_float(r.bits(16)) for _ in range(3)]})
     elif kind == "damageeffect":
         out.update({"joint": r.bits(-16), "origin": [r.float32() for _ in range(3)],
                     "normal": bits_to_dir(r.bits(24)), "dir": bits_to_dir(r.bits(24)),
@@ -796,6 +820,8 @@ def main(argv):
         out = decode_mover(data)
     elif cmd == "binarymover":
         out = decode_binary_mover(data)
+    elif cmd == "projectile":
+        out = decode_projectile(data)
     elif cmd == "ammo":
         out = decode_ammo(data)
     elif cmd == "moveable":
