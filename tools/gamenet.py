@@ -770,6 +770,62 @@ def write_seeds(root):
         with open(os.path.join(movers_dir, name), "wb") as f:
             f.write(data)
 
+    # fuzz/ProjectileSnapshot: a definition byte, then records of owner, state, hidden bit and body;
+    # fuzz/ProjectileEvents: events of a number byte, a size byte and the payload
+    write_projectile_seeds(root)
+
+
+def projectile_records(*records):
+    """Records packed one after another, as a run of snapshots reads them."""
+    w = BitWriter()
+    for r in records:
+        w.bits(r[0], 32).bits(r[1], 3).bits(r[2], 1)
+        for f in list(r[3]) + [0.0, 0.0, 0.0]:
+            w.float32(f)
+        for _ in range(3):
+            w.bits(0x3c00, 16)
+    return w.bytes()
+
+
+def projectile_effect(point, normal_bits, material, velocity_bits=(0x5c00, 0x0, 0x3c00)):
+    w = BitWriter()
+    for f in point:
+        w.float32(f)
+    w.bits(normal_bits, 24).bits(material, -32)
+    for v in velocity_bits:
+        w.bits(v, 16)
+    return w.bytes()
+
+
+def write_projectile_seeds(root):
+    nan, inf = float("nan"), float("inf")
+    here = (10.0, 20.0, 30.0)
+    snapshots = {
+        # spawned, launched, fizzled, back to launched (a new flight), exploded
+        "flight": b"\x00" + projectile_records((0, 0, 0, here), (0, 2, 0, here), (0, 3, 1, here), (0, 2, 0, here),
+                                                (0, 4, 1, here)),
+        "straight_to_exploded": b"\x00" + projectile_records((0, 4, 1, here)),
+        "states_past_five": b"\x00" + projectile_records((0, 7, 0, here), (0, 5, 1, here), (0, 6, 0, here)),
+        "vanishing": b"\x01" + projectile_records((0, 4, 0, here), (0, 1, 0, here), (0, 7, 0, here)),
+        "guided_far_owner": b"\x02" + projectile_records((0xFFFFFFFF, 2, 0, (nan, inf, -inf)), (4095, 4, 0, here)),
+        "qvz": b"\x03" + projectile_records((1, 2, 0, here), (1, 4, 0, here), (1, 0, 0, here)),
+        "cut": b"\x00" + projectile_records((0, 2, 0, here))[:20],
+    }
+    effects = {
+        "impact": bytes([2, 25]) + projectile_effect(here, 0x7F0000, 0),
+        "no_material": bytes([2, 25]) + projectile_effect(here, 0x00007F, -1),
+        "material_past_list": bytes([2, 25]) + projectile_effect(here, 0x7F7F7F, 1 << 30),
+        "material_negative": bytes([2, 25]) + projectile_effect((nan, inf, 0.0), 0xFFFFFF, -99),
+        "cut_impact": bytes([2, 25]) + projectile_effect(here, 0x7F0000, 0)[:9],
+        "sounds_and_others": bytes([0, 5, 1, 0, 0, 0, 3, 1, 1, 3, 9, 0, 200, 2]) + b"\xff" * 2,
+    }
+    for folder, seeds in (("ProjectileSnapshot", snapshots), ("ProjectileEvents", effects)):
+        path = os.path.join(root, folder)
+        os.makedirs(path, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(data)
+
 
 def main(argv):
     if len(argv) < 2:
