@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -474,6 +475,43 @@ TEST_F(ProjectileNetTest, ListedShotsThatCannotBeSteppedLeaveNoRecordBehind) {
 	EXPECT_TRUE(TableEmpty());
 	EXPECT_EQ(hit->OriginDelta(), vec3_origin);
 	delete hit;
+}
+
+// ---- out of memory
+
+TEST_F(ProjectileNetTest, AReplayedFlightAndAnImpactEventSurviveEveryAllocationFailureAndLeakNothing) {
+	StartClient();
+	Tick();
+	const int stone = declManager->FindMaterial("textures/pnet/stone", false)->Index();
+	auto run = [&] {
+		kuDict args;
+		args.Set("classname", "net_shot");
+		kuEntity* ent = nullptr;
+		// a spawn that runs out of memory is refused as a whole
+		if (!gameLocal.SpawnEntityDef(args, &ent) || ent == nullptr) {
+			return false;
+		}
+		auto* p = static_cast<kuLogProjectile*>(ent);
+		std::unique_ptr<kuLogProjectile> owned(p);  // also when the run ends in an out-of-memory error
+		Deliver(p, 0, kuProjectile::EXPLODED, true);
+		Message m;
+		m.msg.WriteFloat(1.0f);
+		m.msg.WriteFloat(2.0f);
+		m.msg.WriteFloat(3.0f);
+		m.msg.WriteDir(kuVec3(0, 0, 1), 24);
+		m.msg.WriteBits(stone, 32);
+		for (int i = 0; i < 3; i++) {
+			m.msg.WriteFloat(100.0f, 5, 10);
+		}
+		p->ClientReceiveEvent(kuProjectile::EVENT_DAMAGE_EFFECT, gameLocal.time, m.Read());
+		return p->GetProjectileState() == kuProjectile::EXPLODED;
+	};
+	ASSERT_TRUE(run());  // what it names is parsed once, as in a game
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
 }
 
 }  // namespace

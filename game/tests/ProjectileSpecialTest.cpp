@@ -641,4 +641,63 @@ TEST_F(ProjectileSpecialTest, BothModelsSpinWithTheClock) {
 	delete q;
 }
 
+// ---- out of memory
+
+TEST_F(ProjectileSpecialTest, BeamsAndSteeringSurviveEveryAllocationFailureAndLeakNothing) {
+	for (int i = 0; i < 20; i++) {
+		Target(va("t%d", i), kuVec3(100.0f + 10.0f * i, 50, 0));
+	}
+	kuProbeEntity* mark = Spawn<kuProbeEntity>("mark", Box(kuVec3(0, 800, 0), 8));
+	auto spawn = [](const char* def) {
+		kuDict args;
+		args.Set("classname", def);
+		kuEntity* ent = nullptr;
+		gameLocal.SpawnEntityDef(args, &ent, true);
+		return ent;
+	};
+	// a run may end in an out-of-memory error anywhere: its projectiles go with it
+	struct Leftovers {
+		~Leftovers() {
+			for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
+				kuEntity* next = ent->spawnNode.Next();
+				if (ent->IsType(kuProjectile::Type)) {
+					delete ent;
+				}
+				ent = next;
+			}
+		}
+	};
+	auto run = [&] {
+		Leftovers leftovers;
+		// a spawn that runs out of memory is refused as a whole
+		kuEntity* qe = spawn("qvz_shot");
+		kuEntity* ge = qe != nullptr ? spawn("guided_shot") : nullptr;
+		if (ge == nullptr) {
+			return false;
+		}
+		auto* q = static_cast<kuQVZProjectile*>(qe);
+		auto* g = static_cast<kuGuidedProjectile*>(ge);
+		q->Create(Player(), vec3_origin, kuVec3(1, 0, 0));
+		q->Launch(vec3_origin, kuVec3(1, 0, 0), vec3_origin);
+		g->Create(nullptr, vec3_origin, kuVec3(1, 0, 0));
+		g->SetEnemy(mark);
+		g->Launch(vec3_origin, kuVec3(1, 0, 0), vec3_origin);
+		gameLocal.time += 400;
+		q->Think();
+		g->Think();
+		trace_s t = {};
+		t.endAxis = mat3_identity;
+		t.contact.normal = kuVec3(0, 0, 1);
+		t.contact.entityNum = ENTITYNUM_WORLD;
+		q->Explode(t, nullptr);
+		return q->NumBeams() == 20 && g->GetEnemy() == mark;
+	};
+	ASSERT_TRUE(run());
+	const int baseObjects = kuClass::NumObjects();
+	const int baseSpawned = gameLocal.spawnedEntities.Num();
+	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+}
+
 }  // namespace
