@@ -109,6 +109,7 @@ public:
 	void SetSeekPos(const kuVec3& pos) { seekPos = pos; }
 
 	kuEntity* GetEnemy() const { return enemy.GetEntity(); }
+	const kuVec3& GetSeekPosition() const { return seekPos; }
 	const kuAngles& GetAngles() const { return angles; }
 	float GetTurnMax() const { return turn_max; }
 	bool IsUnguided() const { return unGuided; }
