@@ -10,8 +10,10 @@
 
 #include "framework/CommonLocal.h"
 #include "game/Projectile_qvz.h"
+#include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
 #include "game/tests/support/RecordingManagers.h"
+#include "game/tests/support/SaveFiles.h"
 #include "renderer/models/Model_local.h"
 
 // A QVZ projectile whose sounds are heard.
@@ -698,6 +700,61 @@ TEST_F(ProjectileSpecialTest, BeamsAndSteeringSurviveEveryAllocationFailureAndLe
 	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
 	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
 	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+}
+
+// ---- save and restore
+
+TEST_F(ProjectileSpecialTest, SavedBeamsAndSteeringComeBackAndTheBeamsAreAddedAfresh) {
+	Target("one", kuVec3(200, 0, 0));
+	Target("two", kuVec3(0, 200, 0));
+	kuProbeEntity* mark = Spawn<kuProbeEntity>("mark", Box(kuVec3(0, 900, 0), 8));
+	auto* q = Fire<kuLoudQVZ>("qvz_shot", {{"velocity", "0 0 0"}}, Player(), kuVec3(0, 0, 0), kuVec3(1, 0, 0));
+	auto* g = Fire<kuGuidedProjectile>("guided_shot", {{"random", "5 5 0"}, {"burstMode", "1"}}, nullptr,
+	                                   kuVec3(0, 0, 0), kuVec3(1, 0, 0), mark);
+	Tick(3);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		q->kuQVZProjectile::Save(&save);
+		g->kuGuidedProjectile::Save(&save);
+	});
+	try {
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuQVZProjectile qCopy;
+		qCopy.kuQVZProjectile::Restore(&restore);
+		ASSERT_EQ(qCopy.NumBeams(), 2);
+		for (int i = 0; i < 2; i++) {
+			EXPECT_GE(qCopy.Beam(i).modelDefHandle, 0);
+			EXPECT_FLOAT_EQ(qCopy.Beam(i).renderEntity.materialParms[11], 4.0f);
+		}
+		EXPECT_GE(qCopy.GetSecondModelHandle(), 0);
+		EXPECT_EQ(qCopy.GetNextDamageTime(), q->GetNextDamageTime());
+		kuGuidedProjectile gCopy;
+		gCopy.kuGuidedProjectile::Restore(&restore);
+		EXPECT_FLOAT_EQ(gCopy.GetSpeed(), g->GetSpeed());
+		EXPECT_TRUE(gCopy.GetAngles() == g->GetAngles());
+		EXPECT_TRUE(gCopy.GetRandomAngles() == g->GetRandomAngles());
+		EXPECT_FLOAT_EQ(gCopy.GetTurnMax(), g->GetTurnMax());
+	} catch (const kuException& e) {
+		FAIL() << e.GetError();
+	}
+}
+
+TEST_F(ProjectileSpecialTest, ASavedBeamCountPastTheEntityTableIsARestoreError) {
+	for (int count : {-1, MAX_GENTITIES + 1, 1 << 30}) {
+		SCOPED_TRACE(count);
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.WriteObjectList();
+			save.WriteInt(count);
+		});
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		kuQVZProjectile copy;
+		EXPECT_EQ(Error([&] { copy.kuQVZProjectile::Restore(&restore); }),
+		          "kuQVZProjectile::Restore: " + std::to_string(count) + " beams");
+	}
 }
 
 }  // namespace
