@@ -62,7 +62,7 @@ void KuPlayerViewAllEffects(benchmark::State& state) {
 		view.lastDamageTime = 0.0f;
 		view.DamageImpulse(kuVec3(0, 0, 0), &hit);
 	}
-	view.bfgVision = true;
+	view.qvzVision = true;
 	view.Fade(kuVec4(0, 0, 0, 0.5f), 0);
 	scene.player->lastArmorPulse = gameLocal.GetTimeGroupTime(1);
 	g_testFullscreenFX.SetInteger(-2);

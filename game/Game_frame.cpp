@@ -424,6 +424,12 @@ void kuGameLocal::RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) {
 		}
 		RunTimeGroup2(cmdMgr);
 
+		// shots launched late for remote clients reach the present before the frame ends
+		if (common->IsServer()) {
+			while (SimulateProjectiles()) {
+			}
+		}
+
 		if (deactivationCount != 0) {
 			kuEntity* ent = activeEntities.Next();
 			while (ent != nullptr) {

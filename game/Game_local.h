@@ -559,6 +559,9 @@ public:
 	// Farthest first; qsort order.
 	static int sortSpawnPoints(const void* ptr1, const void* ptr2);
 
+	// One catch-up pass over the projectiles launched late for remote clients; true while one still lags.
+	bool SimulateProjectiles();
+
 private:
 	bool forcedEntNumAllowed;
 	// Objects whose spawn is under way, innermost last; the map clear of an error's

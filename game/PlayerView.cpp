@@ -59,7 +59,7 @@ private:
 kuPlayerView::kuPlayerView()
     : dvFinishTime(0),
       kickFinishTime(0),
-      bfgVision(false),
+      qvzVision(false),
       lastDamageTime(0.0f),
       fadeRate(0.0f),
       fadeTime(0),
@@ -74,7 +74,7 @@ kuPlayerView::kuPlayerView()
 	fadeColor.Zero();
 	fadeToColor.Zero();
 	fadeFromColor.Zero();
-	tunnelMaterial = armorMaterial = berserkMaterial = irGogglesMaterial = bloodSprayMaterial = bfgMaterial = nullptr;
+	tunnelMaterial = armorMaterial = berserkMaterial = irGogglesMaterial = bloodSprayMaterial = qvzMaterial = nullptr;
 	// a player made before the declarations are up (a test's member) finds them when it spawns
 	if (declManager != nullptr && declManager->GetNumDeclTypes() > 0) {
 		Prepare();
@@ -91,7 +91,7 @@ void kuPlayerView::Prepare() {
 	berserkMaterial = declManager->FindMaterial("textures/decals/berserk");
 	irGogglesMaterial = declManager->FindMaterial("textures/decals/irblend");
 	bloodSprayMaterial = declManager->FindMaterial("textures/decals/bloodspray");
-	bfgMaterial = declManager->FindMaterial("textures/decals/qvzvision");
+	qvzMaterial = declManager->FindMaterial("textures/decals/qvzvision");
 	// an allocation failing half way leaves no effect behind
 	std::unique_ptr<FullscreenFXManager> manager = std::make_unique<FullscreenFXManager>();
 	manager->Initialize(this);
@@ -112,7 +112,7 @@ void kuPlayerView::ClearEffects() {
 		blob.finishTime = now1;
 	}
 	fadeTime = 0;
-	bfgVision = false;
+	qvzVision = false;
 }
 
 screenBlob_t* kuPlayerView::GetScreenBlob() {
@@ -371,9 +371,9 @@ void kuPlayerView::SingleView(const renderView_s* view, kuMenuHandler_HUD* hudMa
 			renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f - armorPulse);
 			DrawFullScreen(armorMaterial, 0.0f, 0.0f, 1.0f, 1.0f);
 		}
-		if (bfgVision) {
+		if (qvzVision) {
 			renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
-			DrawFullScreen(bfgMaterial, 0.0f, 0.0f, 1.0f, 1.0f);
+			DrawFullScreen(qvzMaterial, 0.0f, 0.0f, 1.0f, 1.0f);
 		}
 	}
 
@@ -407,13 +407,13 @@ void kuPlayerView::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(dvFinishTime);
 	savefile->WriteInt(kickFinishTime);
 	savefile->WriteAngles(kickAngles);
-	savefile->WriteBool(bfgVision);
+	savefile->WriteBool(qvzVision);
 	savefile->WriteMaterial(tunnelMaterial);
 	savefile->WriteMaterial(armorMaterial);
 	savefile->WriteMaterial(berserkMaterial);
 	savefile->WriteMaterial(irGogglesMaterial);
 	savefile->WriteMaterial(bloodSprayMaterial);
-	savefile->WriteMaterial(bfgMaterial);
+	savefile->WriteMaterial(qvzMaterial);
 	savefile->WriteFloat(lastDamageTime);
 	for (const kuVec4* c : {&fadeColor, &fadeToColor, &fadeFromColor}) {
 		for (int i = 0; i < 4; i++) {
@@ -447,13 +447,13 @@ void kuPlayerView::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(dvFinishTime);
 	savefile->ReadInt(kickFinishTime);
 	savefile->ReadAngles(kickAngles);
-	savefile->ReadBool(bfgVision);
+	savefile->ReadBool(qvzVision);
 	savefile->ReadMaterial(tunnelMaterial);
 	savefile->ReadMaterial(armorMaterial);
 	savefile->ReadMaterial(berserkMaterial);
 	savefile->ReadMaterial(irGogglesMaterial);
 	savefile->ReadMaterial(bloodSprayMaterial);
-	savefile->ReadMaterial(bfgMaterial);
+	savefile->ReadMaterial(qvzMaterial);
 	savefile->ReadFloat(lastDamageTime);
 	for (kuVec4* c : {&fadeColor, &fadeToColor, &fadeFromColor}) {
 		for (int i = 0; i < 4; i++) {

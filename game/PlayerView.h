@@ -89,14 +89,14 @@ public:
 	int dvFinishTime;
 	int kickFinishTime;
 	kuAngles kickAngles;
-	bool bfgVision;  // the QVZ projectile's vision overlay
+	bool qvzVision;  // the QVZ projectile's vision overlay
 
 	const kuMaterial* tunnelMaterial;
 	const kuMaterial* armorMaterial;
 	const kuMaterial* berserkMaterial;
 	const kuMaterial* irGogglesMaterial;
 	const kuMaterial* bloodSprayMaterial;
-	const kuMaterial* bfgMaterial;
+	const kuMaterial* qvzMaterial;
 
 	float lastDamageTime;  // seconds, on the slowed clock
 

@@ -130,6 +130,13 @@ kuProjectile::kuProjectile() : lightOffset(vec3_origin), lightColor(vec3_origin)
 }
 
 kuProjectile::~kuProjectile() {
+	// a frame that ended early (a game error) leaves its catch-up records behind
+	for (simulatedProjectile_t& rec : projectilesToSimulate) {
+		if (rec.projectile == this) {
+			rec.projectile = nullptr;
+			rec.startTime = 0;
+		}
+	}
 	StopSound(0, false);
 	FreeLightDef();
 	if (GetPhysics() == &physicsObj) {
@@ -481,6 +488,10 @@ bool kuProjectile::Collide(const trace_s& collision, const kuVec3& velocity) {
 		return true;
 	}
 	const bool instantHit = spawnArgs.GetBool("net_instanthit", "0");
+	if (common->IsClient() && !instantHit && ClientPredictionCollide(this, spawnArgs, collision, velocity, true)) {
+		Explode(collision, nullptr);
+		return true;
+	}
 
 	if (collision.contact.material != nullptr && (collision.contact.material->GetSurfaceFlags() & SURF_NOIMPACT) != 0) {
 		PostEventMS(&EV_Remove, 0);
@@ -609,6 +620,7 @@ void kuProjectile::DefaultDamageEffect(kuEntity* soundEnt, const kuDict& project
 
 void kuProjectile::AddDefaultDamageEffect(const trace_s& collision, const kuVec3& velocity) {
 	DefaultDamageEffect(this, spawnArgs, collision, velocity);
+	SendDamageEffect(collision, velocity);
 }
 
 void kuProjectile::Explode(const trace_s& collision, kuEntity* ignore) {
@@ -871,6 +883,10 @@ void kuProjectile::Event_Touch(kuEntity* other, trace_s*) {
 }
 
 void kuProjectile::CatchProjectile(kuEntity* newOwner, const char* suffix) {
+	kuEntity* oldOwner = owner.GetEntity();
+	if (IsType(kuGuidedProjectile::Type)) {
+		static_cast<kuGuidedProjectile*>(this)->SetEnemy(oldOwner);
+	}
 	owner.SetEntity(newOwner);
 	if (physicsObj.GetClipModel() != nullptr) {
 		physicsObj.GetClipModel()->SetOwner(newOwner);
@@ -880,6 +896,3 @@ void kuProjectile::CatchProjectile(kuEntity* newOwner, const char* suffix) {
 		spawnArgs.Set("def_damage", damageName.c_str());
 	}
 }
-
-CLASS_DECLARATION(kuProjectile, kuZevuRiroMissile)
-END_CLASS

@@ -85,6 +85,28 @@ public:
 
 	bool launchedFromGrabber = false;  // thrown by the grabber
 
+	// ---- network play
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	// Takes the host's owner and state, replaying the flight's steps up to that state.
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	// A client's guess whether its own shot detonates on this hit, with the impact effect when asked.
+	static bool ClientPredictionCollide(kuEntity* soundEnt, const kuDict& projectileDef, const trace_s& collision,
+	                                    const kuVec3& velocity, bool addDamageEffect);
+	// A remote client's shot, launched late: stepped up to now before this frame ends.
+	void QueueToSimulate(int startTime);
+	virtual void SimulateProjectileFrame(int msec, int endTime);
+	virtual void PostSimulate(int endTime);
+
+	static constexpr int EVENT_DAMAGE_EFFECT = 2;
+	static constexpr int MAX_SIMULATED = 64;
+	struct simulatedProjectile_t {
+		kuProjectile* projectile;
+		int startTime;
+	};
+	static simulatedProjectile_t projectilesToSimulate[MAX_SIMULATED];
+
 protected:
 	static constexpr unsigned char FLAG_DETONATE_ON_WORLD = 1;
 	static constexpr unsigned char FLAG_DETONATE_ON_ACTOR = 2;
@@ -129,15 +151,12 @@ protected:
 	void Event_LaunchProjectile(const kuVec3& start, const kuVec3& dir, const kuVec3& pushVelocity);
 	void Event_SetGravity(float gravity);
 
+	// The host's impact sound and decal for the clients, as entity event 2.
+	void SendDamageEffect(const trace_s& collision, const kuVec3& velocity) const;
+
 private:
 	// Throws the "projectile_debris" or "projectile_shrapnel" pieces of an explosion.
 	void SpawnDebrisBatch(const char* defName, float spreadXY, float upBase);
-};
-
-// The rune cube's projectile: the one thing some final bosses take damage from.
-class kuZevuRiroMissile : public kuProjectile {
-public:
-	CLASS_PROTOTYPE(kuZevuRiroMissile);
 };
 
 class kuDebris : public kuEntity {
@@ -181,5 +200,8 @@ private:
 	void Event_Explode();
 	void Event_Fizzle();
 };
+
+// The self-steering missiles, the rune cube's among them.
+#include "game/Projectile_guided.h"
 
 #endif

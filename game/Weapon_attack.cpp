@@ -24,6 +24,7 @@
 #include "renderer/materials/Material.h"
 
 extern kuCVar cg_projectile_clientAuthoritative_maxCatchup;
+extern kuCVar cg_predictedSpawn_debug;
 
 namespace {
 
@@ -178,6 +179,18 @@ void kuWeapon::Event_LaunchProjectiles(int numProjectiles, float spread, float f
 				                               : muzzleOrigin + 2.0f * muzzleAxis[0];
 			}
 			proj->Launch(launchPoint, dir, pushVelocity, fuseOffset, launchPower, dmgPower);
+			// a remote client fired this a while ago: the host catches the shot up to where it is by now
+			if (common->IsServer() && owner != nullptr && owner->entityNumber != gameLocal.GetLocalClientNum() &&
+			    !instantHit) {
+				const int now = gameLocal.GetServerGameTimeMs();
+				const int catchup = std::clamp(now - owner->usercmd.serverGameMs, 0,
+				                               cg_projectile_clientAuthoritative_maxCatchup.GetInteger());
+				proj->QueueToSimulate(now - catchup);
+				if (cg_predictedSpawn_debug.GetBool()) {
+					gameLocal.Printf("Spawning throw item projectile for player %d. PredictiveKey: %d \n",
+					                 owner->entityNumber, proj->predictionKey);
+				}
+			}
 		}
 		if (brassDelay >= 0) {
 			PostEventMS(&EV_Weapon_EjectBrass, brassDelay);

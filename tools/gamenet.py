@@ -38,6 +38,10 @@ and raw bytes at the next byte boundary.
                                              then the hidden bit
   gamenet.py emitter HEX                     a particle emitter's: the stopped bit, then shader parameters 8 and
                                              4 as raw floats
+  gamenet.py projectile HEX                  a projectile's state: its owner's handle, state, hidden bit, then its
+                                             rigid body
+  gamenet.py entityevent HEX projectileeffect  a projectile's event 2: the hit's point, normal, material index and
+                                             velocity
   gamenet.py seeds                           fuzz seeds for the game's network readers
 
 Decoded results print as one line of JSON with sorted keys."""
@@ -309,6 +313,23 @@ def decode_binary_mover(data):
     return out
 
 
+PROJECTILE_STATES = ["spawned", "created", "launched", "fizzled", "exploded"]
+
+
+def decode_projectile(data):
+    """The owner's handle (entity number below, spawn count above), the state, the hidden bit, the rigid body."""
+    r = BitReader(data)
+    owner = r.bits(32)
+    state = r.bits(3)
+    out = {"owner": None if owner is None else owner & 0xFFF, "owner_spawn": None if owner is None else owner >> 12,
+           "state": state, "state_name": PROJECTILE_STATES[state] if state is not None and state < 5 else "unknown",
+           "hidden": r.bits(1), "position": [r.float32() for _ in range(3)],
+           "cquat": [r.float32() for _ in range(3)], "momentum_bits": [r.bits(16) for _ in range(3)]}
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
 def decode_moveable(data, hidden):
     """A prop's snapshot is its rigid body's; an exploding barrel adds the hidden bit."""
     r = BitReader(data)
@@ -534,6 +555,9 @@ def decode_entity_event(data, kind):
         out.update({"powerup": r.bits(-16), "duration": r.bits(-16)})
     elif kind == "knockback":
         out.update({"velocity": [r.float32() for _ in range(3)], "knockback_ms": r.bits(8)})
+    elif kind == "projectileeffect":
+        out.update({"point": [r.float32() for _ in range(3)], "normal": bits_to_dir(r.bits(24)),
+                    "material": r.bits(-32), "velocity": [small_float(r.bits(16)) for _ in range(3)]})
     elif kind == "damageeffect":
         out.update({"joint": r.bits(-16), "origin": [r.float32() for _ in range(3)],
                     "normal": bits_to_dir(r.bits(24)), "dir": bits_to_dir(r.bits(24)),
@@ -766,6 +790,62 @@ def write_seeds(root):
         with open(os.path.join(movers_dir, name), "wb") as f:
             f.write(data)
 
+    # fuzz/ProjectileSnapshot: a definition byte, then records of owner, state, hidden bit and body;
+    # fuzz/ProjectileEvents: events of a number byte, a size byte and the payload
+    write_projectile_seeds(root)
+
+
+def projectile_records(*records):
+    """Records packed one after another, as a run of snapshots reads them."""
+    w = BitWriter()
+    for r in records:
+        w.bits(r[0], 32).bits(r[1], 3).bits(r[2], 1)
+        for f in list(r[3]) + [0.0, 0.0, 0.0]:
+            w.float32(f)
+        for _ in range(3):
+            w.bits(0x3c00, 16)
+    return w.bytes()
+
+
+def projectile_effect(point, normal_bits, material, velocity_bits=(0x5c00, 0x0, 0x3c00)):
+    w = BitWriter()
+    for f in point:
+        w.float32(f)
+    w.bits(normal_bits, 24).bits(material, -32)
+    for v in velocity_bits:
+        w.bits(v, 16)
+    return w.bytes()
+
+
+def write_projectile_seeds(root):
+    nan, inf = float("nan"), float("inf")
+    here = (10.0, 20.0, 30.0)
+    snapshots = {
+        # spawned, launched, fizzled, back to launched (a new flight), exploded
+        "flight": b"\x00" + projectile_records((0, 0, 0, here), (0, 2, 0, here), (0, 3, 1, here), (0, 2, 0, here),
+                                                (0, 4, 1, here)),
+        "straight_to_exploded": b"\x00" + projectile_records((0, 4, 1, here)),
+        "states_past_five": b"\x00" + projectile_records((0, 7, 0, here), (0, 5, 1, here), (0, 6, 0, here)),
+        "vanishing": b"\x01" + projectile_records((0, 4, 0, here), (0, 1, 0, here), (0, 7, 0, here)),
+        "guided_far_owner": b"\x02" + projectile_records((0xFFFFFFFF, 2, 0, (nan, inf, -inf)), (4095, 4, 0, here)),
+        "qvz": b"\x03" + projectile_records((1, 2, 0, here), (1, 4, 0, here), (1, 0, 0, here)),
+        "cut": b"\x00" + projectile_records((0, 2, 0, here))[:20],
+    }
+    effects = {
+        "impact": bytes([2, 25]) + projectile_effect(here, 0x7F0000, 0),
+        "no_material": bytes([2, 25]) + projectile_effect(here, 0x00007F, -1),
+        "material_past_list": bytes([2, 25]) + projectile_effect(here, 0x7F7F7F, 1 << 30),
+        "material_negative": bytes([2, 25]) + projectile_effect((nan, inf, 0.0), 0xFFFFFF, -99),
+        "cut_impact": bytes([2, 25]) + projectile_effect(here, 0x7F0000, 0)[:9],
+        "sounds_and_others": bytes([0, 5, 1, 0, 0, 0, 3, 1, 1, 3, 9, 0, 200, 2]) + b"\xff" * 2,
+    }
+    for folder, seeds in (("ProjectileSnapshot", snapshots), ("ProjectileEvents", effects)):
+        path = os.path.join(root, folder)
+        os.makedirs(path, exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(data)
+
 
 def main(argv):
     if len(argv) < 2:
@@ -820,6 +900,8 @@ def main(argv):
         out = decode_mover(data)
     elif cmd == "binarymover":
         out = decode_binary_mover(data)
+    elif cmd == "projectile":
+        out = decode_projectile(data)
     elif cmd == "ammo":
         out = decode_ammo(data)
     elif cmd == "moveable":

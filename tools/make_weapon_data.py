@@ -724,6 +724,9 @@ def main(argv):
     write_if_changed(os.path.join(base, "particles", "weapons.prt"), PARTICLES)
     write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS)
     write_projectile_data(base)
+    # the self-steering missiles and the beam projectile
+    import make_special_projectile_data
+    make_special_projectile_data.write(base)
     return 0
 
 

@@ -1284,8 +1284,12 @@ void kuAI::Event_LaunchHomingMissile() {
 	homingMissileGoal = enemyEnt->GetPhysics()->GetOrigin();
 	if (projectile.GetEntity() == nullptr) {
 		CreateProjectile(org, kuVec3(0.0f, 0.0f, 1.0f));
-		// no projectile class here steers toward a seek position: a plain one would be guided by a bad cast
-		if (projectile.GetEntity() != nullptr) {
+		kuProjectile* made = projectile.GetEntity();
+		if (made != nullptr && made->IsType(kuHomingProjectile::Type)) {
+			static_cast<kuHomingProjectile*>(made)->SetEnemy(enemyEnt);
+			static_cast<kuHomingProjectile*>(made)->SetSeekPos(homingMissileGoal);
+		} else if (made != nullptr) {
+			// only a homing projectile steers toward a seek position: a plain one would be guided by a bad cast
 			gameLocal.Warning("%s (%s): projectile '%s' is not a homing projectile; it flies unguided", name.c_str(),
 			                  GetEntityDefName(), projectileDef->GetString("classname"));
 		}

@@ -976,6 +976,7 @@ public:
 	void SetSuspendTolerance(const float noMoveTime, const float translationTolerance, const float rotationTolerance);
 	void SetSuspendTime(const float minTime, const float maxTime);
 	void SetTimeScale(const float ts) { timeScale = ts; }
+	float GetTimeScale() const { return timeScale; }
 	// Between the two times in seconds the time step grows from nothing to its whole length.
 	void SetTimeScaleRamp(const float start, const float end) {
 		timeScaleRampStart = start;

@@ -281,7 +281,7 @@ TEST_F(PlayerViewTest, TheViewDrawsSceneBlobsHudArmourPulseOverlayAndTestMateria
 	                  {"mtr_blob", "textures/decals/testblob"}});
 	V().DamageImpulse(kuVec3(0, 0, 0), &hit);
 	P()->lastArmorPulse = 100000;
-	V().bfgVision = true;
+	V().qvzVision = true;
 	g_testPostProcess.SetString("textures/decals/tunnel");  // made by the view, so found
 	SetClock(100100);
 	Ops().clear();
@@ -427,7 +427,7 @@ TEST_F(PlayerViewTest, ClearingEndsEveryEffect) {
 	kuDict hit = Def({{"kick_time", "500"}, {"dv_time", "500"}, {"blob_time", "500"}});
 	V().DamageImpulse(kuVec3(1, 0, 0), &hit);
 	V().Fade(kuVec4(0, 0, 0, 1), 500);
-	V().bfgVision = true;
+	V().qvzVision = true;
 	V().ClearEffects();
 	EXPECT_EQ(V().AngleOffset(), kuAngles(0, 0, 0));
 	EXPECT_EQ(V().dvFinishTime, 140000 - 99999);
@@ -436,7 +436,7 @@ TEST_F(PlayerViewTest, ClearingEndsEveryEffect) {
 		EXPECT_EQ(b.finishTime, 140000);
 	}
 	EXPECT_EQ(V().fadeTime, 0);
-	EXPECT_FALSE(V().bfgVision);
+	EXPECT_FALSE(V().qvzVision);
 	// and a hit right after reacts
 	V().DamageImpulse(kuVec3(1, 0, 0), &hit);
 	EXPECT_EQ(V().kickFinishTime, 130500);
@@ -453,7 +453,7 @@ TEST_F(PlayerViewTest, TheSaveKeepsEveryEffectAndTheIndependentReaderWalksItToTh
 	V().DamageImpulse(kuVec3(1, 2, 3), &hit);
 	V().Fade(kuVec4(0, 0, 0, 1), 800);
 	V().shakeAng = kuAngles(0.5f, -0.25f, 2);
-	V().bfgVision = true;
+	V().qvzVision = true;
 	V().AddWarp(kuVec3(0, 0, 0), 0, 0, 0, 0);
 	FullscreenFX_Bloom* bloom = static_cast<FullscreenFX_Bloom*>(V().fxManager->FindFX("bloom"));
 	bloom->currentIntensity = 0.004f;
@@ -522,7 +522,7 @@ TEST_F(PlayerViewTest, TheSaveKeepsEveryEffectAndTheIndependentReaderWalksItToTh
 	EXPECT_EQ(back.fadeFromColor, V().fadeFromColor);
 	EXPECT_EQ(back.fadeTime, V().fadeTime);
 	EXPECT_EQ(back.shakeAng, V().shakeAng);
-	EXPECT_TRUE(back.bfgVision);
+	EXPECT_TRUE(back.qvzVision);
 	EXPECT_EQ(back.lastDamageTime, V().lastDamageTime);
 	const FxFader& visor = back.fxManager->FindFX("envirosuit")->GetFader();
 	EXPECT_EQ(visor.fadeState, FxFader::FX_STATE_RAMPUP);

@@ -41,6 +41,8 @@ CLASS_DECLARATION(kuTrigger, kuProbeTrigger)
 EVENT(EV_Touch, kuProbeTrigger::Event_Touch)
 END_CLASS
 
+extern kuCVar cg_projectile_clientAuthoritative_maxCatchup;
+
 namespace {
 
 using kuProbe::Box;
@@ -493,6 +495,58 @@ TEST_F(WeaponAttackTest, AFullEntityTableSkipsTheShotsWithAWarningInsteadOfEndin
 	}
 	Launch(1, 0);  // with room again, it fires
 	EXPECT_EQ(Projectiles().size(), 1u);
+}
+
+TEST_F(WeaponAttackTest, AHostCatchesUpARemoteClientsShotFromTheTimeOfItsCommand) {
+	kuProbePlayer* remote = Spawn<kuProbePlayer>("remote", Box(kuVec3(0, 200, 0), 16));
+	delete remote->weapon.GetEntity();  // the one it spawned with makes way for the test's, which takes its name
+	remote->weapon.SetEntity(nullptr);
+	ASSERT_NE(remote->entityNumber, gameLocal.GetLocalClientNum());
+	const int maxCatchup = cg_projectile_clientAuthoritative_maxCatchup.GetInteger();
+	struct Case {
+		const char* what;
+		kuPlayer* owner;
+		int lag;  // the host's time minus the server time of the owner's command
+		bool instant;
+		int queuedLag;  // -1 when nothing is queued
+	};
+	const Case cases[] = {
+	    {"a remote client's shot", remote, 80, false, 80},
+	    {"lagging past the limit", remote, maxCatchup + 400, false, maxCatchup},
+	    {"a command from the future", remote, -50, false, 0},
+	    {"the host's own shot", Player(), 80, false, -1},
+	    {"an instant hit", remote, 80, true, -1},
+	};
+	MultiplayerCommon mp;
+	kuCommon* previous = ::common;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		weapon->SetOwner(c.owner);
+		weapon->projectileDict = *gameLocal.FindEntityDefDict("attack_shot", false);
+		weapon->projectileDict.Set("net_instanthit", c.instant ? "1" : "0");
+		const int now = gameLocal.GetServerGameTimeMs();
+		c.owner->usercmd.serverGameMs = now - c.lag;
+		c.owner->inventory.ammo[AMMO] = 20;
+		::common = &mp;
+		kuLib::common = &mp;
+		const std::string error = Error([&] { Launch(1, 0); });
+		::common = previous;
+		kuLib::common = previous;
+		ASSERT_EQ(error, "<no error>");
+		const std::vector<kuProjectile*> shots = Projectiles();
+		ASSERT_EQ(shots.size(), 1u);
+		const kuProjectile::simulatedProjectile_t& rec = kuProjectile::projectilesToSimulate[0];
+		if (c.queuedLag < 0) {
+			EXPECT_EQ(rec.projectile, nullptr);
+		} else {
+			EXPECT_EQ(rec.projectile, shots[0]);
+			EXPECT_EQ(rec.startTime, now - c.queuedLag);
+		}
+		delete shots[0];  // and its record with it
+		EXPECT_EQ(rec.projectile, nullptr);
+	}
+	weapon->SetOwner(Player());
+	delete remote;
 }
 
 }  // namespace

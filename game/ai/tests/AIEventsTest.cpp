@@ -17,7 +17,10 @@
 const char* ActorTestDefs() {
 	kuWriteMonsterData();
 	// the emitters' definition, as the shipped world definitions give it
-	return "entityDef func_emitter {\n\t\"spawnclass\" \"kuFuncEmitter\"\n}\n";
+	return "entityDef func_emitter {\n\t\"spawnclass\" \"kuFuncEmitter\"\n}\n"
+	       // a monster's missile that steers where the monster says
+	       "entityDef projectile_test_homing { \"spawnclass\" \"kuHomingProjectile\" \"mass\" \"1\" "
+	       "\"velocity\" \"300 0 0\" \"fuse\" \"5\" }\n";
 }
 
 const char* ActorTestScript() {
@@ -846,6 +849,25 @@ TEST_F(EventsTest, WithoutAnEnemyTheThrowerSendsTheObjectAlongItsFacing) {
 	EXPECT_NEAR(v.y, facing.y, 1e-2f);
 	EXPECT_NEAR(v.z, facing.z, 1e-2f);
 	EXPECT_TRUE(crate->DamageEnabled());
+}
+
+TEST_F(EventsTest, AHomingLaunchGivesTheMissileTheEnemyAndItsPositionToSeek) {
+	kuEventMonster* m = Monster("launcher", {{"def_projectile", "projectile_test_homing"}}, "monster_test_ranged");
+	kuEventMonster* target = Monster("goal", {{"team", "2"}});
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	target->GetPhysics()->SetOrigin(kuVec3(500, 40, 0));
+	m->Event_SetEnemy(target);
+	testCommon.Clear();
+	m->ProcessEvent(&AI_LaunchHomingMissile);
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+	const int num = ReturnedEntity();
+	ASSERT_GT(num, 0);
+	kuEntity* ent = gameLocal.entities[num - 1];
+	ASSERT_TRUE(ent != nullptr && ent->IsType(kuHomingProjectile::Type));
+	auto* missile = static_cast<kuHomingProjectile*>(ent);
+	EXPECT_TRUE(missile->IsLaunched());
+	EXPECT_EQ(missile->GetEnemy(), target);
+	EXPECT_EQ(missile->GetSeekPosition(), kuVec3(500, 40, 0));
 }
 
 }  // namespace

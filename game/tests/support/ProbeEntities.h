@@ -311,6 +311,16 @@ public:
 	float sweepFraction = 1.0f;
 
 	kuBounds trmBounds = bounds_zero;  // of the last trace model set up
+	// The world model's bounds, for tests whose bodies fly further than the empty world's margin.
+	bool worldHasBounds = false;
+	kuBounds worldBounds = bounds_zero;
+	bool GetModelBounds(int model, kuBounds& bounds) const override {
+		if (model != 0 || !worldHasBounds) {
+			return false;
+		}
+		bounds = worldBounds;
+		return true;
+	}
 
 	int SetupTrmModel(const kuTraceModel& trm, const kuMaterial*) override {
 		trmBounds = trm.bounds;
