@@ -311,7 +311,10 @@ bool kuMenuScreen_Shell_Leaderboards::HandleAction(kuWidgetAction& action, const
 			return true;
 		}
 		case WIDGET_ACTION_SECONDARY:
-			lbCache->CycleFilter();
+			// without boards there is none to ask for with the new filter
+			if (ClampIndex()) {
+				lbCache->CycleFilter();
+			}
 			refreshNeeded = true;
 			return true;
 		case WIDGET_ACTION_GO_BACK:
@@ -356,7 +359,7 @@ kuStr kuMenuScreen_Shell_Leaderboards::FormatScore(const leaderboardDefinition_t
 			          static_cast<int>((magnitude / 1000) % 60), static_cast<int>(magnitude % 1000));
 		}
 		case 2:
-			return kuStr::FormatInt(v, true);
+			return kuStr::FormatInt(v, false);
 		default:
 			return va("%d", v);
 	}
