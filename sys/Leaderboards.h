@@ -47,7 +47,8 @@ const leaderboardDefinition_t* Sys_FindLeaderboardDef(int id);
 void Sys_DestroyLeaderboardDefs();
 int Sys_NumLeaderboardDefs();
 
-enum leaderboardError_t { LEADERBOARD_ERROR_NONE = 0, LEADERBOARD_ERROR_FAILED };
+// A service may report codes of its own: any value but 0 is a failure.
+enum leaderboardError_t : int { LEADERBOARD_ERROR_NONE = 0, LEADERBOARD_ERROR_FAILED };
 
 // Which rows a download asks for: from the top, around the local player, or the friends.
 enum leaderboardFilterMode_t { LEADERBOARD_FILTER_OVERALL = 0, LEADERBOARD_FILTER_MYSCORE, LEADERBOARD_FILTER_FRIENDS };
