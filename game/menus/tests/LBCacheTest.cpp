@@ -490,6 +490,23 @@ TEST_F(LBCacheTest, TheCallbacksCopyKeepsItsOwnRows) {
 	kuCallback::Delete(copy);
 }
 
+// A session keeps a clone of each result; a clone whose rows run out of memory gives its block back.
+TEST_F(LBCacheTest, ACloneThatRunsOutOfMemoryLeaksNothing) {
+	LBCallback result;
+	result.leaderboard = &boards[2];
+	browsertest::FillRows(result, 0, 40);
+	const int runs = kuTestSweepAllocationFailures([&]() {
+		kuLeaderboardCallback* copy = result.Clone();
+		if (copy == nullptr) {
+			return false;
+		}
+		const bool whole = copy->rows.Num() == 40 && copy->rows[39].name.Cmp("p39") == 0;
+		kuCallback::Delete(copy);
+		return whole;
+	});
+	EXPECT_GT(runs, 2);
+}
+
 TEST_F(LBCacheTest, AResultsMergeLeavesTheCacheWholeWhenMemoryRunsOut) {
 	LBCallback result;
 	result.leaderboard = &boards[0];
