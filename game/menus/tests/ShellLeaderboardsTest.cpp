@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/Game_local.h"
 #include "game/Leaderboards.h"
 #include "game/menus/LBCache.h"
 #include "game/menus/MenuHandler_Shell.h"
@@ -368,6 +369,22 @@ TEST_F(ShellLeaderboardsTest, AFailureWithoutAnOnlineUserAsksForTheBoardAgain) {
 	Answer(0, 0, 0, -1, LEADERBOARD_ERROR_FAILED);
 	EXPECT_TRUE(net.downloads.empty());
 	EXPECT_EQ(Message(), "#str_online_leaderboards_error_failed still list:hidden 35");
+}
+
+// The session calls the clone it kept; the result goes through the game and the shell to the screen's cache.
+TEST_F(ShellLeaderboardsTest, TheKeptCallbackBringsItsRowsThroughTheGameToTheScreen) {
+	Open();
+	ASSERT_NE(net.download, nullptr);
+	gameLocal.shellHandler = &shell;
+	net.download->leaderboard = Cache().leaderboard;
+	browsertest::FillRows(*net.download, 0, 20);
+	net.download->totalEntries = 20;
+	net.download->Call();
+	gameLocal.shellHandler = nullptr;
+	Frame();
+	EXPECT_EQ(Cache().totalEntries, 20);
+	EXPECT_EQ(Page()[15], "16 p15 150");
+	EXPECT_EQ(Message(), "hidden list:shown 100");
 }
 
 TEST_F(ShellLeaderboardsTest, WithoutBoardsTheScreenSaysThereIsNoDataAndAsksForNothing) {
