@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/console/KeyInput.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
@@ -24,6 +25,7 @@
 #include "swf/SWFSpriteInstance.h"
 #include "swf/SWFTextInstance.h"
 #include "sys/Session.h"
+#include "sys/Sys.h"
 
 using strings_t = std::vector<std::string>;
 using browsertest::Server;
@@ -255,7 +257,14 @@ TEST_F(ShellBrowserTest, WithASessionThatNeverReportsTheScreenStaysSearchingUnti
 	EXPECT_EQ(Rows(), strings_t{});
 	EXPECT_EQ(Prompts(), "/0 #str_00395/15 #str_02276/1:0 /0");
 	EXPECT_TRUE(testCommon.warnings.empty());
-	EXPECT_TRUE(Act(Browser(), WIDGET_ACTION_GO_BACK));
+	// the busy indicator takes no keys from the browser: the back key leaves it
+	sysEvent_t key = {};
+	key.type = SEV_KEY;
+	key.value = K_ESCAPE;
+	key.value2 = 1;
+	shell.HandleGuiEvent(&key);
+	key.value2 = 0;
+	shell.HandleGuiEvent(&key);
 	Frame();
 	EXPECT_EQ(shell.ActiveScreen(), SHELL_SCREEN_PARTY_LOBBY);
 	shell.Cleanup();
