@@ -104,8 +104,9 @@ void LeaderboardLocal_Upload(lobbyUserID_t lobbyUserID, int gameMode, const lead
 
 void kuLeaderboardCallbackTest::Call() {
 	gameLocal.Printf("Leaderboard information retrieved in user callback.\n");
-	gameLocal.Printf("%d total entries in leaderboard %d.\n", numRowsInLeaderboard, def != nullptr ? def->id : -1);
-	const int numColumns = def != nullptr ? std::clamp(def->numColumns, 0, MAX_LEADERBOARD_COLUMNS) : 0;
+	gameLocal.Printf("%d total entries in leaderboard %d.\n", totalEntries,
+	                 leaderboard != nullptr ? leaderboard->id : -1);
+	const int numColumns = leaderboard != nullptr ? std::clamp(leaderboard->numColumns, 0, MAX_LEADERBOARD_COLUMNS) : 0;
 	for (int j = 0; j < rows.Num(); j++) {
 		kuStr line = va("%d: %s rank:%lld", j, rows[j].name.c_str(), static_cast<long long>(rows[j].rank));
 		for (int c = 0; c < numColumns; c++) {

@@ -32,7 +32,7 @@ void LeaderboardLocal_Upload(lobbyUserID_t lobbyUserID, int gameMode, const lead
 class kuLeaderboardCallbackTest : public kuLeaderboardCallback {
 public:
 	void Call() override;
-	kuLeaderboardCallback* Clone() const override { return new kuLeaderboardCallbackTest(*this); }
+	kuLeaderboardCallback* Clone() const override { return HeapCopyOf(*this); }
 };
 
 #endif

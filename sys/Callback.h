@@ -26,7 +26,16 @@ protected:
 	template <class T>
 	static kuCallback* HeapCopy(const T& callback) {
 		void* block = Mem_Alloc16(sizeof(T), TAG_KULIB);
-		return block != nullptr ? new (block) T(callback) : nullptr;
+		if (block == nullptr) {
+			return nullptr;
+		}
+		// a copy that runs out of memory part way gives its block back
+		try {
+			return new (block) T(callback);
+		} catch (...) {
+			Mem_Free16(block);
+			throw;
+		}
 	}
 };
 

@@ -10,6 +10,7 @@
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
+#include "sys/Callback.h"
 
 struct columnDef_t {
 	const char* displayName = "";
@@ -46,23 +47,39 @@ const leaderboardDefinition_t* Sys_FindLeaderboardDef(int id);
 void Sys_DestroyLeaderboardDefs();
 int Sys_NumLeaderboardDefs();
 
-// What a download returned, handed to the caller's callback.
-class kuLeaderboardCallback {
+// A service may report codes of its own: any value but 0 is a failure.
+enum leaderboardError_t : int { LEADERBOARD_ERROR_NONE = 0, LEADERBOARD_ERROR_FAILED };
+
+// Which rows a download asks for: from the top, around the local player, or the friends.
+enum leaderboardFilterMode_t { LEADERBOARD_FILTER_OVERALL = 0, LEADERBOARD_FILTER_MYSCORE, LEADERBOARD_FILTER_FRIENDS };
+
+// What a download returned, handed to the caller's callback. A service keeps a Clone and gives it back
+// with kuCallback::Delete.
+class kuLeaderboardCallback : public kuCallback {
 public:
 	struct row_t {
+		uint64_t user[2] = {};
 		bool hasAttachment = false;
 		kuStr name;
 		int64_t rank = 0;
 		int64_t columns[MAX_LEADERBOARD_COLUMNS] = {};
 	};
 
-	virtual ~kuLeaderboardCallback() {}
-	virtual void Call() = 0;
-	virtual kuLeaderboardCallback* Clone() const = 0;
+	kuLeaderboardCallback() { rows.SetGranularity(16); }
+	kuLeaderboardCallback* Clone() const override = 0;
 
-	const leaderboardDefinition_t* def = nullptr;
-	int numRowsInLeaderboard = 0;
+	const leaderboardDefinition_t* leaderboard = nullptr;
+	int firstRowIndex = -1;  // entry index of rows[0]
+	int localRowIndex = -1;  // the local player's row in rows; -1 when not among them
 	kuList<row_t> rows;
+	int totalEntries = -1;  // entries of the whole board
+	leaderboardError_t error = LEADERBOARD_ERROR_NONE;
+
+protected:
+	template <class T>
+	static kuLeaderboardCallback* HeapCopyOf(const T& callback) {
+		return static_cast<kuLeaderboardCallback*>(HeapCopy(callback));
+	}
 };
 
 #endif

@@ -807,6 +807,79 @@ MP_TEXTS += [
 ]
 
 
+
+# ---- the server browser and the leaderboards
+
+def browser_panel():
+    """The server browser: the option panel with ten server rows; the help tooltip shows the focused server's
+    players, map and mode."""
+    return [mf.option_panel(10)]
+
+
+def leaderboard_row():
+    """A page row: rank, player name and score side by side."""
+    row = mf.button()
+    columns = {"label0": 0, "label1": 80, "label2": 420}
+    row["children"] = [mf.named(n, c, (columns[n], 0)) if n in columns else (n, c) for n, c in row["children"]]
+    return row
+
+
+def leaderboard_button():
+    """A page or board button with the controller icon it shows off the PC (a frame for each platform)."""
+    button = mf.button()
+    button["children"] = list(button["children"]) + [mf.named("btnImg", mf.sprite(frames=4))]
+    return button
+
+
+def leaderboards_panel():
+    """The leaderboards: the board's name, sixteen rows, the next and previous board and page buttons, and the
+    message panel with its spinner frame (1) and its still frame (2) that stands over the list."""
+    rows = [mf.named("item%d" % i, leaderboard_row(), (360, 150 + 24 * i)) for i in range(16)]
+    spinner = mf.named("spin", mf.box(24, (230, 200, 90, 255)))
+    spinner[1]["frames"] = {1}
+    graphic = mf.sprite(frames=2, children=[spinner])
+    pacifier = mf.sprite(children=[mf.named("message", mf.text(), (40, 0)), mf.named("graphic", graphic)])
+    buttons = [mf.named(name, leaderboard_button(), at) for name, at in
+               (("btnPrevious", (360, 110)), ("btnNext", (800, 110)), ("btnPageUp", (900, 150)),
+                ("btnPageDwn", (900, 500)))]
+    return [mf.named("info", mf.sprite(children=[
+        mf.named("txtHeading", mf.text()), mf.named("gradient", mf.sprite()),
+        mf.named("helpTooltip", mf.sprite([None, "show", None, "shown", "hide", None, "hidden"],
+                                          [mf.named("txtOption", mf.sprite(children=[mf.named("txtValue", mf.text())]))])),
+        mf.named("txtLbType", mf.text(), (480, 110)),
+        mf.named("options", mf.sprite(children=rows + mf.indicators())),
+        mf.named("btnBack", mf.button(), (0, 300)),
+        mf.named("pacifier", pacifier, (460, 300))] + buttons))]
+
+
+MP_SCREENS.update({"menuPWF": browser_panel, "menuLeaderboards": leaderboards_panel})
+SCREEN_HEADINGS.update({"menuPWF": "#str_swf_pwf_heading", "menuLeaderboards": "#str_swf_leaderboards_global_heading"})
+SCREEN_PANELS.update({"menuPWF": (60, 100, 60), "menuLeaderboards": (110, 90, 40)})
+
+BROWSER_BOUND_NAMES = (["menuPWF/info/options/item%d/label0/txtVal" % i for i in range(10)] +
+                       ["menuLeaderboards/info/options/item%d/label%d/txtVal" % (i, c) for i in range(16)
+                        for c in range(3)] +
+                       ["menuLeaderboards/info/%s" % n for n in ("txtLbType", "pacifier", "btnNext", "btnPrevious",
+                                                                 "btnPageDwn", "btnPageUp")] +
+                       ["menuLeaderboards/info/%s/btnImg" % n for n in ("btnNext", "btnPrevious", "btnPageDwn",
+                                                                        "btnPageUp")] +
+                       ["menuLeaderboards/info/pacifier/%s" % n for n in ("message", "graphic")])
+
+MP_TEXTS += [
+    ("#str_swf_pwf_heading", "Server Browser"), ("#str_swf_no_servers_found", "No servers found."),
+    ("#str_online_in_lobby", "In lobby"), ("#str_02396", "Players:"), ("#str_02045", "Map:"),
+    ("#str_02044", "Mode:"), ("#str_02276", "Refresh"),
+    ("#str_swf_party_lobby", "Party Lobby"), ("#str_swf_next", "Next"), ("#str_swf_prev", "Previous"),
+    ("#str_swf_next_page", "Next Page"), ("#str_swf_prev_page", "Previous Page"),
+    ("#str_online_leaderboards_toggle_filter", "Change Filter"), ("#str_online_loading", "Loading..."),
+    ("#str_online_leaderboards_error_failed", "The leaderboard could not be read."),
+    ("#str_online_leaderboards_error_not_ranked", "You have no rank on this leaderboard."),
+    ("#str_online_leaderboards_no_data", "This leaderboard has no entries."),
+    ("#str_swf_leaderboards_global_heading", "Leaderboards"),
+    ("#str_swf_leaderboards_global_self_heading", "Leaderboards: Around You"),
+    ("#str_swf_leaderboards_friends_heading", "Leaderboards: Friends"),
+]
+
 def mp_texts():
     lines = ["// English texts of the multiplayer screens and arenas, written by tools/make_ui_data.py.", "{"]
     lines += ['\t"%s"\t"%s"' % (key, text) for key, text in MP_TEXTS]
@@ -824,6 +897,7 @@ def mp_bound_names():
     names += ["menuGameLobby/matchInfo/%s" % n for n in ("txtMapName", "txtModeName", "txtPrivacy")]
     names += ["menuGameLobby/waitTime/txtVal"]
     names += ["menuMatchSettings/info/options/item%d/type/sliderText" % i for i in range(4)]
+    names += BROWSER_BOUND_NAMES
     return names + ["menuPartyLobby/matchInfo/txtPrivacy", "menuPartyLobby/waitTime"]
 
 

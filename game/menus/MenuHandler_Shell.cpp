@@ -807,8 +807,10 @@ void kuMenuHandler_Shell::HandleExitGameBtn() {
 }
 
 bool kuMenuHandler_Shell::HandleGuiEvent(const sysEvent_t* event) {
-	// busy or playing an intro: the input goes nowhere
-	if (pacifier != nullptr && pacifier->GetSprite() != nullptr && pacifier->GetSprite()->IsVisible()) {
+	// busy or playing an intro: the input goes nowhere; but the server browser's own search, which may never
+	// answer, leaves its back and search-again keys working
+	if (pacifier != nullptr && pacifier->GetSprite() != nullptr && pacifier->GetSprite()->IsVisible() &&
+	    !(activeScreen == SHELL_SCREEN_GAME_BROWSER && nextScreen == SHELL_SCREEN_GAME_BROWSER)) {
 		return true;
 	}
 	if (introGui != nullptr && introGui->IsActive()) {

@@ -6,6 +6,7 @@
 
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuScreen_Shell_Bindings.h"
+#include "game/menus/MenuScreen_Shell_Browser.h"
 #include "game/menus/MenuScreen_Shell_ControllerLayout.h"
 #include "game/menus/MenuScreen_Shell_Controls.h"
 #include "game/menus/MenuScreen_Shell_Credits.h"
@@ -14,6 +15,7 @@
 #include "game/menus/MenuScreen_Shell_GameLobby.h"
 #include "game/menus/MenuScreen_Shell_GameOptions.h"
 #include "game/menus/MenuScreen_Shell_Gamepad.h"
+#include "game/menus/MenuScreen_Shell_Leaderboards.h"
 #include "game/menus/MenuScreen_Shell_Load.h"
 #include "game/menus/MenuScreen_Shell_MatchSettings.h"
 #include "game/menus/MenuScreen_Shell_ModeSelect.h"
@@ -30,32 +32,5 @@
 #include "game/menus/MenuScreen_Shell_SystemOptions.h"
 
 class kuMenuWidget_Help;
-
-// A screen on the handler's movie under its sprite, or none for a screen whose sprite is not known yet.
-class kuMenuScreen_ShellLeast : public kuMenuScreen {
-public:
-	explicit kuMenuScreen_ShellLeast(const char* sprite = nullptr) : sprite(sprite) {}
-	void Initialize(kuMenuHandler* data) override {
-		kuMenuScreen::Initialize(data);
-		if (data != nullptr) {
-			SetScreenGui(data->GetGUI());
-		}
-		if (sprite != nullptr) {
-			SetSpritePath(sprite);
-		}
-	}
-
-private:
-	const char* sprite;
-};
-
-class kuLeaderboardCallback;
-class kuMenuScreen_Shell_Leaderboards : public kuMenuScreen_ShellLeast {
-public:
-	virtual void PumpLBCache() {}
-	virtual void RefreshLeaderboard() {}
-	virtual void UpdateLeaderboard(const kuLeaderboardCallback* callback) {}
-};
-class kuMenuScreen_Shell_GameBrowser : public kuMenuScreen_ShellLeast {};
 
 #endif

@@ -177,8 +177,8 @@ TEST_F(LeaderboardTest, TheTestCallbackPrintsEveryRowAndItsCopyKeepsThem) {
 	def.id = 17;
 	def.numColumns = 2;
 	kuLeaderboardCallbackTest callback;
-	callback.def = &def;
-	callback.numRowsInLeaderboard = 40;
+	callback.leaderboard = &def;
+	callback.totalEntries = 40;
 	kuLeaderboardCallback::row_t row;
 	row.name = "first";
 	row.rank = 1;
@@ -189,7 +189,7 @@ TEST_F(LeaderboardTest, TheTestCallbackPrintsEveryRowAndItsCopyKeepsThem) {
 	row.rank = 2;
 	row.columns[0] = 10000000000LL;
 	callback.rows.Append(row);
-	std::unique_ptr<kuLeaderboardCallback> copy(callback.Clone());
+	std::unique_ptr<kuLeaderboardCallback, void (*)(kuCallback*)> copy(callback.Clone(), kuCallback::Delete);
 	callback.rows.Clear();
 	kuBoxGame::roles.prints.clear();
 	copy->Call();
