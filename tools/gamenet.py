@@ -922,7 +922,7 @@ def player_seeds(root):
                                            "delta_view_angles": [nan, 0, inf]}, def_bits),
         "cut": encode_player_record({"health": 10, "cut_bytes": 40}, def_bits),
     }
-    # each input: records, each a length byte and the bytes; the last record is read as the client's own
+    # each input: records, each a length byte and the bytes; even ones go to a remote player, odd to the own
     seeds = {"PlayerRecord": {name: bytes([len(d)]) + d for name, d in records.items()}}
     seeds["PlayerRecord"]["death_then_respawn"] = b"".join(
         bytes([len(records[k])]) + records[k] for k in ("alive", "dead", "alive"))
@@ -966,10 +966,12 @@ def player_seeds(root):
         return struct.pack("<ffffii", position[0], position[1], position[2], speed_squared, server_ms, client_ms)
 
     seeds["PlayerCorrection"] = {
-        "near": cmd((30, 0, 41), 100.0, 100, 16) + cmd((45, 0, 41), 100.0, 116, 32),
+        # the remote player stands at (-100, 64, -511), a wall across x = 0
+        "near": cmd((-90, 64, -511), 100.0, 100, 16) + cmd((-70, 70, -509), 40000.0, 116, 32),
+        "into_wall": cmd((0, 64, -511), 100.0, 100, 16),
         "far": cmd((100000, 0, 41), 1e12, 100, 16),
-        "nonfinite": cmd((nan, 0, inf), nan, 100, 16) + cmd((0, 0, 41), -5.0, 116, 32),
-        "old": cmd((50, 0, 41), 100.0, -5, 16),
+        "nonfinite": cmd((nan, 64, inf), nan, 100, 16) + cmd((-100, 64, -511), -5.0, 116, 32),
+        "old": cmd((-90, 64, -511), 100.0, -5, 16),
     }
     for target, files in seeds.items():
         path = os.path.join(root, target)
