@@ -375,6 +375,12 @@ public:
 	void WriteToSnapshot(kuBitMsg& msg) const override;
 	void ReadFromSnapshot(const kuBitMsg& msg) override;
 	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	// Its own state after the base classes'; a cleared weapon saves an empty definition name and comes back
+	// cleared.
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	// More particle or light records than a weapon's definition could name is a damaged save.
+	static constexpr int MAX_SAVED_RECORDS = 4096;
 
 private:
 	void SetScriptBool(scriptBool_t which, bool value) {

@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "game/SaveGame.h"
 #include "game/physics/tests/PythonTool.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/NetGame.h"
+#include "game/tests/support/SaveFiles.h"
 
 namespace {
 
@@ -194,6 +197,69 @@ TEST_F(WeaponNetTest, ASkinEventClearsWithNoneAndIgnoresAnIndexPastTheTable) {
 		EXPECT_EQ(weapon->GetRenderEntity()->customSkin == nullptr, r.cleared) << r.index;
 		weapon->GetRenderEntity()->customSkin = nullptr;
 	}
+}
+
+TEST_F(WeaponNetTest, ASavedWeaponComesBackAndAClearedOneComesBackCleared) {
+	StartHost();
+	weapon = SpawnWeapon();
+	ASSERT_NE(weapon, nullptr);
+	weapon->ammoType = 2;
+	weapon->ammoRequired = 1;
+	weapon->clipSize = 12;
+	weapon->ammoClip = 7;
+	weapon->lowAmmo = 3;
+	weapon->zoomFov = 40;
+	weapon->state = "Idle";
+	weapon->idealState = "Fire";
+	weapon->lightOn = true;
+	weapon->muzzleFlashHandle = -1;
+	weaponParticle_t part = {};
+	strcpy(part.name, "smoke");
+	strcpy(part.particlename, "");
+	part.active = true;
+	part.startTime = 55;
+	part.joint = 2;
+	part.smoke = true;
+	weapon->weaponParticles.Set(part.name, part);
+	weaponLight_t light = {};
+	strcpy(light.name, "glow");
+	light.startTime = 9;
+	light.joint = 4;
+	light.lightHandle = -1;
+	light.light.axis = mat3_identity;
+	weapon->weaponLights.Set(light.name, light);
+
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		weapon->Save(&save);
+	});
+	// an independent reader walks the record: a cleared weapon saves an empty definition name
+	EXPECT_EQ(kuPythonTool::ReadSave(files, "--weapon", "weapon_save"), "weapon 3 Idle Fire 0 " +
+	                                                                        std::to_string(weapon->worldModelId) +
+	                                                                        " def -\n"
+	                                                                        "clip 2 1 12 7 3 40\n"
+	                                                                        "lights -1 -1 -1 -1 1\n"
+	                                                                        "particle smoke - 1 55 2 1\n"
+	                                                                        "light glow 0 9 4 -1\n"
+	                                                                        "end\n");
+
+	kuWeapon* copy = SpawnWeapon();
+	ASSERT_NE(copy, nullptr);
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	copy->Restore(&restore);
+	EXPECT_EQ(copy->GetDeclEntityDef(), nullptr);
+	EXPECT_EQ(copy->AmmoInClip(), 7);
+	EXPECT_EQ(copy->ClipSize(), 12);
+	EXPECT_STREQ(copy->GetState(), "Idle");
+	EXPECT_STREQ(copy->GetIdealState(), "Fire");
+	EXPECT_EQ(copy->GetOwner(), nullptr);
+	ASSERT_EQ(copy->weaponParticles.Num(), 1);
+	EXPECT_EQ(copy->weaponParticles.GetIndex(0)->startTime, 55);
+	ASSERT_EQ(copy->weaponLights.Num(), 1);
+	EXPECT_EQ(copy->weaponLights.GetIndex(0)->joint, 4);
+	EXPECT_EQ(copy->weaponLights.GetIndex(0)->lightHandle, -1);
 }
 
 }  // namespace
