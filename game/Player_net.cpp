@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "framework/Common.h"
 #include "framework/console/UserCmdMgr.h"
@@ -25,6 +26,7 @@ namespace {
 
 const int IDEAL_WEAPON_BITS = -6;  // signed: none (-1) travels as well as the 32 slots
 const int SPECTATOR_BITS = 4;
+const float MAX_VIEW_QUAT_LENGTH_SQR = 2.0f;
 
 kuBitMsg& Reading(const kuBitMsg& msg) {
 	return const_cast<kuBitMsg&>(msg);
@@ -153,7 +155,9 @@ void kuPlayer::ReadFromSnapshot(const kuBitMsg& message) {
 	const bool local = entityNumber == gameLocal.GetLocalClientNum();
 	if (!local) {
 		previousViewQuat = nextViewQuat;
-		if (std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z)) {
+		// a unit orientation's vector part is at most 1 long; rounding may take it a little past
+		const float lengthSqr = q.x * q.x + q.y * q.y + q.z * q.z;
+		if (std::isfinite(lengthSqr) && lengthSqr <= MAX_VIEW_QUAT_LENGTH_SQR) {
 			nextViewQuat = q.ToQuat();
 		}
 		const scriptBool_t names[6] = {AI_CROUCH, AI_ONGROUND, AI_ONLADDER, AI_JUMP, AI_WEAPON_FIRED, AI_ATTACK_HELD};
@@ -465,8 +469,10 @@ void kuPlayer::RunPhysics_RemoteClientCorrection() {
 	}
 
 	const float fastest = std::max(FastestMove(), physicsObj.GetLinearVelocity().Length());
-	const int sinceLast =
-	    std::clamp(usercmd.clientGameMs - oldCmd.clientGameMs, 0, std::max(gameLocal.time - gameLocal.previousTime, 0));
+	// the client's times are its own to write: taken only within this tick's length
+	const int64_t clientDelta = static_cast<int64_t>(usercmd.clientGameMs) - oldCmd.clientGameMs;
+	const int sinceLast = static_cast<int>(std::clamp<int64_t>(
+	    clientDelta, 0, std::max<int64_t>(static_cast<int64_t>(gameLocal.time) - gameLocal.previousTime, 0)));
 
 	const kuVec3 delta = cmdPosition - origin;
 	const float distance = delta.Length();

@@ -5,6 +5,7 @@
 // the host.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "framework/Common.h"
@@ -85,7 +86,8 @@ bool kuWeapon::ClientReceiveEvent(int event, int time, const kuBitMsg& message) 
 	const bool remoteOwner = owner != nullptr && owner->entityNumber != gameLocal.GetLocalClientNum();
 	switch (event) {
 		case EVENT_RELOAD:
-			if (remoteOwner && gameLocal.time - time < RELOAD_EVENT_MAX_AGE) {
+			// the event's time is the host's to write
+			if (remoteOwner && static_cast<int64_t>(gameLocal.time) - time < RELOAD_EVENT_MAX_AGE) {
 				SetScriptBool(WEAPON_NETRELOAD, true);
 				SetScriptBool(WEAPON_NETENDRELOAD, false);
 			}

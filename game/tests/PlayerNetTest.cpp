@@ -397,6 +397,11 @@ TEST_F(PlayerNetTest, ARemotePlayersViewAndCommandComeFromTheRecordButNotForTheL
 	Read(*remote, Record(R"({"health": 100, "view_quat": [NaN, 0, 0], "delta_view_angles": [Infinity, 0, 0]})"));
 	EXPECT_TRUE(std::isfinite(remote->nextViewQuat.x));
 	EXPECT_EQ(remote->GetDeltaViewAngles().yaw, 2.0f);
+	// finite parts far past unit length would give an infinite w
+	const kuQuat kept = remote->nextViewQuat;
+	Read(*remote, Record(R"({"health": 100, "view_quat": [3e23, 2e23, 1e23]})"));
+	EXPECT_EQ(remote->nextViewQuat.w, kept.w);
+	EXPECT_TRUE(std::isfinite(remote->nextViewQuat.w));
 	Read(*remote, Record(R"({"health": 5, "cut_bytes": 60})"));
 	EXPECT_EQ(remote->health, 100);
 }
