@@ -473,6 +473,34 @@ TEST_F(PlayerNetTest, AClientTakesThePlayersEventsAndRefusesDamagedOnes) {
 	EXPECT_EQ(p->inventory.pickupNames[names].Length(), 127);
 }
 
+TEST_F(PlayerNetTest, ReadersRunOutOfMemoryAnywhereWithoutHarm) {
+	Client();
+	kuNetPlayer* p = NetPlayer(0);
+	const std::vector<uint8_t> record = Record(R"({"health": 80, "spectating": 1, "team": 1})");
+	const std::vector<uint8_t> stateBytes =
+	    FromHex(HexOf(Shell("python3 tools/gamenet.py encodeplayerstate '{\"armor\": 9, \"weapon_bits\": 3}'")));
+	const int runs = kuTestSweepAllocationFailures([&] {
+		p->health = 100;
+		p->lastSeenRespawnEvent = 0;
+		p->spectating = false;
+		p->inventory.pickupNames.Clear();
+		Read(*p, record);
+		kuBitMsg state;
+		state.InitRead(stateBytes.data(), static_cast<int>(stateBytes.size()));
+		p->kuPlayer::ReadPlayerStateFromSnapshot(state);
+		Message name;
+		name.msg.WriteString("a pickup");
+		Event(*p, kuPlayer::EVENT_ADD_PICKUP_NAME, name);
+		EXPECT_EQ(p->health, 80);
+		EXPECT_EQ(p->team, 1);
+		EXPECT_TRUE(p->spectating);
+		EXPECT_EQ(p->inventory.armor, 9);
+		EXPECT_EQ(p->inventory.pickupNames.Num(), 1);
+		return true;
+	});
+	EXPECT_GE(runs, 1);
+}
+
 // ---- the host's correction of a remote client ------------------------------------------------
 
 class PlayerCorrectionTest : public PlayerNetTest {
