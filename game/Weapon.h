@@ -379,6 +379,8 @@ public:
 	// cleared.
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
+	// An abandoned load deletes every object once: the weapon lets go of the ones it would delete or touch.
+	void ForgetRestoredObjects();
 	// More particle or light records than a weapon's definition could name is a damaged save.
 	static constexpr int MAX_SAVED_RECORDS = 4096;
 

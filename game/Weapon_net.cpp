@@ -472,3 +472,16 @@ void kuWeapon::Restore(kuRestoreGame* savefile) {
 		weaponLights.Set(light.name, light);
 	}
 }
+
+void kuWeapon::ForgetRestoredObjects() {
+	owner = nullptr;
+	if (thread != nullptr) {
+		thread->SetOwnerReference(nullptr);
+	}
+	thread = nullptr;
+	worldModelId = 0;
+	projectileEnt = nullptr;
+	for (int i = 0; i < weaponParticles.Num(); i++) {
+		weaponParticles.GetIndex(i)->emitter = nullptr;
+	}
+}
