@@ -17,6 +17,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "game/Event.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/Weapon.h"
@@ -124,6 +125,8 @@ inline void Start() {
 			declManager->Shutdown();
 		});
 	}
+	// what the last input posted (a dying owner clears its weapon) runs before this one
+	kuEvent::ServiceEvents();
 	for (int n = 0; n < 2; n++) {
 		kuPlayer* p = Player(n);
 		KuFuzzCheck(p != nullptr && p->IsType(kuPlayer::Type));
