@@ -21,12 +21,14 @@
 #include "kulib/BitMsg.h"
 #include "kulib/CVar.h"
 #include "renderer/materials/Material.h"
+#include "sys/Session.h"
 
 namespace {
 
 const int IDEAL_WEAPON_BITS = -6;  // signed: none (-1) travels as well as the 32 slots
 const int SPECTATOR_BITS = 4;
 const float MAX_VIEW_QUAT_LENGTH_SQR = 2.0f;
+const int SPECTATOR_VOICE_TEAM = 2;
 
 kuBitMsg& Reading(const kuBitMsg& msg) {
 	return const_cast<kuBitMsg&>(msg);
@@ -642,6 +644,15 @@ void kuPlayer::ClientThink(const int, const float fraction, const bool) {
 
 	if (gameLocal.playerPVS.i >= 0) {
 		gameLocal.portalSkyActive = gameLocal.pvs.CheckAreasForPortalSky(gameLocal.playerPVS, physicsObj.GetOrigin());
+	}
+
+	// voice goes by team: spectators talk among themselves
+	if (common->IsMultiplayer() && session != nullptr && session->GetState() >= SESSION_INGAME && entityNumber >= 0 &&
+	    entityNumber < MAX_CLIENTS) {
+		if (kuLobbyBase* lobby = session->GetActingGameStateLobbyBase()) {
+			lobby->SetLobbyUserTeam(gameLocal.clientLobbyUsers[entityNumber], spectating ? SPECTATOR_VOICE_TEAM : team);
+		}
+		session->SetVoiceGroupsToTeams();
 	}
 }
 

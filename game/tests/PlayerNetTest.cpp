@@ -501,6 +501,30 @@ TEST_F(PlayerNetTest, ReadersRunOutOfMemoryAnywhereWithoutHarm) {
 	EXPECT_GE(runs, 1);
 }
 
+TEST_F(PlayerNetTest, ARemotePlayerIsPlacedBetweenItsRecordsUnlessLaggedAndVoiceGoesByTeam) {
+	Client();
+	kuNetPlayer* remote = NetPlayer(0);
+	Read(*remote, Record(R"({"health": 100, "team": 1, "physics": {"origin": [0, 0, 40]}})"));
+	Read(*remote, Record(R"({"health": 100, "team": 1, "physics": {"origin": [20, 0, 40]}})"));
+	struct row_t {
+		bool lagged;
+		bool spectating;
+		float fraction;
+		float x;   // after; a lagged player stays where it was
+		int team;  // the lobby user's, after
+	} rows[] = {
+	    {false, false, 0.5f, 10, 1}, {false, false, 0.25f, 5, 1}, {true, false, 1.0f, 5, 1}, {true, true, 1.0f, 5, 2}};
+	for (const row_t& r : rows) {
+		remote->isLagged = r.lagged;
+		remote->spectating = r.spectating;
+		remote->ClientThink(gameLocal.time, r.fraction, true);
+		EXPECT_NEAR(remote->physicsObj.PlayerGetOrigin().x, r.x, 1e-3f) << r.fraction << " " << r.lagged;
+		const int index = net.lobby.GetLobbyUserIndexFromLobbyUserID(gameLocal.clientLobbyUsers[0]);
+		ASSERT_GE(index, 0);
+		EXPECT_EQ(net.lobby.users[index].team, r.team);
+	}
+}
+
 // ---- the host's correction of a remote client ------------------------------------------------
 
 class PlayerCorrectionTest : public PlayerNetTest {
