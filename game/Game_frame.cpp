@@ -203,6 +203,8 @@ void kuGameLocal::RunSingleUserCmd(usercmd_t& cmd, kuPlayer& player) {
 	if (!common->IsClient()) {
 		player.Think();
 		usercmdClientTime[player.entityNumber] = cmd.clientGameMs;
+	} else {
+		player.ClientThink(interpolationServerTime, interpolationFraction, false);
 	}
 	cmd.position = player.GetPhysics()->GetOrigin();
 	cmd.fireCount = player.usercmd.fireCount;
@@ -216,6 +218,7 @@ void kuGameLocal::RunAllUserCmdsForPlayer(kuUserCmdMgr& cmdMgr, int playerNumber
 		return;
 	}
 	kuPlayer& player = *static_cast<kuPlayer*>(entities[playerNumber]);
+	userCmdMgr = &cmdMgr;
 	const bool debug = net_usercmd_timing_debug.GetBool();
 	const int engineFrame = common->GetGameFrame();
 

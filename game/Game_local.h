@@ -298,6 +298,10 @@ public:
 	kuEventQueue netEventQueue;          // received from the other side, waiting for their time
 	kuEventQueue savedNetEvents;         // host: events sent to be saved, replayed to late joiners
 	int usercmdClientTime[MAX_CLIENTS];  // client time of the command whose think ran last
+
+	// The command rings of the commands being run.
+	const kuUserCmdMgr* userCmdMgr = nullptr;
+
 	bool quickSlowmoReset;
 	int thinkedEntities;                   // entities that thought in the last tick's main walk
 	kuEntityPtr<kuEntity> lastAIAlertEnt;  // the actor AlertAI recorded

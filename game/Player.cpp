@@ -923,25 +923,6 @@ void kuPlayer::DropFlag() {
 	flag->Drop(false);
 }
 
-bool kuPlayer::ClientReceiveEvent(int event, int time, const kuBitMsg& msg) {
-	if (event == EVENT_ENDPRIVATECAMERA) {
-		SetPrivateCameraView(nullptr);
-		return true;
-	}
-	if (event == EVENT_POWERUP) {
-		kuBitMsg read = msg;
-		const int powerup = read.ReadShort();
-		const int duration = read.ReadShort();
-		if (duration > 0) {
-			GivePowerUp(powerup, duration, GIVE_UPDATE_STATE);
-		} else {
-			ClearPowerup(powerup);
-		}
-		return true;
-	}
-	return kuActor::ClientReceiveEvent(event, time, msg);
-}
-
 bool kuPredictionStampTime(int& time) {
 	const kuPlayer* local = gameLocal.GetLocalPlayer();
 	if (local == nullptr) {

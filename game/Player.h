@@ -13,10 +13,12 @@
 #include "game/AchievementManager.h"
 #include "game/Actor.h"
 #include "game/GameEdit.h"
+#include "game/PlayerIcon.h"
 #include "game/PlayerView.h"
 #include "game/physics/Physics_Player.h"
 #include "kulib/containers/HashTable.h"
 #include "kulib/math/Angles.h"
+#include "kulib/math/Quat.h"
 #include "renderer/world/RenderWorld.h"
 
 class kuCVar;
@@ -486,8 +488,8 @@ public:
 	virtual void AddChatMessage(int index, int alpha, const kuStr& message) {}
 	virtual void ClearChatMessage(int index) {}
 	// Whether an icon is drawn over the player, and hiding its icons.
-	virtual bool NeedsIcon() { return false; }
-	virtual void HidePlayerIcons() {}
+	virtual bool NeedsIcon();
+	virtual void HidePlayerIcons();
 
 	// Giving: flags bit 0x1 asks for feedback, 0x2 makes it take effect, 0x4 marks a weapon's give. The player's
 	// own keys ("health", "stamina", "heartRate", "air", "enviroTime"), then the inventory's.
@@ -518,9 +520,9 @@ public:
 	// Moves the player with its view; the destination stays set while it is in the middle of the teleport.
 	void Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) override;
 
-	// The player's part of a snapshot (none yet of its own); the respawn message of the local player.
-	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const {}
-	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg) {}
+	// The "Player State" object of the player's client slot; the respawn message of the local player.
+	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const;
+	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg);
 	virtual void ShowRespawnHudMessage() {}
 	// The client side of spectating.
 	virtual void Spectate(bool spectate, bool force) { spectating = spectate; }
@@ -833,6 +835,37 @@ public:
 	void StopAbysstime(bool quick);
 	void Event_StopAbysstime(int mode);
 	void UpdatePowerupHud();
+
+	// ---- network play: the entity record, events, the client tick and the host's correction of remote clients
+	static constexpr int EVENT_EXIT_TELEPORTER = 3;
+	static constexpr int EVENT_SPECTATE = 6;
+	static constexpr int EVENT_ADD_PICKUP_NAME = 7;
+	static constexpr int EVENT_SPECTATE_FREEFLY = 8;
+	static constexpr int RESPAWN_EVENT_BITS = 3;
+	static constexpr int RESPAWN_EVENTS = 7;       // the counter runs 0..6
+	kuQuat previousViewQuat = kuQuat(0, 0, 0, 1);  // a remote player's last two received orientations
+	kuQuat nextViewQuat = kuQuat(0, 0, 0, 1);
+	int respawnEvent = 0;          // advanced by the host at each respawn
+	int lastSeenRespawnEvent = 0;  // the last one this client carried out
+	int respawnTime = 0;           // server time of the last respawn; older commands move nobody
+	kuPlayerIcon playerIcon;
+
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+	bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	void ClientThink(const int curTime, const float fraction, const bool predict) override;
+	void Move_Interpolated(float fraction);
+	// On the host after the move of a remote client's command: towards the place the client reports, within
+	// what the player could have reached.
+	void RunPhysics_RemoteClientCorrection();
+	bool AllowClientAuthPhysics();
+	virtual void UpdatePlayerIcons();
+	virtual void DrawPlayerIcons();
+	// The client's side of a record's health and respawn counter; the correction's speed limit.
+	void ClientSeesDeath(int oldHealth);
+	void ClientSeesDamage(int oldHealth);
+	void ClientRespawn();
+	float FastestMove() const;
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

@@ -138,6 +138,9 @@ void kuPlayer::Think() {
 	}
 
 	Move();
+	if (common->IsMultiplayer() && common->IsServer() && entityNumber != gameLocal.GetLocalClientNum()) {
+		RunPhysics_RemoteClientCorrection();
+	}
 
 	if (!g_stopTime.GetBool()) {
 		if (!noclip && !spectating && health > 0 && !IsHidden()) {
@@ -195,6 +198,10 @@ void kuPlayer::Think() {
 	}
 	if (!g_stopTime.GetBool()) {
 		playerView.CalculateShake();
+	}
+	if (common->IsMultiplayer()) {
+		UpdatePlayerIcons();
+		DrawPlayerIcons();
 	}
 
 	// a player without a weapon still drags and edits: the weapon update runs both otherwise

@@ -17,6 +17,7 @@
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
+#include "game/Weapon.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
@@ -580,6 +581,10 @@ void kuRestoreGame::AbandonObjects() {
 		// and a player's weapons
 		if (objects[i] != nullptr && objects[i]->IsType(kuPlayer::Type)) {
 			static_cast<kuPlayer*>(objects[i])->ForgetWeapons();
+		}
+		// and a weapon its owner, its thread, its world model and its particles' emitters
+		if (objects[i] != nullptr && objects[i]->IsType(kuWeapon::Type)) {
+			static_cast<kuWeapon*>(objects[i])->ForgetRestoredObjects();
 		}
 	}
 	DeleteObjects();

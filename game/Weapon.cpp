@@ -135,12 +135,6 @@ const int SND_CHANNEL_ANY = 0;
 const int SND_CHANNEL_BODY3 = 3;
 const int SND_CHANNEL_ITEM = 5;
 
-// The weapon's own entity events, numbered after the plain entity's (their handlers come with the weapon's
-// networking).
-const int EVENT_RELOAD = kuEntity::EVENT_MAXEVENTS;
-const int EVENT_ENDRELOAD = EVENT_RELOAD + 1;
-const int EVENT_CHANGESKIN = EVENT_RELOAD + 2;
-
 int SecondsToMs(const kuDict& dict, const char* key, const char* defaultValue) {
 	return static_cast<int>(dict.GetFloat(key, defaultValue) * 1000.0f);
 }
@@ -1319,7 +1313,7 @@ void kuWeapon::Event_SetSkin(const char* skinname) {
 		byte msgBuf[MAX_EVENT_PARAM_SIZE];
 		msg.InitWrite(msgBuf, sizeof(msgBuf));
 		msg.WriteLong(skinDecl != nullptr ? skinDecl->Index() : -1);
-		ServerSendEvent(EVENT_CHANGESKIN, &msg, false, -1);
+		ServerSendEvent(kuWeapon::EVENT_CHANGESKIN, &msg, false, -1);
 	}
 }
 
@@ -1381,7 +1375,7 @@ void kuWeapon::Event_AutoReload() {
 
 void kuWeapon::Event_NetReload() {
 	if (common->IsServer()) {
-		ServerSendEvent(EVENT_RELOAD, nullptr, false, -1);
+		ServerSendEvent(kuWeapon::EVENT_RELOAD, nullptr, false, -1);
 	}
 }
 
@@ -1391,7 +1385,7 @@ void kuWeapon::Event_IsInvisible() {
 
 void kuWeapon::Event_NetEndReload() {
 	if (common->IsServer()) {
-		ServerSendEvent(EVENT_ENDRELOAD, nullptr, false, -1);
+		ServerSendEvent(kuWeapon::EVENT_ENDRELOAD, nullptr, false, -1);
 	}
 }
 

@@ -364,6 +364,26 @@ public:
 	kuHashTable<weaponParticle_t> weaponParticles{256};
 	kuHashTable<weaponLight_t> weaponLights{256};
 
+	// ---- network play and save games
+	// Entity events, numbered after the plain entity's.
+	static constexpr int EVENT_RELOAD = kuEntity::EVENT_MAXEVENTS;
+	static constexpr int EVENT_ENDRELOAD = EVENT_RELOAD + 1;
+	static constexpr int EVENT_CHANGESKIN = EVENT_RELOAD + 2;
+	// A reload older than this is not shown.
+	static constexpr int RELOAD_EVENT_MAX_AGE = 1000;
+	static constexpr int CLIP_BITS = 7;
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
+	bool ClientReceiveEvent(int event, int time, const kuBitMsg& msg) override;
+	// Its own state after the base classes'; a cleared weapon saves an empty definition name and comes back
+	// cleared.
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	// An abandoned load deletes every object once: the weapon lets go of the ones it would delete or touch.
+	void ForgetRestoredObjects();
+	// More particle or light records than a weapon's definition could name is a damaged save.
+	static constexpr int MAX_SAVED_RECORDS = 4096;
+
 private:
 	void SetScriptBool(scriptBool_t which, bool value) {
 		if (scriptBools[which] != nullptr) {

@@ -43,6 +43,16 @@ and raw bytes at the next byte boundary.
   gamenet.py entityevent HEX projectileeffect  a projectile's event 2: the hit's point, normal, material index and
                                              velocity
   gamenet.py seeds                           fuzz seeds for the game's network readers
+  gamenet.py playerrecord HEX DEFBITS        a player's entity record alone
+  gamenet.py playerobject HEX TYPEBITS DEFBITS
+                                             a player's snapshot object: the entity header, then its record
+  gamenet.py playerstate HEX                 a "Player State" object
+  gamenet.py weapon HEX                      a weapon's record: clip, world model, light and firing bits
+  gamenet.py netevent HEX KIND               an entity event message: KIND freefly (a player's event 8),
+                                             spectate (6), pickupname (7), weaponskin (a weapon's 4) or none
+  gamenet.py encodeplayerrecord JSON DEFBITS, encodeplayerstate JSON, encodeweapon JSON
+                                             the same from their fields, as {"hex": ...}
+  gamenet.py playerseeds                     fuzz seeds for the player and weapon readers
 
 Decoded results print as one line of JSON with sorted keys."""
 import json
@@ -847,11 +857,264 @@ def write_projectile_seeds(root):
                 f.write(data)
 
 
+# ---- players and weapons -------------------------------------------------------------
+
+PLAYER_CONDITIONS = ["crouch", "onground", "onladder", "jump", "weapon_fired", "attack_held"]
+
+
+def read_player_physics(r):
+    origin = [r.float32() for _ in range(3)]
+    velocity = [None if v is None else small_float(v) for v in (r.bits(16) for _ in range(3))]
+    local = [r.float32() for _ in range(3)]
+    return {"origin": origin, "velocity": velocity, "local_delta": local}
+
+
+def read_player_record(r, def_bits):
+    out = {"physics": read_player_physics(r), "bind": r.bits(24)}
+    q = [r.float32() for _ in range(3)]
+    out["view_quat"] = q
+    if None not in q:
+        out["view_w"] = abs(1.0 - (q[0] * q[0] + q[1] * q[1] + q[2] * q[2])) ** 0.5
+    out["delta_view_angles"] = [r.float32() for _ in range(3)]
+    out["health"] = r.bits(-16)
+    out["damage_def"] = r.bits(def_bits)
+    d = r.bits(9)
+    out["damage_dir"] = None if d is None else bits_to_dir(d, 9)
+    out["damage_location"] = r.bits(-16)
+    out["ideal_weapon"] = r.bits(-6)
+    out["weapon_bits"] = r.bits(32)
+    out["weapon"] = r.bits(32)
+    out["flashlight"] = r.bits(32)
+    out["spectator"] = r.bits(4)
+    out["hit_toggle"] = r.bits(1)
+    out["weapon_gone"] = r.bits(1)
+    out["lagged"] = r.bits(1)
+    out["team"] = r.bits(-16)
+    out["respawn_event"] = r.bits(3)
+    out["carrying_flag"] = r.bits(1)
+    out["enviro_light"] = r.bits(32)
+    out["conditions"] = {name: r.bits(1) for name in PLAYER_CONDITIONS}
+    out["buttons"] = r.bits(8)
+    out["forward_move"] = r.bits(-8)
+    out["right_move"] = r.bits(-8)
+    out["spectating"] = r.bits(1)
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def decode_player_record(data, def_bits):
+    """A player's entity record alone."""
+    return read_player_record(BitReader(data), def_bits)
+
+
+def decode_player_object(data, type_bits, def_bits):
+    """A player's snapshot object: the entity header, then its record."""
+    r = BitReader(data)
+    header = {"spawn_id": r.bits(20), "type_num": r.bits(type_bits), "def_number": r.bits(def_bits),
+              "prediction_key": r.bits(-32)}
+    out = read_player_record(r, def_bits)
+    out["header"] = header
+    return out
+
+
+def encode_player_record(fields, def_bits):
+    """A player's entity record from its fields; any left out are zero."""
+    f = dict(fields)
+    w = BitWriter()
+    phys = f.get("physics", {})
+    for v in phys.get("origin", [0, 0, 0]):
+        w.float32(v)
+    for v in phys.get("velocity", [0, 0, 0]):
+        # zero travels as the smallest magnitude, as the game writes it
+        w.bits(small_float_bits(v) if v != 0 else ((1 << 5) - 2) << 10 | 1, 16)
+    for v in phys.get("local_delta", [0, 0, 0]):
+        w.float32(v)
+    w.bits(f.get("bind", 0xFFF), 24)
+    for v in f.get("view_quat", [0, 0, 0]):
+        w.float32(v)
+    for v in f.get("delta_view_angles", [0, 0, 0]):
+        w.float32(v)
+    w.bits(f.get("health", 100), -16).bits(f.get("damage_def", -1), def_bits).bits(f.get("damage_dir", 0), 9)
+    w.bits(f.get("damage_location", 0), -16).bits(f.get("ideal_weapon", -1), -6)
+    w.bits(f.get("weapon_bits", 0), 32).bits(f.get("weapon", 0), 32).bits(f.get("flashlight", 0), 32)
+    w.bits(f.get("spectator", 0), 4).bits(f.get("hit_toggle", 0), 1).bits(f.get("weapon_gone", 0), 1)
+    w.bits(f.get("lagged", 0), 1).bits(f.get("team", 0), -16).bits(f.get("respawn_event", 0), 3)
+    w.bits(f.get("carrying_flag", 0), 1).bits(f.get("enviro_light", 0), 32)
+    conditions = f.get("conditions", {})
+    for name in PLAYER_CONDITIONS:
+        w.bits(conditions.get(name, 0), 1)
+    w.bits(f.get("buttons", 0), 8).bits(f.get("forward_move", 0), -8).bits(f.get("right_move", 0), -8)
+    w.bits(f.get("spectating", 0), 1)
+    data = w.bytes()
+    cut = f.get("cut_bytes")
+    return data[:cut] if cut is not None else data
+
+
+def decode_player_state(data):
+    r = BitReader(data)
+    out = {"bob_cycle": r.bits(8), "step_up_time": r.bits(-32), "step_up_delta": r.float32(),
+           "weapon_bits": r.bits(32), "armor": r.bits(8)}
+    ammo = []
+    for _ in range(AMMO_TYPES):
+        v = r.bits(AMMO_BITS)
+        ammo.append(-1 if v == AMMO_UNLIMITED else v)
+    out["ammo"] = ammo
+    out["clips"] = [r.bits(-CLIP_BITS) for _ in range(CLIP_SLOTS)]
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def encode_player_state(fields):
+    f = dict(fields)
+    w = BitWriter().bits(f.get("bob_cycle", 0), 8).bits(f.get("step_up_time", 0), 32)
+    w.float32(f.get("step_up_delta", 0.0)).bits(f.get("weapon_bits", 0), 32).bits(f.get("armor", 0), 8)
+    data = bytes(w.data) + encode_ammo(f.get("ammo", [0] * AMMO_TYPES), f.get("clips", [0] * CLIP_SLOTS))
+    cut = f.get("cut_bytes")
+    return data[:cut] if cut is not None else data
+
+
+def decode_weapon(data):
+    r = BitReader(data)
+    out = {"clip": r.bits(-7), "world_model": r.bits(32), "light_on": r.bits(1), "firing": r.bits(1)}
+    out["complete"] = not r.overflowed
+    return out
+
+
+def encode_weapon(fields):
+    f = dict(fields)
+    return BitWriter().bits(f.get("clip", 0), -7).bits(f.get("world_model", 0), 32).bits(
+        f.get("light_on", 0), 1).bits(f.get("firing", 0), 1).bytes()
+
+
+def decode_net_event(data, kind):
+    """An entity event message of the player or weapon kinds decode_entity_event does not know."""
+    r = BitReader(data)
+    handle = r.bits(32)
+    out = {"entity": handle & 0xFFF, "event": r.bits(8), "time": r.bits(-32), "size": r.bits(8)}
+    if out["size"]:
+        r.align()
+    if kind == "freefly":
+        out.update({"origin": [r.float32() for _ in range(3)], "angles": [r.float32() for _ in range(3)]})
+    elif kind == "spectate":
+        out.update({"spectating": r.bits(1)})
+    elif kind == "pickupname":
+        out.update({"name": r.string(128)})
+    elif kind == "weaponskin":
+        out.update({"skin": r.bits(-32)})
+    out["overflowed"] = r.overflowed or r.left() >= 8
+    if not out["overflowed"]:
+        del out["overflowed"]
+    return out
+
+
+def player_seeds(root):
+    """fuzz/PlayerRecord, PlayerState, PlayerEvent, WeaponSnapshot, WeaponEvent and PlayerCorrection."""
+    nan, inf = float("nan"), float("inf")
+    def_bits = -8
+    records = {
+        "alive": encode_player_record({"physics": {"origin": [0, 0, 40]}, "health": 100, "ideal_weapon": 1,
+                                       "weapon_bits": 3, "team": 1}, def_bits),
+        "dead": encode_player_record({"health": 0, "respawn_event": 1, "spectator": 15}, def_bits),
+        "hurt": encode_player_record({"health": 40, "damage_def": 3, "damage_dir": 0x1FF, "lagged": 1}, def_bits),
+        "nonfinite": encode_player_record({"physics": {"origin": [nan, inf, 0]}, "view_quat": [0.9, 0.9, 0.9],
+                                           "delta_view_angles": [nan, 0, inf]}, def_bits),
+        "cut": encode_player_record({"health": 10, "cut_bytes": 40}, def_bits),
+    }
+    # each input: records, each a length byte and the bytes; even ones go to a remote player, odd to the own
+    seeds = {"PlayerRecord": {name: bytes([len(d)]) + d for name, d in records.items()}}
+    seeds["PlayerRecord"]["death_then_respawn"] = b"".join(
+        bytes([len(records[k])]) + records[k] for k in ("alive", "dead", "alive"))
+    states = {
+        "full": encode_player_state({"armor": 200, "weapon_bits": 7, "ammo": [5] * AMMO_TYPES,
+                                     "clips": [3] * CLIP_SLOTS}),
+        "cut": encode_player_state({"armor": 9, "cut_bytes": 12}),
+        "unlimited": encode_player_state({"ammo": [-1] * AMMO_TYPES, "clips": [-64, 63] * (CLIP_SLOTS // 2)}),
+    }
+    seeds["PlayerState"] = states
+
+    def event(num, payload=b""):
+        return bytes([num, len(payload)]) + payload
+
+    seeds["PlayerEvent"] = {
+        "powerup": event(5, BitWriter().bits(4, -16).bits(5000, -16).bytes()),
+        "powerup_bad_index": event(5, BitWriter().bits(-3, -16).bits(100, -16).bytes()),
+        "powerup_clear_past": event(5, BitWriter().bits(200, -16).bits(0, -16).bytes()),
+        "knockback": event(9, BitWriter().float32(0).float32(0).float32(500).bits(200, 8).bytes()),
+        "knockback_nan": event(9, BitWriter().float32(nan).float32(0).float32(inf).bits(200, 8).bytes()),
+        "freefly": event(8, b"".join(struct.pack("<f", v) for v in (1, 2, 3, 0, 90, 0))),
+        "spectate": event(6, b"\x01"),
+        "pickupname": event(7, b"the_name\0"),
+        "teleport": event(3),
+        "camera": event(4),
+        "damage_effect_short": event(2, b"\x01\x02"),
+    }
+    seeds["WeaponSnapshot"] = {
+        "firing": b"".join(encode_weapon(w) for w in ({"clip": 8, "firing": 1}, {"clip": 7, "firing": 1},
+                                                      {"clip": 7, "firing": 0, "light_on": 1})),
+        "negative": encode_weapon({"clip": -64, "world_model": 0x7FFFFFFF}),
+    }
+    seeds["WeaponEvent"] = {
+        "reload": event(2) + event(3),
+        "skin": event(4, BitWriter().bits(-1, 32).bytes()),
+        "skin_past": event(4, BitWriter().bits(99999, 32).bytes()),
+        "base": event(0, b"\x01\x02\x03\x04\x05"),
+    }
+
+    def cmd(position, speed_squared, server_ms, client_ms):
+        return struct.pack("<ffffii", position[0], position[1], position[2], speed_squared, server_ms, client_ms)
+
+    seeds["PlayerCorrection"] = {
+        # the remote player stands at (-100, 64, -511), a wall across x = 0
+        "near": cmd((-90, 64, -511), 100.0, 100, 16) + cmd((-70, 70, -509), 40000.0, 116, 32),
+        "into_wall": cmd((0, 64, -511), 100.0, 100, 16),
+        "far": cmd((100000, 0, 41), 1e12, 100, 16),
+        "nonfinite": cmd((nan, 64, inf), nan, 100, 16) + cmd((-100, 64, -511), -5.0, 116, 32),
+        "old": cmd((-90, 64, -511), 100.0, -5, 16),
+    }
+    for target, files in seeds.items():
+        path = os.path.join(root, target)
+        os.makedirs(path, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(path, name), "wb") as f:
+                f.write(data)
+
+
+def player_main(cmd, argv):
+    """The players' and weapons' commands; None for any other."""
+    if cmd == "playerseeds":
+        player_seeds(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus"))
+        return {}
+    if cmd == "encodeplayerrecord":
+        return {"hex": encode_player_record(json.loads(argv[2]), int(argv[3])).hex()}
+    if cmd == "encodeplayerstate":
+        return {"hex": encode_player_state(json.loads(argv[2])).hex()}
+    if cmd == "encodeweapon":
+        return {"hex": encode_weapon(json.loads(argv[2])).hex()}
+    if cmd not in ("playerrecord", "playerobject", "playerstate", "weapon", "netevent"):
+        return None
+    data = bytes.fromhex(argv[2])
+    if cmd == "playerrecord":
+        return decode_player_record(data, int(argv[3]))
+    if cmd == "playerobject":
+        return decode_player_object(data, int(argv[3]), int(argv[4]))
+    if cmd == "playerstate":
+        return decode_player_state(data)
+    if cmd == "weapon":
+        return decode_weapon(data)
+    return decode_net_event(data, argv[3])
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__)
         return 2
     cmd = argv[1]
+    player_out = player_main(cmd, argv)
+    if player_out is not None:
+        print(json.dumps(player_out, sort_keys=True))
+        return 0
     if cmd == "seeds":
         write_seeds(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fuzz", "corpus"))
         return 0

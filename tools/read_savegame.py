@@ -34,7 +34,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --misc STATE STRINGS   (the own records of a static model, an emitter, a projectile
                                                shooter, a smoke and a text entity, after an empty object list)
        read_savegame.py --view STATE STRINGS   (a player view's record with its seven full-screen effects, after
-                                               an empty object list)"""
+                                               an empty object list)
+       read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)"""
 
 import struct
 import sys
@@ -1297,6 +1298,64 @@ def main(state_path, strings_path):
     print("end")
 
 
+# ---- the weapon's own record ---------------------------------------------------------
+
+def weapon_record(r):
+    """The weapon's own record, in its save order."""
+    w = {"status": r.int(), "thread": r.int(), "state": r.string(), "idealState": r.string(),
+         "blendFrames": r.int(), "animDoneTime": r.int(), "linked": r.bool(),
+         "owner": r.int(), "worldModel": r.int()}
+    w["hide"] = [r.int(), r.float(), r.int(), r.float(), r.float(), r.float(), r.bool(), r.bool()]
+    w["berserk"] = r.int()
+    w["views"] = [r.floats(3), r.floats(9), r.floats(3), r.floats(9), r.floats(3), r.floats(9), r.floats(3)]
+    w.update({"def": r.string(), "meleeDistance": r.float(), "meleeDef": r.string(), "brassDelay": r.int(),
+              "icon": r.string(), "pdaIcon": r.string(), "displayName": r.string(), "description": r.string()})
+    w["lights"] = [(r.int(), r.render_light()) for _ in range(3)]
+    w.update({"flashColor": r.floats(3), "flashEnd": r.int(), "flashTime": r.int(), "lightOn": r.bool(),
+              "silentFire": r.bool()})
+    w["kick"] = [r.int(), r.int(), r.int(), r.floats(3), r.floats(3)]
+    w.update({"ammoType": r.int(), "ammoRequired": r.int(), "clipSize": r.int(), "clip": r.int(),
+              "lowAmmo": r.int(), "powerAmmo": r.bool()})
+    if r.int() != 0:
+        raise ValueError("the reserved weapon integer is not 0")
+    w["zoomFov"] = r.int()
+    w["joints"] = [r.int() for _ in range(8)]
+    w.update({"bloodSplat": r.bool(), "hum": r.string(), "smoke": r.string(), "smokeStart": r.int(),
+              "continuousSmoke": r.bool(), "strikeSmoke": r.string(), "strikeStart": r.int(),
+              "strikePos": r.floats(3), "strikeAxis": r.floats(9), "nextStrike": r.int()})
+    w.update({"nozzleFx": r.bool(), "nozzleFade": r.int(), "lastAttack": r.int(), "glow": (r.int(), r.render_light()),
+              "glowColor": r.floats(3), "glowMaterial": r.string(), "glowRadius": r.float()})
+    w["offsets"] = [r.int(), r.float(), r.float(), r.float(), r.float()]
+    w.update({"allowDrop": r.bool(), "projectile": r.int(), "grabberState": r.int(), "smokeJoint": r.int()})
+    particles = []
+    for _ in range(r.int()):
+        p = {"name": r.string(), "particle": r.string(), "active": r.bool(), "start": r.int(), "joint": r.int(),
+             "smoke": r.bool()}
+        if not p["smoke"]:
+            p["emitter"] = r.int()
+        particles.append(p)
+    w["particles"] = particles
+    w["lightRecords"] = [{"name": r.string(), "active": r.bool(), "start": r.int(), "joint": r.int(),
+                          "handle": r.int(), "light": r.render_light()} for _ in range(r.int())]
+    return w
+
+
+def main_weapon(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the weapon's record follows an empty object list")
+    w = weapon_record(r)
+    print("weapon", w["status"], w["state"] or "-", w["idealState"] or "-", int(w["linked"]), w["worldModel"],
+          "def", w["def"] or "-")
+    print("clip", w["ammoType"], w["ammoRequired"], w["clipSize"], w["clip"], w["lowAmmo"], w["zoomFov"])
+    print("lights", " ".join(str(h) for h, _ in w["lights"]), w["glow"][0], int(w["lightOn"]))
+    for p in w["particles"]:
+        print("particle", p["name"], p["particle"] or "-", int(p["active"]), p["start"], p["joint"], int(p["smoke"]))
+    for light in w["lightRecords"]:
+        print("light", light["name"], int(light["active"]), light["start"], light["joint"], light["handle"])
+    end_with_trace_models(r)
+
+
 if __name__ == "__main__":
     try:
         if sys.argv[1] == "--figure":
@@ -1311,6 +1370,8 @@ if __name__ == "__main__":
             main_items(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--objectives":
             main_objectives(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--weapon":
+            main_weapon(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--moveables":
             main_moveables(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--glass":

@@ -1,0 +1,22 @@
+// Arbitrary bytes read as a "Player State" object by a remote player and by
+// the client's own: armour stays within its byte and the counts are read
+// whole or not at all.
+
+#include "fuzz/support/NetPlayers.h"
+
+using namespace kuNetPlayersFuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	Start();
+	for (int n : {1, 0}) {
+		kuPlayer& p = *Player(n);
+		ReadMessage(data, size, [&](kuBitMsg& msg) { p.ReadPlayerStateFromSnapshot(msg); });
+		CheckPlayer(p);
+		for (int c = 0; c < kuInventory::MAX_WEAPONS; c++) {
+			KuFuzzCheck(p.inventory.clip[c].Get() >= kuInventory::CLIP_MIN &&
+			            p.inventory.clip[c].Get() <= kuInventory::CLIP_MAX);
+		}
+	}
+	return 0;
+}

@@ -1,0 +1,17 @@
+// Arbitrary bytes read as a run of entity events to a remote player's weapon
+// on a client: each an event number, a length and that many bytes. Every
+// event is handled, and a skin comes only from the table or is none.
+
+#include "fuzz/support/NetPlayers.h"
+
+using namespace kuNetPlayersFuzz;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzReset();
+	Start();
+	weapon->GetRenderEntity()->customSkin = nullptr;
+	ReadEvents(data, size,
+	           [&](int event, kuBitMsg& msg) { KuFuzzCheck(weapon->ClientReceiveEvent(event, gameLocal.time, msg)); });
+	weapon->GetRenderEntity()->customSkin = nullptr;
+	return 0;
+}
