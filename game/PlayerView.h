@@ -34,6 +34,11 @@ public:
 	kuVec4 fadeColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
 	float fadeRate = 0.0f;
 	int fadeTime = 0;  // client time the fade ends, 0 when none runs
+
+	// The swirling warp on until FreeWarp; the arguments are not used.
+	void AddWarp(const kuVec3& /*origin*/, float, float, float, float) { warpEnabled = true; }
+	void FreeWarp(int /*id*/) { warpEnabled = false; }
+	bool warpEnabled = false;
 };
 
 #endif

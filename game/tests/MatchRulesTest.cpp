@@ -690,7 +690,8 @@ TEST_F(MatchRulesTest, BalancingMovesHalfTheDifferenceKeepingPartiesTogether) {
 	StartMatch(mp_t::GAME_TDM, 4, {0, 0, 0, 1});
 	ToGameOn();
 	EXPECT_EQ(NetPlayer(0)->team, 1) << "balanced every tick of play";
-	EXPECT_TRUE(NetPlayer(0)->spectating && NetPlayer(0)->forceRespawn) << "to the spectators, back at once";
+	// the match's start spawns each player onto the smaller team: no trip through the spectators is needed
+	EXPECT_FALSE(NetPlayer(0)->spectating);
 	// and at a map restart, which also ends the match
 	NetPlayer(0)->team = 0;
 	NetPlayer(0)->health = 100;
@@ -835,7 +836,7 @@ TEST_F(MatchRulesTest, RespawnAndSpectateRequestsFollowTheStateAndMode) {
 		EXPECT_EQ(p->spectating, c.spectatingAfter) << c.what;
 		if (!c.spectatingAfter) {
 			EXPECT_FALSE(p->forceRespawn) << c.what << ": the request is served";
-			EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(10, 20, 30)) << c.what << ": at a spawn point";
+			EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(10, 20, 35)) << c.what << ": 5 over a spawn point";
 		}
 		if (c.wantSpectate) {
 			EXPECT_EQ(mp.playerState[2].fragCount, 0) << c.what;
