@@ -159,8 +159,10 @@ void kuInventory::RestoreInventory(kuPlayer* owner, const kuDict& dict) {
 
 	if (dict.FindKey("items") != nullptr) {
 		const int num = BoundedCount(dict, "items");
+		// each slot held before its dictionary is made: nothing is lost when either allocation fails
 		for (int i = 0; i < num; i++) {
-			items.Append(new kuDict);
+			items.Append(nullptr);
+			items[i] = new kuDict;
 		}
 		// one walk over the keys: each "item_<n> <key>" to its item
 		for (int k = 0; k < dict.GetNumKeyVals() && num > 0; k++) {
@@ -291,10 +293,10 @@ void kuInventory::Restore(kuRestoreGame* savefile) {
 	}
 	const int numItems = savefile->ReadCount(MAX_SAVED_LIST, 4, "inventory item");
 	for (int i = 0; i < numItems; i++) {
-		kuDict* item = new kuDict;
-		// owned before it is read: a failing read leaves nothing behind
-		items.Append(item);
-		savefile->ReadDict(item);
+		// the slot held before its dictionary is made and read: a failing allocation or read leaves nothing behind
+		const int slot = items.Append(nullptr);
+		items[slot] = new kuDict;
+		savefile->ReadDict(items[slot]);
 	}
 	for (int i = 0; i < 4; i++) {
 		savefile->ReadInt(pdasViewed[i]);

@@ -60,12 +60,11 @@ void main() {
 """
 
 SCRIPT_B = """// spawn_b: the door the level trigger recorded in spawn_a opens here; half a second in, the script tells
-// which of the weapons given in spawn_a the player arrived with.
+// which weapons the player arrived with.
 void main() {
 	sys.wait(0.5);
-	sys.println("spawn_b: shotgun " + $player1.weaponAvailable("weapon_shotgun") + " machinegun " +
-	            $player1.weaponAvailable("weapon_machinegun") + " rockets " +
-	            $player1.weaponAvailable("weapon_rocketlauncher"));
+	sys.println("spawn_b: pistol " + $player1.weaponAvailable("weapon_pistol") + " shotgun " +
+	            $player1.weaponAvailable("weapon_shotgun"));
 }
 
 void door_b_opened() {

@@ -1248,16 +1248,16 @@ def inventory_record(r):
     v["ammo"] = [r.int() for _ in range(16)]
     v["clip"] = [r.int() for _ in range(32)]
     v["powerupEnd"] = [r.int() for _ in range(8)]
-    v["items"] = [r.dict() for _ in range(count(r, "item"))]
+    v["items"] = [r.dict() for _ in range(inventory_count(r, "item"))]
     v["pdasViewed"] = [r.int() for _ in range(4)]
     v["sel"] = [r.int() for _ in range(4)]
     v["pdaOpened"] = r.bool()
     for name in ("pdas", "securityItems", "videos", "emails"):
-        v[name] = [r.string() for _ in range(count(r, name))]
+        v[name] = [r.string() for _ in range(inventory_count(r, name))]
     v["pickupNotice"] = [r.int() for _ in range(3)]
-    v["pickupNames"] = [r.string() for _ in range(count(r, "pickup name"))]
-    v["objectives"] = [(r.string(), r.string(), r.string()) for _ in range(count(r, "objective"))]
-    v["levelTriggers"] = [(r.string(), r.string()) for _ in range(count(r, "level trigger"))]
+    v["pickupNames"] = [r.string() for _ in range(inventory_count(r, "pickup name"))]
+    v["objectives"] = [(r.string(), r.string(), r.string()) for _ in range(inventory_count(r, "objective"))]
+    v["levelTriggers"] = [(r.string(), r.string()) for _ in range(inventory_count(r, "level trigger"))]
     v["flashes"] = [r.bool() for _ in range(3)]
     v["lastWeaponNotice"] = r.int()
     v["recharge"] = []
@@ -1269,7 +1269,7 @@ def inventory_record(r):
     return v
 
 
-def count(r, what):
+def inventory_count(r, what):
     n = r.int()
     if n < 0 or n * 4 > len(r.state) - r.pos:
         raise ValueError("bad %s count %d" % (what, n))
@@ -1285,7 +1285,7 @@ def main_inventory(state_path, strings_path):
                                                                      v["weaponMask"], v["powerupMask"]))
     print("ammo", " ".join("%d" % a for a in v["ammo"]))
     print("clip", " ".join("%d" % c for c in v["clip"]))
-    print("items", ";".join(",".join("%s=%s" % kv for kv in sorted(item.items())) for item in v["items"]))
+    print("items", ";".join(",".join("%s=%s" % kv for kv in sorted(item)) for item in v["items"]))
     for name in ("pdas", "securityItems", "videos", "emails", "pickupNames"):
         print(name, ",".join(x or "" for x in v[name]))
     print("objectives", ";".join("%s|%s|%s" % (m or "", t or "", ti or "") for m, t, ti in v["objectives"]))
