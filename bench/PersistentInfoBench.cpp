@@ -89,6 +89,5 @@ BENCHMARK(StdCarry);
 
 int main(int argc, char** argv) {
 	return kuBenchGameMain(argc, argv, "def/bench.def", benchDefs, "maps/bench.map",
-	                       "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n",
-	                       "Persistent dictionary of a full inventory written and read, over copying it twice", 10);
+	                       "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n", "copying the dictionary twice", 10);
 }
