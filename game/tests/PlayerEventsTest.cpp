@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "game/Player.h"
 #include "game/Weapon.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
+
+std::vector<std::string>& DoorTouches();
 
 namespace {
 
@@ -17,6 +21,7 @@ using namespace kuBoxGame;
 
 const char* const eventDefs = R"(
 entityDef ammo_types { "ammo_none" "0" "ammo_bullets" "1" }
+entityDef spectator_door { "spawnclass" "kuSpectatorDoor" }
 entityDef player_events {
 	"spawnclass" "kuPlayer"
 	"def_weapon0" "weapon_fists"
@@ -289,4 +294,41 @@ TEST_F(PlayerEventsTest, LeavingATeleporterOneIsNotInIsRefused) {
 	EXPECT_EQ(player->GetPhysics()->GetLinearVelocity(), kuVec3(1, 2, 3));
 }
 
+TEST_F(PlayerEventsTest, ASpectatorsTouchReachesTheDoorAndAPlayersDoesNot) {
+	Load();
+	kuDict args;
+	args.Set("classname", "spectator_door");
+	args.Set("name", "door1");
+	kuEntity* door = nullptr;
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &door));
+	trace_s hit = {};
+	hit.fraction = 0.5f;
+	hit.contact.entityNum = door->entityNumber;
+	DoorTouches().clear();
+	player->spectating = true;
+	player->Collide(hit, kuVec3(0, 0, 0));
+	player->spectating = false;
+	player->Collide(hit, kuVec3(0, 0, 0));
+	EXPECT_EQ(DoorTouches(), std::vector<std::string>{"player1 0.5"}) << "only the spectator's";
+}
+
 }  // namespace
+
+// A door that answers the spectator's touch: who touched it and the trace's fraction.
+std::vector<std::string>& DoorTouches() {
+	static std::vector<std::string> log;
+	return log;
+}
+const kuEventDef EV_TestSpectatorTouch("spectatorTouch", "et");
+class kuSpectatorDoor : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuSpectatorDoor);
+	void Event_SpectatorTouch(kuEntity* other, trace_s* trace) {
+		char fraction[16];
+		snprintf(fraction, sizeof(fraction), "%g", trace != nullptr ? trace->fraction : -1.0f);
+		DoorTouches().push_back(std::string(other != nullptr ? other->GetName() : "none") + " " + fraction);
+	}
+};
+CLASS_DECLARATION(kuEntity, kuSpectatorDoor)
+EVENT(EV_TestSpectatorTouch, kuSpectatorDoor::Event_SpectatorTouch)
+END_CLASS

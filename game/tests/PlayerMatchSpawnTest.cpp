@@ -121,6 +121,41 @@ TEST_F(PlayerMatchSpawnTest, FreeFlightAndFollowingChangeAtMostEvery500Ms) {
 	EXPECT_EQ(spec->spectator, spec->entityNumber) << "within 500 ms";
 }
 
+TEST_F(PlayerMatchSpawnTest, TheSpectatorsButtonsFlyFreeFollowOrAskToPlay) {
+	kuPlayer* spec = P(0);
+	kuPlayer* other = P(1);
+	other->spectating = false;
+	Spawn(other, kuVec3(-200.0f, 50.0f, 0.0f));
+	spec->Spectate(true, false);
+	struct {
+		int buttons;
+		int followed;  // who it follows after the tick, -1 itself
+		bool wantsToSpectate;
+	} const cases[] = {
+	    {BUTTON_USE, 1, true},                 // the next client that plays
+	    {BUTTON_JUMP, -1, true},               // back to free flight
+	    {BUTTON_ATTACK, 1, false},             // asks to play, still following
+	    {BUTTON_JUMP | BUTTON_USE, -1, true},  // jump first
+	};
+	int t = 50000;
+	for (const auto& c : cases) {
+		spec->spectator = c.buttons == BUTTON_USE ? spec->entityNumber : other->entityNumber;
+		spec->wantSpectate = true;
+		spec->usercmd.buttons = c.buttons;
+		gameLocal.time = t += 1000;
+		spec->UpdateSpectating();
+		EXPECT_EQ(spec->spectator, c.followed < 0 ? spec->entityNumber : c.followed) << c.buttons;
+		EXPECT_EQ(spec->wantSpectate, c.wantsToSpectate) << c.buttons;
+	}
+	// a followed player that starts spectating: free flight at once
+	spec->spectator = other->entityNumber;
+	other->spectating = true;
+	spec->usercmd.buttons = 0;
+	spec->lastSpectateChange = gameLocal.time + 10000;
+	spec->UpdateSpectating();
+	EXPECT_EQ(spec->spectator, spec->entityNumber);
+}
+
 TEST_F(PlayerMatchSpawnTest, KillsOnRequestDelayTheRespawnByWholeSeconds) {
 	kuPlayer* p = P(0);
 	struct {
