@@ -22,6 +22,8 @@ entityDef ammo_types { "ammo_none" "0" "ammo_bullets" "1" }
 entityDef damage_telefrag { "damage" "10" }
 entityDef damage_suicide { "damage" "7" }
 entityDef exit_pad { "spawnclass" "kuEntity" }
+entityDef team_CTF_redflag { "spawnclass" "kuItemTeam" "team" "0" }
+entityDef team_CTF_blueflag { "spawnclass" "kuItemTeam" "team" "1" }
 )";
 
 const testing::Environment* const environment =
@@ -246,6 +248,47 @@ TEST_F(PlayerMatchSpawnTest, LeavingTheSpectatorsJoinsTheSmallerTeamAndKeepsItsO
 		EXPECT_FALSE(p->spectating);
 		EXPECT_EQ(p->team, c.joined) << c.ownTeam << " against " << c.otherTeam;
 	}
+}
+
+TEST_F(PlayerMatchSpawnTest, ACarriedFlagIsDroppedOrReturnedOnlyWhileCarried) {
+	gameLocal.gameType = kuMultiplayerGame::GAME_CTF;
+	for (const char* def : {"team_CTF_redflag", "team_CTF_blueflag"}) {
+		kuDict args;
+		args.Set("classname", def);
+		args.Set("origin", "100 0 0");
+		ASSERT_TRUE(gameLocal.SpawnEntityDef(args));
+	}
+	kuPlayer* p = P(0);
+	p->team = 0;
+	kuItemTeam* blue = gameLocal.mpGame.GetTeamFlag(1);
+	ASSERT_NE(blue, nullptr);
+	struct {
+		bool carried, dropped;
+		bool dropsIt;
+	} const cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+	for (bool returning : {false, true}) {
+		for (const auto& c : cases) {
+			blue->carried = c.carried;
+			blue->dropped = c.dropped;
+			p->carryingFlag = true;
+			if (returning) {
+				p->ReturnFlag();
+			} else {
+				p->DropFlag();
+			}
+			EXPECT_EQ(p->carryingFlag, !c.dropsIt) << returning << c.carried << c.dropped;
+			if (c.dropsIt) {
+				EXPECT_FALSE(blue->carried) << returning;
+				EXPECT_EQ(blue->dropped, !returning) << "dropped where it fell, or back at its base";
+			}
+		}
+	}
+	// outside a flag match nothing is dropped
+	gameLocal.gameType = kuMultiplayerGame::GAME_TDM;
+	blue->carried = true;
+	blue->dropped = false;
+	p->DropFlag();
+	EXPECT_TRUE(p->carryingFlag);
 }
 
 TEST_F(PlayerMatchSpawnTest, ARemotePlayersRespawnMessageIsReliableMessage16) {
