@@ -8,7 +8,7 @@ the player collects on the way:
                                           spawn_b
   maps/game/spawn_b.map, .script, .proc   a start point and the door the level
                                           trigger opens (its script prints it)
-  newpdas/spawn.pda                       a PDA, a video and an e-mail
+  newpdas/spawn.pda                       a PDA, an e-mail and an audio log
   sound/spawn.sndshd                      the audio log and video sounds
   sound/spawn/log.wav, video.wav          half a second of tone each
 
@@ -72,37 +72,11 @@ void door_b_opened() {
 }
 """
 
-PDAS = """// The spawn maps' PDA, video and e-mail: made by tools/make_spawn_data.py.
-pda pdas/spawn {
-	"name"	"Spawn PDA"
-	"fullname"	"Test Walker"
-	"id"	"0001"
-	"post"	"Spawn room"
-	"title"	"Walker"
-	"security"	""
-	"pda_video"	"videos/spawn"
-	"pda_email"	"emails/spawn"
-}
-
-video videos/spawn {
-	"name"	"Spawn video"
-	"info"	"The room as it was"
-	"audio"	"spawn_video"
-}
-
-email emails/spawn {
-	"subject"	"Welcome"
-	"to"	"Test Walker"
-	"from"	"Spawn room"
-	"date"	"01/01"
-	"text"	"The door opens in the next room."
-}
-
-audio audios/spawn {
-	"name"	"Spawn log"
-	"info"	"A short tone"
-	"audio"	"spawn_log"
-}
+PDAS = """// The spawn maps' PDA, e-mail and audio log: made by tools/make_spawn_data.py.
+pda pdas/spawn { name "Spawn PDA" fullname "Test Walker" id "0001" post "Spawn room" title "Walker"
+	pda_audio audios/spawn pda_email emails/spawn }
+audio audios/spawn { name "Spawn log" info "A short tone" audio spawn_log }
+email emails/spawn { from "Spawn room" subject "Welcome" date "01/01" text { "The door opens in the next room.\\n" } }
 """
 
 SOUNDS = """// The spawn maps' audio log and video sound: made by tools/make_spawn_data.py.
