@@ -1322,12 +1322,13 @@ void kuMultiplayerGame::ClientReadStartState(kuBitMsg& msg) {
 			continue;
 		}
 		kuPlayer* player = static_cast<kuPlayer*>(ent);
+		// spectating first: turning it on clears the power-ups the entry then gives
+		player->Spectate(spectating == 1, false);
 		for (int i = 0; i < 8; i++) {
 			if ((powerups & (1 << i)) != 0) {
 				player->GivePowerUp(i, 0, 3);
 			}
 		}
-		player->Spectate(spectating == 1, false);
 	}
 }
 

@@ -67,11 +67,59 @@ const kuEventDef EV_Player_StopFxFov("stopFxFov");
 extern const kuEventDef EV_Player_ExitTeleporter;  // posted by the teleport destinations too
 const kuEventDef EV_Player_ExitTeleporter("exitTeleporter");
 
+// the player's script events (game/Player_events.cpp)
+extern const kuEventDef EV_Player_GetButtons;
+extern const kuEventDef EV_Player_GetMove;
+extern const kuEventDef EV_Player_GetViewAngles;
+extern const kuEventDef EV_Player_EnableWeapon;
+extern const kuEventDef EV_Player_DisableWeapon;
+extern const kuEventDef EV_Player_GetCurrentWeapon;
+extern const kuEventDef EV_Player_GetPreviousWeapon;
+extern const kuEventDef EV_Player_GetWeaponEntity;
+extern const kuEventDef EV_Player_InPDA;
+extern const kuEventDef EV_Player_StopAudioLog;
+extern const kuEventDef EV_Player_HideTip;
+extern const kuEventDef EV_Player_LevelTrigger;
+extern const kuEventDef EV_Player_Gibbed;
+extern const kuEventDef EV_Player_GiveInventoryItem;
+extern const kuEventDef EV_Player_RemoveInventoryItem;
+extern const kuEventDef EV_Player_GetIdealWeapon;
+extern const kuEventDef EV_Player_WeaponAvailable;
+extern const kuEventDef EV_Player_SetPowerupTime;
+extern const kuEventDef EV_Player_IsPowerupActive;
+extern const kuEventDef EV_Player_StartWarp;
+extern const kuEventDef EV_Player_StopAbysstime;
+extern const kuEventDef EV_Player_ToggleBloom;
+extern const kuEventDef EV_Player_SetBloomParms;
+
 CLASS_DECLARATION(kuActor, kuPlayer)
-EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
+EVENT(EV_Player_GetButtons, kuPlayer::Event_GetButtons)
+EVENT(EV_Player_GetMove, kuPlayer::Event_GetMove)
+EVENT(EV_Player_GetViewAngles, kuPlayer::Event_GetViewAngles)
 EVENT(EV_Player_StopFxFov, kuPlayer::Event_StopFxFov)
+EVENT(EV_Player_EnableWeapon, kuPlayer::Event_EnableWeapon)
+EVENT(EV_Player_DisableWeapon, kuPlayer::Event_DisableWeapon)
+EVENT(EV_Player_GetCurrentWeapon, kuPlayer::Event_GetCurrentWeapon)
+EVENT(EV_Player_GetPreviousWeapon, kuPlayer::Event_GetPreviousWeapon)
+EVENT(EV_Player_SelectWeapon, kuPlayer::Event_SelectWeapon)
+EVENT(EV_Player_GetWeaponEntity, kuPlayer::Event_GetWeaponEntity)
 EVENT(EV_Player_OpenPDA, kuPlayer::Event_OpenPDA)
+EVENT(EV_Player_InPDA, kuPlayer::Event_InPDA)
 EVENT(EV_Player_ExitTeleporter, kuPlayer::Event_ExitTeleporter)
+EVENT(EV_Player_StopAudioLog, kuPlayer::Event_StopAudioLog)
+EVENT(EV_Player_HideTip, kuPlayer::Event_HideTip)
+EVENT(EV_Player_LevelTrigger, kuPlayer::Event_LevelTrigger)
+EVENT(EV_Player_Gibbed, kuPlayer::Event_Gibbed)
+EVENT(EV_Player_GiveInventoryItem, kuPlayer::Event_GiveInventoryItem)
+EVENT(EV_Player_RemoveInventoryItem, kuPlayer::Event_RemoveInventoryItem)
+EVENT(EV_Player_GetIdealWeapon, kuPlayer::Event_GetIdealWeapon)
+EVENT(EV_Player_WeaponAvailable, kuPlayer::Event_WeaponAvailable)
+EVENT(EV_Player_SetPowerupTime, kuPlayer::Event_SetPowerupTime)
+EVENT(EV_Player_IsPowerupActive, kuPlayer::Event_IsPowerupActive)
+EVENT(EV_Player_StartWarp, kuPlayer::Event_StartWarp)
+EVENT(EV_Player_StopAbysstime, kuPlayer::Event_StopAbysstime)
+EVENT(EV_Player_ToggleBloom, kuPlayer::Event_ToggleBloom)
+EVENT(EV_Player_SetBloomParms, kuPlayer::Event_SetBloomParms)
 END_CLASS
 
 kuCVar flashlight_batteryDrainTimeMS("flashlight_batteryDrainTimeMS", "30000", CVAR_INTEGER,
@@ -217,6 +265,10 @@ void kuPlayer::Spawn() {
 	}
 	tipUp = false;
 	objectiveUp = false;
+	// the triggers the campaign recorded for this level
+	if (inventory.levelTriggers.Num() > 0) {
+		PostEventMS(&EV_Player_LevelTrigger, 0);
+	}
 	inventory.pdaOpened = false;
 	inventory.selPDA = 0;
 
@@ -335,24 +387,6 @@ jointHandle_t kuPlayer::RequiredJoint(const char* key) {
 	return joint;
 }
 
-void kuPlayer::RestorePersistantInfo() {
-	if (entityNumber < 0 || entityNumber >= MAX_CLIENTS) {
-		inventory.RestoreInventory(this, spawnArgs);
-		return;
-	}
-	kuDict& info = gameLocal.persistentPlayerInfo[entityNumber];
-	// nothing is carried into a net game or a demo
-	if (common->IsMultiplayer() || cvarSystem->GetCVarInteger("g_demoMode") != 0) {
-		info.Clear();
-	}
-	spawnArgs.Copy(info);
-	inventory.RestoreInventory(this, spawnArgs);
-	health = spawnArgs.GetInt("health", "100");
-	idealWeapon = spawnArgs.GetInt("current_weapon", "1");
-	playedTimeMs = SaturatedSum(0, spawnArgs.GetInt("playedTime", "0") * 1000LL);
-	achievementManager.RestorePersistentData(spawnArgs);
-}
-
 void kuPlayer::FindNamedWeaponSlots() {
 	struct namedSlot_t {
 		const char* name;
@@ -429,6 +463,9 @@ void kuPlayer::Init() {
 	currentWeapon = -1;
 	previousWeapon = -1;
 	heartRate = 70;
+	if (heartInfo.endValue != 70.0f) {
+		heartInfo.Init(gameLocal.time, 0, 70.0f, 70.0f);
+	}
 	legsYaw = 0.0f;
 	legsForward = true;
 	oldViewYaw = 0.0f;
@@ -539,52 +576,6 @@ void kuPlayer::UpdateSkinSetup() {
 	} else if (PowerUpActive(1)) {
 		powerUpSkin = declManager->FindSkin(spawnArgs.GetString("skin_invisibility"));
 	}
-}
-
-void kuPlayer::SavePersistantInfo() {
-	// The inventory and weapon keys ahead of these come with the player's own code.
-	if (entityNumber >= 0 && entityNumber < MAX_CLIENTS) {
-		kuDict& info = gameLocal.persistentPlayerInfo[entityNumber];
-		info.Clear();
-		// a save is refused for a player whose health is missing or spent
-		info.SetInt("health", health);
-		info.SetInt("playedTime", GetPlayedTime());
-		achievementManager.SavePersistentData(info);
-	}
-}
-
-void kuPlayer::SpawnFromSpawnSpot() {
-	const kuEntity* spot = gameLocal.SelectInitialSpawnPoint(this);
-	SpawnToPoint(spot->GetPhysics()->GetOrigin(), kuAngles(0.0f, spot->spawnArgs.GetFloat("angle"), 0.0f));
-}
-
-void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& angles) {
-	Init();
-	SetPhysics(&physicsObj);
-	physicsObj.SetLinearVelocity(vec3_origin);
-	physicsObj.SetOrigin(spawnOrigin);
-	viewAngles = ang_zero;
-	SetDeltaViewAngles(ang_zero);
-	SetViewAngles(angles);
-	spawnAngles = angles;
-	spawnAnglesSet = false;
-	idealLegsYaw = 0.0f;
-	legsYaw = 0.0f;
-	legsForward = true;
-	oldViewYaw = angles.yaw;
-}
-
-void kuPlayer::PrepareForRestart() {
-	inventory.ClearPowerUps();
-	forceRespawn = true;
-	// the restart deletes every script thread: the actor's own must not be left pointing at theirs
-	ShutdownThreads();
-	FreeSoundEmitter(true);
-}
-
-void kuPlayer::Restart() {
-	useInitialSpawns = true;
-	SpawnFromSpawnSpot();
 }
 
 void kuPlayer::Save(kuSaveGame* savefile) const {
@@ -827,100 +818,6 @@ bool kuPlayer::IsSoundChannelPlaying(int channel) const {
 void kuPlayer::StartFxOnBone(const char* fx, const char* bone) {
 	// the joints come with the animation layer
 	gameLocal.Printf("Cannot find bone %s\n", bone);
-}
-
-void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* destination) {
-	// the lift off the floor, lowering the weapon and clearing the spot come with the player's own layers
-	GetPhysics()->SetOrigin(origin);
-	GetPhysics()->SetLinearVelocity(vec3_origin);
-	SetViewAngles(angles);
-	if (common->IsMultiplayer()) {
-		playerView.Flash(colorWhite, 140);
-	}
-	UpdateVisuals();
-	teleportEntity.SetEntity(destination);
-}
-
-void kuPlayer::Event_ExitTeleporter() {
-	kuEntity* exit = teleportEntity.GetEntity();
-	if (exit == nullptr) {
-		common->DPrintf("Event_ExitTeleporter player %d while not being teleported\n", entityNumber);
-		return;
-	}
-	const float pushVel = exit->spawnArgs.GetFloat("push", "300");
-	SetPrivateCameraView(nullptr);
-	GetPhysics()->SetOrigin(exit->GetPhysics()->GetOrigin() + kuVec3(0.0f, 0.0f, 0.25f));
-	SetViewAngles(exit->GetPhysics()->GetAxis().ToAngles());
-	GetPhysics()->SetLinearVelocity(exit->GetPhysics()->GetAxis()[0] * pushVel);
-	playerView.Flash(colorWhite, 120);
-	UpdateVisuals();
-	StartSound("snd_teleport_exit", 0, 0, false, nullptr);  // any channel
-	if (teleportKiller != -1) {
-		kuEntity* killer =
-		    teleportKiller >= 0 && teleportKiller < MAX_GENTITIES ? gameLocal.entities[teleportKiller] : nullptr;
-		Damage(killer, killer, vec3_origin, "damage_telefrag", 1.0f, -1);
-		teleportKiller = -1;
-	}
-	teleportEntity.SetEntity(nullptr);
-}
-
-void kuPlayer::ServerSpectate(bool spectate) {
-	kuMultiplayerGame& mp = gameLocal.mpGame;
-	if (spectate) {
-		spectating = true;
-		if (mp.IsGametypeFlagBased()) {
-			DropFlag();
-		}
-		return;
-	}
-	if (spectating) {
-		if (mp.IsGametypeTeamBased()) {
-			// the team with fewer players who want to play, not counting this one; ours on a tie
-			int counts[2] = {0, 0};
-			for (int i = 0; i < gameLocal.clientCount && i < kuMultiplayerGame::NUM_SLOTS; i++) {
-				const kuEntity* ent = gameLocal.entities[i];
-				if (i == entityNumber || ent == nullptr || !ent->IsType(kuPlayer::Type)) {
-					continue;
-				}
-				const kuPlayer* other = static_cast<const kuPlayer*>(ent);
-				if (!other->wantSpectate && (other->team == 0 || other->team == 1)) {
-					counts[other->team]++;
-				}
-			}
-			int newTeam = team == 1 ? 1 : 0;
-			if (counts[0] != counts[1]) {
-				newTeam = counts[0] < counts[1] ? 0 : 1;
-			}
-			mp.SwitchToTeam(entityNumber, -1, newTeam);
-		} else if (gameLocal.gameType == kuMultiplayerGame::GAME_DM && entityNumber < kuMultiplayerGame::NUM_SLOTS) {
-			mp.playerState[entityNumber].fragCount = 0;
-		}
-		spectating = false;
-	}
-	// a request is served by this respawn
-	forceRespawn = false;
-	health = inventory.maxHealth;
-	SpawnFromSpawnSpot();
-}
-
-void kuPlayer::DropFlag() {
-	if (!carryingFlag) {
-		return;
-	}
-	carryingFlag = false;
-	// the flag the rules know this player carries: the team may have changed since it was taken
-	kuMultiplayerGame& mp = gameLocal.mpGame;
-	kuItemTeam* flag = nullptr;
-	for (int t = 0; t < 2 && flag == nullptr; t++) {
-		flag = mp.flagCarrier[t] == entityNumber ? mp.GetTeamFlag(t) : nullptr;
-	}
-	if (flag == nullptr) {
-		flag = mp.GetTeamFlag(1 - team);
-	}
-	if (flag == nullptr) {
-		return;
-	}
-	flag->Drop(false);
 }
 
 bool kuPredictionStampTime(int& time) {
@@ -1258,26 +1155,6 @@ void kuInventory::SetRemoteClientAmmo(int ownerEntityNum) {
 	}
 }
 
-void kuInventory::RestoreInventory(const kuPlayer*, const kuDict& dict) {
-	Clear();
-	maxHealth = dict.GetInt("maxhealth", "100");
-	armor = dict.GetInt("armor", "50");
-	maxArmor = dict.GetInt("maxarmor", "100");
-	depleteArmor = dict.GetInt("deplete_armor", "0");
-	depleteRate = static_cast<float>(dict.GetFloat("deplete_rate", "2.0"));
-	depleteAmount = dict.GetInt("deplete_ammount", "1");
-	for (int i = 0; i < MAX_AMMO; i++) {
-		const char* name = kuWeapon::GetAmmoNameForNum(i);
-		if (name != nullptr) {
-			ammo[i] = dict.GetInt(name, "0");
-		}
-	}
-	for (int i = 0; i < MAX_WEAPONS; i++) {
-		clip[i] = dict.GetInt(va("clip%i", i), "-1");
-	}
-	weaponMask = dict.GetInt("weapon_bits", "0");
-}
-
 // ---- what the level's targets use -------------------------------------------------
 
 void kuPlayer::GiveSecurity(const char* security) {
@@ -1289,13 +1166,4 @@ void kuPlayer::GiveSecurity(const char* security) {
 	if (hud != nullptr) {
 		hud->UpdatedSecurity();
 	}
-}
-
-void kuPlayer::SetLevelTrigger(const char* levelName, const char* triggerName) {
-	if (levelName == nullptr || levelName[0] == '\0' || triggerName == nullptr || triggerName[0] == '\0') {
-		return;
-	}
-	kuLevelTriggerEntry& entry = inventory.levelTriggers.Alloc();
-	entry.levelName = levelName;
-	entry.triggerName = triggerName;
 }

@@ -26,6 +26,7 @@ class kuDeclEmail;
 class kuDeclPDA;
 class kuDeclVideo;
 class kuItem;
+class kuItemTeam;
 class kuMaterial;
 class kuMenuHandler_HUD;
 class kuMenuHandler_PDA;
@@ -206,8 +207,13 @@ public:
 	void ReadAmmoFromSnapshot(kuBitMsg& msg, int ownerEntityNum);
 	void SetRemoteClientAmmo(int ownerEntityNum);
 
-	// The carried state of a (re)spawn: cleared, then limits, armor, counts, clips and weapon bits from dict.
-	void RestoreInventory(const kuPlayer* owner, const kuDict& dict);
+	// The carried state of a (re)spawn: cleared, then rebuilt from dict, the persistent keys or the definition's.
+	void RestoreInventory(kuPlayer* owner, const kuDict& dict);
+	// The keys that carry the inventory to the next level.
+	void GetPersistantData(kuDict& dict) const;
+	void Save(kuSaveGame* savefile) const;
+	// Into a newly made inventory; a damaged record ends through the reader's error.
+	void Restore(kuRestoreGame* savefile);
 
 private:
 	// Whether a snapshot may overwrite a value this client predicts for its own player, as the server has not run
@@ -224,7 +230,6 @@ public:
 	CLASS_PROTOTYPE(kuPlayer);
 
 	bool objectiveSystemOpen = false;  // the PDA is open
-	bool objectiveCompleteUp = false;  // the objective notice up is a completion's
 	int isChatting = 0;                // chat mode, 0 when not typing
 	bool spectating = false;
 	// team: the actor's own (0 red, 1 blue in a team match), which the actors' enemy lists read too
@@ -504,13 +509,12 @@ public:
 	virtual bool GivePowerUp(int powerup, int duration, unsigned int giveFlags);
 	// A PDA declaration, or null for the player's own ("pda_name"); once the level runs the HUD shows its download.
 	virtual void GivePDA(const kuDeclPDA* pda, const char* securityItem);
-	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {}
-	// Adds the e-mail unless it is held already.
-	void GiveEmail(const kuDeclEmail* email) {
-		if (email != nullptr && inventory.emails.FindIndex(email) < 0) {
-			inventory.emails.Append(email);
-		}
-	}
+	// A video; the item's name queues as a pickup and the HUD shows the download.
+	void GiveVideo(const kuDeclVideo* video, const char* itemName);
+	// The same, the name from the item's "inv_name".
+	virtual void GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo);
+	// Adds the e-mail unless it is held already, and to the first PDA's own list; nothing without a PDA.
+	void GiveEmail(const kuDeclEmail* email);
 	// Starts an effect bound to a joint; without an animator no joint is known.
 	virtual void StartFxOnBone(const char* fx, const char* bone);
 	// Precaches the definition of every weapon held; a bit without a definition is cleared.
@@ -523,9 +527,9 @@ public:
 	// The "Player State" object of the player's client slot; the respawn message of the local player.
 	virtual void WritePlayerStateToSnapshot(kuBitMsg& msg) const;
 	virtual void ReadPlayerStateFromSnapshot(const kuBitMsg& msg);
-	virtual void ShowRespawnHudMessage() {}
-	// The client side of spectating.
-	virtual void Spectate(bool spectate, bool force) { spectating = spectate; }
+	virtual void ShowRespawnHudMessage();
+	// Spectator mode on or off; force has no effect.
+	virtual void Spectate(bool spectate, bool force);
 	// The host side: to the spectators (a carried flag is dropped in capture the flag), or into play at a newly
 	// chosen spawn point, which is also how a requested respawn happens.
 	virtual void ServerSpectate(bool spectate);
@@ -866,6 +870,46 @@ public:
 	void ClientSeesDamage(int oldHealth);
 	void ClientRespawn();
 	float FastestMove() const;
+
+	// ---- spawning, spectating, respawn and teleport
+	bool restarted = false;       // set by Restart
+	int lastSpawnFxTime = -9999;  // game time the spawn effect last started
+	// A start point chosen by the game; its origin raised by 5.
+	void SelectInitialSpawnPoint(kuVec3& origin, kuAngles& angles);
+	void Respawn_Shared();
+	void SpectateFreeFly(bool force);
+	void SpectateCycle();
+	void UpdateSpectating();
+	void SetSpectateOrigin();
+	void ReturnFlag();
+	void HideRespawnHudMessage();
+	// The player and its weapons' world models shown or hidden.
+	void ShowWithWeapons(bool show);
+	// The enemy flag in the carried, not dropped, state while this player carries it in a flag match.
+	kuItemTeam* CarriedEnemyFlag() const;
+
+	// ---- script events
+	void Event_GetButtons();
+	void Event_GetMove();
+	void Event_GetViewAngles();
+	void Event_EnableWeapon();
+	void Event_DisableWeapon();
+	void Event_GetCurrentWeapon();
+	void Event_GetPreviousWeapon();
+	void Event_GetWeaponEntity();
+	void Event_InPDA();
+	void Event_StopAudioLog();
+	void Event_HideTip();
+	void Event_LevelTrigger();
+	void Event_Gibbed();
+	void Event_RemoveInventoryItem(const char* name);
+	void Event_GetIdealWeapon();
+	void Event_WeaponAvailable(const char* name);
+	void Event_SetPowerupTime(int powerup, int time);
+	void Event_IsPowerupActive(int powerup);
+	void Event_StartWarp();
+	void Event_ToggleBloom(int on);
+	void Event_SetBloomParms(float speed, float intensity);
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

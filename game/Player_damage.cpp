@@ -266,6 +266,7 @@ void kuPlayer::ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attac
 	}
 	if (damage > 0) {
 		tookDamageThisLevel = true;
+		achievementManager.damagedThisLevel = true;
 		health = ClampedInt(static_cast<double>(health) - damage);
 		if (health > 0) {
 			if (!g_testDeath.GetBool()) {
@@ -374,26 +375,6 @@ void kuPlayer::LookAtKiller(kuEntity* inflictor, kuEntity* attacker) {
 	}
 	SetDeltaViewAngles(delta);
 	viewAngles = ang;
-}
-
-void kuPlayer::Kill(bool delayRespawn, bool nodamage) {
-	if (spectating || health <= 0) {
-		return;
-	}
-	godmode = false;
-	if (nodamage) {
-		ServerSpectate(true);
-		gameLocal.Printf("TOURNEY Kill :> Player %d On Deck \n", entityNumber);
-		forceRespawn = true;
-		return;
-	}
-	Damage(this, this, vec3_origin, "damage_suicide", 1.0f, -1);
-	if (delayRespawn) {
-		forceRespawn = false;
-		const int delay = static_cast<int>(spawnArgs.GetFloat("respawn_delay"));
-		minRespawnTime = ClampedInt(gameLocal.time + static_cast<double>(delay) * 1000.0);
-		maxRespawnTime = ClampedInt(static_cast<double>(minRespawnTime) + 10000);
-	}
 }
 
 void kuPlayer::TeleportDeath(int killer) {

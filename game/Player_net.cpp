@@ -302,9 +302,7 @@ void kuPlayer::ClientRespawn() {
 		light->Show();
 	}
 	// what a respawn shares with the host: the counter moves on here too until the next record sets it
-	respawnEvent = (respawnEvent + 1) % RESPAWN_EVENTS;
-	respawnTime = gameLocal.GetServerGameTimeMs();
-	FlashlightOff();
+	Respawn_Shared();
 }
 
 // ---- the "Player State" object --------------------------------------------------------------

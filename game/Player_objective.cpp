@@ -3,6 +3,10 @@
 #include "game/menus/MenuScreen_HUD.h"
 #include "kulib/LangDict.h"
 
+namespace {
+const int SND_CHANNEL_ANY = 0;
+}  // namespace
+
 void kuPlayer::RemoveInventoryItem(const char* name) {
 	// the power cell is carried under its localised name
 	if (kuStr::Icmp(name, "Pwr Cell") == 0) {
@@ -19,10 +23,11 @@ void kuPlayer::GiveObjective(const char* title, const char* text, const kuMateri
 	entry.text = text;
 	entry.screenshot = screenshot;
 	inventory.objectives.Append(entry);
-	objectiveCompleteUp = false;
+	StartSound("snd_objectiveup", SND_CHANNEL_ANY, 0, false, nullptr);
 	if (hud != nullptr) {
 		hud->SetupObjective(title, text, screenshot);
 		hud->ShowObjective(false);
+		objectiveUp = true;
 	}
 }
 
@@ -33,7 +38,7 @@ void kuPlayer::CompleteObjective(const char* title) {
 			break;
 		}
 	}
-	objectiveCompleteUp = true;
+	StartSound("snd_objectiveup", SND_CHANNEL_ANY, 0, false, nullptr);
 	if (hud != nullptr) {
 		hud->SetupObjectiveComplete(title);
 		hud->ShowObjective(true);
@@ -41,7 +46,15 @@ void kuPlayer::CompleteObjective(const char* title) {
 }
 
 void kuPlayer::HideObjective() {
-	if (hud != nullptr) {
-		hud->HideObjective(objectiveCompleteUp);
+	StartSound("snd_objectivedown", SND_CHANNEL_ANY, 0, false, nullptr);
+	if (hud == nullptr) {
+		return;
+	}
+	// a new objective's notice is taken down as such; otherwise it is a completion's
+	if (objectiveUp) {
+		hud->HideObjective(false);
+		objectiveUp = false;
+	} else {
+		hud->HideObjective(true);
 	}
 }

@@ -7,10 +7,12 @@
 #include "game/Player.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuHandler_PDA.h"
+#include "game/menus/MenuScreen_HUD.h"
 #include "renderer/materials/Material.h"
 #include "sys/Sys.h"
 
 const kuEventDef EV_Player_OpenPDA("openPDA");
+extern const kuEventDef EV_Player_StopAudioLog;
 
 void kuPlayer::Event_OpenPDA() {
 	if (!common->IsMultiplayer()) {
@@ -64,7 +66,11 @@ bool kuPlayer::HandleGuiEvents(const sysEvent_t* event) {
 void kuPlayer::PlayAudioLog(const kuSoundShader* shader) {
 	EndVideoDisk();
 	if (name.Length() > 0) {
-		StartSoundShader(shader, SND_CHANNEL_PDA_AUDIO, 0, false, nullptr);
+		int length = 0;
+		StartSoundShader(shader, SND_CHANNEL_PDA_AUDIO, 0, false, &length);
+		// the log's end is marked by the event; EndAudioLog is what stops it
+		CancelEvents(&EV_Player_StopAudioLog);
+		PostEventMS(&EV_Player_StopAudioLog, length + 150);
 	}
 }
 
@@ -87,8 +93,40 @@ void kuPlayer::PlayVideoDisk(const kuDeclVideo* video) {
 	if (pdaVideoMat != nullptr) {
 		// the PDA's movie draws on the system clock
 		pdaVideoMat->ResetCinematicTime(Sys_Milliseconds());
+		if (video->GetWave() != nullptr) {
+			StartSoundShader(video->GetWave(), SND_CHANNEL_PDA_VIDEO, 0, false, nullptr);
+		}
 	}
-	if (video != nullptr) {
-		StartSoundShader(video->GetWave(), SND_CHANNEL_PDA_VIDEO, 0, false, nullptr);
+}
+
+void kuPlayer::GiveVideo(const kuDeclVideo* video, const char* itemName) {
+	if (video == nullptr) {
+		return;
 	}
+	if (inventory.videos.FindIndex(video) < 0) {
+		inventory.videos.Append(video);
+		achievementManager.EventCompletesAchievement(6);
+	}
+	if (itemName != nullptr && itemName[0] != '\0') {
+		inventory.pickupNames.Append(itemName);
+	}
+	if (hud != nullptr) {
+		hud->DownloadVideo();
+	}
+}
+
+void kuPlayer::GiveVideo(const kuDeclVideo* video, const kuDict* itemInfo) {
+	GiveVideo(video, itemInfo != nullptr ? itemInfo->GetString("inv_name") : nullptr);
+}
+
+void kuPlayer::GiveEmail(const kuDeclEmail* email) {
+	// the e-mail goes into the first PDA: with none held there is nowhere to read it
+	kuDeclPDA* pda = const_cast<kuDeclPDA*>(GetPDA());
+	if (email == nullptr || pda == nullptr) {
+		return;
+	}
+	if (inventory.emails.FindIndex(email) < 0) {
+		inventory.emails.Append(email);
+	}
+	pda->AddEmail(email, true);
 }

@@ -172,7 +172,9 @@ void kuPlayer::Think() {
 
 	inventory.UpdateArmor();
 
-	if (!spectating && health > 0) {
+	if (spectating) {
+		UpdateSpectating();
+	} else if (health > 0) {
 		UpdateWeapon();
 		UpdateLaserSight();
 	}
@@ -183,6 +185,12 @@ void kuPlayer::Think() {
 		if (!common->IsMultiplayer() || health >= 0) {
 			UpdateFlashlight();
 		}
+	}
+
+	// the respawn prompt, once, at the moment a delayed respawn becomes allowed
+	if (common->IsMultiplayer() && minRespawnTime != maxRespawnTime && minRespawnTime > gameLocal.previousTime &&
+	    minRespawnTime <= gameLocal.time) {
+		ShowRespawnHudMessage();
 	}
 
 	UpdateAir();

@@ -742,7 +742,7 @@ void Cmd_Give_f(const kuCmdArgs& args) {
 	if (kuStr::Icmp(name, "video") == 0) {
 		const kuDecl* video = declManager->FindType(DECL_VIDEO, args.Argv(2), false);
 		if (video != nullptr) {
-			player->GiveVideo(static_cast<const kuDeclVideo*>(video), nullptr);
+			player->GiveVideo(static_cast<const kuDeclVideo*>(video), static_cast<const char*>(nullptr));
 		} else {
 			gameLocal.Printf("Unknown video %s\n", args.Argv(2));
 		}

@@ -216,6 +216,33 @@ ENTITY_EVENTS = [
 ENTITY_EVENTS += [
     ("openPDA", "", "", ""),
 ]
+ENTITY_EVENTS += [
+    ("getButtons", "", "d", ""),
+    ("getMove", "", "v", ""),
+    ("getViewAngles", "", "v", ""),
+    ("stopFxFov", "", "", ""),
+    ("enableWeapon", "", "", ""),
+    ("disableWeapon", "", "", ""),
+    ("getCurrentWeapon", "", "s", ""),
+    ("getPreviousWeapon", "", "s", ""),
+    ("selectWeapon", "s", "", "weapon"),
+    ("getWeaponEntity", "", "e", ""),
+    ("inPDA", "", "d", ""),
+    ("exitTeleporter", "", "", ""),
+    ("stopAudioLog", "", "", ""),
+    ("hideTip", "", "", ""),
+    ("levelTrigger", "", "", ""),
+    ("giveInventoryItem", "s", "", "item"),
+    ("removeInventoryItem", "s", "", "item"),
+    ("getIdealWeapon", "", "s", ""),
+    ("setPowerupTime", "dd", "", "powerup time"),
+    ("isPowerupActive", "d", "d", "powerup"),
+    ("weaponAvailable", "s", "d", "name"),
+    ("startWarp", "", "", ""),
+    ("stopAbysstime", "d", "", "mode"),
+    ("toggleBloom", "d", "", "on"),
+    ("setBloomParms", "ff", "", "speed intensity"),
+]
 
 SCRIPT_TYPES = {"d": "float", "f": "float", "v": "vector", "s": "string", "e": "entity", "E": "entity", "": "void"}
 

@@ -130,6 +130,12 @@ class Section:
         return self.take(3 + 5 * 2 + 2)
 
 
+# Slow-queue events whose arguments are each written as one 32-bit word (entity numbers, integers, floats) from
+# an 8-byte slot, the size the record gives: a spawn point's "activateTargets", posted to it as a player spawns
+# there.
+SLOW_EVENT_WORDS = {"activateTargets": "e"}
+
+
 def walk(section, decl_types, startup_globals):
     s = section
     items = {}
@@ -226,6 +232,8 @@ def walk(section, decl_types, startup_globals):
                 raise Damaged("event '%s' of %d argument bytes" % (name, size))
             if fast:
                 s.take(size)
+            elif name in SLOW_EVENT_WORDS and size == 8 * len(SLOW_EVENT_WORDS[name]):
+                s.take(4 * len(SLOW_EVENT_WORDS[name]))
             elif size != 0:
                 # the slow queue writes each argument by its type: only argument-free events are read here
                 raise Damaged("event '%s' carries arguments this reader cannot size" % name)

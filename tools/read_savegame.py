@@ -35,7 +35,8 @@ usage: read_savegame.py STATE STRINGS
                                                shooter, a smoke and a text entity, after an empty object list)
        read_savegame.py --view STATE STRINGS   (a player view's record with its seven full-screen effects, after
                                                an empty object list)
-       read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)"""
+       read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)
+       read_savegame.py --inventory STATE STRINGS   (a player's inventory record after an empty object list)"""
 
 import struct
 import sys
@@ -1353,6 +1354,61 @@ def main_weapon(state_path, strings_path):
         print("particle", p["name"], p["particle"] or "-", int(p["active"]), p["start"], p["joint"], int(p["smoke"]))
     for light in w["lightRecords"]:
         print("light", light["name"], int(light["active"]), light["start"], light["joint"], light["handle"])
+def inventory_record(r):
+    """A player's inventory: limits and armour, the ammunition, clips and power-up ends, the carried items, the
+    PDA menu state, PDAs, security items, videos and e-mails, pickup notices, objectives, level triggers, the HUD
+    flashes and the 16 ammunition recharges."""
+    v = {}
+    for name in ("maxHealth", "weaponMask", "powerupMask", "armor", "maxArmor", "spareTime", "depleteArmor"):
+        v[name] = r.int()
+    v["depleteRate"] = r.float()
+    v["depleteAmount"], v["nextDepleteTime"] = r.int(), r.int()
+    v["ammo"] = [r.int() for _ in range(16)]
+    v["clip"] = [r.int() for _ in range(32)]
+    v["powerupEnd"] = [r.int() for _ in range(8)]
+    v["items"] = [r.dict() for _ in range(inventory_count(r, "item"))]
+    v["pdasViewed"] = [r.int() for _ in range(4)]
+    v["sel"] = [r.int() for _ in range(4)]
+    v["pdaOpened"] = r.bool()
+    for name in ("pdas", "securityItems", "videos", "emails"):
+        v[name] = [r.string() for _ in range(inventory_count(r, name))]
+    v["pickupNotice"] = [r.int() for _ in range(3)]
+    v["pickupNames"] = [r.string() for _ in range(inventory_count(r, "pickup name"))]
+    v["objectives"] = [(r.string(), r.string(), r.string()) for _ in range(inventory_count(r, "objective"))]
+    v["levelTriggers"] = [(r.string(), r.string()) for _ in range(inventory_count(r, "level trigger"))]
+    v["flashes"] = [r.bool() for _ in range(3)]
+    v["lastWeaponNotice"] = r.int()
+    v["recharge"] = []
+    for _ in range(16):
+        interval, last, name = r.int(), r.int(), r.string()
+        if name is not None and len(name) > 127:
+            raise ValueError("ammo recharge name of %d characters" % len(name))
+        v["recharge"].append((interval, last, name))
+    return v
+
+
+def inventory_count(r, what):
+    n = r.int()
+    if n < 0 or n * 4 > len(r.state) - r.pos:
+        raise ValueError("bad %s count %d" % (what, n))
+    return n
+
+
+def main_inventory(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the inventory record follows an empty object list")
+    v = inventory_record(r)
+    print("limits health %d armor %d/%d weapons %#x powerups %#x" % (v["maxHealth"], v["armor"], v["maxArmor"],
+                                                                     v["weaponMask"], v["powerupMask"]))
+    print("ammo", " ".join("%d" % a for a in v["ammo"]))
+    print("clip", " ".join("%d" % c for c in v["clip"]))
+    print("items", ";".join(",".join("%s=%s" % kv for kv in sorted(item)) for item in v["items"]))
+    for name in ("pdas", "securityItems", "videos", "emails", "pickupNames"):
+        print(name, ",".join(x or "" for x in v[name]))
+    print("objectives", ";".join("%s|%s|%s" % (m or "", t or "", ti or "") for m, t, ti in v["objectives"]))
+    print("levelTriggers", ";".join("%s>%s" % (lv, tr) for lv, tr in v["levelTriggers"]))
+    print("recharge", ";".join("%s:%d" % (n, i) for i, _, n in v["recharge"] if n))
     end_with_trace_models(r)
 
 
@@ -1400,6 +1456,8 @@ if __name__ == "__main__":
             main_misc(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--view":
             main_view(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--inventory":
+            main_inventory(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

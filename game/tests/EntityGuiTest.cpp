@@ -291,6 +291,8 @@ TEST_F(EntityGuiTest, AScreenNamingAScriptWronglyWarnsAndSkipsOnlyThatCommand) {
 TEST_F(EntityGuiTest, TheArcadeScoreAddsUpAndPastItsMarkGivesTheEmailOnce) {
 	kuPlayer* player = gameLocal.GetLocalPlayer();
 	ASSERT_NE(player, nullptr);
+	// an e-mail goes into the first PDA held
+	player->inventory.pdas.Append(static_cast<const kuDeclPDA*>(declManager->FindType(DECL_PDA, "pda_arcade", true)));
 	gui.values.SetInt("score", 24950);
 	EXPECT_FALSE(user->HandleGuiCommands(screen, "turkeyscore 40"));
 	EXPECT_EQ(gui.values.GetInt("score"), 24990);

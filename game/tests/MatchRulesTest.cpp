@@ -690,7 +690,8 @@ TEST_F(MatchRulesTest, BalancingMovesHalfTheDifferenceKeepingPartiesTogether) {
 	StartMatch(mp_t::GAME_TDM, 4, {0, 0, 0, 1});
 	ToGameOn();
 	EXPECT_EQ(NetPlayer(0)->team, 1) << "balanced every tick of play";
-	EXPECT_TRUE(NetPlayer(0)->spectating && NetPlayer(0)->forceRespawn) << "to the spectators, back at once";
+	// the match's start spawns each player onto the smaller team: no trip through the spectators is needed
+	EXPECT_FALSE(NetPlayer(0)->spectating);
 	// and at a map restart, which also ends the match
 	NetPlayer(0)->team = 0;
 	NetPlayer(0)->health = 100;

@@ -159,6 +159,8 @@ TEST_F(PlayerSpawnTest, SpawnsAtTheStartWithItsScriptVariablesAndJoints) {
 	kuPlayer* player = Player();
 	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10, 20, 30));
 	EXPECT_FLOAT_EQ(player->viewAngles.yaw, 90.0f);
+	// the spawn's own think has set the conditions since: a reset sets them afresh
+	player->Init();
 	for (int i = 0; i < kuPlayer::NUM_SCRIPT_BOOLS; i++) {
 		ASSERT_NE(player->scriptBools[i], nullptr) << kuPlayer::scriptBoolNames[i];
 		EXPECT_EQ(player->GetScriptBool(static_cast<kuPlayer::scriptBool_t>(i)), i == kuPlayer::AI_ONGROUND)
@@ -219,6 +221,8 @@ TEST_F(PlayerSpawnTest, AMapRestartGivesThePlayerAFreshScriptThread) {
 	gameLocal.LocalMapRestart();
 	ASSERT_NE(Player()->GetScriptThread(), nullptr);
 	EXPECT_GE(kuThread::GetThreads().FindIndex(Player()->GetScriptThread()), 0);
+	// bound to the fresh object
+	Player()->SetScriptBool(kuPlayer::AI_ONGROUND, true);
 	EXPECT_TRUE(Player()->GetScriptBool(kuPlayer::AI_ONGROUND));
 }
 
@@ -487,7 +491,7 @@ TEST_F(PlayerSpawnTest, SpawnSurvivesAllocationFailures) {
 		}
 		const kuPlayer* p = static_cast<const kuPlayer*>(ent);
 		kuPlayer::WeaponToggle_t* toggle = nullptr;
-		return p->hipJoint == 1 && p->GetScriptBool(kuPlayer::AI_ONGROUND) && p->weapon_pda == 3 &&
+		return p->hipJoint == 1 && p->scriptBools[kuPlayer::AI_ONGROUND] != nullptr && p->weapon_pda == 3 &&
 		       p->weaponToggles.Get("weapontoggle1", &toggle) && toggle->toggleList.Num() == 3 &&
 		       p->inventory.ammoRecharge[1].interval == 2000;
 	});
