@@ -98,6 +98,16 @@ void FireTrigger(T& t, kuEntity* activator) {
 	}
 }
 
+// An admitted activation: fires, unless the trigger waits for its first one, which only arms it.
+template <class T>
+void ActivateUnlessFirst(T& t, kuEntity* activator) {
+	if (t.triggerFirst) {
+		t.triggerFirst = false;
+		return;
+	}
+	FireTrigger(t, activator);
+}
+
 // After the action: rests for the wait and its spread, or, with a negative wait, is locked out for oneShotLockMs
 // and removed.
 template <class T>
@@ -319,14 +329,9 @@ void kuTrigger_Multi::Fire(kuEntity* activator) {
 }
 
 void kuTrigger_Multi::Event_Trigger(kuEntity* activator) {
-	if (!Admits(activator)) {
-		return;
+	if (Admits(activator)) {
+		ActivateUnlessFirst(*this, activator);
 	}
-	if (triggerFirst) {
-		triggerFirst = false;
-		return;
-	}
-	Fire(activator);
 }
 
 void kuTrigger_Multi::Event_Touch(kuEntity* other, trace_s* trace) {
@@ -483,14 +488,9 @@ bool kuTrigger_EntityName::Admits(const kuEntity* ent) const {
 }
 
 void kuTrigger_EntityName::Event_Trigger(kuEntity* activator) {
-	if (!Admits(activator)) {
-		return;
+	if (Admits(activator)) {
+		ActivateUnlessFirst(*this, activator);
 	}
-	if (triggerFirst) {
-		triggerFirst = false;
-		return;
-	}
-	Fire(activator);
 }
 
 void kuTrigger_EntityName::Event_Touch(kuEntity* other, trace_s* trace) {
