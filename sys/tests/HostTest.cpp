@@ -123,11 +123,11 @@ TEST_F(HostTest, FatalErrorExitsOneWithItsTextOnStandardError) {
 // elsewhere at that moment (as the engine does while the audio library opens); the options the test runs with,
 // or a run's own, still hold, and each run shows only its own reports.
 TEST_F(HostTest, ASanitizerReportOfAStartedProgramFollowsItsErrorOutput) {
-	// writes "race <n>" where the options' log path points, with its own standard error gone, and exits as the
-	// sanitizer does
+	// writes "race <n>" where the options' log path points (when they name one), with its own standard error gone,
+	// and exits as the sanitizer does
 	const std::string script =
-	    "exec 2>/dev/null; echo \"$TSAN_OPTIONS\"; p=${TSAN_OPTIONS##*log_path=}; p=${p%% *}; "
-	    "echo race $1 >\"$p.$$\"; echo lost >&2; exit 66";
+	    "exec 2>/dev/null; echo \"$TSAN_OPTIONS\"; case $TSAN_OPTIONS in *log_path=/*) "
+	    "p=${TSAN_OPTIONS##*log_path=}; p=${p%% *}; echo race $1 >\"$p.$$\";; esac; echo lost >&2; exit 66";
 	struct Case {
 		std::vector<std::string> env;
 		const char* options;
