@@ -32,7 +32,7 @@ const kuEventDef EV_SetWaitState("setWaitState", "s");
 const kuEventDef EV_GetWaitState("getWaitState", nullptr, 's');
 const kuEventDef AI_GetState("getState", nullptr, 's');
 const kuEventDef AI_HasEnemies("hasEnemies", nullptr, 'd');
-const kuEventDef AI_NextEnemy("nextEnemy", "E", 'e');
+const kuEventDef AI_NextEnemy("nextEnemy", "e", 'e');
 const kuEventDef AI_ClosestEnemyToPoint("closestEnemyToPoint", "v", 'e');
 const kuEventDef AI_GetHead("getHead", nullptr, 'e');
 

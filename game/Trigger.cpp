@@ -47,6 +47,79 @@ const char* OriginText(const kuEntity* ent) {
 	return ent->GetPhysics()->GetOrigin().ToString(0);
 }
 
+// The repeatable triggers' rest and delay keys, each random spread kept below what it spreads; the warnings name
+// the class.
+template <class T>
+void SpawnTiming(T& t, const char* className) {
+	t.spawnArgs.GetFloat("wait", "0.5", t.wait);
+	t.spawnArgs.GetFloat("random", "0", t.random);
+	t.spawnArgs.GetFloat("delay", "0", t.delay);
+	t.spawnArgs.GetFloat("random_delay", "0", t.random_delay);
+	if (t.random != 0.0f && t.wait >= 0.0f && t.random >= t.wait) {
+		t.random = t.wait - 1.0f;
+		gameLocal.Warning("%s '%s' at (%s) has random >= wait", className, t.GetName(), OriginText(&t));
+	}
+	if (t.random_delay != 0.0f && t.delay >= 0.0f && t.random_delay >= t.delay) {
+		t.random_delay = t.delay - 1.0f;
+		gameLocal.Warning("%s '%s' at (%s) has random_delay >= delay", className, t.GetName(), OriginText(&t));
+	}
+}
+
+// The rest and delay at the head of a repeatable trigger's record.
+template <class T>
+void WriteTiming(const T& t, kuSaveGame* savefile) {
+	savefile->WriteFloat(t.wait);
+	savefile->WriteFloat(t.random);
+	savefile->WriteFloat(t.delay);
+	savefile->WriteFloat(t.random_delay);
+	savefile->WriteInt(t.nextTriggerTime);
+}
+
+template <class T>
+void ReadTiming(T& t, kuRestoreGame* savefile) {
+	savefile->ReadFloat(t.wait);
+	savefile->ReadFloat(t.random);
+	savefile->ReadFloat(t.delay);
+	savefile->ReadFloat(t.random_delay);
+	savefile->ReadInt(t.nextTriggerTime);
+}
+
+// Locks the trigger out and runs its action now or after the delay.
+template <class T>
+void FireTrigger(T& t, kuEntity* activator) {
+	// a second touch or activation at the same time is ignored
+	t.nextTriggerTime = TimeAfter(1);
+	if (t.delay > 0.0f) {
+		// the random spread lengthens or shortens only the lock-out, not the wait before the action
+		t.nextTriggerTime = TimeAfter(1LL + RestMs(t.delay + t.random_delay * CRandom()));
+		t.PostEventMS(&EV_TriggerAction, kuTriggerDelayMs(t.delay), activator);
+	} else {
+		t.TriggerAction(activator);
+	}
+}
+
+// An admitted activation: fires, unless the trigger waits for its first one, which only arms it.
+template <class T>
+void ActivateUnlessFirst(T& t, kuEntity* activator) {
+	if (t.triggerFirst) {
+		t.triggerFirst = false;
+		return;
+	}
+	FireTrigger(t, activator);
+}
+
+// After the action: rests for the wait and its spread, or, with a negative wait, is locked out for oneShotLockMs
+// and removed.
+template <class T>
+void RestAfterAction(T& t, int oneShotLockMs) {
+	if (t.wait >= 0.0f) {
+		t.nextTriggerTime = TimeAfter(RestMs(t.wait + t.random * CRandom()));
+	} else {
+		t.nextTriggerTime = TimeAfter(oneShotLockMs);
+		t.PostEventMS(&EV_Remove, 0);
+	}
+}
+
 }  // namespace
 
 int kuTriggerSecondsToMs(float seconds) {
@@ -181,18 +254,7 @@ EVENT(EV_TriggerAction, kuTrigger_Multi::Event_TriggerAction)
 END_CLASS
 
 void kuTrigger_Multi::Spawn() {
-	spawnArgs.GetFloat("wait", "0.5", wait);
-	spawnArgs.GetFloat("random", "0", random);
-	spawnArgs.GetFloat("delay", "0", delay);
-	spawnArgs.GetFloat("random_delay", "0", random_delay);
-	if (random != 0.0f && wait >= 0.0f && random >= wait) {
-		random = wait - 1.0f;
-		gameLocal.Warning("kuTrigger_Multi '%s' at (%s) has random >= wait", GetName(), OriginText(this));
-	}
-	if (random_delay != 0.0f && delay >= 0.0f && random_delay >= delay) {
-		random_delay = delay - 1.0f;
-		gameLocal.Warning("kuTrigger_Multi '%s' at (%s) has random_delay >= delay", GetName(), OriginText(this));
-	}
+	SpawnTiming(*this, "kuTrigger_Multi");
 	spawnArgs.GetString("requires", "", requiredItem);
 	spawnArgs.GetInt("removeItem", "0", removeItem);
 	spawnArgs.GetBool("triggerFirst", "0", triggerFirst);
@@ -216,11 +278,7 @@ void kuTrigger_Multi::Spawn() {
 }
 
 void kuTrigger_Multi::Save(kuSaveGame* savefile) const {
-	savefile->WriteFloat(wait);
-	savefile->WriteFloat(random);
-	savefile->WriteFloat(delay);
-	savefile->WriteFloat(random_delay);
-	savefile->WriteInt(nextTriggerTime);
+	WriteTiming(*this, savefile);
 	savefile->WriteString(requiredItem.c_str());
 	savefile->WriteInt(removeItem);
 	savefile->WriteBool(touchClient);
@@ -230,11 +288,7 @@ void kuTrigger_Multi::Save(kuSaveGame* savefile) const {
 }
 
 void kuTrigger_Multi::Restore(kuRestoreGame* savefile) {
-	savefile->ReadFloat(wait);
-	savefile->ReadFloat(random);
-	savefile->ReadFloat(delay);
-	savefile->ReadFloat(random_delay);
-	savefile->ReadInt(nextTriggerTime);
+	ReadTiming(*this, savefile);
 	savefile->ReadString(requiredItem);
 	savefile->ReadInt(removeItem);
 	savefile->ReadBool(touchClient);
@@ -271,26 +325,13 @@ bool kuTrigger_Multi::Admits(kuEntity* activator) {
 }
 
 void kuTrigger_Multi::Fire(kuEntity* activator) {
-	// a second touch or activation at the same time is ignored
-	nextTriggerTime = TimeAfter(1);
-	if (delay > 0.0f) {
-		// the random spread lengthens or shortens only the lock-out, not the wait before the action
-		nextTriggerTime = TimeAfter(1LL + RestMs(delay + random_delay * CRandom()));
-		PostEventMS(&EV_TriggerAction, kuTriggerDelayMs(delay), activator);
-	} else {
-		TriggerAction(activator);
-	}
+	FireTrigger(*this, activator);
 }
 
 void kuTrigger_Multi::Event_Trigger(kuEntity* activator) {
-	if (!Admits(activator)) {
-		return;
+	if (Admits(activator)) {
+		ActivateUnlessFirst(*this, activator);
 	}
-	if (triggerFirst) {
-		triggerFirst = false;
-		return;
-	}
-	Fire(activator);
 }
 
 void kuTrigger_Multi::Event_Touch(kuEntity* other, trace_s* trace) {
@@ -316,13 +357,8 @@ void kuTrigger_Multi::Event_Touch(kuEntity* other, trace_s* trace) {
 void kuTrigger_Multi::TriggerAction(kuEntity* activator) {
 	ActivateTargets(triggerWithSelf ? this : activator);
 	CallScript();
-	if (wait >= 0.0f) {
-		nextTriggerTime = TimeAfter(RestMs(wait + random * CRandom()));
-	} else {
-		// one shot: locked out until the removal is serviced
-		nextTriggerTime = TimeAfter(99999);
-		PostEventMS(&EV_Remove, 0);
-	}
+	// one shot: locked out until the removal is serviced
+	RestAfterAction(*this, 99999);
 }
 
 // ---- kuTrigger_Flag -------------------------------------------------------------
@@ -410,18 +446,7 @@ EVENT(EV_TriggerAction, kuTrigger_EntityName::Event_TriggerAction)
 END_CLASS
 
 void kuTrigger_EntityName::Spawn() {
-	spawnArgs.GetFloat("wait", "0.5", wait);
-	spawnArgs.GetFloat("random", "0", random);
-	spawnArgs.GetFloat("delay", "0", delay);
-	spawnArgs.GetFloat("random_delay", "0", random_delay);
-	if (random != 0.0f && wait >= 0.0f && random >= wait) {
-		random = wait - 1.0f;
-		gameLocal.Warning("kuTrigger_EntityName '%s' at (%s) has random >= wait", GetName(), OriginText(this));
-	}
-	if (random_delay != 0.0f && delay >= 0.0f && random_delay >= delay) {
-		random_delay = delay - 1.0f;
-		gameLocal.Warning("kuTrigger_EntityName '%s' at (%s) has random_delay >= delay", GetName(), OriginText(this));
-	}
+	SpawnTiming(*this, "kuTrigger_EntityName");
 	spawnArgs.GetBool("triggerFirst", "0", triggerFirst);
 	entityName = spawnArgs.GetString("entityname");
 	if (entityName.Length() == 0) {
@@ -434,22 +459,14 @@ void kuTrigger_EntityName::Spawn() {
 }
 
 void kuTrigger_EntityName::Save(kuSaveGame* savefile) const {
-	savefile->WriteFloat(wait);
-	savefile->WriteFloat(random);
-	savefile->WriteFloat(delay);
-	savefile->WriteFloat(random_delay);
-	savefile->WriteInt(nextTriggerTime);
+	WriteTiming(*this, savefile);
 	savefile->WriteBool(triggerFirst);
 	savefile->WriteString(entityName.c_str());
 	savefile->WriteBool(testPartialName);
 }
 
 void kuTrigger_EntityName::Restore(kuRestoreGame* savefile) {
-	savefile->ReadFloat(wait);
-	savefile->ReadFloat(random);
-	savefile->ReadFloat(delay);
-	savefile->ReadFloat(random_delay);
-	savefile->ReadInt(nextTriggerTime);
+	ReadTiming(*this, savefile);
 	savefile->ReadBool(triggerFirst);
 	savefile->ReadString(entityName);
 	savefile->ReadBool(testPartialName);
@@ -463,31 +480,24 @@ bool kuTrigger_EntityName::NameMatches(const kuEntity* ent) const {
 }
 
 void kuTrigger_EntityName::Fire(kuEntity* activator) {
-	nextTriggerTime = TimeAfter(1);
-	if (delay > 0.0f) {
-		nextTriggerTime = TimeAfter(1LL + RestMs(delay + random_delay * CRandom()));
-		PostEventMS(&EV_TriggerAction, kuTriggerDelayMs(delay), activator);
-	} else {
-		TriggerAction(activator);
-	}
+	FireTrigger(*this, activator);
+}
+
+bool kuTrigger_EntityName::Admits(const kuEntity* ent) const {
+	return gameLocal.time >= nextTriggerTime && ent != nullptr && NameMatches(ent);
 }
 
 void kuTrigger_EntityName::Event_Trigger(kuEntity* activator) {
-	if (gameLocal.time < nextTriggerTime || activator == nullptr || !NameMatches(activator)) {
-		return;
+	if (Admits(activator)) {
+		ActivateUnlessFirst(*this, activator);
 	}
-	if (triggerFirst) {
-		triggerFirst = false;
-		return;
-	}
-	Fire(activator);
 }
 
 void kuTrigger_EntityName::Event_Touch(kuEntity* other, trace_s* trace) {
 	if (common->IsClient() || triggerFirst) {
 		return;
 	}
-	if (gameLocal.time < nextTriggerTime || other == nullptr || !NameMatches(other)) {
+	if (!Admits(other)) {
 		return;
 	}
 	Fire(other);
@@ -496,12 +506,7 @@ void kuTrigger_EntityName::Event_Touch(kuEntity* other, trace_s* trace) {
 void kuTrigger_EntityName::TriggerAction(kuEntity* activator) {
 	ActivateTargets(activator);
 	CallScript();
-	if (wait >= 0.0f) {
-		nextTriggerTime = TimeAfter(RestMs(wait + random * CRandom()));
-	} else {
-		nextTriggerTime = TimeAfter(1);
-		PostEventMS(&EV_Remove, 0);
-	}
+	RestAfterAction(*this, 1);
 }
 
 // ---- kuTrigger_Timer ------------------------------------------------------------

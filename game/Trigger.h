@@ -121,6 +121,8 @@ public:
 
 private:
 	bool NameMatches(const kuEntity* ent) const;
+	// Past the lock-out and of the name; false when the touch or activation is to be ignored.
+	bool Admits(const kuEntity* ent) const;
 	void Fire(kuEntity* activator);
 	void Event_Trigger(kuEntity* activator);
 	void Event_Touch(kuEntity* other, trace_s* trace);

@@ -149,7 +149,7 @@ void kuMoveState::Restore(kuRestoreGame* savefile) {
 }
 
 const kuEventDef AI_AttackMelee("attackMelee", "s", 'd');
-const kuEventDef AI_DirectDamage("directDamage", "es");
+const kuEventDef AI_DirectDamage("directDamage", "Es");
 const kuEventDef AI_BeginAttack("attackBegin", "s");
 const kuEventDef AI_EndAttack("attackEnd");
 const kuEventDef AI_MuzzleFlash("muzzleFlash", "s");

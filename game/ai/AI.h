@@ -821,6 +821,19 @@ private:
 	jointHandle_t JointByKey(const char* key, bool onHead);
 	// Now plus a random share between a half and all of focusAlignTime.
 	int NextHeadAlignTime() const;
+	// ---- the move commands' shared steps
+	// Stops with the destination unreachable and says so to the script; false, the command's answer.
+	bool MoveUnreachable();
+	// The move under way, done and unreachable flags cleared, forward as given.
+	void MoveUnderWay(bool forward);
+	// A command starting now toward dest after goalEnt (or none) at speed.
+	void BeginMove(moveCommand_t command, const kuVec3& dest, kuEntity* goalEnt, float speed, bool forward);
+	// The goal nearest by travel time that callback accepts, with ent's bounds as an obstacle.
+	bool FindMoveGoal(const kuVec3& target, kuEntity* ent, kuAASCallback& callback, aasGoal_s& goal) const;
+	// A pursuit's route toward pos (pushed into its area). False when it cannot go on now: no route (the flag says
+	// so), the same pursuit again without a navigation set (the destination follows pos), or no way to wander
+	// there (stopped).
+	bool RoutePursuit(kuVec3& pos, moveCommand_t command);
 };
 
 // A monster that hurls loose objects at its enemy when its script asks.

@@ -15,7 +15,7 @@ const int THROW_DEBUG_TIME = 4000;
 }  // namespace
 
 const kuEventDef AI_Vessra_ChooseObjectToThrow("vessra_ChooseObjectToThrow", "vvfff", 'e');
-const kuEventDef AI_Vessra_ThrowObjectAtEnemy("vessra_ThrowObjectAtEnemy", "ef");
+const kuEventDef AI_Vessra_ThrowObjectAtEnemy("vessra_ThrowObjectAtEnemy", "Ef");
 
 CLASS_DECLARATION(kuAI, kuAI_Vessra)
 EVENT(AI_Vessra_ChooseObjectToThrow, kuAI_Vessra::Event_ChooseObjectToThrow)

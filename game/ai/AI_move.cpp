@@ -106,20 +106,34 @@ float kuAI::TravelDistance(const kuVec3& start, const kuVec3& end) const {
 	return dist;
 }
 
+bool kuAI::MoveUnreachable() {
+	StopMove(MOVE_STATUS_DEST_UNREACHABLE);
+	SetLink(AI_DEST_UNREACHABLE, true);
+	return false;
+}
+
+void kuAI::MoveUnderWay(bool forward) {
+	move.moveStatus = MOVE_STATUS_MOVING;
+	SetLink(AI_MOVE_DONE, false);
+	SetLink(AI_DEST_UNREACHABLE, false);
+	SetLink(AI_FORWARD, forward);
+}
+
+void kuAI::BeginMove(moveCommand_t command, const kuVec3& dest, kuEntity* goalEnt, float speed, bool forward) {
+	move.moveDest = dest;
+	move.goalEntity.SetEntity(goalEnt);
+	move.moveCommand = command;
+	move.startTime = gameLocal.time;
+	move.speed = speed;
+	MoveUnderWay(forward);
+}
+
 bool kuAI::DirectMoveToPosition(const kuVec3& pos) {
 	if (ReachedPos(pos, move.moveCommand)) {
 		StopMove(MOVE_STATUS_DONE);
 		return true;
 	}
-	move.moveDest = pos;
-	move.goalEntity.SetEntity(nullptr);
-	move.moveCommand = MOVE_TO_POSITION_DIRECT;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.startTime = gameLocal.time;
-	move.speed = flySpeed;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
+	BeginMove(MOVE_TO_POSITION_DIRECT, pos, nullptr, flySpeed, true);
 	if (move.moveType == MOVETYPE_FLY) {
 		kuVec3 dir = pos - physicsObj.GetOrigin();
 		dir.Normalize();
@@ -134,148 +148,110 @@ bool kuAI::MoveToEnemyHeight() {
 		StopMove(MOVE_STATUS_DEST_NOT_FOUND);
 		return false;
 	}
-	move.moveDest.z = lastVisibleEnemyPos.z + enemyEnt->EyeOffset().z + static_cast<float>(flyOffset);
-	move.goalEntity.SetEntity(enemyEnt);
-	move.moveCommand = MOVE_TO_ENEMYHEIGHT;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.startTime = gameLocal.time;
-	move.speed = 0.0f;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, false);
+	kuVec3 dest = move.moveDest;
+	dest.z = lastVisibleEnemyPos.z + enemyEnt->EyeOffset().z + static_cast<float>(flyOffset);
+	BeginMove(MOVE_TO_ENEMYHEIGHT, dest, enemyEnt, 0.0f, false);
 	return true;
 }
 
-namespace {
-
-// The area searches' shared part: the goal nearest by travel time that the callback accepts, with the entity's
-// bounds as an obstacle.
-bool FindGoal(const kuAAS* aas, int startArea, const kuVec3& origin, const kuVec3& target, int travelFlags,
-              kuEntity* ent, kuAASCallback& callback, aasGoal_s& goal) {
+bool kuAI::FindMoveGoal(const kuVec3& target, kuEntity* ent, kuAASCallback& callback, aasGoal_s& goal) const {
+	const kuVec3& org = physicsObj.GetOrigin();
 	aasObstacle_s obstacle;
 	obstacle.absBounds = ent->GetPhysics()->GetAbsBounds();
 	obstacle.expAbsBounds = obstacle.absBounds;
-	return aas->FindNearestGoal(goal, startArea, origin, target, travelFlags, &obstacle, 1, callback);
+	return aas->FindNearestGoal(goal, PointReachableAreaNum(org), org, target, travelFlags, &obstacle, 1, callback);
 }
-
-}  // namespace
 
 bool kuAI::MoveOutOfRange(kuEntity* ent, float range) {
 	if (aas == nullptr || ent == nullptr) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+		return MoveUnreachable();
 	}
-	const kuVec3& org = physicsObj.GetOrigin();
-	const int areaNum = PointReachableAreaNum(org);
 	const kuVec3 pos = ent == enemy.GetEntity() ? lastVisibleEnemyPos : ent->GetPhysics()->GetOrigin();
 	kuAASFindAreaOutOfRange findGoal(pos, range);
 	aasGoal_s goal;
-	if (!FindGoal(aas, areaNum, org, pos, travelFlags, ent, findGoal, goal)) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+	if (!FindMoveGoal(pos, ent, findGoal, goal)) {
+		return MoveUnreachable();
 	}
 	if (ReachedPos(goal.origin, move.moveCommand)) {
 		StopMove(MOVE_STATUS_DONE);
 		return true;
 	}
-	move.moveDest = goal.origin;
+	BeginMove(MOVE_OUT_OF_RANGE, goal.origin, ent, flySpeed, true);
 	move.toAreaNum = goal.areaNum;
-	move.goalEntity.SetEntity(ent);
-	move.moveCommand = MOVE_OUT_OF_RANGE;
-	move.moveStatus = MOVE_STATUS_MOVING;
 	move.range = range;
-	move.speed = flySpeed;
-	move.startTime = gameLocal.time;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
 	return true;
 }
 
 bool kuAI::MoveToAttackPosition(kuEntity* ent, int attackAnim) {
 	if (aas == nullptr || ent == nullptr) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+		return MoveUnreachable();
 	}
-	const kuVec3& org = physicsObj.GetOrigin();
-	const int areaNum = PointReachableAreaNum(org);
 	const kuVec3 pos = ent == enemy.GetEntity() ? lastVisibleEnemyPos : ent->GetPhysics()->GetOrigin();
 	// an animation without a launch offset fires from the origin
 	const kuVec3 fireOffset =
 	    attackAnim >= 0 && attackAnim < missileLaunchOffset.Num() ? missileLaunchOffset[attackAnim] : vec3_origin;
 	kuAASFindAttackPosition findGoal(this, physicsObj.GetGravityAxis(), ent, pos, fireOffset);
 	aasGoal_s goal;
-	if (!FindGoal(aas, areaNum, org, pos, travelFlags, ent, findGoal, goal)) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+	if (!FindMoveGoal(pos, ent, findGoal, goal)) {
+		return MoveUnreachable();
 	}
-	move.moveDest = goal.origin;
+	BeginMove(MOVE_TO_ATTACK_POSITION, goal.origin, ent, flySpeed, true);
 	move.toAreaNum = goal.areaNum;
-	move.goalEntity.SetEntity(ent);
-	move.moveCommand = MOVE_TO_ATTACK_POSITION;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.speed = flySpeed;
-	move.startTime = gameLocal.time;
 	move.anim = attackAnim;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
 	return true;
 }
 
 bool kuAI::MoveToCover(kuEntity* ent, const kuVec3& hideFromPos) {
 	if (aas == nullptr || ent == nullptr) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+		return MoveUnreachable();
 	}
-	const kuVec3& org = physicsObj.GetOrigin();
-	const int areaNum = PointReachableAreaNum(org);
 	kuAASFindCover findCover(hideFromPos);
 	aasGoal_s goal;
-	if (!FindGoal(aas, areaNum, org, hideFromPos, travelFlags, ent, findCover, goal)) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+	if (!FindMoveGoal(hideFromPos, ent, findCover, goal)) {
+		return MoveUnreachable();
 	}
 	if (ReachedPos(goal.origin, move.moveCommand)) {
 		StopMove(MOVE_STATUS_DONE);
 		return true;
 	}
-	move.moveDest = goal.origin;
+	BeginMove(MOVE_TO_COVER, goal.origin, ent, flySpeed, true);
 	move.toAreaNum = goal.areaNum;
-	move.goalEntity.SetEntity(ent);
-	move.moveCommand = MOVE_TO_COVER;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.startTime = gameLocal.time;
-	move.speed = flySpeed;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
 	return true;
 }
 
 bool kuAI::SlideToPosition(const kuVec3& pos, float time) {
 	StopMove(MOVE_STATUS_DONE);
-	move.moveDest = pos;
-	move.goalEntity.SetEntity(nullptr);
-	move.moveCommand = MOVE_SLIDE_TO_POSITION;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.startTime = gameLocal.time;
+	BeginMove(MOVE_SLIDE_TO_POSITION, pos, nullptr, 0.0f, false);
 	move.duration = kuPhysics::SnapTimeToPhysicsFrame(kuSecondsToMs(time));
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, false);
 	if (move.duration > 0) {
 		move.moveDir = (pos - physicsObj.GetOrigin()) / (static_cast<float>(move.duration) / 1000.0f);
 		if (move.moveType != MOVETYPE_FLY) {
 			move.moveDir.z = 0.0f;
 		}
 		move.speed = move.moveDir.Length();
+	}
+	return true;
+}
+
+bool kuAI::RoutePursuit(kuVec3& pos, moveCommand_t command) {
+	move.toAreaNum = 0;
+	if (aas != nullptr) {
+		move.toAreaNum = PointReachableAreaNum(pos);
+		aas->PushPointIntoAreaNum(move.toAreaNum, pos);
+		const kuVec3& org = physicsObj.GetOrigin();
+		aasPath_s path;
+		if (!PathToGoal(path, PointReachableAreaNum(org), org, move.toAreaNum, pos)) {
+			SetLink(AI_DEST_UNREACHABLE, true);
+			return false;
+		}
+		return true;
+	}
+	if (move.moveCommand == command) {
+		move.moveDest = pos;
+		return false;
+	}
+	if (!NewWanderDir(pos)) {
+		return MoveUnreachable();
 	}
 	return true;
 }
@@ -293,31 +269,9 @@ bool kuAI::MoveToEntity(kuEntity* ent) {
 		StopMove(MOVE_STATUS_DONE);
 		return true;
 	}
-
-	int areaNum = 0;
-	move.toAreaNum = 0;
-	if (aas != nullptr) {
-		move.toAreaNum = PointReachableAreaNum(pos);
-		aas->PushPointIntoAreaNum(move.toAreaNum, pos);
-		const kuVec3& org = physicsObj.GetOrigin();
-		areaNum = PointReachableAreaNum(org);
-		aasPath_s path;
-		if (!PathToGoal(path, areaNum, org, move.toAreaNum, pos)) {
-			SetLink(AI_DEST_UNREACHABLE, true);
-			return false;
-		}
-	} else {
-		if (move.moveCommand == MOVE_TO_ENTITY) {
-			move.moveDest = pos;
-			return false;
-		}
-		if (!NewWanderDir(pos)) {
-			StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-			SetLink(AI_DEST_UNREACHABLE, true);
-			return false;
-		}
+	if (!RoutePursuit(pos, MOVE_TO_ENTITY)) {
+		return false;
 	}
-
 	if (move.moveCommand != MOVE_TO_ENTITY || move.goalEntity.GetEntity() != ent) {
 		move.startTime = gameLocal.time;
 		move.goalEntity.SetEntity(ent);
@@ -325,11 +279,8 @@ bool kuAI::MoveToEntity(kuEntity* ent) {
 	}
 	move.moveDest = pos;
 	move.goalEntityOrigin = ent->GetPhysics()->GetOrigin();
-	move.moveStatus = MOVE_STATUS_MOVING;
 	move.speed = flySpeed;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
+	MoveUnderWay(true);
 	return true;
 }
 
@@ -346,25 +297,13 @@ bool kuAI::MoveToPosition(const kuVec3& pos) {
 		const int areaNum = PointReachableAreaNum(physicsObj.GetOrigin());
 		aasPath_s path;
 		if (!PathToGoal(path, areaNum, physicsObj.GetOrigin(), move.toAreaNum, org)) {
-			StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-			SetLink(AI_DEST_UNREACHABLE, true);
-			return false;
+			return MoveUnreachable();
 		}
 	}
 	if (move.toAreaNum == 0 && !NewWanderDir(org)) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+		return MoveUnreachable();
 	}
-	move.moveDest = org;
-	move.goalEntity.SetEntity(nullptr);
-	move.moveCommand = MOVE_TO_POSITION;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.startTime = gameLocal.time;
-	move.speed = flySpeed;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
+	BeginMove(MOVE_TO_POSITION, org, nullptr, flySpeed, true);
 	return true;
 }
 
@@ -376,37 +315,15 @@ bool kuAI::MoveToEnemy() {
 	}
 	if (ReachedPos(lastVisibleReachableEnemyPos, MOVE_TO_ENEMY)) {
 		if (!ReachedPos(lastVisibleEnemyPos, MOVE_TO_ENEMY) || !GetLink(AI_ENEMY_VISIBLE)) {
-			StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-			SetLink(AI_DEST_UNREACHABLE, true);
-			return false;
+			return MoveUnreachable();
 		}
 		StopMove(MOVE_STATUS_DONE);
 		return true;
 	}
-
 	kuVec3 pos = lastVisibleReachableEnemyPos;
-	move.toAreaNum = 0;
-	if (aas != nullptr) {
-		move.toAreaNum = PointReachableAreaNum(pos);
-		aas->PushPointIntoAreaNum(move.toAreaNum, pos);
-		const int areaNum = PointReachableAreaNum(physicsObj.GetOrigin());
-		aasPath_s path;
-		if (!PathToGoal(path, areaNum, physicsObj.GetOrigin(), move.toAreaNum, pos)) {
-			SetLink(AI_DEST_UNREACHABLE, true);
-			return false;
-		}
-	} else {
-		if (move.moveCommand == MOVE_TO_ENEMY) {
-			move.moveDest = pos;
-			return false;
-		}
-		if (!NewWanderDir(pos)) {
-			StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-			SetLink(AI_DEST_UNREACHABLE, true);
-			return false;
-		}
+	if (!RoutePursuit(pos, MOVE_TO_ENEMY)) {
+		return false;
 	}
-
 	if (move.moveCommand != MOVE_TO_ENEMY) {
 		move.moveCommand = MOVE_TO_ENEMY;
 		move.startTime = gameLocal.time;
@@ -414,27 +331,18 @@ bool kuAI::MoveToEnemy() {
 	move.moveDest = pos;
 	move.goalEntity.SetEntity(enemyEnt);
 	move.speed = flySpeed;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_DEST_UNREACHABLE, false);
-	SetLink(AI_FORWARD, true);
+	MoveUnderWay(true);
 	return true;
 }
 
 bool kuAI::WanderAround() {
 	StopMove(MOVE_STATUS_DONE);
-	move.moveDest = physicsObj.GetOrigin() + kuRowTimes(viewAxis[0], physicsObj.GetGravityAxis()) * 256.0f;
-	if (!NewWanderDir(move.moveDest)) {
-		StopMove(MOVE_STATUS_DEST_UNREACHABLE);
-		SetLink(AI_DEST_UNREACHABLE, true);
-		return false;
+	const kuVec3 dest = physicsObj.GetOrigin() + kuRowTimes(viewAxis[0], physicsObj.GetGravityAxis()) * 256.0f;
+	move.moveDest = dest;
+	if (!NewWanderDir(dest)) {
+		return MoveUnreachable();
 	}
-	move.moveCommand = MOVE_WANDER;
-	move.moveStatus = MOVE_STATUS_MOVING;
-	move.startTime = gameLocal.time;
-	move.speed = flySpeed;
-	SetLink(AI_MOVE_DONE, false);
-	SetLink(AI_FORWARD, true);
+	BeginMove(MOVE_WANDER, dest, nullptr, flySpeed, true);
 	return true;
 }
 

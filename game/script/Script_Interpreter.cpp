@@ -942,7 +942,7 @@ bool kuInterpreter::MarshalArgs(const function_t* func, int start, intptr_t data
 		}
 		unsigned char* arg = &localstack[pos];
 		switch (format[i]) {
-			case 'e': {
+			case D_EVENT_ENTITY: {
 				kuEntity* ent = ResolveEntity(ReadInt(arg));
 				if (ent == nullptr) {
 					Warning("Entity not found for event '%s'. Terminating thread.", ev->GetName());
@@ -952,7 +952,7 @@ bool kuInterpreter::MarshalArgs(const function_t* func, int start, intptr_t data
 				data[i] = reinterpret_cast<intptr_t>(ent);
 				break;
 			}
-			case 'E':
+			case D_EVENT_ENTITY_NULL:
 				data[i] = reinterpret_cast<intptr_t>(ResolveEntity(ReadInt(arg)));
 				break;
 			case 's':

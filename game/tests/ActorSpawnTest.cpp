@@ -64,7 +64,7 @@ const struct {
     {"setState", "s", 0},
     {"getState", "", 's'},
     {"hasEnemies", "", 'd'},
-    {"nextEnemy", "E", 'e'},
+    {"nextEnemy", "e", 'e'},
     {"closestEnemyToPoint", "v", 'e'},
     {"getHead", "", 'e'},
     {"stopSound", "dd", 0},

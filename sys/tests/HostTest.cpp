@@ -119,6 +119,39 @@ TEST_F(HostTest, FatalErrorExitsOneWithItsTextOnStandardError) {
 	EXPECT_NE(Out("error").find("host error 42\n"), std::string::npos);
 }
 
+// A sanitizer report reaches a started program's error output even when the program has its standard error
+// elsewhere at that moment (as the engine does while the audio library opens); the options the test runs with,
+// or a run's own, still hold, and each run shows only its own reports.
+TEST_F(HostTest, ASanitizerReportOfAStartedProgramFollowsItsErrorOutput) {
+	// writes "race <n>" where the options' log path points (when they name one), with its own standard error gone,
+	// and exits as the sanitizer does
+	const std::string script =
+	    "exec 2>/dev/null; echo \"$TSAN_OPTIONS\"; case $TSAN_OPTIONS in *log_path=/*) "
+	    "p=${TSAN_OPTIONS##*log_path=}; p=${p%% *}; echo race $1 >\"$p.$$\";; esac; echo lost >&2; exit 66";
+	struct Case {
+		std::vector<std::string> env;
+		const char* options;
+	} cases[] = {{{}, "halt_on_error=1"}, {{"TSAN_OPTIONS=report_thread_leaks=0"}, "report_thread_leaks=0"}};
+	const char* before = getenv("TSAN_OPTIONS");
+	const std::string kept = before != nullptr ? before : "";
+	setenv("TSAN_OPTIONS", "halt_on_error=1", 1);
+	for (const Case& c : cases) {
+		for (const char* n : {"1", "2"}) {
+			const kuProgramRun run = kuRunProgram(dir, "/bin/sh", {"-c", script, "sh", n}, "/dev/null", c.env);
+			EXPECT_EQ(run.status, 66);
+			EXPECT_EQ(run.out.find(c.options), 0u) << run.out;
+			EXPECT_NE(run.err.find(std::string("race ") + n + "\n"), std::string::npos) << run.err;
+			EXPECT_EQ(run.err.find(std::string("race ") + (n[0] == '1' ? "2" : "1")), std::string::npos) << run.err;
+			EXPECT_EQ(run.err.find("lost"), std::string::npos) << run.err;
+		}
+	}
+	if (before != nullptr) {
+		setenv("TSAN_OPTIONS", kept.c_str(), 1);
+	} else {
+		unsetenv("TSAN_OPTIONS");
+	}
+}
+
 TEST_F(HostTest, ShowsPathsTimesListingsAndProcessorFacts) {
 	const std::string listed = dir + "/listed";
 	mkdir(listed.c_str(), 0700);

@@ -5,6 +5,7 @@
 // with the per-user folders inside a test's own folder so runs never see the
 // real user's saves, lock or configuration.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -104,8 +105,53 @@ inline int kuWaitProgram(pid_t pid) {
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// extraEnv with ThreadSanitizer's reports sent to files "sanitizer.<pid>" in dir: the engine hands its standard
+// error to the audio library for a moment now and then, and a report written meanwhile would be lost. The
+// options are extraEnv's own TSAN_OPTIONS when it has one, else the test's.
+inline std::vector<std::string> kuWithSanitizerLog(const std::string& dir, std::vector<std::string> extraEnv) {
+	const std::string name = "TSAN_OPTIONS=";
+	auto own = std::find_if(extraEnv.begin(), extraEnv.end(),
+	                        [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+	const char* inherited = getenv("TSAN_OPTIONS");
+	const std::string options = own != extraEnv.end()  ? own->substr(name.size())
+	                            : inherited != nullptr ? inherited
+	                                                   : "";
+	const std::string entry = name + options + " log_path=" + dir + "/sanitizer";
+	if (own != extraEnv.end()) {
+		*own = entry;
+	} else {
+		extraEnv.push_back(entry);
+	}
+	return extraEnv;
+}
+
+// The text of the sanitizer reports that processes started in dir wrote, each after a line naming its file;
+// the files are removed, so a later run in dir shows only its own.
+inline std::string kuSanitizerReports(const std::string& dir) {
+	std::string text;
+	DIR* d = opendir(dir.c_str());
+	if (d == nullptr) {
+		return text;
+	}
+	std::vector<std::string> names;
+	for (dirent* e = readdir(d); e != nullptr; e = readdir(d)) {
+		if (strncmp(e->d_name, "sanitizer.", 10) == 0) {
+			names.emplace_back(e->d_name);
+		}
+	}
+	closedir(d);
+	std::sort(names.begin(), names.end());
+	for (const std::string& n : names) {
+		const std::string path = dir + "/" + n;
+		text += "--- " + path + "\n" + kuReadWholeFile(path);
+		unlink(path.c_str());
+	}
+	return text;
+}
+
 // Starts exe with args; standard input from input, standard output and error into dir's "engine.out" and
-// "engine.err", and the environment of kuProgramEnvironment(dir, extraEnv). The process id.
+// "engine.err", and the environment of kuProgramEnvironment(dir, extraEnv) with kuWithSanitizerLog. The process
+// id.
 inline pid_t kuStartProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
                             const std::string& input = "/dev/null", const std::vector<std::string>& extraEnv = {}) {
 	posix_spawn_file_actions_t actions;
@@ -114,17 +160,18 @@ inline pid_t kuStartProgram(const std::string& dir, const char* exe, const std::
 	const std::string outPath = dir + "/engine.out", errPath = dir + "/engine.err";
 	posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 	posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-	const pid_t pid = kuSpawnProgram(exe, args, actions, kuProgramEnvironment(dir, extraEnv));
+	const pid_t pid = kuSpawnProgram(exe, args, actions, kuProgramEnvironment(dir, kuWithSanitizerLog(dir, extraEnv)));
 	posix_spawn_file_actions_destroy(&actions);
 	return pid;
 }
 
-// What a process of kuStartProgram wrote, once it has ended with status.
+// What a process of kuStartProgram wrote, once it has ended with status; its sanitizer reports follow its
+// standard error.
 inline kuProgramRun kuProgramOutput(const std::string& dir, int status) {
 	kuProgramRun run;
 	run.status = status;
 	run.out = kuReadWholeFile(dir + "/engine.out");
-	run.err = kuReadWholeFile(dir + "/engine.err");
+	run.err = kuReadWholeFile(dir + "/engine.err") + kuSanitizerReports(dir);
 	return run;
 }
 

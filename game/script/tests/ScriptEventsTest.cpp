@@ -530,6 +530,39 @@ TEST_F(ScriptEventsTest, EntityEventsPlaceKeysTargetsAndDistances) {
 	EXPECT_EQ(Entity("huge"), 0);  // past the int range: no target, and no undefined conversion
 }
 
+// An event's entity argument that must be there ends the script's thread when it names none, with a warning; one
+// that may be none reaches the event as none.
+TEST_F(ScriptEventsTest, NoEntityEndsTheThreadOnlyWhereTheEventNeedsOne) {
+	Spawn<kuProbeEntity>("box", kuProbe::Box(kuVec3(0, 0, 0), 4));
+	struct Case {
+		const char* call;
+		const char* event;
+		bool ends;
+	} cases[] = {
+	    {"$box.bind($null_entity)", "bind", true},
+	    {"sys.waitFor($null_entity)", "waitFor", true},
+	    {"sys.tracePoint('0 0 0', '0 0 1', 1, $null_entity)", "tracePoint", true},
+	    {"$box.activate($null_entity)", "activate", false},
+	    {"$box.setOwner($null_entity)", "setOwner", false},
+	    {"got = $box.touches($null_entity)", "touches", false},
+	};
+	std::string text = "float got = -1;\n";
+	for (size_t i = 0; i < std::size(cases); i++) {
+		text += "float after" + std::to_string(i) + ";\nvoid call" + std::to_string(i) + "() {\n\t" + cases[i].call +
+		        ";\n\tafter" + std::to_string(i) + " = 1;\n}\n";
+	}
+	Compile(text);
+	for (size_t i = 0; i < std::size(cases); i++) {
+		const Case& c = cases[i];
+		testCommon.Clear();
+		EXPECT_EQ(Run(("call" + std::to_string(i)).c_str()), "<no error>") << c.call;
+		EXPECT_EQ(Float(("after" + std::to_string(i)).c_str()), c.ends ? 0.0f : 1.0f) << c.call;
+		const std::string warning = std::string("Entity not found for event '") + c.event + "'. Terminating thread.";
+		EXPECT_EQ(Warned(warning.c_str()), c.ends ? 1 : 0) << c.call;
+	}
+	EXPECT_EQ(Float("got"), 0.0f);
+}
+
 TEST_F(ScriptEventsTest, BindingAndShaderParametersOfEntities) {
 	// entities on their default static physics, which keeps a bound origin in the master's frame
 	auto point = [](const char* name, const char* origin) {

@@ -34,7 +34,7 @@ const testing::Environment* const environment = testing::AddGlobalTestEnvironmen
 
 // An event no class answers, declared by the scripts below.
 const kuEventDef EV_InterpTestName("interpTestName", "f", 's');
-const kuEventDef EV_InterpScale("interpScale", "edsv", 'f');
+const kuEventDef EV_InterpScale("interpScale", "Edsv", 'f');
 const kuEventDef EV_InterpMulti("interpMulti", "f");
 const kuEventDef EV_InterpReport("interpReport", "f");
 
@@ -229,7 +229,7 @@ TEST_F(ScriptInterpreterTest, EventsReceiveTheirArgumentsAndAMissingEntityEndsTh
 	EXPECT_EQ(probe->received, (std::vector<std::string>{"probe 2 txt 1 2 3"}));
 	EXPECT_EQ(GlobalFloat("got"), 3.0f);
 
-	// "e" that names no entity: a warning, the thread dies with its arguments popped
+	// "E" that names no entity: a warning, the thread dies with its arguments popped
 	probe->received.clear();
 	roles.Clear();
 	kuThread* thread = new kuThread(gameLocal.program.FindFunction("missing"));

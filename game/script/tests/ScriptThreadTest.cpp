@@ -47,7 +47,7 @@ const kuEventDef EV_ThrWaitFor("thrWaitFor", "e");
 const kuEventDef EV_ThrWaitThread("thrWaitThread", "d");
 const kuEventDef EV_ThrString("thrString", "d", 's');
 const kuEventDef EV_ThrVector("thrVector", nullptr, 'v');
-const kuEventDef EV_ThrEntity("thrEntity", "E", 'e');
+const kuEventDef EV_ThrEntity("thrEntity", "e", 'e');
 const kuEventDef EV_ThrInt("thrInt", "f", 'd');
 
 // The waits a script asks for, through the running thread, and a log of "text#thread@time".
