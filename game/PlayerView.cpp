@@ -36,3 +36,14 @@ void kuPlayerView::DamageImpulse(const kuVec3& localKickDir, const kuDict* damag
 	kickAmplitude = damageDef->GetFloat("kick_amplitude");
 	kickStartTime = gameLocal.time;
 }
+
+int kuPlayerView::AddWarp(const kuVec3&, float, float, float, float) {
+	warpEnabled = true;
+	warpStartTime = gameLocal.realClientTime;
+	return 1;
+}
+
+void kuPlayerView::FreeWarp(int) {
+	warpEnabled = false;
+	warpStartTime = gameLocal.realClientTime;
+}

@@ -34,6 +34,12 @@ public:
 	kuVec4 fadeColor = kuVec4(0.0f, 0.0f, 0.0f, 0.0f);
 	float fadeRate = 0.0f;
 	int fadeTime = 0;  // client time the fade ends, 0 when none runs
+
+	// The full-screen warp switched on until freed; its place, size and time are not used. A handle.
+	int AddWarp(const kuVec3& origin, float x, float y, float size, float time);
+	void FreeWarp(int id);
+	bool warpEnabled = false;
+	int warpStartTime = 0;  // ms
 };
 
 #endif
