@@ -12,6 +12,7 @@
 #include "framework/console/UsercmdGen.h"
 #include "game/AchievementManager.h"
 #include "game/Actor.h"
+#include "game/AimAssist.h"
 #include "game/GameEdit.h"
 #include "game/PlayerView.h"
 #include "game/physics/Physics_Player.h"
@@ -813,6 +814,10 @@ public:
 	void StopAbysstime(bool quick);
 	void Event_StopAbysstime(int mode);
 	void UpdatePowerupHud();
+
+	// Game-pad aim help, updated each tick; the command generator reads the local player's.
+	kuAimAssist aimAssist;
+	const kuAimAssist* GetAimAssist() const { return &aimAssist; }
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);
