@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
@@ -356,6 +358,43 @@ TEST_F(AimAssistTest, TheGameHandsTheLocalPlayersOutputsToTheCommandGenerator) {
 	gameLocal.GetAimAssistAngles(a);
 	EXPECT_EQ(a, ang_zero) << "no local player";
 	EXPECT_EQ(gameLocal.GetAimAssistSensitivity(), 1.0f);
+}
+
+// The command generator reads between ticks from the main thread while the game thread may be in the next
+// update: every read is one whole update's pair of angles and its friction, never a mix.
+TEST_F(AimAssistTest, OutputsReadFromAnotherThreadAreEachOneWholeUpdate) {
+	kuEntity* left = Target(Ahead(400, 30, -20));
+	Move(50.0f);
+	player->aimAssist.Update();
+	const kuAngles a = player->aimAssist.GetAngleCorrection();
+	const float fa = player->aimAssist.GetFrictionScalar();
+	delete left;
+	kuEntity* right = Target(Ahead(300, -50, 25));
+	player->aimAssist.Update();
+	const kuAngles b = player->aimAssist.GetAngleCorrection();
+	ASSERT_NE(a, b);
+
+	std::atomic<bool> done{false};
+	std::atomic<int> mixed{0};
+	std::thread reader([&] {
+		while (!done.load()) {
+			kuAngles got;
+			gameLocal.GetAimAssistAngles(got);
+			const float f = gameLocal.GetAimAssistSensitivity();
+			if (!(got == a || got == b || got == ang_zero) || !(f == fa || f <= 1.0f)) {
+				mixed++;
+			}
+		}
+	});
+	for (int i = 0; i < 2000; i++) {
+		right->GetPhysics()->SetOrigin(i % 2 == 0 ? Ahead(400, 30, -20) : Ahead(300, -50, 25));
+		right->UpdateVisuals();
+		player->aimAssist.Update();
+	}
+	done = true;
+	reader.join();
+	EXPECT_EQ(mixed.load(), 0);
+	delete right;
 }
 
 TEST_F(AimAssistTest, AnActorIsAimedAtByItsHeadPointAndItsEye) {
