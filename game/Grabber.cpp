@@ -84,8 +84,14 @@ void kuGrabber::Initialize() {
 			beam.SetEntity(b);
 		}
 	}
+	FindSounds();
 	endTime = 0;
 	trace_dist = DEFAULT_REACH;
+}
+
+void kuGrabber::FindSounds() {
+	releaseSound = declManager->FindSound("grabber_release");
+	dropSound = declManager->FindSound("grabber_maindrop");
 }
 
 bool kuGrabber::grabbableAI(const char* className) {
@@ -203,8 +209,7 @@ void kuGrabber::StopDrag(bool dropOnly) {
 			const kuVec3 forward = thePlayer->firstPersonViewAxis[0];
 			ent->ApplyImpulse(thePlayer, id, ent->GetPhysics()->GetOrigin(),
 			                  forward * THROW_SPEED * ent->GetPhysics()->GetMass(id));
-			thePlayer->StartSoundShader(declManager->FindSound("grabber_release"), SND_CHANNEL_GRABBER, 0, false,
-			                            nullptr);
+			thePlayer->StartSoundShader(releaseSound, SND_CHANNEL_GRABBER, 0, false, nullptr);
 			if (projectile) {
 				kuProjectile* proj = static_cast<kuProjectile*>(ent);
 				AimProjectile(proj, thePlayer->firstPersonViewAxis);
@@ -225,8 +230,7 @@ void kuGrabber::StopDrag(bool dropOnly) {
 		} else {
 			ent->GetPhysics()->SetLinearVelocity(vec3_origin, id);
 			if (thePlayer != nullptr) {
-				thePlayer->StartSoundShader(declManager->FindSound("grabber_maindrop"), SND_CHANNEL_GRABBER, 0, false,
-				                            nullptr);
+				thePlayer->StartSoundShader(dropSound, SND_CHANNEL_GRABBER, 0, false, nullptr);
 			}
 			if (ent->IsType(kuExplodingBarrel::Type)) {
 				kuExplodingBarrel* barrel = static_cast<kuExplodingBarrel*>(ent);
@@ -473,6 +477,7 @@ T* ReadEntityOf(kuRestoreGame* savefile, const char* what) {
 
 void kuGrabber::Restore(kuRestoreGame* savefile) {
 	// the beams come from the save: spawning new ones in the middle of a restore would leave them orphaned
+	FindSounds();
 	endTime = 0;
 	trace_dist = DEFAULT_REACH;
 	dragEnt.SetEntity(ReadEntityOf<kuEntity>(savefile, "held object"));

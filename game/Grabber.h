@@ -9,6 +9,8 @@
 #include "game/Misc.h"
 #include "game/physics/Force.h"
 
+class kuSoundShader;
+
 class kuPlayer;
 
 class kuGrabber : public kuEntity {
@@ -81,6 +83,10 @@ private:
 	int warpId = -1;
 
 	int oldImpulseSequence = 0;  // the owner's when the drag began; not saved
+	// found while the map loads: the game thread may not load declarations
+	const kuSoundShader* releaseSound = nullptr;
+	const kuSoundShader* dropSound = nullptr;
+	void FindSounds();
 
 	// The held object's distance from the goal right now.
 	float DistanceToGoal() const;

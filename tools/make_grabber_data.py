@@ -6,6 +6,7 @@ may not) and a long room to throw in.
     def/grabber.def              weapon_grabber, item_weapon_grabber, moveable_grabber_crate, ragdoll_grabber_small,
                                  monster_beast_mite (held alive), monster_grabber_big (not)
     script/weapon_grabber.script the grabber's script object (included by the main script)
+    sound/grabber.sndshd, sound/grabber/*.wav  the throw's and the drop's sounds (sox)
     maps/game/grabbertest.map    a room 1536 long with the start at one end facing down it, and before it a
                                  stand with a crate on it at eye height, a second crate beside it
     maps/game/grabbertest.proc   its world (make_world.py), as testbox's
@@ -30,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
 import make_game_data  # noqa: E402
+import make_moveable_data  # noqa: E402
 
 DEFS = """// The grabber and what it carries: made by tools/make_grabber_data.py
 
@@ -204,6 +206,22 @@ void main() {
 }
 """
 
+SOUND_SHADERS = """// The grabber's sounds: made by tools/make_grabber_data.py.
+sound grabber_release {
+	sound/grabber/release.wav
+}
+
+sound grabber_maindrop {
+	sound/grabber/maindrop.wav
+}
+"""
+
+# name: sox synthesis arguments after "synth"
+TONES = {
+    "release": ["0.2", "sine", "300-900", "fade", "0", "0.2", "0.15"],
+    "maindrop": ["0.15", "sine", "400-150", "fade", "0", "0.15", "0.1"],
+}
+
 ROOM_MIN = (0, -128, -128)
 ROOM_MAX = (1536, 128, 128)
 
@@ -297,6 +315,9 @@ def main(argv):
     base = argv[1]
     make_game_data.write_if_changed(os.path.join(base, "def", "grabber.def"), DEFS)
     make_game_data.write_if_changed(os.path.join(base, "script", "weapon_grabber.script"), SCRIPT)
+    make_game_data.write_if_changed(os.path.join(base, "sound", "grabber.sndshd"), SOUND_SHADERS)
+    for name, synth in TONES.items():
+        make_moveable_data.write_tone(os.path.join(base, "sound", "grabber", name + ".wav"), synth)
     make_game_data.write_if_changed(os.path.join(base, "maps", "game", "grabbertest.map"), grabber_map())
     make_game_data.write_if_changed(os.path.join(base, "maps", "game", "grabbertest.script"), MAP_SCRIPT)
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"),

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "framework/console/UsercmdGenLocal.h"
 #include "game/AimAssist.h"
 #include "game/Moveable.h"
 #include "game/tests/support/BoxGame.h"
@@ -395,6 +396,58 @@ TEST_F(AimAssistTest, OutputsReadFromAnotherThreadAreEachOneWholeUpdate) {
 	reader.join();
 	EXPECT_EQ(mixed.load(), 0);
 	delete right;
+}
+
+// The engine whose game is this test's: the command generator asks it for the aim help.
+class GameRoles : public kuBoxGame::RoleCommon {
+public:
+	kuGame* Game() override { return &gameLocal; }
+};
+
+// A clock and no input: the view turns only by what the game adds.
+class StillDevices : public kuUsercmdDevices {
+public:
+	int now = 1000;
+	int Milliseconds() override { return now; }
+	int PollMouse(int[256][2]) override { return 0; }
+	int PollKeyboard() override { return 0; }
+	int ReturnKeyboard(int, int&, bool&) override { return 0; }
+	void EndKeyboard() override {}
+	int PollJoystick(int) override { return 0; }
+	bool ReturnJoystick(int, int&, int&) override { return false; }
+	void EndJoystick() override {}
+};
+
+TEST_F(AimAssistTest, TheCommandGeneratorAddsTheCorrectionToTheNextCommandsAngles) {
+	kuEntity* t = Target(Ahead(400, 30, -20));
+	Move(50.0f);
+	player->aimAssist.Update();
+	const kuAngles correction = player->aimAssist.GetAngleCorrection();
+	ASSERT_NE(correction.yaw, 0.0f);
+	ASSERT_NE(correction.pitch, 0.0f);
+
+	GameRoles engine;
+	kuLib::common = &engine;
+	::common = &engine;
+	StillDevices dev;
+	kuUsercmdGenLocal& gen = localUsercmdGen;
+	gen.SetDevices(&dev);
+	gen.InitForNewMap();
+	gen.BuildCurrentUsercmd(-1);
+	const kuAngles before = gen.ViewAngles();
+	for (int i = 1; i <= 3; i++) {
+		dev.now += 16;
+		gen.BuildCurrentUsercmd(0);
+		EXPECT_NEAR(gen.ViewAngles().yaw, before.yaw + correction.yaw * i, 1e-4) << i;
+		EXPECT_NEAR(gen.ViewAngles().pitch, before.pitch + correction.pitch * i, 1e-4) << i;
+	}
+	const usercmd_t cmd = gen.GetCurrentUsercmd();
+	EXPECT_EQ(cmd.angles[1], static_cast<int16_t>(static_cast<int>(gen.ViewAngles().yaw * 65536.0f / 360.0f)));
+	gen.SetDevices(nullptr);
+	gen.InitForNewMap();
+	kuLib::common = &roles;
+	::common = &roles;
+	delete t;
 }
 
 TEST_F(AimAssistTest, AnActorIsAimedAtByItsHeadPointAndItsEye) {
