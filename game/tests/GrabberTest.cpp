@@ -187,6 +187,13 @@ protected:
 		player->usercmd.buttons = attack ? BUTTON_ATTACK : 0;
 		return holder->grabber.Update(player, hide);
 	}
+	static int Beams() {
+		int n = 0;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			n += gameLocal.entities[i] != nullptr && gameLocal.entities[i]->IsType(kuBeam::Type) ? 1 : 0;
+		}
+		return n;
+	}
 	int Throws(const std::string& who) const {
 		int n = 0;
 		for (const Impulse& i : Impulses()) {
@@ -453,6 +460,7 @@ TEST_F(GrabberTest, AHoldSavedAndRestoredHoldsTheSameObjectAndSavesTheSameBytes)
 	Advance(400);
 	ASSERT_EQ(Update(true), kuGrabber::HOLDING);
 	holder->grabber.SetDragDistance(300.0f);
+	const int beams = Beams();
 	const kuGameSaves::save_t save = kuGameSaves::Save();
 	const int endTime = holder->grabber.GetHoldEndTime();
 
@@ -467,6 +475,7 @@ TEST_F(GrabberTest, AHoldSavedAndRestoredHoldsTheSameObjectAndSavesTheSameBytes)
 	EXPECT_FLOAT_EQ(back->grabber.GetDragDistance(), 300.0f);
 	EXPECT_NE(back->grabber.GetBeam(), nullptr);
 	EXPECT_EQ(back->grabber.GetBeam()->GetTarget(), back->grabber.GetBeamEnd());
+	EXPECT_EQ(Beams(), beams) << "the restore makes no beams of its own";
 	EXPECT_EQ(back->grabber.GetLocalPlayerPoint(), kuVec3(72.0f, 0.0f, 0.0f));
 	EXPECT_EQ(back->grabber.GetLastFiredTime(), -1000);
 	EXPECT_EQ(crate->GetPhysics()->GetGravity(), vec3_origin) << "still held without gravity";
