@@ -2,6 +2,7 @@
 
 #include "game/Grabber.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "framework/Common.h"
@@ -255,7 +256,8 @@ void kuGrabber::StopDrag(bool dropOnly) {
 }
 
 int kuGrabber::Update(kuPlayer* player, bool hide) {
-	if (lastFiredTime + COOLDOWN_MS > gameLocal.time) {
+	// times from a save may be anywhere in range: the sums are taken wide
+	if (static_cast<int64_t>(lastFiredTime) + COOLDOWN_MS > gameLocal.time) {
 		return RELEASED;
 	}
 	if (hide) {
@@ -385,7 +387,7 @@ int kuGrabber::Update(kuPlayer* player, bool hide) {
 			dragFailTime = gameLocal.slowTimeGroup.time;
 			return HOLDING;
 		}
-		if (gameLocal.slowTimeGroup.time - dragFailTime <= OUT_OF_REACH_MS) {
+		if (static_cast<int64_t>(gameLocal.slowTimeGroup.time) - dragFailTime <= OUT_OF_REACH_MS) {
 			return HOLDING;
 		}
 	}
@@ -400,7 +402,8 @@ void kuGrabber::ApplyShake() {
 		return;
 	}
 	const float hold = g_grabberHoldSeconds.GetFloat() * 1000.0f;
-	const float progress = hold > 0.0f ? 1.0f - static_cast<float>(endTime - gameLocal.time) / hold : 1.0f;
+	const float left = static_cast<float>(static_cast<int64_t>(endTime) - gameLocal.time);
+	const float progress = hold > 0.0f ? 1.0f - left / hold : 1.0f;
 	if (progress < 0.8f) {
 		return;
 	}
