@@ -1830,3 +1830,15 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 void kuGameLocal::Preload(const kuPreloadManifest& manifest) {
 	animationLib.Preload(manifest);
 }
+
+void kuGameLocal::GetAimAssistAngles(kuAngles& angles) {
+	angles = ang_zero;
+	if (const kuPlayer* player = GetLocalPlayer()) {
+		angles = player->GetAimAssist()->GetAngleCorrection();
+	}
+}
+
+float kuGameLocal::GetAimAssistSensitivity() {
+	const kuPlayer* player = GetLocalPlayer();
+	return player != nullptr ? player->GetAimAssist()->GetFrictionScalar() : 1.0f;
+}

@@ -337,6 +337,9 @@ public:
 	                    int randSeed) override;
 	void MapShutdown() override;
 	void CacheDictionaryMedia(const kuDict* dict) override;
+	// The local player's aim-assist outputs: zero angles and 1.0 without a local player.
+	void GetAimAssistAngles(kuAngles& angles) override;
+	float GetAimAssistSensitivity() override;
 	void Preload(const kuPreloadManifest& manifest) override;
 	void RunFrame(kuUserCmdMgr& cmdMgr, gameReturn_t& ret) override;
 	void ClientRunFrame(kuUserCmdMgr& cmdMgr, bool lastFrameInBatch, gameReturn_t& ret) override;

@@ -407,4 +407,31 @@ private:
 	bool playerOriented = false;  // faces the local player's view
 };
 
+// One end of a drawn beam: a beam targets another and is drawn from itself to it; each keeps the drawn end
+// point up to date as the other moves, and activation shows and hides it.
+class kuBeam : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuBeam);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void Show() override;
+
+	void SetMaster(kuBeam* masterEnt) { master.SetEntity(masterEnt); }
+	// The drawn end point (shader parameters 8 to 10); the visuals refresh only when it changes.
+	void SetBeamTarget(const kuVec3& origin);
+	kuBeam* GetTarget() const { return target.GetEntity(); }
+	kuBeam* GetMaster() const { return master.GetEntity(); }
+
+private:
+	kuEntityPtr<kuBeam> target;  // the beam drawn to
+	kuEntityPtr<kuBeam> master;  // the beam drawn to this one
+
+	void Event_MatchTarget();
+	void Event_Activate(kuEntity* activator);
+};
+
 #endif

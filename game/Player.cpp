@@ -536,6 +536,7 @@ void kuPlayer::Init() {
 
 	achievementManager.Init(this);
 	flashlightBattery = flashlight_batteryDrainTimeMS.GetInteger();
+	aimAssist.Init(this);
 
 	// looked up here, at the spawn: the tick may run where declarations cannot load
 	if (laserSightHandle != -1 && gameLocal.gameRenderWorld != nullptr) {

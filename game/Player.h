@@ -12,6 +12,7 @@
 #include "framework/console/UsercmdGen.h"
 #include "game/AchievementManager.h"
 #include "game/Actor.h"
+#include "game/AimAssist.h"
 #include "game/GameEdit.h"
 #include "game/PlayerIcon.h"
 #include "game/PlayerView.h"
@@ -910,6 +911,10 @@ public:
 	void Event_StartWarp();
 	void Event_ToggleBloom(int on);
 	void Event_SetBloomParms(float speed, float intensity);
+
+	// Game-pad aim help, updated each tick; the command generator reads the local player's.
+	kuAimAssist aimAssist;
+	const kuAimAssist* GetAimAssist() const { return &aimAssist; }
 
 protected:
 	void Event_SelectWeapon(const char* weaponName);

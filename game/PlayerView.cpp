@@ -268,11 +268,13 @@ void kuPlayerView::ScreenFade() {
 	}
 }
 
-void kuPlayerView::AddWarp(kuVec3, float, float, float, float) {
+int kuPlayerView::AddWarp(kuVec3, float, float, float, float) {
 	Prepare();
 	if (FullscreenFX_Warp* warp = static_cast<FullscreenFX_Warp*>(fxManager->FindFX("warp"))) {
 		warp->EnableFX(true);
 	}
+	// one warp at a time: the handle only pairs the call with its FreeWarp
+	return 1;
 }
 
 void kuPlayerView::FreeWarp(int) {

@@ -74,7 +74,7 @@ public:
 	void ScreenFade();
 
 	// Switch the warp effect on and off; the arguments are not used.
-	void AddWarp(kuVec3 origin, float x, float y, float size, float time);
+	int AddWarp(kuVec3 origin, float x, float y, float size, float time);
 	void FreeWarp(int id);
 
 	// The player's view of this frame, one view or two eyes, with the fade over it.

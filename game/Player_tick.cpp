@@ -82,6 +82,7 @@ void kuPlayer::LogAccel(const kuVec3& dir) {
 void kuPlayer::Think() {
 	thinks++;
 	playedTimeMs += gameLocal.time - gameLocal.previousTime;
+	aimAssist.Update();
 
 	UpdateSkinSetup();
 

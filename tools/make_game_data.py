@@ -276,6 +276,9 @@ float GAME_FPS;
 // The test monsters' script object (tools/make_monster_data.py).
 #include "script/monster_test.script"
 
+// The grabber's script object (tools/make_grabber_data.py).
+#include "script/weapon_grabber.script"
+
 // The player's condition variables: the game sets them each tick, the player's states read them.
 object player_vorkmarine {
 	boolean AI_FORWARD;
@@ -436,6 +439,7 @@ entityDef player_vorkmarine {
 	"def_weapon6"	"weapon_plasmagun"
 	"def_weapon7"	"weapon_rocketlauncher"
 	"def_weapon11"	"weapon_flashlight"
+	"def_weapon12"	"weapon_grabber"
 	"weapon"	"weapon_fists,weapon_pistol,weapon_flashlight"
 	"current_weapon"	"1"
 	"weapontoggle1"	"1 0"

@@ -450,8 +450,9 @@ TEST_F(GameMapTest, ALocalRestartKeepsSpawnCountsAndClientNames) {
 		after.push_back(gameLocal.GetSpawnId(gameLocal.FindEntity(name)));
 	}
 	EXPECT_EQ(after, ids);
-	// the player's weapon and flashlight, each with its world model, go with the map and are made again
-	EXPECT_EQ(gameLocal.spawnCount, countBefore + 4);
+	// the player's weapon and flashlight, each with its world model and its grabber's two beams, go with the map
+	// and are made again
+	EXPECT_EQ(gameLocal.spawnCount, countBefore + 8);
 	// the player stays in its slot, under its name, back at the start
 	EXPECT_EQ(gameLocal.entities[0], player);
 	EXPECT_EQ(gameLocal.FindEntity("player1"), player);

@@ -141,10 +141,13 @@ TEST_F(GameSaveRestoreTest, TheBoxMapComesBackWholeAndRunsOnTheSame) {
 	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_ACTIVE);
 	// every restored entity presents itself once more, so the sleepers wait behind the others on the active list
 	std::string restored = Dump();
-	// the players' weapons and world models sleep too; each player's flashlight thinks
+	// the players' weapons, their world models and their grabbers' beams sleep too; each player's flashlight
+	// thinks
 	const std::string sleepers =
-	    " start t1 t2 player1_weapon player1_weapon_worldmodel player1_weapon_flashlight_worldmodel player2_weapon"
-	    " player2_weapon_worldmodel player2_weapon_flashlight_worldmodel kuWorldspawn_worldspawn_4094\n";
+	    " start t1 t2 player1_weapon player1_weapon_worldmodel kuBeam__13 kuBeam__14"
+	    " player1_weapon_flashlight_worldmodel kuBeam__17 kuBeam__18 player2_weapon player2_weapon_worldmodel"
+	    " kuBeam__25 kuBeam__26 player2_weapon_flashlight_worldmodel kuBeam__29 kuBeam__30"
+	    " kuWorldspawn_worldspawn_4094\n";
 	const size_t at = restored.find('\n', restored.find("\nactive ") + 1) + 1 - sleepers.size();
 	ASSERT_EQ(restored.compare(at, sleepers.size(), sleepers), 0) << restored;
 	restored.erase(at, sleepers.size() - 1);
