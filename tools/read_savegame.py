@@ -1354,6 +1354,9 @@ def main_weapon(state_path, strings_path):
         print("particle", p["name"], p["particle"] or "-", int(p["active"]), p["start"], p["joint"], int(p["smoke"]))
     for light in w["lightRecords"]:
         print("light", light["name"], int(light["active"]), light["start"], light["joint"], light["handle"])
+    end_with_trace_models(r)
+
+
 def inventory_record(r):
     """A player's inventory: limits and armour, the ammunition, clips and power-up ends, the carried items, the
     PDA menu state, PDAs, security items, videos and e-mails, pickup notices, objectives, level triggers, the HUD

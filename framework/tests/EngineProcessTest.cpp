@@ -745,8 +745,10 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 	const size_t loaded = server.out.find(" msec to load game/mp/testdm\n");
 	ASSERT_NE(loaded, std::string::npos) << server.out;
 	// the map's script is compiled again between the two lines
-	const size_t restart = server.out.find("----------- Game Map Restart ------------\nSpawning entities\n", loaded);
+	// (the players go to the spectators first, which prints its line between the two)
+	const size_t restart = server.out.find("----------- Game Map Restart ------------\n", loaded);
 	ASSERT_NE(restart, std::string::npos) << server.out;
+	EXPECT_NE(server.out.find("\nSpawning entities\n", restart), std::string::npos) << server.out.substr(restart);
 	EXPECT_NE(server.out.find(" entities spawned, 0 inhibited\n", restart), std::string::npos) << server.out;
 	EXPECT_NE(server.out.find("==== Processing events ====\n--------------------------------------\n", restart),
 	          std::string::npos)

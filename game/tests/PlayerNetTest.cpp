@@ -482,7 +482,8 @@ TEST_F(PlayerNetTest, ReadersRunOutOfMemoryAnywhereWithoutHarm) {
 	const int runs = kuTestSweepAllocationFailures([&] {
 		p->health = 100;
 		p->lastSeenRespawnEvent = 0;
-		p->spectating = false;
+		// already spectating: a change would run Spectate, whose Init restores the client's own health
+		p->spectating = true;
 		p->inventory.pickupNames.Clear();
 		Read(*p, record);
 		kuBitMsg state;

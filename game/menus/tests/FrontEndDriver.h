@@ -216,7 +216,12 @@ protected:
 		                  system(("xdotool key " + key + " >/dev/null 2>&1").c_str()) == 0;
 		return sent && (!shotAfterKey || !Screenshot().empty());
 	}
-	std::string Log() { return kuReadWholeFile(dir + "/engine.out"); }
+	// The engine's output, then any sanitizer report it wrote (kept, since reading one removes its file).
+	std::string Log() {
+		sanitizerReports += kuSanitizerReports(dir);
+		return kuReadWholeFile(dir + "/engine.out") + sanitizerReports;
+	}
+	std::string sanitizerReports;
 
 	std::string prefix = "frontend";
 	bool shotAfterKey = false;
