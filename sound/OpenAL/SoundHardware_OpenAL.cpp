@@ -2,14 +2,20 @@
 
 #include <AL/al.h>
 #include <AL/alc.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 #include "framework/Common.h"
+#include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "sound/SoundSystemLocal.h"
 #include "sys/Sys.h"
@@ -19,42 +25,80 @@ void (*classicSoundHardwareShutdown)() = nullptr;
 
 namespace {
 
-// What the audio libraries write to the terminal while a device opens (the driver's "cannot find card" and
-// the like on a machine without sound output) is taken from the standard error stream and handed to the
-// console and the log instead.
+// What the audio libraries print while a device opens (the driver's "cannot find card" and the like on a
+// machine without sound output) goes to the console's log instead of the terminal. The process's standard
+// error stream is left alone, so what other threads write to it meanwhile still reaches the terminal:
+// OpenAL writes its own log to a file of the save path that is read back here, and the ALSA driver library
+// it loads reports through a handler of ours.
+
+using alsaErrorHandler_t = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using alsaSetErrorHandler_t = int (*)(alsaErrorHandler_t handler);
+using alsaStrError_t = const char* (*)(int err);
+
+// the driver library calls the handler from whichever thread it runs in
+std::mutex alsaLock;
+bool alsaCapturing = false;
+std::string alsaText;
+alsaStrError_t alsaStrError = nullptr;
+
+void AlsaError(const char* file, int line, const char* function, int err, const char* fmt, ...) {
+	char message[1024];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(message, sizeof(message), fmt, args);
+	va_end(args);
+	char text[1536];
+	const char* reason = err == 0 ? "" : alsaStrError != nullptr ? alsaStrError(err) : strerror(err < 0 ? -err : err);
+	snprintf(text, sizeof(text), "ALSA lib %s:%i:(%s) %s%s%s\n", file, line, function, message, err == 0 ? "" : ": ",
+	         reason);
+	std::lock_guard<std::mutex> hold(alsaLock);
+	if (!alsaCapturing) {
+		fputs(text, stderr);  // outside a device open the driver prints as it would without us
+	} else if (alsaText.size() < 65536) {
+		alsaText += text;
+	}
+}
+
 class kuLibraryPrints {
 public:
 	kuLibraryPrints() {
-		fflush(stderr);
-		capture = tmpfile();
-		if (capture == nullptr) {
-			return;
-		}
-		saved = dup(STDERR_FILENO);
-		if (saved < 0 || dup2(fileno(capture), STDERR_FILENO) < 0) {
-			Close();
-		}
+		Prepare();
+		std::lock_guard<std::mutex> hold(alsaLock);
+		alsaCapturing = true;
+		alsaText.clear();
 	}
 	~kuLibraryPrints() { Finish(); }
 	kuLibraryPrints(const kuLibraryPrints&) = delete;
 	kuLibraryPrints& operator=(const kuLibraryPrints&) = delete;
 
-	// Gives the terminal its stream back and the log what was written meanwhile.
+	// Hands the log what the libraries wrote since the device began to open.
 	void Finish() {
-		if (saved < 0) {
+		if (finished) {
 			return;
 		}
-		fflush(stderr);
-		dup2(saved, STDERR_FILENO);
+		finished = true;
 		kuStr text;
-		rewind(capture);
-		char buffer[1024];
-		size_t n;
-		while ((n = fread(buffer, 1, sizeof(buffer) - 1, capture)) > 0) {
-			buffer[n] = '\0';
-			text += buffer;
+		{
+			std::lock_guard<std::mutex> hold(alsaLock);
+			alsaCapturing = false;
+			text += alsaText.c_str();
+			alsaText.clear();
 		}
-		Close();
+		if (logFile != nullptr) {
+			if (!logFileUnlinked) {
+				// the library holds the file open now; no name is left behind in the save path
+				remove(logFilePath.c_str());
+				logFileUnlinked = true;
+			}
+			fflush(nullptr);  // the library's stream is buffered and it does not flush each line
+			clearerr(logFile);
+			char buffer[1024];
+			size_t n;
+			while ((n = fread(buffer, 1, sizeof(buffer) - 1, logFile)) > 0) {
+				buffer[n] = '\0';
+				text += buffer;
+			}
+		}
 		if (text.Length() > 0) {
 			if (text[text.Length() - 1] != '\n') {
 				text += "\n";
@@ -64,20 +108,44 @@ public:
 	}
 
 private:
-	void Close() {
-		if (saved >= 0) {
-			close(saved);
-			saved = -1;
+	// Once for the process, before the library's first call: it reads where to log only then.
+	static void Prepare() {
+		if (prepared) {
+			return;
 		}
-		if (capture != nullptr) {
-			fclose(capture);
-			capture = nullptr;
+		prepared = true;
+		const char* own = getenv("ALSOFT_LOGFILE");
+		if (own == nullptr || own[0] == '\0') {
+			// a name of this process's own: two engines may share a save path
+			const char* savePath = cvarSystem->GetCVarString("fs_savepath");
+			logFilePath = va("%s/openal_%d.log", savePath[0] != '\0' ? savePath : Sys_DefaultSavePath(), (int)getpid());
+			logFile = fopen(logFilePath.c_str(), "w+b");
+			if (logFile != nullptr) {
+				setenv("ALSOFT_LOGFILE", logFilePath.c_str(), 1);
+			}
+		}
+		if (void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD)) {
+			auto setHandler = (alsaSetErrorHandler_t)dlsym(alsa, "snd_lib_error_set_handler");
+			alsaStrError = (alsaStrError_t)dlsym(alsa, "snd_strerror");
+			if (setHandler != nullptr) {
+				setHandler(AlsaError);
+			}
+			// the library stays loaded: OpenAL links it
+			dlclose(alsa);
 		}
 	}
 
-	FILE* capture = nullptr;
-	int saved = -1;
+	static bool prepared;
+	static FILE* logFile;
+	static kuStr logFilePath;
+	static bool logFileUnlinked;
+	bool finished = false;
 };
+
+bool kuLibraryPrints::prepared = false;
+FILE* kuLibraryPrints::logFile = nullptr;
+kuStr kuLibraryPrints::logFilePath;
+bool kuLibraryPrints::logFileUnlinked = false;
 
 }  // namespace
 

@@ -9,39 +9,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "framework/console/CVarSystem.h"
 #include "sound/SoundSystemLocal.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
-
-// The standard error stream of this process, taken into a file while it lives.
-class StderrCapture {
-public:
-	StderrCapture() {
-		fflush(stderr);
-		file = tmpfile();
-		saved = dup(STDERR_FILENO);
-		dup2(fileno(file), STDERR_FILENO);
-	}
-	// What was written meanwhile; the stream goes back to the terminal.
-	std::string Finish() {
-		fflush(stderr);
-		dup2(saved, STDERR_FILENO);
-		close(saved);
-		std::string text;
-		rewind(file);
-		for (int c; (c = fgetc(file)) != EOF;) {
-			text += (char)c;
-		}
-		fclose(file);
-		return text;
-	}
-
-private:
-	FILE* file = nullptr;
-	int saved = -1;
-};
 
 class SoundDeviceLossTest : public testing::Test {
 protected:
@@ -55,7 +28,7 @@ protected:
 
 TEST_F(SoundDeviceLossTest, TheLibraryComplainsToTheLogAndTheTriesComeEverMoreSeldom) {
 	testCommon.Clear();
-	StderrCapture terminal;
+	soundtest::StderrCapture terminal;
 	soundSystem->Init();
 	kuSoundHardware_OpenAL& hw = soundSystemLocal.Hardware();
 	const bool closed = soundSystem->GetOpenALDevice() == nullptr;
@@ -77,6 +50,11 @@ TEST_F(SoundDeviceLossTest, TheLibraryComplainsToTheLogAndTheTriesComeEverMoreSe
 	EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
 	EXPECT_EQ(printed.find("AL lib"), std::string::npos) << printed;
 	EXPECT_NE(testCommon.logged.find("Unknown PCM default"), std::string::npos) << testCommon.logged;
+	EXPECT_NE(testCommon.logged.find("AL lib: (EE)"), std::string::npos) << testCommon.logged;
+	// the library's log file leaves no name behind in the save path
+	const std::string logFile =
+	    std::string(cvarSystem->GetCVarString("fs_savepath")) + "/openal_" + std::to_string(getpid()) + ".log";
+	EXPECT_NE(access(logFile.c_str(), F_OK), 0) << logFile;
 	int warned = 0;
 	for (const std::string& w : testCommon.warnings) {
 		warned += w.find("alcOpenDevice() failed") != std::string::npos;

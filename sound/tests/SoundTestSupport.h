@@ -5,6 +5,7 @@
 // sound/tests/data/make_fixtures.py) and the test process's base folder.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -65,6 +66,34 @@ inline bytes_t Frames(int count, int channels) {
 	}
 	return d;
 }
+
+// The standard error stream of this process, taken into a file while it lives.
+class StderrCapture {
+public:
+	StderrCapture() {
+		fflush(stderr);
+		file = tmpfile();
+		saved = dup(STDERR_FILENO);
+		dup2(fileno(file), STDERR_FILENO);
+	}
+	// What was written meanwhile; the stream goes back to the terminal.
+	std::string Finish() {
+		fflush(stderr);
+		dup2(saved, STDERR_FILENO);
+		close(saved);
+		std::string text;
+		rewind(file);
+		for (int c; (c = fgetc(file)) != EOF;) {
+			text += (char)c;
+		}
+		fclose(file);
+		return text;
+	}
+
+private:
+	FILE* file = nullptr;
+	int saved = -1;
+};
 
 inline std::string BaseFolder() {
 	return std::string(cvarSystem->GetCVarString("fs_basepath")) + "/base/";
