@@ -16,7 +16,7 @@
 #include "game/ai/AI.h"
 #include "game/anim/AF.h"
 
-const kuEventDef EV_SetEnemy("setEnemy", "E");
+const kuEventDef EV_SetEnemy("setEnemy", "e");
 
 namespace {
 
