@@ -23,6 +23,12 @@ sys.path.insert(0, HERE)
 
 import make_game_data  # noqa: E402
 
+# The view's own overlays are drawn with texture coordinates (0, 0, 1, 1), top row first, while a capture
+# holds the screen bottom row first: those overlays turn the captured image upright themselves. The
+# full-screen effects draw with the rows swapped already.
+UPRIGHT = {"textures/decals/tunnel", "armorViewEffect", "textures/decals/berserk", "textures/decals/irblend",
+           "textures/decals/qvzvision"}
+
 # name, image, tint (r, g, b)
 MATERIALS = [
     # the view's own overlays
@@ -54,8 +60,9 @@ MATERIALS = [
 
 def material(name, image, tint):
     r, g, b = tint
-    return ("%s\n{\n\t{\n\t\tblend\tblend\n\t\tmap\t\t%s\n\t\tvertexColor\n\t\tcolor\t%g, %g, %g, 1\n\t}\n}\n"
-            % (name, image, r, g, b))
+    flip = "\t\tcenterScale\t1, -1\n" if name in UPRIGHT else ""
+    return ("%s\n{\n\t{\n\t\tblend\tblend\n\t\tmap\t\t%s\n%s\t\tvertexColor\n\t\tcolor\t%g, %g, %g, 1\n\t}\n}\n"
+            % (name, image, flip, r, g, b))
 
 
 def materials_text():

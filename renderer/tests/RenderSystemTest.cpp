@@ -220,6 +220,45 @@ TEST_F(RenderSystemTest, AFrameFullOfIndexesDropsWholeRequestsAndWarnsOnce) {
 	EXPECT_EQ(renderSystem->AllocTris(3, nullptr, 0, nullptr, STEREODEPTH_NONE), nullptr) << "no material";
 }
 
+// The player view's overlays and full-screen effects lay the screen drawn so far back over it, tinted, and
+// upright: the overlays with texture rows top first, the effects with the rows swapped as captures are
+// stored; whether the view captured the screen itself first or the back end copies it for the
+// post-process surface.
+TEST_F(RenderSystemTest, TintsOverTheCurrentRenderScaleTheScreenBelowInPlace) {
+	struct {
+		const char* material;
+		float r, g, b;
+		float t1, t2;
+	} tints[] = {{"textures/decals/tunnel", 0.5f, 0.5f, 0.5f, 0, 1},
+	             {"textures/decals/berserk", 1.0f, 0.2f, 0.2f, 0, 1},
+	             {"textures/decals/irblend", 0.2f, 1.0f, 0.2f, 0, 1},
+	             {"armorViewEffect", 0.4f, 0.6f, 1.0f, 0, 1},
+	             {"textures/v3qvz/enviro_suit", 0.3f, 1.0f, 0.3f, 1, 0}};
+	const rgb_t top = {204, 153, 102}, bottom = {51, 102, 255};
+	for (const auto& t : tints) {
+		for (bool captured : {false, true}) {
+			const kuMaterial* m = declManager->FindMaterial(t.material, false);
+			ASSERT_NE(m, nullptr) << t.material;
+			renderSystem->DrawFilled(kuVec4(top.r / 255.0f, top.g / 255.0f, top.b / 255.0f, 1), 0, 0, 640, 240);
+			renderSystem->DrawFilled(kuVec4(bottom.r / 255.0f, bottom.g / 255.0f, bottom.b / 255.0f, 1), 0, 240, 640,
+			                         240);
+			if (captured) {
+				renderSystem->CaptureRenderToImage("_currentRender");
+			}
+			renderSystem->SetColor4(1, 1, 1, 1);
+			renderSystem->DrawStretchPic(0, 0, 640, 480, 0, t.t1, 1, t.t2, m);
+			DrawFrame();
+			for (float y : {10.0f, 200.0f, 280.0f, 470.0f}) {
+				const rgb_t& below = y < 240 ? top : bottom;
+				const rgb_t got = VirtualPixel(320, y);
+				EXPECT_TRUE(Near(got, (int)(below.r * t.r), (int)(below.g * t.g), (int)(below.b * t.b), 3))
+				    << t.material << (captured ? " captured" : "") << " at y " << y << ": " << got.r << "," << got.g
+				    << "," << got.b;
+			}
+		}
+	}
+}
+
 TEST_F(RenderSystemTest, CropsNestFromTheTopLeftAndOverflowIsAnError) {
 	renderSystem->CropRenderSize(100, 50);
 	renderSystem->CropRenderSize(40, 30);
