@@ -860,6 +860,9 @@ public:
 	bool ServerReceiveEvent(int event, int time, const kuBitMsg& msg) override;
 	void ClientThink(const int curTime, const float fraction, const bool predict) override;
 	void Move_Interpolated(float fraction);
+	// Shared by the move and the interpolated move.
+	void PrepareMovePhysics();
+	void UpdateEyeOffset();
 	// On the host after the move of a remote client's command: towards the place the client reports, within
 	// what the player could have reached.
 	void RunPhysics_RemoteClientCorrection();

@@ -659,55 +659,11 @@ void kuPlayer::Move_Interpolated(float fraction) {
 	const kuVec3 oldVelocity = physicsObj.GetLinearVelocity();
 	const kuVec3 pushVelocity = physicsObj.GetPushedLinearVelocity();
 
-	physicsObj.SetMaxStepHeight(pm_stepsize.GetFloat());
-	physicsObj.SetMaxJumpHeight(pm_jumpheight.GetFloat());
-	if (noclip) {
-		physicsObj.SetContents(0);
-		physicsObj.SetMovementType(PM_NOCLIP);
-	} else if (spectating) {
-		physicsObj.SetContents(0);
-		physicsObj.SetMovementType(PM_SPECTATOR);
-	} else if (health <= 0) {
-		physicsObj.SetContents(CONTENTS_CORPSE_AND_MONSTERCLIP);
-		physicsObj.SetMovementType(PM_DEAD);
-	} else if (gameLocal.inCinematic || gameLocal.GetCamera() != nullptr || privateCameraView != nullptr ||
-	           influenceLevel == 2) {
-		physicsObj.SetContents(CONTENTS_BODY);
-		physicsObj.SetMovementType(PM_FREEZE);
-	} else if (mountedObject != nullptr) {
-		physicsObj.SetContents(0);
-		physicsObj.SetMovementType(PM_FREEZE);
-	} else {
-		physicsObj.SetContents(CONTENTS_BODY);
-		physicsObj.SetMovementType(PM_NORMAL);
-	}
-	physicsObj.SetClipMask(spectating || health <= 0 ? MASK_DEAD_MOVE : MASK_PLAYER_MOVE);
-	physicsObj.SetDebugLevel(g_debugMove.GetBool());
-
-	kuVec3 viewOrigin;
-	kuMat3 viewAxis;
-	GetViewPos(viewOrigin, viewAxis);
-	physicsObj.SetPlayerInput(usercmd, viewAxis[0]);
-	BecomeActive(TF_PHYSICS);
+	PrepareMovePhysics();
 	InterpolatePhysics(fraction);
 	SetAASLocation();
 
-	float newEyeOffset = pm_normalviewheight.GetFloat();
-	if (spectating) {
-		newEyeOffset = 0.0f;
-	} else if (health <= 0) {
-		newEyeOffset = pm_deadviewheight.GetFloat();
-	} else if (physicsObj.IsCrouching()) {
-		newEyeOffset = pm_crouchviewheight.GetFloat();
-	}
-	if (EyeHeight() != newEyeOffset) {
-		if (spectating) {
-			SetEyeHeight(newEyeOffset);
-		} else {
-			const float rate = pm_crouchrate.GetFloat();
-			SetEyeHeight(EyeHeight() * rate + newEyeOffset * (1.0f - rate));
-		}
-	}
+	UpdateEyeOffset();
 
 	if (GetScriptBool(AI_JUMP)) {
 		LogAccel(kuVec3(0.0f, 0.0f, 200.0f));

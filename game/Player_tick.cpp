@@ -496,14 +496,10 @@ void kuPlayer::AdjustBodyAngles() {
 	}
 }
 
-void kuPlayer::Move() {
-	const kuVec3 oldOrigin = physicsObj.GetOrigin();
-	const kuVec3 oldVelocity = physicsObj.GetLinearVelocity();
-	const kuVec3 pushVelocity = physicsObj.GetPushedLinearVelocity();
-
+// The movement type, contents and clip mask for the player's state, and the command as the physics' input.
+void kuPlayer::PrepareMovePhysics() {
 	physicsObj.SetMaxStepHeight(pm_stepsize.GetFloat());
 	physicsObj.SetMaxJumpHeight(pm_jumpheight.GetFloat());
-
 	if (noclip) {
 		physicsObj.SetContents(0);
 		physicsObj.SetMovementType(PM_NOCLIP);
@@ -526,16 +522,15 @@ void kuPlayer::Move() {
 	}
 	physicsObj.SetClipMask(spectating || health <= 0 ? MASK_DEAD_MOVE : MASK_PLAYER_MOVE);
 	physicsObj.SetDebugLevel(g_debugMove.GetBool());
-
 	kuVec3 viewOrigin;
 	kuMat3 viewAxis;
 	GetViewPos(viewOrigin, viewAxis);
 	physicsObj.SetPlayerInput(usercmd, viewAxis[0]);
 	BecomeActive(TF_PHYSICS);
-	RunPhysics();
+}
 
-	SetAASLocation();
-
+// The eye height eases towards standing, crouching or dead; a spectator's jumps there.
+void kuPlayer::UpdateEyeOffset() {
 	float newEyeOffset = pm_normalviewheight.GetFloat();
 	if (spectating) {
 		newEyeOffset = 0.0f;
@@ -552,6 +547,19 @@ void kuPlayer::Move() {
 			SetEyeHeight(EyeHeight() * rate + newEyeOffset * (1.0f - rate));
 		}
 	}
+}
+
+void kuPlayer::Move() {
+	const kuVec3 oldOrigin = physicsObj.GetOrigin();
+	const kuVec3 oldVelocity = physicsObj.GetLinearVelocity();
+	const kuVec3 pushVelocity = physicsObj.GetPushedLinearVelocity();
+
+	PrepareMovePhysics();
+	RunPhysics();
+
+	SetAASLocation();
+
+	UpdateEyeOffset();
 
 	if (!noclip && !gameLocal.inCinematic && influenceLevel != 2) {
 		SetScriptBool(AI_CROUCH, physicsObj.IsCrouching());
