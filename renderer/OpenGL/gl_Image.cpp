@@ -441,10 +441,9 @@ void kuImage::CopyFramebuffer(int x, int y, int w, int h) {
 	dataFormat = GL_RGBA;
 	dataType = GL_UNSIGNED_BYTE;
 	g.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-	g.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-	g.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-	g.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-	g.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+	// every sampler setting follows the record, anisotropy too: left from a mipmapped image it
+	// smears a texel-for-pixel copy into its neighbours
+	SetTexParameters();
 	backEnd.counters.c_copyFrameBuffer++;
 }
 

@@ -259,6 +259,48 @@ TEST_F(RenderSystemTest, TintsOverTheCurrentRenderScaleTheScreenBelowInPlace) {
 	}
 }
 
+// A one-pixel stripe pattern read back through the captured screen keeps every pixel its own: a capture
+// sampled between texels, or with a wider filter footprint, smears each stripe into its neighbours.
+TEST_F(RenderSystemTest, TheCurrentRenderGivesBackOnePixelStripesExactly) {
+	const kuMaterial* m = declManager->FindMaterial("textures/decals/tunnel", false);
+	ASSERT_NE(m, nullptr);
+	for (bool columns : {true, false}) {
+		// one window pixel is two virtual units
+		const int count = columns ? WIDTH : HEIGHT;
+		for (int i = 0; i < count; i++) {
+			const float v = (i & 1) != 0 ? 1.0f : 0.0f;
+			if (columns) {
+				renderSystem->DrawFilled(kuVec4(v, v, v, 1), i * 2.0f, 0, 2, 480);
+			} else {
+				renderSystem->DrawFilled(kuVec4(v, v, v, 1), 0, i * 2.0f, 640, 2);
+			}
+		}
+		renderSystem->CaptureRenderToImage("_currentRender");
+		renderSystem->SetColor4(1, 1, 1, 1);
+		renderSystem->DrawStretchPic(0, 0, 640, 480, 0, 0, 1, 1, m);
+		DrawFrame();
+		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
+		qglReadBuffer(GL_BACK);
+		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+		int wrong = 0;
+		for (int y = 0; y < HEIGHT; y++) {
+			for (int x = 0; x < WIDTH; x++) {
+				// virtual rows run down, window rows up; the material halves the image
+				const int stripe = columns ? x : HEIGHT - 1 - y;
+				const int want = (stripe & 1) != 0 ? 127 : 0;
+				const uint8_t* px = &p[((size_t)y * WIDTH + x) * 4];
+				if (abs(px[0] - want) > 1 || abs(px[1] - want) > 1 || abs(px[2] - want) > 1) {
+					if (wrong++ < 4) {
+						ADD_FAILURE() << (columns ? "columns" : "rows") << " at " << x << "," << y << ": " << (int)px[0]
+						              << " where " << want;
+					}
+				}
+			}
+		}
+		EXPECT_EQ(wrong, 0) << (columns ? "columns" : "rows");
+	}
+}
+
 TEST_F(RenderSystemTest, CropsNestFromTheTopLeftAndOverflowIsAnError) {
 	renderSystem->CropRenderSize(100, 50);
 	renderSystem->CropRenderSize(40, 30);
