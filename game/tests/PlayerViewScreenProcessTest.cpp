@@ -88,11 +88,10 @@ TEST_F(PlayerViewScreenProcessTest, FadesAndEffectTintsChangeThePixelsByTheirBle
 		cleared +=
 		    std::abs(clear[i].r - p.r) <= 3 && std::abs(clear[i].g - p.g) <= 3 && std::abs(clear[i].b - p.b) <= 3;
 		sprayed += std::abs(spray[i].r - 178) <= 2 && spray[i].g <= 2 && spray[i].b <= 2;
-		// the captured scene times a half grey tint, laid over the scene opaquely; the capture is
-		// sampled filtered, so the mortar's edges soften by a few levels
+		// the captured scene times a half grey tint, laid over the scene opaquely, pixel for pixel
 		const rgb_t& q = still[i];
-		tunneled += std::abs(tunnel[i].r - q.r / 2) <= 8 && std::abs(tunnel[i].g - q.g / 2) <= 8 &&
-		            std::abs(tunnel[i].b - q.b / 2) <= 8;
+		tunneled += std::abs(tunnel[i].r - q.r / 2) <= 3 && std::abs(tunnel[i].g - q.g / 2) <= 3 &&
+		            std::abs(tunnel[i].b - q.b / 2) <= 3;
 	}
 	EXPECT_GT(lit, WIDTH * HEIGHT / 4) << "the room shows";
 	EXPECT_GT(halved, WIDTH * HEIGHT * 95 / 100) << "half black over everything";
