@@ -48,6 +48,44 @@ bool TestLevel(int value) {
 	return static_cast<unsigned int>(value) < 3u;
 }
 
+// A power-up effect's level: the test level where one is set, else invulnerability's 2,
+// then berserk's and abyss time's own (-1 where the effect has none).
+int PowerUpLevel(int test, int berserkLevel, int abysstimeLevel) {
+	if (TestLevel(test)) {
+		return test;
+	}
+	const kuPlayer* p = gameLocal.GetLocalPlayer();
+	if (p == nullptr) {
+		return -1;
+	}
+	if (Holds(p, POWERUP_INVULNERABILITY)) {
+		return 2;
+	}
+	if (Holds(p, POWERUP_BERSERK)) {
+		return berserkLevel;
+	}
+	if (Holds(p, POWERUP_ABYSSTIME)) {
+		return abysstimeLevel;
+	}
+	return -1;
+}
+
+// An accumulating effect's pass into "_accum": the initial material first after a restart, then the capture.
+void AccumulateInto(bool& clearAccumBuffer, const kuMaterial* initMaterial, const kuMaterial* captureMaterial) {
+	renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
+	if (clearAccumBuffer) {
+		clearAccumBuffer = false;
+		DrawFullScreen(initMaterial);
+	} else {
+		DrawFullScreen(captureMaterial);
+	}
+}
+
+void DrawUntinted(const kuMaterial* material) {
+	renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
+	DrawFullScreen(material);
+}
+
 }  // namespace
 
 // ---- fader ----------------------------------------------------------------------
@@ -136,24 +174,7 @@ bool FullscreenFX_Abysstime::Active() {
 }
 
 int FullscreenFX_Abysstime::DetermineLevel() const {
-	const int test = g_testAbysstimeFX.GetInteger();
-	if (TestLevel(test)) {
-		return test;
-	}
-	const kuPlayer* p = gameLocal.GetLocalPlayer();
-	if (p == nullptr) {
-		return -1;
-	}
-	if (Holds(p, POWERUP_INVULNERABILITY)) {
-		return 2;
-	}
-	if (Holds(p, POWERUP_BERSERK)) {
-		return 1;
-	}
-	if (Holds(p, POWERUP_ABYSSTIME)) {
-		return 0;
-	}
-	return -1;
+	return PowerUpLevel(g_testAbysstimeFX.GetInteger(), 1, 0);
 }
 
 void FullscreenFX_Abysstime::AccumPass(const renderView_s*) {
@@ -161,18 +182,11 @@ void FullscreenFX_Abysstime::AccumPass(const renderView_s*) {
 	if (level < 0) {
 		level = 0;
 	}
-	renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
-	if (clearAccumBuffer) {
-		clearAccumBuffer = false;
-		DrawFullScreen(initMaterial);
-	} else {
-		DrawFullScreen(captureMaterials[level]);
-	}
+	AccumulateInto(clearAccumBuffer, initMaterial, captureMaterials[level]);
 }
 
 void FullscreenFX_Abysstime::HighQuality() {
-	renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
-	DrawFullScreen(drawMaterial);
+	DrawUntinted(drawMaterial);
 }
 
 void FullscreenFX_Abysstime::Restore(kuRestoreGame* savefile) {
@@ -204,36 +218,15 @@ bool FullscreenFX_Multiplayer::Active() {
 }
 
 int FullscreenFX_Multiplayer::DetermineLevel() const {
-	const int test = g_testMultiplayerFX.GetInteger();
-	if (TestLevel(test)) {
-		return test;
-	}
-	const kuPlayer* p = gameLocal.GetLocalPlayer();
-	if (p == nullptr) {
-		return -1;
-	}
-	if (Holds(p, POWERUP_INVULNERABILITY)) {
-		return 2;
-	}
-	if (Holds(p, POWERUP_BERSERK)) {
-		return 0;
-	}
-	return -1;
+	return PowerUpLevel(g_testMultiplayerFX.GetInteger(), 0, -1);
 }
 
 void FullscreenFX_Multiplayer::AccumPass(const renderView_s*) {
-	renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
-	if (clearAccumBuffer) {
-		clearAccumBuffer = false;
-		DrawFullScreen(initMaterial);
-	} else {
-		DrawFullScreen(captureMaterial);
-	}
+	AccumulateInto(clearAccumBuffer, initMaterial, captureMaterial);
 }
 
 void FullscreenFX_Multiplayer::HighQuality() {
-	renderSystem->SetColor4(1.0f, 1.0f, 1.0f, 1.0f);
-	DrawFullScreen(drawMaterial);
+	DrawUntinted(drawMaterial);
 }
 
 void FullscreenFX_Multiplayer::Restore(kuRestoreGame* savefile) {

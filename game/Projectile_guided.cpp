@@ -75,20 +75,38 @@ kuAngles ClampedTurn(kuAngles diff, float turnMax) {
 
 }  // namespace
 
-// ---- kuGuidedProjectile
+// ---- kuMissileSteering
 
-CLASS_DECLARATION(kuProjectile, kuGuidedProjectile)
-EVENT(EV_SetEnemy, kuGuidedProjectile::Event_SetEnemy)
-END_CLASS
+void kuMissileSteering::Launch(kuEntity* owner, const kuDict& spawnArgs, const kuVec3& velocity) {
+	enemy.SetEntity(EnemyAtLaunch(owner, enemy.GetEntity()));
+	angles = velocity.ToAngles();
+	speed = velocity.Length();
+	rndScale = spawnArgs.GetAngles("random", "15 15 0");
+	turn_max = spawnArgs.GetFloat("turn_max", "180") / com_engineHz_latched;
+	clamp_dist = spawnArgs.GetFloat("clamp_dist", "256");
+	burstMode = spawnArgs.GetBool("burstMode");
+	unGuided = false;
+	burstDist = spawnArgs.GetFloat("burstDist", "64");
+	burstVelocity = spawnArgs.GetFloat("burstVelocity", "1.25");
+}
 
-kuGuidedProjectile::kuGuidedProjectile() : rndScale(ang_zero), rndAng(ang_zero), angles(ang_zero) {}
+kuVec3 kuMissileSteering::Velocity(float seekDistance) {
+	kuVec3 vel = angles.ToForward() * speed;
+	if (burstMode && seekDistance < burstDist) {
+		unGuided = true;
+		vel *= burstVelocity;
+	}
+	return vel;
+}
 
-void kuGuidedProjectile::Save(kuSaveGame* savefile) const {
+void kuMissileSteering::Save(kuSaveGame* savefile, const int* wobbleTime) const {
 	savefile->WriteObject(enemy.GetEntity());
 	savefile->WriteFloat(speed);
 	savefile->WriteAngles(rndScale);
 	savefile->WriteAngles(rndAng);
-	savefile->WriteInt(rndUpdateTime);
+	if (wobbleTime != nullptr) {
+		savefile->WriteInt(*wobbleTime);
+	}
 	savefile->WriteFloat(turn_max);
 	savefile->WriteFloat(clamp_dist);
 	savefile->WriteAngles(angles);
@@ -98,25 +116,19 @@ void kuGuidedProjectile::Save(kuSaveGame* savefile) const {
 	savefile->WriteFloat(burstVelocity);
 }
 
-namespace {
-
-void ReadEnemy(kuRestoreGame* savefile, kuEntityPtr<kuEntity>& enemy) {
+void kuMissileSteering::Restore(kuRestoreGame* savefile, int* wobbleTime) {
 	kuClass* obj = nullptr;
 	savefile->ReadObject(obj);
 	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
 		savefile->Error("the missile's enemy is a '%s', not an entity", obj->GetClassname());
 	}
 	enemy.SetEntity(static_cast<kuEntity*>(obj));
-}
-
-}  // namespace
-
-void kuGuidedProjectile::Restore(kuRestoreGame* savefile) {
-	ReadEnemy(savefile, enemy);
 	savefile->ReadFloat(speed);
 	savefile->ReadAngles(rndScale);
 	savefile->ReadAngles(rndAng);
-	savefile->ReadInt(rndUpdateTime);
+	if (wobbleTime != nullptr) {
+		savefile->ReadInt(*wobbleTime);
+	}
 	savefile->ReadFloat(turn_max);
 	savefile->ReadFloat(clamp_dist);
 	savefile->ReadAngles(angles);
@@ -126,25 +138,29 @@ void kuGuidedProjectile::Restore(kuRestoreGame* savefile) {
 	savefile->ReadFloat(burstVelocity);
 }
 
+// ---- kuGuidedProjectile
+
+CLASS_DECLARATION(kuProjectile, kuGuidedProjectile)
+EVENT(EV_SetEnemy, kuGuidedProjectile::Event_SetEnemy)
+END_CLASS
+
+void kuGuidedProjectile::Save(kuSaveGame* savefile) const {
+	steer.Save(savefile, &rndUpdateTime);
+}
+
+void kuGuidedProjectile::Restore(kuRestoreGame* savefile) {
+	steer.Restore(savefile, &rndUpdateTime);
+}
+
 void kuGuidedProjectile::Launch(const kuVec3& start, const kuVec3& dir, const kuVec3& pushVelocity,
                                 const float timeSinceFire, const float launchPower, const float dmgPower) {
 	kuProjectile::Launch(start, dir, pushVelocity, timeSinceFire, launchPower, dmgPower);
-	enemy.SetEntity(EnemyAtLaunch(owner.GetEntity(), enemy.GetEntity()));
-	const kuVec3 vel = physicsObj.GetLinearVelocity();
-	angles = vel.ToAngles();
-	speed = vel.Length();
-	rndScale = spawnArgs.GetAngles("random", "15 15 0");
-	turn_max = spawnArgs.GetFloat("turn_max", "180") / com_engineHz_latched;
-	clamp_dist = spawnArgs.GetFloat("clamp_dist", "256");
-	burstMode = spawnArgs.GetBool("burstMode");
-	unGuided = false;
-	burstDist = spawnArgs.GetFloat("burstDist", "64");
-	burstVelocity = spawnArgs.GetFloat("burstVelocity", "1.25");
+	steer.Launch(owner.GetEntity(), spawnArgs, physicsObj.GetLinearVelocity());
 	UpdateVisuals();
 }
 
 void kuGuidedProjectile::GetSeekPos(kuVec3& out) {
-	kuEntity* ent = enemy.GetEntity();
+	kuEntity* ent = steer.enemy.GetEntity();
 	if (ent != nullptr) {
 		if (ent->IsType(kuActor::Type)) {
 			out = EyesOf(static_cast<kuActor*>(ent));
@@ -158,27 +174,23 @@ void kuGuidedProjectile::GetSeekPos(kuVec3& out) {
 }
 
 void kuGuidedProjectile::Think() {
-	if (state == LAUNCHED && !unGuided) {
+	if (state == LAUNCHED && !steer.unGuided) {
 		kuVec3 seekPos;
 		GetSeekPos(seekPos);
 		if (rndUpdateTime < gameLocal.time) {
-			rndAng[0] = rndScale[0] * CRandom();
-			rndAng[1] = rndScale[1] * CRandom();
-			rndAng[2] = rndScale[2] * CRandom();
+			steer.rndAng[0] = steer.rndScale[0] * CRandom();
+			steer.rndAng[1] = steer.rndScale[1] * CRandom();
+			steer.rndAng[2] = steer.rndScale[2] * CRandom();
 			rndUpdateTime = gameLocal.time + 200;
 		}
 		const kuVec3 nose = physicsObj.GetOrigin() + 10.0f * physicsObj.GetAxis()[0];
 		const kuVec3 tmp = seekPos - nose;
 		const float dist = tmp.Length();
 		const kuAngles goal = tmp.ToAngles();
-		const float frac = clamp_dist > 0.0f ? std::min(dist / clamp_dist, 1.0f) : 1.0f;
-		angles += ClampedTurn(goal - angles + rndAng * frac, turn_max);
+		const float frac = steer.clamp_dist > 0.0f ? std::min(dist / steer.clamp_dist, 1.0f) : 1.0f;
+		steer.angles += ClampedTurn(goal - steer.angles + steer.rndAng * frac, steer.turn_max);
 
-		kuVec3 vel = angles.ToForward() * speed;
-		if (burstMode && dist < burstDist) {
-			unGuided = true;
-			vel *= burstVelocity;
-		}
+		const kuVec3 vel = steer.Velocity(dist);
 		physicsObj.SetLinearVelocity(vel);
 		kuVec3 forward = vel;
 		forward.Normalize();
@@ -243,7 +255,7 @@ void kuZevuRiroMissile::Launch(const kuVec3& start, const kuVec3& dir, const kuV
 	const kuVec3 shifted =
 	    start + spawnArgs.GetFloat("launchDist") * dir + spawnArgs.GetVector("launchOffset", "0 0 -4");
 	kuGuidedProjectile::Launch(shifted, dir, pushVelocity, timeSinceFire, launchPower, dmgPower);
-	kuEntity* ent = enemy.GetEntity();
+	kuEntity* ent = steer.enemy.GetEntity();
 	destination = ent != nullptr && ent->IsType(kuActor::Type) ? vec3_origin : start + 256.0f * dir;
 	// it passes through everything on its way
 	physicsObj.SetClipMask(0);
@@ -285,7 +297,7 @@ void kuZevuRiroMissile::Think() {
 		} else if (accelTime != 0.0f && gameLocal.time < launchTime + accelTime * 1000.0f) {
 			const float pct = static_cast<float>(gameLocal.time - launchTime) / (accelTime * 1000.0f);
 			// the sum of the two, as the shipped missiles are tuned: from 15 up to about 1530
-			speed = (startingVelocity + (startingVelocity + endingVelocity) * pct).Length();
+			steer.speed = (startingVelocity + (startingVelocity + endingVelocity) * pct).Length();
 		}
 	}
 	kuGuidedProjectile::Think();
@@ -313,7 +325,7 @@ void kuZevuRiroMissile::Think() {
 }
 
 void kuZevuRiroMissile::ReturnToOwner() {
-	speed *= 0.65f;
+	steer.speed *= 0.65f;
 	killed = false;
 	returnToOwner = true;
 	smokeFlyTime = 0;
@@ -321,7 +333,7 @@ void kuZevuRiroMissile::ReturnToOwner() {
 
 void kuZevuRiroMissile::KillTarget(const kuVec3& dir) {
 	ReturnToOwner();
-	kuEntity* ent = enemy.GetEntity();
+	kuEntity* ent = steer.enemy.GetEntity();
 	if (ent == nullptr || !ent->IsType(kuActor::Type)) {
 		return;
 	}
@@ -352,53 +364,20 @@ CLASS_DECLARATION(kuProjectile, kuHomingProjectile)
 EVENT(EV_SetEnemy, kuHomingProjectile::Event_SetEnemy)
 END_CLASS
 
-kuHomingProjectile::kuHomingProjectile()
-    : rndScale(ang_zero), rndAng(ang_zero), angles(ang_zero), seekPos(vec3_origin) {}
-
 void kuHomingProjectile::Save(kuSaveGame* savefile) const {
-	savefile->WriteObject(enemy.GetEntity());
-	savefile->WriteFloat(speed);
-	savefile->WriteAngles(rndScale);
-	savefile->WriteAngles(rndAng);
-	savefile->WriteFloat(turn_max);
-	savefile->WriteFloat(clamp_dist);
-	savefile->WriteAngles(angles);
-	savefile->WriteBool(burstMode);
-	savefile->WriteBool(unGuided);
-	savefile->WriteFloat(burstDist);
-	savefile->WriteFloat(burstVelocity);
+	steer.Save(savefile, nullptr);
 	savefile->WriteVec3(seekPos);
 }
 
 void kuHomingProjectile::Restore(kuRestoreGame* savefile) {
-	ReadEnemy(savefile, enemy);
-	savefile->ReadFloat(speed);
-	savefile->ReadAngles(rndScale);
-	savefile->ReadAngles(rndAng);
-	savefile->ReadFloat(turn_max);
-	savefile->ReadFloat(clamp_dist);
-	savefile->ReadAngles(angles);
-	savefile->ReadBool(burstMode);
-	savefile->ReadBool(unGuided);
-	savefile->ReadFloat(burstDist);
-	savefile->ReadFloat(burstVelocity);
+	steer.Restore(savefile, nullptr);
 	savefile->ReadVec3(seekPos);
 }
 
 void kuHomingProjectile::Launch(const kuVec3& start, const kuVec3& dir, const kuVec3& pushVelocity,
                                 const float timeSinceFire, const float launchPower, const float dmgPower) {
 	kuProjectile::Launch(start, dir, pushVelocity, timeSinceFire, launchPower, dmgPower);
-	enemy.SetEntity(EnemyAtLaunch(owner.GetEntity(), enemy.GetEntity()));
-	const kuVec3 vel = physicsObj.GetLinearVelocity();
-	angles = vel.ToAngles();
-	speed = vel.Length();
-	rndScale = spawnArgs.GetAngles("random", "15 15 0");
-	turn_max = spawnArgs.GetFloat("turn_max", "180") / com_engineHz_latched;
-	clamp_dist = spawnArgs.GetFloat("clamp_dist", "256");
-	burstMode = spawnArgs.GetBool("burstMode");
-	unGuided = false;
-	burstDist = spawnArgs.GetFloat("burstDist", "64");
-	burstVelocity = spawnArgs.GetFloat("burstVelocity", "1.25");
+	steer.Launch(owner.GetEntity(), spawnArgs, physicsObj.GetLinearVelocity());
 	UpdateVisuals();
 }
 
@@ -408,14 +387,10 @@ void kuHomingProjectile::Think() {
 		const kuVec3 tmp = seekPos - nose;
 		const float dist = tmp.Length();
 		const kuAngles goal = tmp.ToAngles();
-		const float frac = clamp_dist > 0.0f ? std::min(2.0f * dist / clamp_dist, 1.0f) : 1.0f;
-		angles += ClampedTurn(goal - angles * frac, turn_max);
+		const float frac = steer.clamp_dist > 0.0f ? std::min(2.0f * dist / steer.clamp_dist, 1.0f) : 1.0f;
+		steer.angles += ClampedTurn(goal - steer.angles * frac, steer.turn_max);
 
-		kuVec3 vel = angles.ToForward() * speed;
-		if (burstMode && dist < burstDist) {
-			unGuided = true;
-			vel *= burstVelocity;
-		}
+		const kuVec3 vel = steer.Velocity(dist);
 		physicsObj.SetLinearVelocity(vel);
 		kuVec3 forward = vel;
 		forward.Normalize();

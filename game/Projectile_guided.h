@@ -11,11 +11,33 @@
 
 extern const kuEventDef EV_SetEnemy;  // "setEnemy" (entity)
 
+// What the guided and the homing missiles both steer by, set up at launch from
+// the same keys and saved alike.
+struct kuMissileSteering {
+	kuEntityPtr<kuEntity> enemy;
+	float speed = 0.0f;
+	kuAngles rndScale = ang_zero;
+	kuAngles rndAng = ang_zero;
+	float turn_max = 0.0f;
+	float clamp_dist = 0.0f;
+	kuAngles angles = ang_zero;
+	bool burstMode = false;
+	bool unGuided = false;
+	float burstDist = 0.0f;
+	float burstVelocity = 0.0f;
+
+	// Picks the enemy and takes heading and speed from the launch velocity.
+	void Launch(kuEntity* owner, const kuDict& spawnArgs, const kuVec3& velocity);
+	// Along the heading at its speed; within the burst distance faster, and marked unguided.
+	kuVec3 Velocity(float seekDistance);
+	// The guided missile's wobble time goes between the wobble and the turn limit; the homing one has none.
+	void Save(kuSaveGame* savefile, const int* wobbleTime) const;
+	void Restore(kuRestoreGame* savefile, int* wobbleTime);
+};
+
 class kuGuidedProjectile : public kuProjectile {
 public:
 	CLASS_PROTOTYPE(kuGuidedProjectile);
-
-	kuGuidedProjectile();
 
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
@@ -26,28 +48,18 @@ public:
 
 	// Where the missile steers to: its enemy's eyes (or origin), else two seconds straight ahead.
 	virtual void GetSeekPos(kuVec3& out);
-	void SetEnemy(kuEntity* ent) { enemy.SetEntity(ent); }
+	void SetEnemy(kuEntity* ent) { steer.enemy.SetEntity(ent); }
 
-	kuEntity* GetEnemy() const { return enemy.GetEntity(); }
-	float GetSpeed() const { return speed; }
-	float GetTurnMax() const { return turn_max; }
-	const kuAngles& GetAngles() const { return angles; }
-	const kuAngles& GetRandomAngles() const { return rndAng; }
-	bool IsUnguided() const { return unGuided; }
+	kuEntity* GetEnemy() const { return steer.enemy.GetEntity(); }
+	float GetSpeed() const { return steer.speed; }
+	float GetTurnMax() const { return steer.turn_max; }
+	const kuAngles& GetAngles() const { return steer.angles; }
+	const kuAngles& GetRandomAngles() const { return steer.rndAng; }
+	bool IsUnguided() const { return steer.unGuided; }
 
 protected:
-	kuEntityPtr<kuEntity> enemy;
-	float speed = 0.0f;
-	kuAngles rndScale;
-	kuAngles rndAng;
+	kuMissileSteering steer;
 	int rndUpdateTime = 0;
-	float turn_max = 0.0f;
-	float clamp_dist = 0.0f;
-	kuAngles angles;
-	bool burstMode = false;
-	bool unGuided = false;
-	float burstDist = 0.0f;
-	float burstVelocity = 0.0f;
 
 	void Event_SetEnemy(kuEntity* ent);
 };
@@ -95,8 +107,6 @@ class kuHomingProjectile : public kuProjectile {
 public:
 	CLASS_PROTOTYPE(kuHomingProjectile);
 
-	kuHomingProjectile();
-
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
 
@@ -104,29 +114,19 @@ public:
 	            const float launchPower = 1.0f, const float dmgPower = 1.0f) override;
 	void Think() override;
 
-	void SetEnemy(kuEntity* ent) { enemy.SetEntity(ent); }
+	void SetEnemy(kuEntity* ent) { steer.enemy.SetEntity(ent); }
 	// Zero stops the steering.
 	void SetSeekPos(const kuVec3& pos) { seekPos = pos; }
 
-	kuEntity* GetEnemy() const { return enemy.GetEntity(); }
+	kuEntity* GetEnemy() const { return steer.enemy.GetEntity(); }
 	const kuVec3& GetSeekPosition() const { return seekPos; }
-	const kuAngles& GetAngles() const { return angles; }
-	float GetTurnMax() const { return turn_max; }
-	bool IsUnguided() const { return unGuided; }
+	const kuAngles& GetAngles() const { return steer.angles; }
+	float GetTurnMax() const { return steer.turn_max; }
+	bool IsUnguided() const { return steer.unGuided; }
 
 private:
-	kuEntityPtr<kuEntity> enemy;
-	float speed = 0.0f;
-	kuAngles rndScale;
-	kuAngles rndAng;
-	float turn_max = 0.0f;
-	float clamp_dist = 0.0f;
-	kuAngles angles;
-	bool burstMode = false;
-	bool unGuided = false;
-	float burstDist = 0.0f;
-	float burstVelocity = 0.0f;
-	kuVec3 seekPos;
+	kuMissileSteering steer;
+	kuVec3 seekPos = vec3_origin;
 
 	void Event_SetEnemy(kuEntity* ent);
 };

@@ -741,6 +741,91 @@ TEST_F(ProjectileSpecialTest, SavedBeamsAndSteeringComeBackAndTheBeamsAreAddedAf
 	}
 }
 
+// The two missiles keep their own layouts: the guided one's wobble time sits
+// between the wobble and the turn limit, the homing one's seek position at the end.
+TEST_F(ProjectileSpecialTest, EachSteeringMissileSavesItsFieldsInItsOwnOrder) {
+	kuProbeEntity* mark = Spawn<kuProbeEntity>("mark", Box(kuVec3(0, 900, 0), 8));
+	const Keys keys = {{"random", "5 5 0"}, {"turn_max", "120"}, {"clamp_dist", "300"},
+	                   {"burstMode", "1"},  {"burstDist", "70"}, {"burstVelocity", "1.75"}};
+	const kuVec3 dir = kuAngles(0, 30, 0).ToForward();
+	for (const bool homing : {false, true}) {
+		SCOPED_TRACE(homing ? "homing" : "guided");
+		kuGuidedProjectile* g = nullptr;
+		kuHomingProjectile* h = nullptr;
+		if (homing) {
+			h = Fire<kuHomingProjectile>("homing_shot", keys, nullptr, kuVec3(0, 0, 0), dir, mark);
+			h->SetSeekPos(kuVec3(0, 900, 0));
+		} else {
+			g = Fire<kuGuidedProjectile>("guided_shot", keys, nullptr, kuVec3(0, 0, 0), dir, mark);
+		}
+		Tick(3);
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.WriteObjectList();
+			if (homing) {
+				h->kuHomingProjectile::Save(&save);
+			} else {
+				g->kuGuidedProjectile::Save(&save);
+			}
+			save.WriteInt(0x5eed);
+		});
+		try {
+			kuRestoreGame restore = files.Reader();
+			restore.CreateObjects();
+			kuClass* enemy = nullptr;
+			float speed = 0.0f, turnMax = 0.0f, clampDist = 0.0f, burstDist = 0.0f, burstVelocity = 0.0f;
+			kuAngles scale, wobble, angles;
+			int wobbleTime = 0;
+			bool burstMode = false, unGuided = false;
+			restore.ReadObject(enemy);
+			restore.ReadFloat(speed);
+			restore.ReadAngles(scale);
+			restore.ReadAngles(wobble);
+			if (!homing) {
+				restore.ReadInt(wobbleTime);
+			}
+			restore.ReadFloat(turnMax);
+			restore.ReadFloat(clampDist);
+			restore.ReadAngles(angles);
+			restore.ReadBool(burstMode);
+			restore.ReadBool(unGuided);
+			restore.ReadFloat(burstDist);
+			restore.ReadFloat(burstVelocity);
+			kuVec3 seekPos;
+			if (homing) {
+				restore.ReadVec3(seekPos);
+			}
+			int end = 0;
+			restore.ReadInt(end);
+			EXPECT_EQ(end, 0x5eed);
+
+			// the save lists no objects, so the enemy goes as none
+			EXPECT_EQ(enemy, nullptr);
+			EXPECT_NEAR(speed, 600.0f, 1e-2f);
+			EXPECT_TRUE(scale == kuAngles(5, 5, 0));
+			EXPECT_FLOAT_EQ(turnMax, 120.0f / com_engineHz_latched);
+			EXPECT_FLOAT_EQ(clampDist, 300.0f);
+			EXPECT_TRUE(burstMode);
+			EXPECT_FLOAT_EQ(burstDist, 70.0f);
+			EXPECT_FLOAT_EQ(burstVelocity, 1.75f);
+			if (homing) {
+				EXPECT_TRUE(angles == h->GetAngles());
+				EXPECT_EQ(unGuided, h->IsUnguided());
+				EXPECT_TRUE(seekPos == kuVec3(0, 900, 0));
+				EXPECT_TRUE(wobble == ang_zero);
+			} else {
+				EXPECT_TRUE(angles == g->GetAngles());
+				EXPECT_EQ(unGuided, g->IsUnguided());
+				EXPECT_TRUE(wobble == g->GetRandomAngles());
+				EXPECT_GT(wobbleTime, 0);
+				EXPECT_LE(wobbleTime, gameLocal.time + 200);
+			}
+		} catch (const kuException& e) {
+			FAIL() << e.GetError();
+		}
+	}
+}
+
 TEST_F(ProjectileSpecialTest, ASavedBeamCountPastTheEntityTableIsARestoreError) {
 	for (int count : {-1, MAX_GENTITIES + 1, 1 << 30}) {
 		SCOPED_TRACE(count);
