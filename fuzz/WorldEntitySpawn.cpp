@@ -114,27 +114,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
-	const std::string text(reinterpret_cast<const char*>(data), size);
-	const size_t split = text.find("\n--\n");
-	const std::string head = text.substr(0, split);
-	const std::string event = split == std::string::npos ? std::string() : text.substr(split + 4);
-
-	const size_t firstEnd = head.find('\n');
-	const std::string className = head.substr(0, firstEnd);
-	const kuTypeInfo* type = nullptr;
-	for (const kuTypeInfo* c : classes) {
-		if (className == c->classname) {
-			type = c;
-		}
-	}
+	kuDict args;
+	std::string event;
+	const kuTypeInfo* type =
+	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, event);
 	if (type == nullptr) {
 		return 0;
 	}
-	kuDict args;
-	if (firstEnd != std::string::npos) {
-		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
-	}
-	args.Delete("spawn_entnum");
 
 	kuEntity* ent = nullptr;
 	try {

@@ -27,6 +27,29 @@ inline void KuFuzzParseSpawnArgs(const std::string& text, char separator, kuDict
 	}
 }
 
+// An input of the entity spawn targets: a class name line, "key value" lines, then after a "--" line the
+// rest (a snapshot or an event). The class, looked up in classes, is null when not listed.
+template <size_t N>
+inline const kuTypeInfo* KuFuzzReadSpawnInput(const std::string& text, const kuTypeInfo* const (&classes)[N],
+                                              kuDict& args, std::string& rest) {
+	const size_t split = text.find("\n--\n");
+	const std::string head = text.substr(0, split);
+	rest = split == std::string::npos ? std::string() : text.substr(split + 4);
+	const size_t firstEnd = head.find('\n');
+	const std::string className = head.substr(0, firstEnd);
+	const kuTypeInfo* type = nullptr;
+	for (const kuTypeInfo* c : classes) {
+		if (className == c->classname) {
+			type = c;
+		}
+	}
+	if (type != nullptr && firstEnd != std::string::npos) {
+		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
+	}
+	args.Delete("spawn_entnum");
+	return type;
+}
+
 inline void KuFuzzDeleteEffects() {
 	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr;) {
 		kuEntity* next = ent->spawnNode.Next();
