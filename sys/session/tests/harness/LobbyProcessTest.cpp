@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -53,11 +54,14 @@ struct Runs {
 
 // A value of the capture's summary; -1 when it is not there.
 int Summary(const std::string& summary, const std::string& name) {
+	// line by line, so a stray line of other output does not hide what follows it
 	std::istringstream in(summary);
-	std::string key;
-	int value = 0;
-	while (in >> key >> value) {
-		if (key == name) {
+	std::string line;
+	while (std::getline(in, line)) {
+		std::istringstream fields(line);
+		std::string key;
+		int value = 0;
+		if (fields >> key >> value && key == name) {
 			return value;
 		}
 	}
@@ -469,7 +473,9 @@ TEST(LobbyProcessTest, ReliablesCrossAProxyThatReordersDuplicatesTruncatesAndCor
 		EXPECT_EQ(Tails(runs.joiner, "RELIABLE "), downSent) << row.what << runs.joiner;
 
 		for (const char* kind : {"forwarded", "reordered", "duplicated", "truncated", "corrupted"}) {
-			damage[kind] += Summary(runs.side, kind);
+			const int count = Summary(runs.side, kind);
+			EXPECT_GE(count, 0) << row.what << ": the proxy's summary has no " << kind << "\n" << runs.side;
+			damage[kind] += std::max(count, 0);
 		}
 		noiseDropped += (int)(Lines(runs.host, "ProcessConnectionlessIncoming FAILED").size() +
 		                      Lines(runs.joiner, "ProcessConnectionlessIncoming FAILED").size());

@@ -348,6 +348,9 @@ def main():
     args = parser.parse_args()
 
     def stop(signum, frame):
+        # timeout hands its signal on twice (to us, then to its group): a second one
+        # must not cut short the summary the first one asked for
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, stop)

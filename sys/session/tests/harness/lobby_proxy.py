@@ -50,6 +50,9 @@ def main():
     counts = {'forwarded': 0, 'reordered': 0, 'duplicated': 0, 'truncated': 0, 'corrupted': 0}
 
     def stop(signum, frame):
+        # timeout hands its signal on twice (to us, then to its group): a second one
+        # must not cut short the summary the first one asked for
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
         raise SystemExit(0)
 
     signal.signal(signal.SIGTERM, stop)
