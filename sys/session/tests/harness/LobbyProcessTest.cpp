@@ -260,8 +260,15 @@ TEST(LobbyProcessTest, ForcedLatencyDelaysEachDirectionByHalfAndForcedDropTakesA
 	for (const auto& row : rows) {
 		const std::string dir = Folder();
 		const std::string to = "127.0.0.1:" + std::to_string(port);
-		const std::string receiver = "trace 1\nwait 3000\nquit\n";
-		const std::string sender = "wait 500\nrawmany " + to + " 10 050070\nwait 1500\nquit\n";
+		// each side waits on the other, not on the clock, however late a loaded machine starts either: the
+		// sender sends once the receiver's port is open, and the receiver stops once all arrived or, where none
+		// may arrive, a second after they were sent
+		const std::string receiver = "trace 1\ntouch " + dir + "/ready\n" +
+		                             (row.arrive > 0 ? "awaitdatagrams " + std::to_string(row.arrive) + " 30000\n"
+		                                             : "awaitfile " + dir + "/sent 30000\nwait 1000\n") +
+		                             "quit\n";
+		const std::string sender = "awaitfile " + dir + "/ready 30000\nrawmany " + to + " 10 050070\ntouch " + dir +
+		                           "/sent\nwait 1500\nquit\n";
 		const Runs runs = RunBoth(dir, receiver, sender, port, "", false, row.receiverSettings, row.senderSettings);
 		port += 2;
 		ASSERT_NE(runs.host.find("DONE"), std::string::npos) << row.what << runs.host;

@@ -26,6 +26,9 @@
 //   raw <address:port> <hex bytes>   one datagram of those bytes through the session's traffic
 //   rawmany <address:port> <n> <hex> that datagram n times
 //   trace <0|1>                      print each datagram as it reaches a lobby
+//   awaitdatagrams <n> <ms>          run frames until n datagrams reached the lobbies in all, at most that long
+//   touch <path>                     make that file, so that another harness waiting for it goes on
+//   awaitfile <path> <ms>            run frames until that file is there, at most that long
 //   upstream                         the simulated upstream's statistics
 //   print                            the lobbies' states, peers and users
 //   quit
@@ -184,6 +187,7 @@ public:
 
 	void Frame() {
 		traffic.HandlePackets([this](int lobbyType, const lobbyAddress_t& from, kuBitMsg& msg, int sessionID) {
+			datagrams++;
 			if (trace) {
 				printf("DATAGRAM %d %d %d %lld\n", lobbyType - 1, sessionID, msg.GetSize(), MonotonicMs());
 			}
@@ -261,6 +265,7 @@ public:
 	kuNetSessionPort port;
 	kuSessionTraffic traffic{port};
 	bool trace = false;
+	int datagrams = 0;  // that reached the lobbies
 	int maxQueued = 0;
 	float maxDropRate = 0.0f;
 	Users users;
@@ -413,6 +418,24 @@ bool Execute(Harness& harness, const std::string& line) {
 		int on = 0;
 		in >> on;
 		harness.trace = on != 0;
+	} else if (command == "awaitdatagrams") {
+		int n = 0;
+		int ms = 0;
+		in >> n >> ms;
+		RunUntil(harness, ms, [&] { return harness.datagrams >= n; });
+	} else if (command == "touch") {
+		std::string path;
+		in >> path;
+		if (FILE* f = fopen(path.c_str(), "w")) {
+			fclose(f);
+		} else {
+			printf("CANNOT TOUCH %s\n", path.c_str());
+		}
+	} else if (command == "awaitfile") {
+		std::string path;
+		int ms = 0;
+		in >> path >> ms;
+		RunUntil(harness, ms, [&] { return access(path.c_str(), F_OK) == 0; });
 	} else if (command == "upstream") {
 		printf("UPSTREAM maxqueued %d maxdroprate %d queued %d\n", harness.maxQueued, (int)harness.maxDropRate,
 		       harness.traffic.GetQueuedBytes());
