@@ -726,7 +726,7 @@ TEST_F(EngineProcessTest, TheShippedBoxMapLoadsAndARestartReloadsIt) {
 		spawnedLine[i] = load.substr(count, load.find('\n', count) - count);
 		EXPECT_EQ(spawnedLine[i].rfind("...", 0), 0u) << spawnedLine[i];
 		EXPECT_NE(spawnedLine[i].find(" entities spawned, "), std::string::npos) << spawnedLine[i];
-		EXPECT_EQ(WarningAndErrorLines(load.substr(init, loaded - init)), "") << "the game's load of the map";
+		EXPECT_EQ(kuWarningLinesOfTheRun(load.substr(init, loaded - init)), "") << "the game's load of the map";
 	}
 	EXPECT_EQ(spawnedLine[1], spawnedLine[0]) << "the same entities again";
 	EXPECT_NE(out.find("--------- Game Map Shutdown ----------\n", changes[0]), std::string::npos);
@@ -854,19 +854,6 @@ TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	EXPECT_EQ(PrintedPositionAfter(restarted.out, "loaded_crate"), crate) << restarted.out;
 }
 
-// The warning and error lines of out other than the missing audio device's, which a machine without sound output
-// prints (here always: the tests ask OpenAL for an output that does not exist).
-std::string LinesBesidesTheAudioDevice(const std::string& out) {
-	std::string others;
-	std::istringstream lines(WarningAndErrorLines(out));
-	for (std::string line; std::getline(lines, line);) {
-		if (line.find("WARNING: kuSoundHardware_OpenAL::Init: alcOpenDevice() failed") == std::string::npos) {
-			others += line + "\n";
-		}
-	}
-	return others;
-}
-
 const std::vector<std::string> smallWindow = {"+set", "r_fullscreen",   "0",   "+set", "r_windowWidth", "640",
                                               "+set", "r_windowHeight", "480", "+set", "net_port",      "-1"};
 
@@ -894,7 +881,7 @@ TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWar
 		const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 		EXPECT_EQ(run.status, 0) << run.err;
 		EXPECT_NE(run.out.find(std::string(" msec to load ") + c.map + "\n"), std::string::npos) << run.out;
-		EXPECT_EQ(LinesBesidesTheAudioDevice(run.out), "");
+		EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
 		const kuScreenshot shot(kuReadWholeFile(SaveBase() + "/view.tga"));
 		ASSERT_TRUE(shot.Whole()) << run.out;
 		EXPECT_GT(shot.Colours(), 5000u) << "a lit, textured view, not flat fills";
@@ -978,7 +965,7 @@ TEST_F(EngineProcessTest, ARunFromAReadOnlyCopyOfTheInstallFolderWritesOnlyUnder
 
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find(" msec to load game/testbox\n"), std::string::npos) << run.out;
-	EXPECT_EQ(LinesBesidesTheAudioDevice(run.out), "");
+	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
 	EXPECT_EQ(kuReadWholeFile(dir + "/after.txt"), kuReadWholeFile(dir + "/before.txt")) << "the install folder";
 	EXPECT_TRUE(kuScreenshot(kuReadWholeFile(SaveBase() + "/shot.tga")).Whole()) << run.out;
 	// what the map load made: its collision file, and the memory report

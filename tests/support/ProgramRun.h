@@ -175,6 +175,22 @@ inline kuProgramRun kuProgramOutput(const std::string& dir, int status) {
 	return run;
 }
 
+// The warning and error lines of an engine's output that tell of the run itself: not the missing audio device's,
+// which a machine without sound output prints (the tests ask OpenAL for an output that does not exist), nor the
+// session's notice of frames it was not pumped in, which a loaded machine prints during any long load.
+inline std::string kuWarningLinesOfTheRun(const std::string& out) {
+	std::string lines;
+	std::istringstream in(out);
+	for (std::string line; std::getline(in, line);) {
+		if ((line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos) &&
+		    line.find("alcOpenDevice() failed") == std::string::npos &&
+		    line.find("kuSessionLocal::Pump was not called for ") == std::string::npos) {
+			lines += line + "\n";
+		}
+	}
+	return lines;
+}
+
 // exe with args, as kuStartProgram starts it, run to its end.
 inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
                                  const std::string& input = "/dev/null",

@@ -217,15 +217,7 @@ TEST_P(ShellMapsProcessTest, EachNamedMapLoadsInTurnAndShowsItsLitRoomsFromItsSt
 	                  "+set", "net_port", "-1", "+set", "ui_showGun", "0", "+exec", "walk_maps.cfg"},
 	                 "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
-	std::string warnings;
-	std::istringstream lines(run.out);
-	for (std::string line; std::getline(lines, line);) {
-		if ((line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos) &&
-		    line.find("alcOpenDevice() failed") == std::string::npos) {
-			warnings += line + "\n";
-		}
-	}
-	EXPECT_EQ(warnings, "");
+	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
 	for (size_t i = 0; i < maps.size(); i++) {
 		SCOPED_TRACE(maps[i]);
 		EXPECT_NE(run.out.find(" msec to load " + maps[i] + "\n"), std::string::npos);

@@ -46,18 +46,6 @@ int PixelsNear(const std::string& tga, int r, int g, int b) {
 	return count;
 }
 
-std::string WarningLinesBesidesTheAudioDevice(const std::string& out) {
-	std::string others;
-	std::istringstream lines(out);
-	for (std::string line; std::getline(lines, line);) {
-		if ((line.find("WARNING") != std::string::npos || line.find("ERROR") != std::string::npos) &&
-		    line.find("alcOpenDevice() failed") == std::string::npos) {
-			others += line + "\n";
-		}
-	}
-	return others;
-}
-
 // The largest amplitude sox finds in a wave file; -1 when sox cannot tell.
 double SoxPeak(const std::string& file) {
 	const std::string command = "sox '" + file + "' -n stat 2>&1";
@@ -83,7 +71,7 @@ TEST_F(ShellProcessTest, AStartWithoutAMapOpensOnTheFrontEndsMainScreen) {
 	                  "+set", "net_port", "-1", "+wait", "30", "+screenshot", "front.tga", "+quit"},
 	                 "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(WarningLinesBesidesTheAudioDevice(run.out), "");
+	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
 	const std::string tga = kuReadWholeFile(dir + "/data/vork3/base/front.tga");
 	ASSERT_EQ(tga.size(), 18u + 640 * 480 * 3) << run.out;
 	// the session starts signed in and idle, which the shell answers with its root screen, whose panel
@@ -105,7 +93,7 @@ TEST_F(ShellProcessTest, TheFrontEndsMusicReachesTheAudioOutput) {
 	                                       "r_windowHeight", "480", "+set", "net_port", "-1", "+wait", "120", "+quit"},
 	                                      "/dev/null", {"ALSOFT_CONF=" + dir + "/alsoft.conf", "ALSOFT_DRIVERS=wave"});
 	EXPECT_EQ(run.status, 0) << run.err;
-	EXPECT_EQ(WarningLinesBesidesTheAudioDevice(run.out), "");
+	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
 	EXPECT_GT(SoxPeak(recording), 0.05) << run.out;
 }
 

@@ -19,10 +19,10 @@
 //                               to "box at n", where it stays
 //   print                       port, local-host flag, state and each lobby's users
 //   quit
-// Output lines: "PORT n local host", "STATE name", "USERS t a,b", "TIMEOUT line", "DONE",
-// "FULLSNAPS n" (full snapshots so far, as the state changes), "SNAPSHOT text" (the first
-// snapshot the engine core gets), "USERCMDS peer size bytes" (the first block the host gets),
-// "RECEIVED snapshots n usercmds n" and "LAST text" (the newest snapshot's box, after each play).
+// Output lines: "OPEN n" (init holds the port), "PORT n local host", "STATE name", "USERS t a,b", "TIMEOUT line",
+// "DONE", "FULLSNAPS n" (full snapshots so far, as the state changes), "SNAPSHOT text" (the first snapshot the engine
+// core gets), "USERCMDS peer size bytes" (the first block the host gets), "RECEIVED snapshots n usercmds n" and "LAST
+// text" (the newest snapshot's box, after each play).
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +121,9 @@ bool Execute(const std::string& line) {
 	kuSessionLocalPosix& s = Session();
 	if (command == "init") {
 		s.Initialize();
+		// the port is held from here on: a second harness waiting to join may start
+		printf("OPEN %d\n", s.GetPort().GetPort());
+		fflush(stdout);
 	} else if (command == "party") {
 		int slots = 8;
 		std::string map = "arena";

@@ -64,9 +64,13 @@ Outputs RunBoth(const std::string& name, const std::string& host, std::string jo
 	    "timeout 150 " + std::string(KU_SESSION_HARNESS) + " +set net_port " + std::to_string(out.port) + " " + extra;
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe +
 	                      " +set ui_name hostuser < " + dir + "/host.in > " + dir + "/host.out 2>&1";
-	// the joiner starts once the host holds the port
-	const std::string b = "sleep 1; XDG_DATA_HOME=" + dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe +
-	                      " +set ui_name joineruser < " + dir + "/joiner.in > " + dir + "/joiner.out 2>&1";
+	// the joiner starts once the host holds the port (it has said so), however long a loaded machine takes to start
+	// the host; a host that never says so lets it start after a minute
+	const std::string b = "i=0; while ! grep -q ^OPEN " + dir +
+	                      "/host.out 2>/dev/null && [ $i -lt 600 ]; do sleep 0.1; "
+	                      "i=$((i+1)); done; XDG_DATA_HOME=" +
+	                      dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe + " +set ui_name joineruser < " + dir +
+	                      "/joiner.in > " + dir + "/joiner.out 2>&1";
 	const std::string both = "(" + a + ") & (" + b + ") & wait";
 	const bool isolated = system("unshare -rn sh -c 'ip link set lo up' >/dev/null 2>&1") == 0;
 	const std::string command =
