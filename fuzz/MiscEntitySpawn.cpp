@@ -17,9 +17,6 @@
 #include "game/Sound.h"
 #include "kulib/BitMsg.h"
 
-extern const kuEventDef EV_PostSpawn;
-extern const kuEventDef EV_FindTargets;
-
 namespace {
 
 const kuTypeInfo* const classes[] = {
@@ -68,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		ent = gameLocal.SpawnEntityType(*type, &args);
 		if (ent != nullptr) {
 			KuFuzzCheck(ent->IsType(*type));
-			ent->ProcessEvent(&EV_FindTargets);
-			ent->ProcessEvent(&EV_PostSpawn);
-			ent->ProcessEvent(&EV_Activate, ent);
-			ent->Think();
+			KuFuzzStartSpawned(ent);
 			kuBitMsg msg;
 			msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
 			ent->ReadFromSnapshot(msg);

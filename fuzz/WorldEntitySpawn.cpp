@@ -19,9 +19,6 @@
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/BitMsg.h"
 
-extern const kuEventDef EV_PostSpawn;
-extern const kuEventDef EV_FindTargets;
-
 namespace {
 
 // The door between the rooms is found by the boxes that touch it.
@@ -95,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		ent = gameLocal.SpawnEntityType(*type, &args);
 		if (ent != nullptr) {
 			KuFuzzCheck(ent->IsType(*type));
-			ent->ProcessEvent(&EV_FindTargets);
-			ent->ProcessEvent(&EV_PostSpawn);
-			ent->ProcessEvent(&EV_Activate, ent);
-			ent->Think();
+			KuFuzzStartSpawned(ent);
 			if (!event.empty()) {
 				kuBitMsg msg;
 				msg.InitRead(reinterpret_cast<const byte*>(event.data()) + 1, static_cast<int>(event.size()) - 1);

@@ -1,8 +1,9 @@
 #ifndef FUZZ_SUPPORT_SPAWNARGS_H
 #define FUZZ_SUPPORT_SPAWNARGS_H
 
-// The entity spawn targets' common steps: spawn arguments read from "key value" entries, and the effect
-// entities a run leaves behind removed before the map's counts are checked.
+// The entity spawn targets' common steps: spawn arguments read from "key value" entries, the map load's
+// steps after a spawn, and the effect entities a run leaves behind removed before the map's counts are
+// checked.
 
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "game/Fx.h"
 #include "game/Game_local.h"
 #include "kulib/Dict.h"
+
+extern const kuEventDef EV_PostSpawn;
+extern const kuEventDef EV_FindTargets;
 
 // Sets one argument per entry of text split at separator; entries with no key are dropped.
 inline void KuFuzzParseSpawnArgs(const std::string& text, char separator, kuDict& args) {
@@ -61,6 +65,15 @@ inline const kuTypeInfo* KuFuzzReadSpawnInput(const std::string& text, const kuT
 		}
 	}
 	return type;
+}
+
+// The steps a map's load takes after a spawn (targets found, then the post-spawn event), then a first
+// activation by the entity itself and a think.
+inline void KuFuzzStartSpawned(kuEntity* ent) {
+	ent->ProcessEvent(&EV_FindTargets);
+	ent->ProcessEvent(&EV_PostSpawn);
+	ent->ProcessEvent(&EV_Activate, ent);
+	ent->Think();
 }
 
 inline void KuFuzzDeleteEffects() {
