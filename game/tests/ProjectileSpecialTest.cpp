@@ -22,11 +22,7 @@ class kuLoudQVZ : public kuQVZProjectile {
 public:
 	CLASS_PROTOTYPE(kuLoudQVZ);
 	bool StartSound(const char* soundName, int channel, int, bool, int*) override {
-		if (spawnArgs.GetString(soundName)[0] == '\0') {
-			return false;
-		}
-		kuProbe::Calls().push_back(std::string("Sound ") + soundName + " ch=" + std::to_string(channel));
-		return true;
+		return kuProbe::LogKeySound(*this, soundName, channel);
 	}
 };
 CLASS_DECLARATION(kuQVZProjectile, kuLoudQVZ)

@@ -33,9 +33,7 @@ public:
 		return true;
 	}
 	bool StartSoundShader(const kuSoundShader* shader, int channel, int, bool, int*) override {
-		kuProbe::Calls().push_back(std::string("Shader ") +
-		                           (shader != nullptr ? reinterpret_cast<const kuDecl*>(shader)->GetName() : "-") +
-		                           " ch=" + std::to_string(channel));
+		kuProbe::LogShader(shader, channel);
 		return true;
 	}
 };
@@ -47,16 +45,10 @@ class kuLoudDebris : public kuDebris {
 public:
 	CLASS_PROTOTYPE(kuLoudDebris);
 	bool StartSound(const char* soundName, int channel, int, bool, int*) override {
-		if (spawnArgs.GetString(soundName)[0] == '\0') {
-			return false;
-		}
-		kuProbe::Calls().push_back(std::string("Sound ") + soundName + " ch=" + std::to_string(channel));
-		return true;
+		return kuProbe::LogKeySound(*this, soundName, channel);
 	}
 	bool StartSoundShader(const kuSoundShader* shader, int channel, int, bool, int*) override {
-		kuProbe::Calls().push_back(std::string("Shader ") +
-		                           (shader != nullptr ? reinterpret_cast<const kuDecl*>(shader)->GetName() : "-") +
-		                           " ch=" + std::to_string(channel));
+		kuProbe::LogShader(shader, channel);
 		return true;
 	}
 };

@@ -1,9 +1,10 @@
 #ifndef GAME_TESTS_SUPPORT_PROJECTILEGAME_H
 #define GAME_TESTS_SUPPORT_PROJECTILEGAME_H
 
-// The probe game for projectile tests: projectiles made from their
-// definitions with keys on top, ticks, what is still alive and what the
-// probes recorded, and runs swept with each allocation failing in turn.
+// The probe game for projectile tests: the probe calls of the sounds a
+// projectile makes, projectiles made from their definitions with keys on top,
+// ticks, what is still alive and what the probes recorded, and runs swept with
+// each allocation failing in turn.
 
 #include <gtest/gtest.h>
 
@@ -12,12 +13,31 @@
 #include <utility>
 #include <vector>
 
+#include "framework/decls/DeclManager.h"
 #include "game/Class.h"
+#include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/tests/support/ProbeGame.h"
 #include "tests/support/TestCommon.h"
 
 namespace kuProbe {
+
+// The probe call of an entity's sound key that is set: "Sound <key> ch=<channel>"; false, and no call,
+// when the key is empty.
+inline bool LogKeySound(const kuEntity& ent, const char* soundName, int channel) {
+	if (ent.spawnArgs.GetString(soundName)[0] == '\0') {
+		return false;
+	}
+	Calls().push_back(std::string("Sound ") + soundName + " ch=" + std::to_string(channel));
+	return true;
+}
+
+// The probe call of a sound shader started: "Shader <name> ch=<channel>", "-" for none.
+inline void LogShader(const kuSoundShader* shader, int channel) {
+	Calls().push_back(std::string("Shader ") +
+	                  (shader != nullptr ? reinterpret_cast<const kuDecl*>(shader)->GetName() : "-") +
+	                  " ch=" + std::to_string(channel));
+}
 
 using Keys = std::vector<std::pair<const char*, const char*>>;
 
