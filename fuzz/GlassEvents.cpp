@@ -7,15 +7,10 @@
 // outlives it.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/BrittleFracture.h"
 #include "game/Class.h"
@@ -23,46 +18,16 @@
 #include "game/Fx.h"
 #include "game/Game_local.h"
 #include "game/tests/support/GlassPane.h"
-#include "game/tests/support/RecordingManagers.h"
-#include "game/tests/support/RoomWorld.h"
 #include "kulib/BitMsg.h"
 
 namespace {
 
-void Write(const char* path, const char* text) {
-	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
-}
-
-kuRecording::Managers* managers = nullptr;
-kuGlassPane::PaneModels* panes = nullptr;
-kuRoomWorld* world = nullptr;
-
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	Write("def/fuzz.def", "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n");
-	Write("maps/fuzzglass.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	managers = new kuRecording::Managers;
-	panes = new kuGlassPane::PaneModels;
-	renderModelManager = panes;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzglass.map", world, nullptr, -2, 0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		delete panes;
-		declManager->Shutdown();
-	});
+	KuFuzzGameSetup setup;
+	setup.defs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
+	setup.mapName = "maps/fuzzglass.map";
+	setup.makeModels = []() -> kuRenderModelManager* { return new kuGlassPane::PaneModels; };
+	KuFuzzStartGame(setup);
 }
 
 }  // namespace
@@ -76,10 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
-	const std::string text(reinterpret_cast<const char*>(data), size);
-	const size_t split = text.find("\n--\n");
-	const std::string head = text.substr(0, split);
-	const std::string events = split == std::string::npos ? std::string() : text.substr(split + 4);
+	std::string head;
+	std::string events;
+	KuFuzzSplitInput(std::string(reinterpret_cast<const char*>(data), size), head, events);
 
 	kuDict args;
 	KuFuzzParseSpawnArgs(head, ';', args);

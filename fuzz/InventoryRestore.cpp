@@ -6,40 +6,22 @@
 
 #include <cstring>
 
-#include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
-#include "fuzz/support/OneRoomGame.h"
-#include "fuzz/support/SaveInput.h"
-#include "game/Class.h"
+#include "fuzz/support/OneRoomRestore.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
-	KuFuzzSaveParts parts;
-	if (!KuFuzzSplitSave(data, size, 1 << 16, parts)) {
-		return 0;
-	}
-	KuFuzzStartOneRoomGame("entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n");
-	const int baseObjects = kuClass::NumObjects();
-	kuFile_Memory stringFile("strings", parts.strings, parts.stringBytes);
-	kuFile_Memory stateFile("state", parts.state, parts.stateBytes);
-	{
-		kuInventory inv;
-		kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
-		try {
-			inv.Restore(&restore);
-			// each entry took at least four bytes of the state file
-			const int entries = inv.items.Num() + inv.pdas.Num() + inv.videos.Num() + inv.emails.Num() +
-			                    inv.securityItems.Num() + inv.pickupNames.Num() + inv.objectives.Num() +
-			                    inv.levelTriggers.Num();
-			KuFuzzCheck(entries * 4 <= parts.stateBytes);
-			for (const kuAmmoRecharge& r : inv.ammoRecharge) {
-				KuFuzzCheck(strlen(r.ammoName) < sizeof(r.ammoName));
-			}
-		} catch (const kuException&) {
-		}
-	}
-	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
-	return 0;
+	return KuFuzzRunRestore<kuInventory>(
+	    data, size, false, [](kuInventory& inv, kuRestoreGame& restore, const KuFuzzSaveParts& parts) {
+		    inv.Restore(&restore);
+		    // each entry took at least four bytes of the state file
+		    const int entries = inv.items.Num() + inv.pdas.Num() + inv.videos.Num() + inv.emails.Num() +
+		                        inv.securityItems.Num() + inv.pickupNames.Num() + inv.objectives.Num() +
+		                        inv.levelTriggers.Num();
+		    KuFuzzCheck(entries * 4 <= parts.stateBytes);
+		    for (const kuAmmoRecharge& r : inv.ammoRecharge) {
+			    KuFuzzCheck(strlen(r.ammoName) < sizeof(r.ammoName));
+		    }
+	    });
 }

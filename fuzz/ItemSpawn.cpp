@@ -9,15 +9,11 @@
 // and any effect it started are deleted again and no object or slot outlives
 // them.
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -25,7 +21,6 @@
 #include "game/Game_local.h"
 #include "game/Item.h"
 #include "game/tests/support/RecordingManagers.h"
-#include "game/tests/support/RoomWorld.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
 
@@ -50,18 +45,6 @@ void StartOnce() {
 	    []() -> kuCollisionModelManager* { return new CubeCollision; });
 }
 
-bool IsSpawnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '",       "Entity '",        "Script object '",
-	                                       "Invalid bounds '",           "Invalid size '",  "Multiple entities named '",
-	                                       "Item couldn't find owner '", "kuMoveableItem '"};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,11 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
-
-	const std::string text(reinterpret_cast<const char*>(data), size);
-	const size_t split = text.find("\n--\n");
-	const std::string head = text.substr(0, split);
-	const std::string snapshot = split == std::string::npos ? std::string() : text.substr(split + 4);
 
 	static const struct {
 		const char* name;
@@ -90,9 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	    {"remover", &kuItemRemover::Type, false}, {"flag", &kuItemTeam::Type, true},
 	};
 	kuDict args;
+	std::string snapshot;
 	// the first line names the class; anything else is a plain item
-	const size_t firstEnd = head.find('\n');
-	const std::string className = head.substr(0, firstEnd);
+	const std::string className =
+	    KuFuzzReadSpawnLines(std::string(reinterpret_cast<const char*>(data), size), args, snapshot);
 	const kuTypeInfo* type = &kuItem::Type;
 	bool moveable = false;
 	for (const auto& c : classes) {
@@ -101,10 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			moveable = c.moveable;
 		}
 	}
-	if (firstEnd != std::string::npos) {
-		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
-	}
-	args.Delete("spawn_entnum");
 	if (moveable && args.FindKey("model") == nullptr && args.FindKey("clipmodel") == nullptr) {
 		args.Set("model", "models/cube.ase");
 	}
@@ -113,10 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		ent = gameLocal.SpawnEntityType(*type, &args);
 	} catch (const kuException& e) {
-		if (!IsSpawnError(e.GetError())) {
-			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptSpawnError(e, {"Item couldn't find owner '", "kuMoveableItem '"});
 	}
 	if (ent != nullptr) {
 		KuFuzzCheck(ent->IsType(*type));

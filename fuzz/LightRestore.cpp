@@ -4,36 +4,16 @@
 // light whose level lies within its levels or fails with the reader's error,
 // and either way leaves nothing behind.
 
-#include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
-#include "fuzz/support/OneRoomGame.h"
-#include "fuzz/support/SaveInput.h"
-#include "game/Class.h"
+#include "fuzz/support/OneRoomRestore.h"
 #include "game/Light.h"
 #include "game/SaveGame.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
-	KuFuzzSaveParts parts;
-	if (!KuFuzzSplitSave(data, size, 1 << 16, parts)) {
-		return 0;
-	}
-	KuFuzzStartOneRoomGame("entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n");
-	const int baseObjects = kuClass::NumObjects();
-	kuFile_Memory stringFile("strings", parts.strings, parts.stringBytes);
-	kuFile_Memory stateFile("state", parts.state, parts.stateBytes);
-	{
-		kuLight light;
-		kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
-		try {
-			restore.CreateObjects();
-			light.Restore(&restore);
-			KuFuzzCheck(light.GetLevelCount() >= 1 && light.GetLevel() >= 0 &&
-			            light.GetLevel() <= light.GetLevelCount());
-		} catch (const kuException&) {
-		}
-		restore.DeleteObjects();
-	}
-	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
-	return 0;
+	return KuFuzzRunRestore<kuLight>(data, size, true,
+	                                 [](kuLight& light, kuRestoreGame& restore, const KuFuzzSaveParts&) {
+		                                 light.Restore(&restore);
+		                                 KuFuzzCheck(light.GetLevelCount() >= 1 && light.GetLevel() >= 0 &&
+		                                             light.GetLevel() <= light.GetLevelCount());
+	                                 });
 }

@@ -4,26 +4,18 @@
 // "--" the snapshot's bytes. A spawn either gives the class or raises one of its own game errors; either way the
 // entity and everything it spawned are deleted again and no object or slot outlives them.
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <set>
 #include <string>
 
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
+#include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
 #include "game/Misc.h"
 #include "game/Sound.h"
-#include "game/tests/support/RecordingManagers.h"
-#include "game/tests/support/RoomWorld.h"
 #include "kulib/BitMsg.h"
-
-extern const kuEventDef EV_PostSpawn;
-extern const kuEventDef EV_FindTargets;
 
 namespace {
 
@@ -33,49 +25,17 @@ const kuTypeInfo* const classes[] = {
 };
 
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	static kuRecording::Managers* managers = nullptr;
-	static kuRoomWorld* world = nullptr;
-	auto write = [](const char* path, const char* text) {
-		KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
-	};
-	write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	write("def/fuzz.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef shot { \"spawnclass\" \"kuProjectile\" \"mass\" \"1\" }\n"
-	      "entityDef plain { \"spawnclass\" \"kuSpawnableEntity\" }\n");
-	write("particles/fuzz.prt", "particle puff { { material _default count 4 time 0.5 } }\n");
-	write("maps/fuzzroom.map",
-	      "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n"
-	      "{\n\"classname\" \"plain\"\n\"name\" \"aim\"\n\"origin\" \"100 0 0\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	managers = new kuRecording::Managers;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzroom.map", world, nullptr, -2, 0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		declManager->Shutdown();
-	});
-}
-
-bool IsSpawnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",       "Script object '",
-	                                       "Invalid bounds '",     "Invalid size '", "Multiple entities named '"};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
+	KuFuzzGameSetup setup;
+	setup.defs =
+	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	    "entityDef shot { \"spawnclass\" \"kuProjectile\" \"mass\" \"1\" }\n"
+	    "entityDef plain { \"spawnclass\" \"kuSpawnableEntity\" }\n";
+	setup.particles = "particle puff { { material _default count 4 time 0.5 } }\n";
+	setup.map =
+	    "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n"
+	    "{\n\"classname\" \"plain\"\n\"name\" \"aim\"\n\"origin\" \"100 0 0\"\n}\n";
+	setup.bindRunOnce = false;
+	KuFuzzStartGame(setup);
 }
 
 }  // namespace
@@ -105,10 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		ent = gameLocal.SpawnEntityType(*type, &args);
 		if (ent != nullptr) {
 			KuFuzzCheck(ent->IsType(*type));
-			ent->ProcessEvent(&EV_FindTargets);
-			ent->ProcessEvent(&EV_PostSpawn);
-			ent->ProcessEvent(&EV_Activate, ent);
-			ent->Think();
+			KuFuzzStartSpawned(ent);
 			kuBitMsg msg;
 			msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
 			ent->ReadFromSnapshot(msg);
@@ -117,10 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			ent->Think();
 		}
 	} catch (const kuException& e) {
-		if (!IsSpawnError(e.GetError())) {
-			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptSpawnError(e);
 	}
 	if (ent != nullptr) {
 		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);

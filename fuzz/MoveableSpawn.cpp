@@ -18,6 +18,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -59,18 +60,6 @@ void StartOnce() {
 	    []() -> kuCollisionModelManager* { return new CubeCollision; });
 }
 
-bool IsSpawnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",          "Script object '",
-	                                       "Invalid bounds '",     "Invalid size '",    "Multiple entities named '",
-	                                       "kuMoveable '",         "file curve_, line "};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
-}
-
 bool Finite(const kuVec3& v) {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -109,10 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		ent = gameLocal.SpawnEntityType(type, &args);
 	} catch (const kuException& e) {
-		if (!IsSpawnError(e.GetError())) {
-			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptSpawnError(e, {"kuMoveable '", "file curve_, line "});
 	}
 	if (ent != nullptr) {
 		KuFuzzCheck(ent->IsType(kuMoveable::Type));

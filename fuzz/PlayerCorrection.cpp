@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	Start();
 	kuPlayer& p = *Player(1);
 	p.physicsObj.SetClipMask(kuPlayer::MASK_PLAYER_MOVE);
-	cmds->readFrame[1] = 0;
-	cmds->writeFrame[1] = 4;
+	cmds.readFrame[1] = 0;
+	cmds.writeFrame[1] = 4;
 	for (size_t at = 0; at + CMD_BYTES <= size && at < 64 * CMD_BYTES; at += CMD_BYTES) {
 		const uint8_t* c = data + at;
 		p.oldCmd = p.usercmd;

@@ -8,95 +8,40 @@
 // variables its keys set go back, and no object outlives them.
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
+#include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/PlayerRoom.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/SysCvar.h"
-#include "game/tests/support/RecordingManagers.h"
-#include "game/tests/support/RoomWorld.h"
 #include "kulib/BitMsg.h"
 
 namespace {
 
-void Write(const char* path, const char* text) {
-	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
-}
-
-kuRecording::Managers* managers = nullptr;
-kuRoomWorld* world = nullptr;
-
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	Write("script/vork_main.script",
-	      "float GAME_FPS;\nvoid vork_main() {\n}\n"
-	      "object player_fuzz {\n"
-	      "\tboolean AI_FORWARD; boolean AI_BACKWARD; boolean AI_STRAFE_LEFT; boolean AI_STRAFE_RIGHT;\n"
-	      "\tboolean AI_ATTACK_HELD; boolean AI_WEAPON_FIRED; boolean AI_JUMP; boolean AI_DEAD; boolean AI_CROUCH;\n"
-	      "\tboolean AI_ONGROUND; boolean AI_ONLADDER; boolean AI_HARDLANDING; boolean AI_SOFTLANDING;\n"
-	      "\tboolean AI_RUN; boolean AI_PAIN; boolean AI_RELOAD; boolean AI_TELEPORT; boolean AI_TURN_LEFT;\n"
-	      "\tboolean AI_TURN_RIGHT;\n\tvoid init();\n};\n"
-	      "void player_fuzz::init() {\n}\n"
-	      "object player_short { boolean AI_FORWARD; };\n");
-	Write("def/fuzz.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
-	      "entityDef player_fuzz { \"spawnclass\" \"kuPlayer\" \"scriptobject\" \"player_fuzz\" }\n"
-	      "entityDef weapon_vitalstone_passive { \"spawnclass\" \"kuTarget\" }\n"
-	      "entityDef weapon_gun { \"ammoType\" \"ammo_bullets\" \"ammoRequired\" \"1\" \"minclipsize\" \"2\" }\n"
-	      "entityDef ammo_types { \"ammo_none\" \"0\" \"ammo_bullets\" \"1\" \"ammo_cells\" \"15\" \"ammo_bad\" "
-	      "\"99\" }\n"
-	      "entityDef ammo_names { \"ammo_bullets\" \"Bullets\" }\n");
-	Write("maps/fuzzplayer.map",
-	      "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n"
-	      "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	managers = new kuRecording::Managers;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzplayer.map", world, nullptr, -2, 0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		declManager->Shutdown();
-	});
-}
-
-bool IsSpawnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '",
-	                                       "Entity '",
-	                                       "Script object '",
-	                                       "Multiple entities named '",
-	                                       "entityNum > MAX_CLIENTS for player.",
-	                                       "Missing '",
-	                                       "Joint '",
-	                                       "Could not find entity definition for '",
-	                                       "kuGameLocal::RegisterEntity: bad spawn_entnum ",
-	                                       "Missing constructor on '",
-	                                       "Couldn't spawn '"};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
+	KuFuzzGameSetup setup;
+	setup.script = KU_FUZZ_PLAYER_SCRIPT_OPENING
+	    "};\nvoid player_fuzz::init() {\n}\n"
+	    "object player_short { boolean AI_FORWARD; };\n";
+	setup.defs =
+	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	    "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	    "entityDef player_fuzz { \"spawnclass\" \"kuPlayer\" \"scriptobject\" \"player_fuzz\" }\n"
+	    "entityDef weapon_vitalstone_passive { \"spawnclass\" \"kuTarget\" }\n"
+	    "entityDef weapon_gun { \"ammoType\" \"ammo_bullets\" \"ammoRequired\" \"1\" \"minclipsize\" \"2\" }\n"
+	    "entityDef ammo_types { \"ammo_none\" \"0\" \"ammo_bullets\" \"1\" \"ammo_cells\" \"15\" \"ammo_bad\" "
+	    "\"99\" }\n"
+	    "entityDef ammo_names { \"ammo_bullets\" \"Bullets\" }\n";
+	setup.mapName = "maps/fuzzplayer.map";
+	setup.map =
+	    "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n"
+	    "{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 0\"\n}\n";
+	KuFuzzStartGame(setup);
 }
 
 void DeleteSpawned() {
@@ -145,10 +90,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	try {
 		gameLocal.SpawnEntityDef(args, &ent, true, true);
 	} catch (const kuException& e) {
-		if (!IsSpawnError(e.GetError())) {
-			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptError(
+		    e, {"Cannot name entity '", "Entity '", "Script object '", "Multiple entities named '",
+		        "entityNum > MAX_CLIENTS for player.", "Missing '", "Joint '", "Could not find entity definition for '",
+		        "kuGameLocal::RegisterEntity: bad spawn_entnum ", "Missing constructor on '", "Couldn't spawn '"});
 		ent = nullptr;
 	}
 	if (ent != nullptr && ent->IsType(kuPlayer::Type)) {

@@ -8,103 +8,41 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/UserCmdMgr.h"
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/PlayerRoom.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/SysCvar.h"
-#include "game/tests/support/RecordingManagers.h"
-#include "game/tests/support/RoomWorld.h"
 
 namespace {
 
-void Write(const char* path, const std::string& text) {
-	KuFuzzCheck(fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath") > 0);
-}
-
-// An axis-aligned brush of the map format.
-std::string Brush(float x0, float y0, float z0, float x1, float y1, float z1, const char* material) {
-	char text[1024];
-	snprintf(text, sizeof(text),
-	         " {\n  brushDef3\n  {\n"
-	         "   ( 1 0 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"%s\" 0 0 0\n"
-	         "   ( -1 0 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"%s\" 0 0 0\n"
-	         "   ( 0 1 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"%s\" 0 0 0\n"
-	         "   ( 0 -1 0 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"%s\" 0 0 0\n"
-	         "   ( 0 0 1 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"%s\" 0 0 0\n"
-	         "   ( 0 0 -1 %g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"%s\" 0 0 0\n"
-	         "  }\n }\n",
-	         -x1, material, x0, material, -y1, material, y0, material, -z1, material, z0, material);
-	return text;
-}
-
-kuRecording::Managers* managers = nullptr;
-kuRoomWorld* world = nullptr;
-kuUserCmdMgr* cmds = nullptr;
+// plain rings of commands: nothing to free
+kuUserCmdMgr cmds;
 
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	Write("script/vork_main.script",
-	      "float GAME_FPS;\nvoid vork_main() {\n}\n"
-	      "object player_fuzz {\n"
-	      "\tboolean AI_FORWARD; boolean AI_BACKWARD; boolean AI_STRAFE_LEFT; boolean AI_STRAFE_RIGHT;\n"
-	      "\tboolean AI_ATTACK_HELD; boolean AI_WEAPON_FIRED; boolean AI_JUMP; boolean AI_DEAD; boolean AI_CROUCH;\n"
-	      "\tboolean AI_ONGROUND; boolean AI_ONLADDER; boolean AI_HARDLANDING; boolean AI_SOFTLANDING;\n"
-	      "\tboolean AI_RUN; boolean AI_PAIN; boolean AI_RELOAD; boolean AI_TELEPORT; boolean AI_TURN_LEFT;\n"
-	      "\tboolean AI_TURN_RIGHT;\n\tvoid init();\n};\n"
-	      "void player_fuzz::init() {\n}\n");
-	Write("def/fuzz.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
-	      "entityDef player_vorkmarine { \"spawnclass\" \"kuPlayer\" \"scriptobject\" \"player_fuzz\" "
-	      "\"def_weapon3\" \"weapon_pda\" }\n");
-	Write("materials/fuzz.mtr", "_tracemodel { collision }\ntextures/fuzz/wall { }\ntextures/fuzz/ladder { ladder }\n");
-	std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n";
+	KuFuzzGameSetup setup;
+	setup.script = KU_FUZZ_PLAYER_SCRIPT_OPENING "};\nvoid player_fuzz::init() {\n}\n";
+	setup.defs =
+	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	    "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
+	    "entityDef player_vorkmarine { \"spawnclass\" \"kuPlayer\" \"scriptobject\" \"player_fuzz\" "
+	    "\"def_weapon3\" \"weapon_pda\" }\n";
+	setup.materials = KU_FUZZ_WALL_MATERIALS "textures/fuzz/ladder { ladder }\n";
 	const float r = 512.0f;
-	const float w = 16.0f;
-	map += Brush(-r - w, -r - w, -r - w, r + w, r + w, -r, "textures/fuzz/wall");
-	map += Brush(-r - w, -r - w, r, r + w, r + w, r + w, "textures/fuzz/wall");
-	map += Brush(-r - w, -r - w, -r, -r, r + w, r, "textures/fuzz/wall");
-	map += Brush(r, -r - w, -r, r + w, r + w, r, "textures/fuzz/wall");
-	map += Brush(-r, -r - w, -r, r, -r, r, "textures/fuzz/wall");
-	map += Brush(-r, r, -r, r, r + w, r, "textures/fuzz/wall");
+	setup.map = KuFuzzWalledRoomMap(r, 16.0f);
 	// a step ahead of the start and a ladder to its left
-	map += Brush(64, -64, -r, 192, 64, -r + 16, "textures/fuzz/wall");
-	map += Brush(-64, 128, -r, 64, 160, -r + 256, "textures/fuzz/ladder");
-	map += "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 -511\"\n}\n";
-	Write("maps/fuzztick.map", map);
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	setup.map += KuFuzzBrush(64, -64, -r, 192, 64, -r + 16);
+	setup.map += KuFuzzBrush(-64, 128, -r, 64, 160, -r + 256, "textures/fuzz/ladder");
+	setup.map += "}\n{\n\"classname\" \"info_player_start\"\n\"origin\" \"0 0 -511\"\n}\n";
+	setup.mapName = "maps/fuzztick.map";
 	// the recording managers stand in for models and GUIs; the collision world is the real one
-	kuCollisionModelManager* realCollision = collisionModelManager;
-	managers = new kuRecording::Managers;
-	collisionModelManager = realCollision;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-r, -r, -r), kuVec3(r, r, r));
-	cmds = new kuUserCmdMgr;
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzztick.map", world, nullptr, -2, 0);
-	gameLocal.SpawnPlayer(0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete cmds;
-		delete world;
-		delete managers;
-		declManager->Shutdown();
-	});
+	setup.realCollision = true;
+	setup.started = [] { gameLocal.SpawnPlayer(0); };
+	KuFuzzStartGame(setup);
 }
 
 bool Finite(const kuVec3& v) {
@@ -154,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		if ((switches & 32) != 0) {
 			cvarSystem->SetCVarFloat("g_fov", static_cast<float>(switches));
 		}
-		cmds->PutUserCmdForPlayer(0, cmd);
-		gameLocal.RunFrame(*cmds, ret);
+		cmds.PutUserCmdForPlayer(0, cmd);
+		gameLocal.RunFrame(cmds, ret);
 
 		KuFuzzCheck(gameLocal.entities[0] == player);
 		KuFuzzCheck(Finite(player->GetPhysics()->GetOrigin()));

@@ -16,6 +16,7 @@
 
 #include "framework/decls/DeclManager.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -34,18 +35,6 @@ void StartOnce() {
 	    "entityDef projectile_shrapnel { \"spawnclass\" \"kuDebris\" \"mass\" \"1\" }\n"
 	    "entityDef damage_fuzz { \"damage\" \"10\" }\n"
 	    "entityDef damage_splash_fuzz { \"damage\" \"10\" \"radius\" \"64\" \"push\" \"100\" }\n");
-}
-
-bool IsOwnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",       "Script object '",
-	                                       "Invalid bounds '",     "Invalid size '", "Multiple entities named '",
-	                                       "Invalid mass on '"};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
 }
 
 bool Finite(const kuVec3& v) {
@@ -165,10 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			            p->GetProjectileState() <= kuProjectile::EXPLODED);
 		}
 	} catch (const kuException& e) {
-		if (!IsOwnError(e.GetError())) {
-			fprintf(stderr, "not an error of the projectile: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptSpawnError(e, {"Invalid mass on '"});
 	}
 	DeleteLeftovers();
 	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);

@@ -6,30 +6,21 @@
 // holds no record, and what the load spawned is gone once the posted removals
 // have run.
 
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
+#include "fuzz/support/OneRoomGame.h"
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
 #include "game/Weapon.h"
-#include "game/tests/support/RecordingManagers.h"
-#include "game/tests/support/RoomWorld.h"
 
 namespace {
 
-void Write(const char* path, const char* text) {
-	KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
-}
-
-const char* const script =
-    "float GAME_FPS;\nvoid vork_main() {\n}\n"
+const char* const script = KU_FUZZ_MAIN_SCRIPT
     "scriptEvent void waitFrame();\n"
     "scriptEvent void weaponState(string stateFunction, float blendFrames);\n"
     "scriptEvent void weaponReady();\n"
@@ -54,60 +45,26 @@ const char* const script =
     "\tboolean WEAPON_NETFIRING; boolean WEAPON_RAISEWEAPON; boolean WEAPON_LOWERWEAPON;\n\tvoid Idle();\n};\n"
     "void weapon_noinit::Idle() { }\n";
 
-kuRecording::Managers* managers = nullptr;
-kuRoomWorld* world = nullptr;
 kuWeapon* weapon = nullptr;
 kuDecl* decl = nullptr;
 
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	Write("script/vork_main.script", script);
-	Write("def/fuzz.def",
-	      "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
-	      "entityDef func_emitter { \"spawnclass\" \"kuFuncEmitter\" }\n"
-	      "entityDef projectile_fuzz { \"spawnclass\" \"kuProjectile\" }\n"
-	      "entityDef damage_fuzz { \"damage\" \"1\" }\n"
-	      "entityDef ammo_types { \"ammo_none\" \"0\" \"ammo_bullets\" \"1\" \"ammo_bad\" \"99\" }\n"
-	      "entityDef ammo_names { \"ammo_bullets\" \"Bullets\" }\n");
-	Write("maps/fuzzweapon.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
-	managers = new kuRecording::Managers;
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzweapon.map", world, nullptr, -2, 0);
-	weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
-	decl = declManager->CreateNewDecl(DECL_ENTITYDEF, "weapon_fuzz", "def/weapon_fuzz.def");
-	atexit([] {
-		delete weapon;
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		declManager->Shutdown();
-	});
-}
-
-bool IsLoadError(const char* text) {
-	static const char* const prefixes[] = {"No 'weapon_scriptobject' set on '",
-	                                       "Script object '",
-	                                       "Missing '",
-	                                       "Missing constructor on '",
-	                                       "Unknown melee '",
-	                                       "Can't find function '",
-	                                       "Entity '",
-	                                       "Cannot name entity '"};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
+	KuFuzzGameSetup setup;
+	setup.script = script;
+	setup.defs =
+	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
+	    "entityDef func_emitter { \"spawnclass\" \"kuFuncEmitter\" }\n"
+	    "entityDef projectile_fuzz { \"spawnclass\" \"kuProjectile\" }\n"
+	    "entityDef damage_fuzz { \"damage\" \"1\" }\n"
+	    "entityDef ammo_types { \"ammo_none\" \"0\" \"ammo_bullets\" \"1\" \"ammo_bad\" \"99\" }\n"
+	    "entityDef ammo_names { \"ammo_bullets\" \"Bullets\" }\n";
+	setup.mapName = "maps/fuzzweapon.map";
+	setup.started = [] {
+		weapon = static_cast<kuWeapon*>(gameLocal.SpawnEntityType(kuWeapon::Type, nullptr));
+		decl = declManager->CreateNewDecl(DECL_ENTITYDEF, "weapon_fuzz", "def/weapon_fuzz.def");
+	};
+	setup.stopping = [] { delete weapon; };
+	KuFuzzStartGame(setup);
 }
 
 }  // namespace
@@ -141,10 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		weapon->EnterCinematic();
 		weapon->ExitCinematic();
 	} catch (const kuException& e) {
-		if (!IsLoadError(e.GetError())) {
-			fprintf(stderr, "not a load error: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptError(
+		    e, {"No 'weapon_scriptobject' set on '", "Script object '", "Missing '", "Missing constructor on '",
+		        "Unknown melee '", "Can't find function '", "Entity '", "Cannot name entity '"});
 	}
 	KuFuzzCheck(weapon->GetAmmoType() >= 0 && weapon->GetAmmoType() < kuWeapon::MAX_AMMO_TYPES);
 	KuFuzzCheck(weapon->IsLinked() == (weapon->scriptBools[0] != nullptr));

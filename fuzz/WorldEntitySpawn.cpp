@@ -7,24 +7,17 @@
 // it started are deleted again and no object, slot or game reference outlives
 // them.
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
-#include "framework/decls/DeclManager.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameErrors.h"
+#include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
 #include "game/Misc.h"
-#include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/BitMsg.h"
-
-extern const kuEventDef EV_PostSpawn;
-extern const kuEventDef EV_FindTargets;
 
 namespace {
 
@@ -61,46 +54,18 @@ const kuTypeInfo* const classes[] = {
 };
 
 void StartOnce() {
-	static bool started = false;
-	if (started) {
-		return;
-	}
-	started = true;
-	static kuRecording::Managers* managers = nullptr;
-	static PortalWorld* world = nullptr;
-	auto write = [](const char* path, const char* text) {
-		KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	KuFuzzGameSetup setup;
+	setup.defs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
+	setup.mapName = "maps/fuzzrooms.map";
+	setup.bindRunOnce = false;
+	setup.makeWorld = []() -> kuRoomWorld* {
+		PortalWorld* world = new PortalWorld;
+		world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+		world->AddRoom(kuVec3(512, -512, -512), kuVec3(1024, 512, 512));
+		world->AddDoor(0, 1, 0, 512.0f, kuVec3(0, -64, -64), kuVec3(0, 64, 64));
+		return world;
 	};
-	write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	write("def/fuzz.def", "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n");
-	write("maps/fuzzrooms.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
-	declManager->Init();
-	declManager->Init2();
-	managers = new kuRecording::Managers;
-	world = new PortalWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
-	world->AddRoom(kuVec3(512, -512, -512), kuVec3(1024, 512, 512));
-	world->AddDoor(0, 1, 0, 512.0f, kuVec3(0, -64, -64), kuVec3(0, 64, 64));
-	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzrooms.map", world, nullptr, -2, 0);
-	atexit([] {
-		gameLocal.Shutdown();
-		delete world;
-		delete managers;
-		declManager->Shutdown();
-	});
-}
-
-bool IsSpawnError(const char* text) {
-	static const char* const prefixes[] = {"Cannot name entity '", "Entity '",       "Script object '",
-	                                       "Invalid bounds '",     "Invalid size '", "Multiple entities named '",
-	                                       "kuDamagable '",        "kuSpring '"};
-	for (const char* prefix : prefixes) {
-		if (strncmp(text, prefix, strlen(prefix)) == 0) {
-			return true;
-		}
-	}
-	return false;
+	KuFuzzStartGame(setup);
 }
 
 }  // namespace
@@ -127,10 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		ent = gameLocal.SpawnEntityType(*type, &args);
 		if (ent != nullptr) {
 			KuFuzzCheck(ent->IsType(*type));
-			ent->ProcessEvent(&EV_FindTargets);
-			ent->ProcessEvent(&EV_PostSpawn);
-			ent->ProcessEvent(&EV_Activate, ent);
-			ent->Think();
+			KuFuzzStartSpawned(ent);
 			if (!event.empty()) {
 				kuBitMsg msg;
 				msg.InitRead(reinterpret_cast<const byte*>(event.data()) + 1, static_cast<int>(event.size()) - 1);
@@ -140,10 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			ent->Think();
 		}
 	} catch (const kuException& e) {
-		if (!IsSpawnError(e.GetError())) {
-			fprintf(stderr, "not a spawn error: %s\n", e.GetError());
-			abort();
-		}
+		KuFuzzAcceptSpawnError(e, {"kuDamagable '", "kuSpring '"});
 	}
 	if (ent != nullptr) {
 		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);

@@ -73,6 +73,22 @@ kuAngles ClampedTurn(kuAngles diff, float turnMax) {
 	return diff;
 }
 
+// One tick's steering of a missile towards the seek position, seen from its nose: turn(goal, distance)
+// gives the change of heading, clamped to the turn limit, and the body flies on at the steering's
+// velocity. Returns the direction of flight, for the missile to face.
+template <class Turn>
+kuVec3 SteerTowards(kuPhysics_RigidBody& body, kuMissileSteering& steer, const kuVec3& seekPos, Turn turn) {
+	const kuVec3 nose = body.GetOrigin() + 10.0f * body.GetAxis()[0];
+	const kuVec3 tmp = seekPos - nose;
+	const float dist = tmp.Length();
+	steer.angles += ClampedTurn(turn(tmp.ToAngles(), dist), steer.turn_max);
+	const kuVec3 vel = steer.Velocity(dist);
+	body.SetLinearVelocity(vel);
+	kuVec3 forward = vel;
+	forward.Normalize();
+	return forward;
+}
+
 }  // namespace
 
 // ---- kuMissileSteering
@@ -183,17 +199,11 @@ void kuGuidedProjectile::Think() {
 			steer.rndAng[2] = steer.rndScale[2] * CRandom();
 			rndUpdateTime = gameLocal.time + 200;
 		}
-		const kuVec3 nose = physicsObj.GetOrigin() + 10.0f * physicsObj.GetAxis()[0];
-		const kuVec3 tmp = seekPos - nose;
-		const float dist = tmp.Length();
-		const kuAngles goal = tmp.ToAngles();
-		const float frac = steer.clamp_dist > 0.0f ? std::min(dist / steer.clamp_dist, 1.0f) : 1.0f;
-		steer.angles += ClampedTurn(goal - steer.angles + steer.rndAng * frac, steer.turn_max);
-
-		const kuVec3 vel = steer.Velocity(dist);
-		physicsObj.SetLinearVelocity(vel);
-		kuVec3 forward = vel;
-		forward.Normalize();
+		// the wobble counts in full far off and fades out on the way in
+		const kuVec3 forward = SteerTowards(physicsObj, steer, seekPos, [this](const kuAngles& goal, float dist) {
+			const float frac = steer.clamp_dist > 0.0f ? std::min(dist / steer.clamp_dist, 1.0f) : 1.0f;
+			return goal - steer.angles + steer.rndAng * frac;
+		});
 		physicsObj.SetAxis(FlightAxis(forward));
 	}
 	kuProjectile::Think();
@@ -383,17 +393,10 @@ void kuHomingProjectile::Launch(const kuVec3& start, const kuVec3& dir, const ku
 
 void kuHomingProjectile::Think() {
 	if (seekPos != vec3_origin) {
-		const kuVec3 nose = physicsObj.GetOrigin() + 10.0f * physicsObj.GetAxis()[0];
-		const kuVec3 tmp = seekPos - nose;
-		const float dist = tmp.Length();
-		const kuAngles goal = tmp.ToAngles();
-		const float frac = steer.clamp_dist > 0.0f ? std::min(2.0f * dist / steer.clamp_dist, 1.0f) : 1.0f;
-		steer.angles += ClampedTurn(goal - steer.angles * frac, steer.turn_max);
-
-		const kuVec3 vel = steer.Velocity(dist);
-		physicsObj.SetLinearVelocity(vel);
-		kuVec3 forward = vel;
-		forward.Normalize();
+		const kuVec3 forward = SteerTowards(physicsObj, steer, seekPos, [this](const kuAngles& goal, float dist) {
+			const float frac = steer.clamp_dist > 0.0f ? std::min(2.0f * dist / steer.clamp_dist, 1.0f) : 1.0f;
+			return goal - steer.angles * frac;
+		});
 		physicsObj.SetAxis(FlightAxis(forward));
 	}
 	kuProjectile::Think();

@@ -1,12 +1,13 @@
 #ifndef FUZZ_SUPPORT_ONEROOMGAME_H
 #define FUZZ_SUPPORT_ONEROOMGAME_H
 
-// The game started once over a map of one room, with the test's own
-// definitions and, where given, the collision models makeCollision makes on the
-// first call; shut down at exit.
+// The game started once over a map the target describes, by default one room
+// with the test's own definitions under the recording managers; shut down at
+// exit.
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "cm/CollisionModel.h"
 #include "framework/console/CVarSystem.h"
@@ -16,8 +17,29 @@
 #include "game/Game_local.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "renderer/models/ModelManager.h"
 
-inline void KuFuzzStartOneRoomGame(const char* defs, kuCollisionModelManager* (*makeCollision)() = nullptr) {
+// The main script every game needs, for scripts that add their objects after it.
+#define KU_FUZZ_MAIN_SCRIPT "float GAME_FPS;\nvoid vork_main() {\n}\n"
+
+// What the game is started over. Empty texts write no file; null functions keep the default.
+struct KuFuzzGameSetup {
+	std::string script = KU_FUZZ_MAIN_SCRIPT;
+	std::string defs;
+	std::string materials;  // "materials/fuzz.mtr"
+	std::string particles;  // "particles/fuzz.prt"
+	const char* mapName = "maps/fuzzroom.map";
+	std::string map = "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n";
+	bool bindRunOnce = true;     // sets "g_xp_bind_run_once"
+	bool realCollision = false;  // the map's brushes collide; otherwise the recording collision stands in
+	kuCollisionModelManager* (*makeCollision)() = nullptr;  // deleted at exit
+	kuRenderModelManager* (*makeModels)() = nullptr;        // deleted at exit
+	kuRoomWorld* (*makeWorld)() = nullptr;                  // one room of 1024 units when null
+	void (*started)() = nullptr;                            // after the map is in
+	void (*stopping)() = nullptr;                           // before the game shuts down
+};
+
+inline void KuFuzzStartGame(const KuFuzzGameSetup& setup) {
 	static bool started = false;
 	if (started) {
 		return;
@@ -26,31 +48,68 @@ inline void KuFuzzStartOneRoomGame(const char* defs, kuCollisionModelManager* (*
 	static kuRecording::Managers* managers = nullptr;
 	static kuRoomWorld* world = nullptr;
 	static kuCollisionModelManager* ownCollision = nullptr;
-	auto write = [](const char* path, const char* text) {
-		KuFuzzCheck(fileSystem->WriteFile(path, text, static_cast<int>(strlen(text)), "fs_basepath") > 0);
+	static kuRenderModelManager* ownModels = nullptr;
+	static void (*stopping)() = nullptr;
+	auto write = [](const char* path, const std::string& text) {
+		if (!text.empty()) {
+			KuFuzzCheck(fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath") > 0);
+		}
 	};
-	write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	write("def/fuzz.def", defs);
-	write("maps/fuzzroom.map", "Version 2\n{\n\"classname\" \"worldspawn\"\n\"name\" \"world\"\n}\n");
+	write("script/vork_main.script", setup.script);
+	write("def/fuzz.def", setup.defs);
+	write("materials/fuzz.mtr", setup.materials);
+	write("particles/fuzz.prt", setup.particles);
+	write(setup.mapName, setup.map);
 	declManager->Init();
 	declManager->Init2();
-	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	if (setup.bindRunOnce) {
+		cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	}
+	kuCollisionModelManager* realCollision = collisionModelManager;
 	managers = new kuRecording::Managers;
-	if (makeCollision != nullptr) {
-		ownCollision = makeCollision();
+	if (setup.realCollision) {
+		collisionModelManager = realCollision;
+	}
+	if (setup.makeCollision != nullptr) {
+		ownCollision = setup.makeCollision();
 		collisionModelManager = ownCollision;
 	}
-	world = new kuRoomWorld;
-	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	if (setup.makeModels != nullptr) {
+		ownModels = setup.makeModels();
+		renderModelManager = ownModels;
+	}
+	if (setup.makeWorld != nullptr) {
+		world = setup.makeWorld();
+	} else {
+		world = new kuRoomWorld;
+		world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
+	}
 	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzroom.map", world, nullptr, -2, 0);
+	gameLocal.InitFromNewMap(setup.mapName, world, nullptr, -2, 0);
+	if (setup.started != nullptr) {
+		setup.started();
+	}
+	stopping = setup.stopping;
 	atexit([] {
+		if (stopping != nullptr) {
+			stopping();
+		}
 		gameLocal.Shutdown();
 		delete world;
 		delete managers;
 		delete ownCollision;
+		delete ownModels;
 		declManager->Shutdown();
 	});
+}
+
+// One room with the test's own definitions and, where given, the collision
+// models makeCollision makes on the first call.
+inline void KuFuzzStartOneRoomGame(const char* defs, kuCollisionModelManager* (*makeCollision)() = nullptr) {
+	KuFuzzGameSetup setup;
+	setup.defs = defs;
+	setup.makeCollision = makeCollision;
+	KuFuzzStartGame(setup);
 }
 
 #endif

@@ -1,8 +1,9 @@
 #ifndef FUZZ_SUPPORT_SPAWNARGS_H
 #define FUZZ_SUPPORT_SPAWNARGS_H
 
-// The entity spawn targets' common steps: spawn arguments read from "key value" entries, and the effect
-// entities a run leaves behind removed before the map's counts are checked.
+// The entity spawn targets' common steps: spawn arguments read from "key value" entries, the map load's
+// steps after a spawn, and the effect entities a run leaves behind removed before the map's counts are
+// checked.
 
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "game/Fx.h"
 #include "game/Game_local.h"
 #include "kulib/Dict.h"
+
+extern const kuEventDef EV_PostSpawn;
+extern const kuEventDef EV_FindTargets;
 
 // Sets one argument per entry of text split at separator; entries with no key are dropped.
 inline void KuFuzzParseSpawnArgs(const std::string& text, char separator, kuDict& args) {
@@ -27,27 +31,49 @@ inline void KuFuzzParseSpawnArgs(const std::string& text, char separator, kuDict
 	}
 }
 
-// An input of the entity spawn targets: a class name line, "key value" lines, then after a "--" line the
-// rest (a snapshot or an event). The class, looked up in classes, is null when not listed.
+// Splits an input at its first "--" line into the head before and the rest after; rest is empty when
+// there is none.
+inline void KuFuzzSplitInput(const std::string& text, std::string& head, std::string& rest) {
+	const size_t split = text.find("\n--\n");
+	head = text.substr(0, split);
+	rest = split == std::string::npos ? std::string() : text.substr(split + 4);
+}
+
+// An input of the entity spawn targets: a class line, "key value" lines, then after a "--" line the rest
+// (a snapshot or an event). Returns the class line. The game's own callers alone may place an entity, so
+// "spawn_entnum" is dropped.
+inline std::string KuFuzzReadSpawnLines(const std::string& text, kuDict& args, std::string& rest) {
+	std::string head;
+	KuFuzzSplitInput(text, head, rest);
+	const size_t firstEnd = head.find('\n');
+	if (firstEnd != std::string::npos) {
+		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
+	}
+	args.Delete("spawn_entnum");
+	return head.substr(0, firstEnd);
+}
+
+// The same, with the class line looked up in classes: null when not listed.
 template <size_t N>
 inline const kuTypeInfo* KuFuzzReadSpawnInput(const std::string& text, const kuTypeInfo* const (&classes)[N],
                                               kuDict& args, std::string& rest) {
-	const size_t split = text.find("\n--\n");
-	const std::string head = text.substr(0, split);
-	rest = split == std::string::npos ? std::string() : text.substr(split + 4);
-	const size_t firstEnd = head.find('\n');
-	const std::string className = head.substr(0, firstEnd);
+	const std::string className = KuFuzzReadSpawnLines(text, args, rest);
 	const kuTypeInfo* type = nullptr;
 	for (const kuTypeInfo* c : classes) {
 		if (className == c->classname) {
 			type = c;
 		}
 	}
-	if (type != nullptr && firstEnd != std::string::npos) {
-		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
-	}
-	args.Delete("spawn_entnum");
 	return type;
+}
+
+// The steps a map's load takes after a spawn (targets found, then the post-spawn event), then a first
+// activation by the entity itself and a think.
+inline void KuFuzzStartSpawned(kuEntity* ent) {
+	ent->ProcessEvent(&EV_FindTargets);
+	ent->ProcessEvent(&EV_PostSpawn);
+	ent->ProcessEvent(&EV_Activate, ent);
+	ent->Think();
 }
 
 inline void KuFuzzDeleteEffects() {

@@ -15,8 +15,8 @@
 #include "game/AimAssist.h"
 #include "game/Moveable.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/ModelGame.h"
 #include "kulib/geometry/TraceModel.h"
-#include "renderer/models/Model_local.h"
 
 // An actor that is never spawned: only its points are asked for.
 class kuPointActor : public kuActor {
@@ -34,11 +34,8 @@ const char* const aimDefs = R"(
 entityDef target_box { "spawnclass" "kuMoveable" "model" "models/cube.ase" "mass" "10" }
 )";
 
-class AimEnvironment : public testing::Environment {
-public:
-	void SetUp() override { WriteFile("def/aim.def", aimDefs); }
-};
-const testing::Environment* const aimEnvironment = testing::AddGlobalTestEnvironment(new AimEnvironment);
+const testing::Environment* const aimEnvironment =
+    testing::AddGlobalTestEnvironment(new DefsEnvironment("def/aim.def", aimDefs));
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 
 class CubeCollision : public kuRecording::CollisionModels {
@@ -50,14 +47,6 @@ public:
 		trm.SetupBox(16.0f);
 		return true;
 	}
-};
-
-class KnownModels : public kuRecording::RenderModels {
-public:
-	kuRenderModelStatic empty;
-	KnownModels() { empty.InitEmpty("known"); }
-	kuRenderModel* FindModel(const char*) override { return &empty; }
-	kuRenderModel* CheckModel(const char*) override { return &empty; }
 };
 
 // ---- the reference, from the rules alone
@@ -144,21 +133,13 @@ std::pair<double, double> RefAdhesion(const kuVec3& point, const View& v) {
 	return {pitchStep * share, yawStep * share};
 }
 
-class AimAssistTest : public GameTest {
+class AimAssistTest : public ModelGameTest<CubeCollision, KnownModels> {
 protected:
-	CubeCollision cubes;
-	KnownModels models;
-	kuCollisionModelManager* savedCollision = nullptr;
-	kuRenderModelManager* savedModels = nullptr;
 	kuPlayer* player = nullptr;
 	View view;
 
 	void SetUp() override {
-		GameTest::SetUp();
-		savedCollision = collisionModelManager;
-		collisionModelManager = &cubes;
-		savedModels = renderModelManager;
-		renderModelManager = &models;
+		ModelGameTest::SetUp();
 		LoadBox();
 		Tick();
 		player = Player();
@@ -167,9 +148,7 @@ protected:
 		cvarSystem->SetCVarBool("aa_targetAimAssistEnable", true);
 	}
 	void TearDown() override {
-		GameTest::TearDown();
-		collisionModelManager = savedCollision;
-		renderModelManager = savedModels;
+		ModelGameTest::TearDown();
 		cvarSystem->SetCVarBool("aa_targetAimAssistEnable", false);
 		cvarSystem->SetCVarBool("aa_targetAdhesionEnable", true);
 		cvarSystem->SetCVarBool("aa_targetFrictionEnable", true);

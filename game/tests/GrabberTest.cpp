@@ -18,8 +18,8 @@
 #include "game/SysCvar.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
+#include "game/tests/support/ModelGame.h"
 #include "kulib/geometry/TraceModel.h"
-#include "renderer/models/Model_local.h"
 
 namespace {
 
@@ -82,11 +82,8 @@ entityDef projectile_abysstime_killer { "spawnclass" "kuProjectile" "mass" "2" }
 entityDef marker { "spawnclass" "kuSpawnableEntity" "model" "models/cube.ase" }
 )";
 
-class GrabberEnvironment : public testing::Environment {
-public:
-	void SetUp() override { WriteFile("def/grabber.def", grabberDefs); }
-};
-const testing::Environment* const grabberEnvironment = testing::AddGlobalTestEnvironment(new GrabberEnvironment);
+const testing::Environment* const grabberEnvironment =
+    testing::AddGlobalTestEnvironment(new DefsEnvironment("def/grabber.def", grabberDefs));
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 
 // Cubes 16 wide, and two of radius just under and just over the grabber's limit (half sizes 55 and 56).
@@ -118,32 +115,14 @@ public:
 	}
 };
 
-class KnownModels : public kuRecording::RenderModels {
-public:
-	kuRenderModelStatic empty;
-	KnownModels() { empty.InitEmpty("known"); }
-	kuRenderModel* FindModel(const char*) override { return &empty; }
-	kuRenderModel* CheckModel(const char*) override { return &empty; }
-};
-
-using Keys = std::vector<std::pair<const char*, const char*>>;
-
-class GrabberTest : public GameTest {
+class GrabberTest : public ModelGameTest<CubeCollision, KnownModels> {
 protected:
-	CubeCollision cubes;
-	KnownModels models;
-	kuCollisionModelManager* savedCollision = nullptr;
-	kuRenderModelManager* savedModels = nullptr;
 	kuGrabberHolder* holder = nullptr;
 	kuPlayer* player = nullptr;
 	const kuVec3 eye = kuVec3(0.0f, 0.0f, 64.0f);
 
 	void SetUp() override {
-		GameTest::SetUp();
-		savedCollision = collisionModelManager;
-		collisionModelManager = &cubes;
-		savedModels = renderModelManager;
-		renderModelManager = &models;
+		ModelGameTest::SetUp();
 		g_grabberRandomMotion.SetBool(false);
 		Impulses().clear();
 		LoadBox();
@@ -155,24 +134,13 @@ protected:
 		Look();
 	}
 	void TearDown() override {
-		GameTest::TearDown();
-		collisionModelManager = savedCollision;
-		renderModelManager = savedModels;
+		ModelGameTest::TearDown();
 		g_grabberRandomMotion.SetBool(true);
 		g_grabberHoldSeconds.SetFloat(3.0f);
 		g_grabberEnableShake.SetBool(true);
 	}
 
-	kuEntity* Spawn(const Keys& keys) {
-		kuDict args;
-		for (const auto& kv : keys) {
-			args.Set(kv.first, kv.second);
-		}
-		kuEntity* ent = nullptr;
-		gameLocal.SpawnEntityDef(args, &ent, true, true);
-		EXPECT_NE(ent, nullptr);
-		return ent;
-	}
+	kuEntity* Spawn(const Keys& keys) { return SpawnKeys(keys); }
 	// A crate of the class on the view ray, its centre at that distance from the eye.
 	kuEntity* Crate(float distance, const char* classname = "crate", const char* name = "box") {
 		const kuVec3 at = eye + kuVec3(distance, 0.0f, 0.0f);

@@ -391,7 +391,7 @@ TEST_F(MiscEntityTest, TheIndependentReaderWalksTheRecordsOfStaticModelsEmitters
 }
 
 TEST_F(MiscEntityTest, SpawnsAndARestoreWithEachAllocationFailingInTurnLeaveNothingBehind) {
-	const std::vector<std::pair<const kuTypeInfo*, std::vector<std::pair<const char*, const char*>>>> kinds = {
+	const std::vector<kuGameSaves::spawnKind_t> kinds = {
 	    {&kuStaticEntity::Type, {{"solid", "1"}, {"runGui", "1"}, {"model", "smoke.prt"}}},
 	    {&kuFuncEmitter::Type, {{"start_off", "1"}}},
 	    {&kuFuncSplat::Type, {{"mtr_splat1", "textures/decals/a"}}},
@@ -400,36 +400,10 @@ TEST_F(MiscEntityTest, SpawnsAndARestoreWithEachAllocationFailingInTurnLeaveNoth
 	    {&kuTextEntity::Type, {{"text", "words"}, {"force", "1"}}},
 	    {&kuSound::Type, {{"s_shader", "hum"}, {"wait", "1"}, {"random", "0.5"}}},
 	};
-	const int baseObjects = kuClass::NumObjects();
-	for (const auto& [type, keys] : kinds) {
-		SCOPED_TRACE(type->classname);
-		for (int n = 1; n < 100000; n++) {
-			kuDict args;
-			for (const auto& kv : keys) {
-				args.Set(kv.first, kv.second);
-			}
-			Mem_TestFailAllocation(n);
-			kuEntity* ent = nullptr;
-			try {
-				ent = gameLocal.SpawnEntityType(*type, &args);
-			} catch (const kuException&) {
-			} catch (const kuTestFatalError&) {
-			}
-			const bool failed = Mem_TestAllocationFailed();
-			Mem_TestFailAllocation(0);
-			delete ent;
-			ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n;
-			if (!failed) {
-				break;
-			}
-		}
-	}
-	for (const auto& [type, keys] : kinds) {
-		kuDict args;
-		for (const auto& kv : keys) {
-			args.Set(kv.first, kv.second);
-		}
-		kuEntity* ent = gameLocal.SpawnEntityType(*type, &args);
+	ASSERT_NO_FATAL_FAILURE(kuGameSaves::ExpectOutOfMemorySpawnsLeaveNothing(kinds));
+	for (const kuGameSaves::spawnKind_t& kind : kinds) {
+		kuDict args = kuGameSaves::SpawnArgs(kind);
+		kuEntity* ent = gameLocal.SpawnEntityType(*kind.type, &args);
 		ent->ProcessEvent(&EV_Activate, NONE);
 	}
 	Tick(2);

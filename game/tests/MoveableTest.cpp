@@ -27,6 +27,7 @@
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
+#include "game/tests/support/ModelGame.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
@@ -141,11 +142,8 @@ entityDef damage_explosion { "damage" "10" "radius" "128" }
 entityDef damage_crush { "damage" "5" }
 )";
 
-class MoveableEnvironment : public testing::Environment {
-public:
-	void SetUp() override { WriteFile("def/moveables.def", moveableDefs); }
-};
-const testing::Environment* const moveableEnvironment = testing::AddGlobalTestEnvironment(new MoveableEnvironment);
+const testing::Environment* const moveableEnvironment =
+    testing::AddGlobalTestEnvironment(new DefsEnvironment("def/moveables.def", moveableDefs));
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
 
 // Cubes of "models/cube.ase" (16 wide) and a slab of "models/thin.ase" with almost no x extent.
@@ -178,43 +176,25 @@ public:
 	}
 };
 
-using Keys = std::vector<std::pair<const char*, const char*>>;
-
-class MoveableTest : public GameTest {
+class MoveableTest : public ModelGameTest<CubeCollision, ParticleModels> {
 protected:
-	CubeCollision cubes;
-	ParticleModels models;
-	kuCollisionModelManager* saved = nullptr;
-	kuRenderModelManager* savedModels = nullptr;
 	float savedHz = 60.0f;
 
 	void SetUp() override {
-		GameTest::SetUp();
-		saved = collisionModelManager;
-		collisionModelManager = &cubes;
-		savedModels = renderModelManager;
-		renderModelManager = &models;
+		ModelGameTest::SetUp();
 		savedHz = com_engineHz_latched;
 		Log().clear();
 		Damages().clear();
 	}
 	void TearDown() override {
-		GameTest::TearDown();
-		collisionModelManager = saved;
-		renderModelManager = savedModels;
+		ModelGameTest::TearDown();
 		com_engineHz_latched = savedHz;
 		g_moveableDamageScale.SetFloat(0.1f);
 	}
 
 	template <class T = kuMoveable>
 	T* Spawn(const Keys& keys) {
-		kuDict args;
-		for (const auto& kv : keys) {
-			args.Set(kv.first, kv.second);
-		}
-		kuEntity* ent = nullptr;
-		gameLocal.SpawnEntityDef(args, &ent, true, true);
-		EXPECT_NE(ent, nullptr);
+		kuEntity* ent = SpawnKeys(keys);
 		EXPECT_TRUE(ent == nullptr || ent->IsType(T::Type));
 		return static_cast<T*>(ent);
 	}

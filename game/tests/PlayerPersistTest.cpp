@@ -170,6 +170,22 @@ protected:
 	static const kuDeclPDA* Pda(const char* name) {
 		return static_cast<const kuDeclPDA*>(declManager->FindType(DECL_PDA, name, true));
 	}
+	// One entry in each of the inventory's lists, and bullets recharging every half second in the second
+	// recharge slot.
+	static void FillLists(kuInventory& inv) {
+		kuDict* item = new kuDict;
+		item->Set("inv_name", "Card");
+		inv.items.Append(item);
+		inv.pdas.Append(Pda("pdas/alpha"));
+		inv.securityItems.Append("sec_a");
+		inv.pickupNames.Append("Shells");
+		kuObjectiveEntry& objective = inv.objectives.Alloc();
+		objective.title = "Find";
+		objective.text = "the door";
+		inv.levelTriggers.Alloc() = kuLevelTriggerEntry{"carry9", "door_a"};
+		kuStr::Copynz(inv.ammoRecharge[1].ammoName, "ammo_bullets", kuAmmoRecharge::NAME_LEN);
+		inv.ammoRecharge[1].interval = 500;
+	}
 };
 
 TEST_F(PlayerPersistTest, TheCarriedDictionaryIsTheModels) {
@@ -370,18 +386,7 @@ TEST_F(PlayerPersistTest, TheSaveRecordComesBackWholeAndRefusesDamage) {
 	inv.ammo[2] = 9;
 	inv.clip[4] = 3;
 	inv.powerupEnd[6] = 1234;
-	kuDict* item = new kuDict;
-	item->Set("inv_name", "Card");
-	inv.items.Append(item);
-	inv.pdas.Append(Pda("pdas/alpha"));
-	inv.securityItems.Append("sec_a");
-	inv.pickupNames.Append("Shells");
-	kuObjectiveEntry& objective = inv.objectives.Alloc();
-	objective.title = "Find";
-	objective.text = "the door";
-	inv.levelTriggers.Alloc() = kuLevelTriggerEntry{"carry9", "door_a"};
-	kuStr::Copynz(inv.ammoRecharge[1].ammoName, "ammo_bullets", kuAmmoRecharge::NAME_LEN);
-	inv.ammoRecharge[1].interval = 500;
+	FillLists(inv);
 
 	Record rec(inv);
 	kuInventory back;
@@ -425,18 +430,7 @@ TEST_F(PlayerPersistTest, TheIndependentReaderWalksTheInventoryRecord) {
 	inv.maxArmor = 90;
 	inv.ammo[1] = 12;
 	inv.clip[2] = 4;
-	kuDict* item = new kuDict;
-	item->Set("inv_name", "Card");
-	inv.items.Append(item);
-	inv.pdas.Append(Pda("pdas/alpha"));
-	inv.securityItems.Append("sec_a");
-	inv.pickupNames.Append("Shells");
-	kuObjectiveEntry& objective = inv.objectives.Alloc();
-	objective.title = "Find";
-	objective.text = "the door";
-	inv.levelTriggers.Alloc() = kuLevelTriggerEntry{"carry9", "door_a"};
-	kuStr::Copynz(inv.ammoRecharge[1].ammoName, "ammo_bullets", kuAmmoRecharge::NAME_LEN);
-	inv.ammoRecharge[1].interval = 500;
+	FillLists(inv);
 	kuFile_Memory state("state");
 	kuFile_Memory strings("strings");
 	{

@@ -12,6 +12,7 @@
 #include "game/Projectile_qvz.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/tests/support/ProjectileGame.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/SaveFiles.h"
 #include "renderer/models/Model_local.h"
@@ -21,11 +22,7 @@ class kuLoudQVZ : public kuQVZProjectile {
 public:
 	CLASS_PROTOTYPE(kuLoudQVZ);
 	bool StartSound(const char* soundName, int channel, int, bool, int*) override {
-		if (spawnArgs.GetString(soundName)[0] == '\0') {
-			return false;
-		}
-		kuProbe::Calls().push_back(std::string("Sound ") + soundName + " ch=" + std::to_string(channel));
-		return true;
+		return kuProbe::LogKeySound(*this, soundName, channel);
 	}
 };
 CLASS_DECLARATION(kuQVZProjectile, kuLoudQVZ)
@@ -58,7 +55,7 @@ public:
 const testing::Environment* const specialEnvironment = testing::AddGlobalTestEnvironment(new SpecialEnvironment);
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuProbe::Environment);
 
-using Keys = std::vector<std::pair<const char*, const char*>>;
+using kuProbe::Keys;
 
 // Every model exists, so beams and second models get their render entities.
 class AnyModels : public kuRecording::RenderModels {
@@ -68,7 +65,7 @@ public:
 	kuRenderModel* FindModel(const char*) override { return &model; }
 };
 
-class ProjectileSpecialTest : public kuProbe::GameTest {
+class ProjectileSpecialTest : public kuProbe::ProjectileGameTest {
 protected:
 	AnyModels models;
 	kuRenderModelManager* savedModels = nullptr;
@@ -76,27 +73,15 @@ protected:
 	void SetUp() override {
 		collision.worldHasBounds = true;
 		collision.worldBounds = kuBounds(kuVec3(-4096, -4096, -4096), kuVec3(4096, 4096, 4096));
-		kuProbe::GameTest::SetUp();
+		ProjectileGameTest::SetUp();
 		savedModels = renderModelManager;
 		renderModelManager = &models;
 	}
 	void TearDown() override {
-		kuProbe::GameTest::TearDown();
+		ProjectileGameTest::TearDown();
 		renderModelManager = savedModels;
 	}
 
-	template <class T>
-	T* Make(const char* def, const Keys& keys = {}) {
-		kuDict args;
-		args.Set("classname", def);
-		for (const auto& kv : keys) {
-			args.Set(kv.first, kv.second);
-		}
-		kuEntity* ent = nullptr;
-		gameLocal.SpawnEntityDef(args, &ent, true);
-		EXPECT_TRUE(ent != nullptr && ent->IsType(T::Type));
-		return static_cast<T*>(ent);
-	}
 	template <class T>
 	T* Fire(const char* def, const Keys& keys, kuEntity* owner, const kuVec3& start, const kuVec3& dir,
 	        kuEntity* enemy = nullptr) {
@@ -116,19 +101,6 @@ protected:
 		a->BecomeActive(TF_THINK);
 		return a;
 	}
-	void Tick(int n = 1) {
-		for (int i = 0; i < n; i++) {
-			gameLocal.RunFrame(cmds, ret);
-		}
-	}
-	static bool Alive(const kuEntity* ent) {
-		for (int i = 0; i < MAX_GENTITIES; i++) {
-			if (gameLocal.entities[i] == ent) {
-				return true;
-			}
-		}
-		return false;
-	}
 	static float Heading(const kuProjectile* p) {
 		const kuVec3 v = const_cast<kuProjectile*>(p)->GetRigidBody().GetLinearVelocity();
 		return kuMath::M_RAD2DEG * std::atan2(v.y, v.x);
@@ -145,13 +117,6 @@ protected:
 		int n = 0;
 		for (const std::string& c : Calls()) {
 			n += c.compare(0, prefix.size(), prefix) == 0 && c.find(text) != std::string::npos ? 1 : 0;
-		}
-		return n;
-	}
-	static int CountOf(const std::string& prefix) {
-		int n = 0;
-		for (const std::string& c : Calls()) {
-			n += c.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
 		}
 		return n;
 	}
@@ -694,12 +659,7 @@ TEST_F(ProjectileSpecialTest, BeamsAndSteeringSurviveEveryAllocationFailureAndLe
 		q->Explode(t, nullptr);
 		return q->NumBeams() == 20 && g->GetEnemy() == mark;
 	};
-	ASSERT_TRUE(run());
-	const int baseObjects = kuClass::NumObjects();
-	const int baseSpawned = gameLocal.spawnedEntities.Num();
-	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
-	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
-	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+	ExpectFailingAllocationsLeaveNothing(run);
 }
 
 // ---- save and restore

@@ -14,6 +14,7 @@
 #include "game/SaveGame.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/tests/support/ProjectileGame.h"
 #include "game/tests/support/SaveFiles.h"
 #include "renderer/materials/Material.h"
 
@@ -32,9 +33,7 @@ public:
 		return true;
 	}
 	bool StartSoundShader(const kuSoundShader* shader, int channel, int, bool, int*) override {
-		kuProbe::Calls().push_back(std::string("Shader ") +
-		                           (shader != nullptr ? reinterpret_cast<const kuDecl*>(shader)->GetName() : "-") +
-		                           " ch=" + std::to_string(channel));
+		kuProbe::LogShader(shader, channel);
 		return true;
 	}
 };
@@ -46,16 +45,10 @@ class kuLoudDebris : public kuDebris {
 public:
 	CLASS_PROTOTYPE(kuLoudDebris);
 	bool StartSound(const char* soundName, int channel, int, bool, int*) override {
-		if (spawnArgs.GetString(soundName)[0] == '\0') {
-			return false;
-		}
-		kuProbe::Calls().push_back(std::string("Sound ") + soundName + " ch=" + std::to_string(channel));
-		return true;
+		return kuProbe::LogKeySound(*this, soundName, channel);
 	}
 	bool StartSoundShader(const kuSoundShader* shader, int channel, int, bool, int*) override {
-		kuProbe::Calls().push_back(std::string("Shader ") +
-		                           (shader != nullptr ? reinterpret_cast<const kuDecl*>(shader)->GetName() : "-") +
-		                           " ch=" + std::to_string(channel));
+		kuProbe::LogShader(shader, channel);
 		return true;
 	}
 };
@@ -103,34 +96,25 @@ public:
 const testing::Environment* const projectileEnvironment = testing::AddGlobalTestEnvironment(new ProjectileEnvironment);
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuProbe::Environment);
 
-using Keys = std::vector<std::pair<const char*, const char*>>;
+using kuProbe::Keys;
 
-class ProjectileTest : public kuProbe::GameTest {
+class ProjectileTest : public kuProbe::ProjectileGameTest {
 protected:
 	void SetUp() override {
-		kuProbe::GameTest::SetUp();
+		ProjectileGameTest::SetUp();
 		g_decals.SetBool(true);
 		g_projectileLights.SetBool(true);
 		room.decals.clear();
 	}
 	void TearDown() override {
 		g_projectileLights.SetBool(true);
-		kuProbe::GameTest::TearDown();
+		ProjectileGameTest::TearDown();
 	}
 
 	// A projectile of the definition with these keys on top.
 	template <class T = kuLoudProjectile>
 	T* Make(const char* def, const Keys& keys = {}) {
-		kuDict args;
-		args.Set("classname", def);
-		for (const auto& kv : keys) {
-			args.Set(kv.first, kv.second);
-		}
-		kuEntity* ent = nullptr;
-		gameLocal.SpawnEntityDef(args, &ent, true);
-		EXPECT_NE(ent, nullptr);
-		EXPECT_TRUE(ent == nullptr || ent->IsType(T::Type));
-		return static_cast<T*>(ent);
+		return ProjectileGameTest::Make<T>(def, keys);
 	}
 	kuLoudProjectile* Fire(const Keys& keys, kuEntity* owner = nullptr, const kuVec3& dir = kuVec3(1, 0, 0)) {
 		kuLoudProjectile* p = Make("shot", keys);
@@ -138,23 +122,10 @@ protected:
 		p->Launch(kuVec3(100, 0, 0), dir, vec3_origin);
 		return p;
 	}
-	void Tick(int n = 1) {
-		for (int i = 0; i < n; i++) {
-			gameLocal.RunFrame(cmds, ret);
-		}
-	}
 	void RunUntil(int ms) {
 		while (gameLocal.time < ms) {
 			Tick();
 		}
-	}
-	static bool Alive(const kuEntity* ent) {
-		for (int i = 0; i < MAX_GENTITIES; i++) {
-			if (gameLocal.entities[i] == ent) {
-				return true;
-			}
-		}
-		return false;
 	}
 	// The game time at which the entity goes, ticking at most until the limit.
 	int RemovedAt(const kuEntity* ent, int limit) {
@@ -173,13 +144,6 @@ protected:
 		t.contact.entityNum = ent != nullptr ? ent->entityNumber : ENTITYNUM_WORLD;
 		t.contact.material = material != nullptr ? declManager->FindMaterial(material, false) : nullptr;
 		return t;
-	}
-	static int CountOf(const std::string& prefix) {
-		int n = 0;
-		for (const std::string& c : Calls()) {
-			n += c.compare(0, prefix.size(), prefix) == 0 ? 1 : 0;
-		}
-		return n;
 	}
 	static int Count(const kuTypeInfo& type) {
 		int n = 0;
@@ -841,12 +805,7 @@ TEST_F(ProjectileTest, AFlightAndExplosionSurviveEveryAllocationFailureAndLeakNo
 		p->Think();
 		return p->GetProjectileState() == kuProjectile::EXPLODED;
 	};
-	ASSERT_TRUE(run());  // the declarations it names are parsed once, as in a game
-	const int baseObjects = kuClass::NumObjects();
-	const int baseSpawned = gameLocal.spawnedEntities.Num();
-	EXPECT_GT(kuTestSweepAllocationFailures(run), 1);
-	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
-	EXPECT_EQ(gameLocal.spawnedEntities.Num(), baseSpawned);
+	ExpectFailingAllocationsLeaveNothing(run);
 }
 
 TEST_F(ProjectileTest, TheConsoleSpawnsAProjectileInFrontOfThePlayerAndRemovesIt) {

@@ -32,37 +32,19 @@ int Count(const std::string& text, const std::string& needle, const std::string&
 }
 
 TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
-	ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
-	std::ofstream(SaveBase() + "/autoexec.cfg")
-	    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
-	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_showHud 0\nset ui_showGun 0\n"
-	       "set s_showStartSound 1\nset r_skipRender 1\n";
-	const std::string shot = "set r_skipRender 0\nwait 1\nscreenshot %s.tga\nset r_skipRender 1\n";
-	auto Shot = [&shot](const char* name) {
-		std::string line = shot;
-		return line.replace(line.find("%s"), 2, name);
-	};
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\n"));
 	std::ofstream(SaveBase() + "/propsteps.cfg")
 	    << "script report()\n"
-	    << Shot("first") << "trigger prop\nwait 2\nscript report()\n"
-	    << Shot("hidden") << "trigger prop\nwait 2\nscript report()\n"
+	    << ShotSteps("first") << "trigger prop\nwait 2\nscript report()\n"
+	    << ShotSteps("hidden") << "trigger prop\nwait 2\nscript report()\n"
 	    << "echo props: splat\ntrigger splat\nwait 30\n"
-	    << Shot("splat") << "echo props: gun on\ntrigger gun\nwait 120\ntrigger gun\necho props: gun off\nwait 60\n"
+	    << ShotSteps("splat")
+	    << "echo props: gun on\ntrigger gun\nwait 120\ntrigger gun\necho props: gun off\nwait 60\n"
 	    << "echo props: hum off\ntrigger hum\nwait 150\necho props: quiet\n"
 	    << "remove label\ntrigger fog\nwait 120\n"
-	    << Shot("after") << "quit\n";
-	const std::vector<std::string> args = {"+devmap", "game/propstest", "+wait", "10", "+exec", "propsteps.cfg"};
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
-	EXPECT_EQ(run.status, 0) << run.err;
+	    << ShotSteps("after") << "quit\n";
+	const kuProgramRun run = RunMapSteps("game/propstest", "propsteps.cfg");
 	const std::string& out = run.out;
-	EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-	for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
-		const size_t begin = out.rfind('\n', at) + 1;
-		const std::string warning = out.substr(begin, out.find('\n', at) - begin);
-		if (warning.find("alcOpenDevice") == std::string::npos) {
-			ADD_FAILURE() << warning;
-		}
-	}
 
 	// the crate hides and shows
 	EXPECT_EQ(Count(out, "props: prop hidden 0"), 2) << out;

@@ -662,7 +662,7 @@ TEST_F(WorldEntityTest, SpawnsAndARestoreOutOfMemoryLeaveNothingBehind) {
 	portals.areaPortals.assign(portals.rooms.size(), {});
 	gameLocal.MapShutdown();
 	LoadPortals();
-	const std::vector<std::pair<const kuTypeInfo*, std::vector<std::pair<const char*, const char*>>>> kinds = {
+	const std::vector<kuGameSaves::spawnKind_t> kinds = {
 	    {&kuSpawnableEntity::Type, {}},
 	    {&kuPlayerStart::Type, {{"visualFx", "1"}}},
 	    {&kuActivator::Type, {{"stay_on", "1"}}},
@@ -680,38 +680,12 @@ TEST_F(WorldEntityTest, SpawnsAndARestoreOutOfMemoryLeaveNothingBehind) {
 	    {&kuFuncAASObstacle::Type, {}},
 	    {&kuPortalSky::Type, {}},
 	};
-	const int baseObjects = kuClass::NumObjects();
-	for (const auto& [type, keys] : kinds) {
-		SCOPED_TRACE(type->classname);
-		for (int n = 1; n < 100000; n++) {
-			kuDict args;
-			for (const auto& kv : keys) {
-				args.Set(kv.first, kv.second);
-			}
-			Mem_TestFailAllocation(n);
-			kuEntity* ent = nullptr;
-			try {
-				ent = gameLocal.SpawnEntityType(*type, &args);
-			} catch (const kuException&) {
-			} catch (const kuTestFatalError&) {
-			}
-			const bool failed = Mem_TestAllocationFailed();
-			Mem_TestFailAllocation(0);
-			delete ent;
-			gameLocal.vacuumAreaNum = -1;
-			ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n;
-			if (!failed) {
-				break;
-			}
-		}
-	}
+	ASSERT_NO_FATAL_FAILURE(
+	    kuGameSaves::ExpectOutOfMemorySpawnsLeaveNothing(kinds, [] { gameLocal.vacuumAreaNum = -1; }));
 	// and a save holding one of each, restored with every allocation failing in turn
-	for (const auto& [type, keys] : kinds) {
-		kuDict args;
-		for (const auto& kv : keys) {
-			args.Set(kv.first, kv.second);
-		}
-		gameLocal.SpawnEntityType(*type, &args);
+	for (const kuGameSaves::spawnKind_t& kind : kinds) {
+		kuDict args = kuGameSaves::SpawnArgs(kind);
+		gameLocal.SpawnEntityType(*kind.type, &args);
 	}
 	Tick();
 	const kuGameSaves::save_t save = kuGameSaves::Save();

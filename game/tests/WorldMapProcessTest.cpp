@@ -47,16 +47,7 @@ std::vector<float> Numbers(const std::string& text, size_t count) {
 TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 	// at most 32 command lines: the settings come from the start-up's configuration file, the steps from a file
 	// the console runs once the map is up; the world is drawn only for the shots, which keeps the run short
-	ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
-	std::ofstream(SaveBase() + "/autoexec.cfg")
-	    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
-	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_showHud 0\n"
-	       "set r_skipRender 1\n";
-	const std::string shot = "set r_skipRender 0\nwait 1\nscreenshot %s.tga\nset r_skipRender 1\n";
-	auto Shot = [&shot](const char* name) {
-		std::string line = shot;
-		return line.replace(line.find("%s"), 2, name);
-	};
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec(""));
 	// the HUD alone, which names the player's location in its lower left
 	const std::string hud = "set g_showHud 1\nwait 1\nscreenshot %s.tga\nset g_showHud 0\n";
 	auto Hud = [&hud](const char* name) {
@@ -65,30 +56,20 @@ TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 	};
 	std::ofstream(SaveBase() + "/worldsteps.cfg")
 	    << "script report()\n"
-	    << Shot("first")
+	    << ShotSteps("first")
 	    << "trigger boom\n"
 	       "trigger breakable\nscript breakable()\nwait 5\ntrigger breakable\nscript breakable()\nwait 5\n"
 	       "trigger breakable\nscript breakable()\nwait 5\ntrigger breakable\nscript breakable()\nwait 5\n"
-	    << Shot("shown") << "trigger gate\nwait 2\n"
-	    << Shot("shut") << "trigger gate\nwait 2\n"
-	    << Shot("open")
+	    << ShotSteps("shown") << "trigger gate\nwait 2\n"
+	    << ShotSteps("shut") << "trigger gate\nwait 2\n"
+	    << ShotSteps("open")
 	    << "trigger opener\ntrigger lift\nwait 30\n"
 	       "trigger teleporter\nwait 3\ngetviewpos\nscript report()\n"
 	    << Hud("store") << "trigger start\nwait 1\ngetviewpos\nwait 40\ngetviewpos\n"
 	    << Hud("home") << "wait 30\nscript report()\n"
 	    << Hud("again") << "quit\n";
-	const std::vector<std::string> args = {"+devmap", "game/worldtest", "+wait", "10", "+exec", "worldsteps.cfg"};
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
-	EXPECT_EQ(run.status, 0) << run.err;
+	const kuProgramRun run = RunMapSteps("game/worldtest", "worldsteps.cfg");
 	const std::string& out = run.out;
-	EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-	for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
-		const size_t begin = out.rfind('\n', at) + 1;
-		const std::string warning = out.substr(begin, out.find('\n', at) - begin);
-		if (warning.find("alcOpenDevice") == std::string::npos) {
-			ADD_FAILURE() << warning;
-		}
-	}
 
 	// the breakable cycles its two states and back to none, on and on
 	EXPECT_EQ(LinesAfter(out, "world: breakable state "), std::vector<std::string>({"1", "2", "0", "1"})) << out;

@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/files/File.h"
 #include "framework/files/File_SaveGame.h"
@@ -13,10 +15,11 @@
 #include "game/SaveGame.h"
 #include "game/tests/support/SaveBytes.h"
 #include "kulib/Common.h"
+#include "kulib/Dict.h"
 #include "kulib/Heap.h"
 #include "tests/support/TestCommon.h"
 
-// The running game saved to bytes, and restores of it under failing allocations.
+// The running game saved to bytes, and restores of it and spawns under failing allocations.
 namespace kuGameSaves {
 
 using kuSaveBytes::bytes_t;
@@ -84,6 +87,50 @@ inline void ExpectOutOfMemoryRestoresLeaveNothing(const save_t& save,
 		failures++;
 	}
 	EXPECT_GT(failures, 0);
+}
+
+// An entity class to spawn with its keys.
+struct spawnKind_t {
+	const kuTypeInfo* type;
+	std::vector<std::pair<const char*, const char*>> keys;
+};
+
+inline kuDict SpawnArgs(const spawnKind_t& kind) {
+	kuDict args;
+	for (const auto& kv : kind.keys) {
+		args.Set(kv.first, kv.second);
+	}
+	return args;
+}
+
+// Spawns each kind with the n-th allocation failing for n = 1, 2, ... until a spawn runs through; after
+// each the entity's deletion and then cleanup (when given) must leave no object behind.
+inline void ExpectOutOfMemorySpawnsLeaveNothing(const std::vector<spawnKind_t>& kinds,
+                                                const std::function<void()>& cleanup = {}) {
+	const int baseObjects = kuClass::NumObjects();
+	for (const spawnKind_t& kind : kinds) {
+		SCOPED_TRACE(kind.type->classname);
+		for (int n = 1; n < 100000; n++) {
+			kuDict args = SpawnArgs(kind);
+			Mem_TestFailAllocation(n);
+			kuEntity* ent = nullptr;
+			try {
+				ent = gameLocal.SpawnEntityType(*kind.type, &args);
+			} catch (const kuException&) {
+			} catch (const kuTestFatalError&) {
+			}
+			const bool failed = Mem_TestAllocationFailed();
+			Mem_TestFailAllocation(0);
+			delete ent;
+			if (cleanup) {
+				cleanup();
+			}
+			ASSERT_EQ(kuClass::NumObjects(), baseObjects) << n;
+			if (!failed) {
+				break;
+			}
+		}
+	}
 }
 
 }  // namespace kuGameSaves

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,38 @@ protected:
 	}
 	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }
 	std::string SaveBase() const { return dir + "/data/vork3/base"; }
+
+	// The start-up's configuration file: a 640 x 480 window, no network port, fixed tics on one thread, no
+	// auto-saves and no HUD, the extra settings, and the world drawn only for the shots, which keeps a run
+	// short.
+	void WriteAutoexec(const std::string& extra) const {
+		ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
+		std::ofstream(SaveBase() + "/autoexec.cfg")
+		    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
+		       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_showHud 0\n"
+		    << extra << "set r_skipRender 1\n";
+	}
+	// Console steps that draw the world for one screenshot, "<name>.tga" in the save folder.
+	static std::string ShotSteps(const char* name) {
+		return std::string("set r_skipRender 0\nwait 1\nscreenshot ") + name + ".tga\nset r_skipRender 1\n";
+	}
+	// The program on the map, running the console steps of the file steps (in the save folder) once the map
+	// is up. Expects a clean exit with no error and no warning but the missing sound output's in the log.
+	kuProgramRun RunMapSteps(const std::string& map, const std::string& steps) const {
+		const std::vector<std::string> args = {"+devmap", map, "+wait", "10", "+exec", steps};
+		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+		EXPECT_EQ(run.status, 0) << run.err;
+		const std::string& out = run.out;
+		EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+		for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
+			const size_t begin = out.rfind('\n', at) + 1;
+			const std::string warning = out.substr(begin, out.find('\n', at) - begin);
+			if (warning.find("alcOpenDevice") == std::string::npos) {
+				ADD_FAILURE() << warning;
+			}
+		}
+		return run;
+	}
 };
 
 // Pixels that differ between two 640 x 480 24-bit screenshots within columns x0..x1 and rows y0..y1 (rows
