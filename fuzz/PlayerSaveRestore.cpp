@@ -1,11 +1,12 @@
 // Arbitrary state and string files restored as a player's own record into a
 // player made for it, as a load makes one: the first 4 bytes (little-endian)
-// give the length of the string file that follows; the rest is the state file,
+// give the length of the string file that follows; the rest is the state file:
 // an object list that must be empty (objects would be spawned by class name),
-// then the record. Every input either fails with the reader's error or gives a
-// player whose slots lie in the weapon table, whose toggles name slots of it
-// with names that fit their field and whose lists the bytes could hold; either
-// way nothing is left behind.
+// the trace-model cache that the physics' clip model names, then the record,
+// in the order a load reads them. Every input either fails with the reader's
+// error or gives a player whose slots lie in the weapon table, whose toggles
+// name slots of it with names that fit their field and whose lists the bytes
+// could hold; either way nothing is left behind.
 
 #include <climits>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "game/Class.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/physics/Clip.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
 		try {
 			restore.CreateObjects();
+			kuClipModel::RestoreTraceModels(&restore);
 			player->Restore(&restore);
 			player->CheckRestoredWeapons(&restore);
 			CheckPlayer(*player, parts.stateBytes);
