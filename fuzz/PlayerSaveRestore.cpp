@@ -27,6 +27,9 @@ bool InTable(int slot) {
 }
 
 void CheckPlayer(const kuPlayer& p, int stateBytes) {
+	for (const int slot : {p.currentWeapon, p.idealWeapon.Get(), p.previousWeapon}) {
+		KuFuzzCheck(InTable(slot));
+	}
 	for (const int slot : p.quickSlot) {
 		KuFuzzCheck(InTable(slot));
 	}

@@ -387,11 +387,10 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(landChange);
 	savefile->ReadInt(landTime);
 
-	savefile->ReadInt(currentWeapon);
-	int ideal = -1;
-	savefile->ReadInt(ideal);
-	idealWeapon = ideal;  // stamped with the local player's command time, as every change is
-	savefile->ReadInt(previousWeapon);
+	currentWeapon = ReadSlot(savefile, "current weapon");
+	// stamped with the local player's command time, as every change is
+	idealWeapon = ReadSlot(savefile, "ideal weapon");
+	previousWeapon = ReadSlot(savefile, "previous weapon");
 	savefile->ReadInt(weaponSwitchTime);
 	savefile->ReadBool(weaponEnabled);
 	savefile->ReadInt(skinIndex);

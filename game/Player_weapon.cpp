@@ -319,7 +319,8 @@ const char* kuPlayer::GetCurrentWeapon() const {
 }
 
 void kuPlayer::SetQuickSlot(int index, int val) {
-	if (index >= 0 && index < 4) {
+	// a slot or none: the save reads back no other
+	if (index >= 0 && index < 4 && val >= -1 && val < kuInventory::MAX_WEAPONS) {
 		quickSlot[index] = val;
 	}
 }

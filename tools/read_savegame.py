@@ -1483,7 +1483,7 @@ def player_record(r):
     p["legs"] = [r.float(), r.float(), r.bool(), r.float()]
     p["viewBob"] = (r.floats(3), r.floats(3))
     p["landing"] = (r.int(), r.int())
-    p["weapons"] = [r.int() for _ in range(4)]
+    p["weapons"] = [slot(r, "current"), slot(r, "ideal"), slot(r, "previous"), r.int()]
     p["weaponEnabled"] = r.bool()
     p["skin"] = (r.int(), r.string(), r.string())
     p["projectiles"] = (r.int(), r.int())

@@ -149,6 +149,7 @@ protected:
 		size_t slots;
 		size_t locations;
 		size_t toggles;
+		size_t weapons;  // current, ideal, previous
 	};
 	offsets_t MarkAndWrite(SaveFiles& files) {
 		kuPlayer* p = Player();
@@ -160,6 +161,7 @@ protected:
 		toggle.toggleList.Append(18);
 		p->weaponToggles.Set(toggle.name, toggle);
 		p->bobFoot = 0x0b0bf00d;
+		p->weaponSwitchTime = 0x5a17c4ed;
 		pm_stamina.SetFloat(1234.5f);
 		WriteRecord(files);
 		const bytes_t whole = StateBytes(files);
@@ -168,6 +170,8 @@ protected:
 		EXPECT_EQ(kuSaveBytes::BE32(whole, at.slots + 4 * 6), p->weapon_fists);  // past the four quick slots
 		at.locations = Find(whole, 0x0b0bf00d, at.slots) - 4 - 16 * size_t(p->aasLocation.Num());
 		EXPECT_EQ(kuSaveBytes::BE32(whole, at.locations), p->aasLocation.Num());
+		at.weapons = Find(whole, 0x5a17c4ed, at.locations) - 12;
+		EXPECT_EQ(kuSaveBytes::BE32(whole, at.weapons), p->currentWeapon);
 		const float stamina = 1234.5f;
 		int staminaBits = 0;
 		memcpy(&staminaBits, &stamina, 4);
@@ -372,6 +376,9 @@ TEST_F(PlayerSaveTest, CountsAndSlotsOutsideTheirTablesFailThroughTheReadersErro
 	    {slotsAt + 12, -2, "kuPlayer::Restore: quick slot -2 is outside -1..31"},
 	    {slotsAt + 16, 40, "kuPlayer::Restore: \"weapon_zevuriro\" slot 40 is outside -1..31"},
 	    {slotsAt + 48, 1 << 30, "kuPlayer::Restore: \"weapon_vitalstone_active3\" slot 1073741824 is outside -1..31"},
+	    {at.weapons, 32, "kuPlayer::Restore: current weapon slot 32 is outside -1..31"},
+	    {at.weapons + 4, -5, "kuPlayer::Restore: ideal weapon slot -5 is outside -1..31"},
+	    {at.weapons + 8, 99, "kuPlayer::Restore: previous weapon slot 99 is outside -1..31"},
 	    {locationsAt, gameLocal.NumAAS() + 1, nullptr},
 	    {locationsAt, -1, "kuRestoreGame: bad navigation location count -1"},
 	    {locationsAt, 0x7fffffff, "kuRestoreGame: bad navigation location count 2147483647"},
