@@ -325,6 +325,12 @@ void kuPlayer::BuildWeaponToggles() {
 			                  WeaponToggle_t::NAME_LEN - 1);
 			continue;
 		}
+		// the save holds no more toggles than the table's size, nor more entries than slots
+		if (weaponToggles.Num() >= weaponToggles.GetTableSize() && !weaponToggles.Get(kv->GetKey().c_str())) {
+			gameLocal.Warning("Weapon toggle '%s' is past the %d a player keeps; ignored", kv->GetKey().c_str(),
+			                  weaponToggles.GetTableSize());
+			continue;
+		}
 		WeaponToggle_t toggle;
 		kuStr::Copynz(toggle.name, kv->GetKey().c_str(), WeaponToggle_t::NAME_LEN);
 		toggle.lastUsed = 0;
@@ -348,6 +354,11 @@ void kuPlayer::BuildWeaponToggles() {
 				gameLocal.Warning("Weapon toggle '%s' names slot %s%s outside 0..%d; ignored", toggle.name,
 				                  negative ? "-" : "", token.c_str(), kuInventory::MAX_WEAPONS - 1);
 				continue;
+			}
+			if (toggle.toggleList.Num() >= kuInventory::MAX_WEAPONS) {
+				gameLocal.Warning("Weapon toggle '%s' names more than %d slots; the rest ignored", toggle.name,
+				                  kuInventory::MAX_WEAPONS);
+				break;
 			}
 			toggle.toggleList.Append(token.IntValue());
 		}
@@ -537,8 +548,11 @@ void kuPlayer::Init() {
 	achievementManager.Init(this);
 	flashlightBattery = flashlight_batteryDrainTimeMS.GetInteger();
 	aimAssist.Init(this);
+	InitLaserSight();
+}
 
-	// looked up here, at the spawn: the tick may run where declarations cannot load
+void kuPlayer::InitLaserSight() {
+	// looked up here, at the spawn or load: the tick may run where declarations cannot load
 	if (laserSightHandle != -1 && gameLocal.gameRenderWorld != nullptr) {
 		gameLocal.gameRenderWorld->FreeEntityDef(laserSightHandle);
 	}
@@ -576,68 +590,6 @@ void kuPlayer::UpdateSkinSetup() {
 		powerUpSkin = declManager->FindSkin(va("%s_invuln", skinName != nullptr ? skinName : ""));
 	} else if (PowerUpActive(1)) {
 		powerUpSkin = declManager->FindSkin(spawnArgs.GetString("skin_invisibility"));
-	}
-}
-
-void kuPlayer::Save(kuSaveGame* savefile) const {
-	savefile->WriteInt(health);
-	savefile->WriteAngles(viewAngles);
-	savefile->WriteBool(scriptDead);
-	savefile->WriteUsercmd(usercmd);
-	savefile->WriteUsercmd(oldCmd);
-	savefile->WriteInt(playedTimeMs);
-	savefile->WriteInt(GetExpansionType());
-	savefile->WriteInt(powerUpMask);
-	savefile->WriteBool(inCinematic);
-	achievementManager.Save(savefile);
-	savefile->WriteStaticObject(physicsObj);
-	SaveWeapons(savefile);
-	playerView.Save(savefile);
-}
-
-void kuPlayer::Restore(kuRestoreGame* savefile) {
-	savefile->ReadInt(health);
-	savefile->ReadAngles(viewAngles);
-	savefile->ReadBool(scriptDead);
-	savefile->ReadUsercmd(usercmd);
-	savefile->ReadUsercmd(oldCmd);
-	savefile->ReadInt(playedTimeMs);
-	int expansion = 0;  // the definition's; kept in the record for readers of saves
-	savefile->ReadInt(expansion);
-	savefile->ReadInt(powerUpMask);
-	savefile->ReadBool(inCinematic);
-	achievementManager.Restore(savefile);
-	savefile->ReadStaticObject(physicsObj);
-	RestorePhysics(&physicsObj);
-	RestoreWeapons(savefile);
-	playerView.SetPlayerEntity(this);  // a restored player does not spawn
-	playerView.Restore(savefile);
-	// a model the animator did not bring back is set again from the definition, so that the player is not left
-	// with a render entity that has no model
-	if (const char* model = spawnArgs.GetString("model"); model[0] != '\0' && renderEntity.hModel == nullptr) {
-		SetModel(model);
-	}
-	SetEyeHeight(pm_normalviewheight.GetFloat());
-	spawnAnglesSet = true;
-	SetViewAngles(viewAngles);
-	hasRenderView = false;
-	dragEntity.Clear();
-	// what the record does not hold yet comes from the definition again, as a spawn makes it
-	inventory.RestoreInventory(this, spawnArgs);
-	FindNamedWeaponSlots();
-	BuildWeaponToggles();
-	LinkScriptVariables();
-	// the movie is not in the record: a fresh one, with the rune cube as the inventory has it
-	if (hudManager != nullptr) {
-		hudManager->Initialize("hud", gameLocal.gameSoundWorld);
-		hudManager->ActivateMenu(true);
-		hud = hudManager->GetHud();
-		if (hud != nullptr) {
-			hud->zevuRiroPending = RuneCubeReady();
-		}
-	}
-	if (pdaMenu != nullptr) {
-		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
 	}
 }
 

@@ -425,6 +425,8 @@ public:
 	// A console variable set for this map, its value from before kept for RestoreLevelCVars.
 	static void SetLevelCVar(const char* name, const char* value);
 
+	// The player's own record, after the actor's; the restore builds again what the record does not hold. A
+	// count, slot or reference the table or the file cannot hold ends the load through the reader's error.
 	void Save(kuSaveGame* savefile) const;
 	void Restore(kuRestoreGame* savefile);
 
@@ -580,7 +582,8 @@ public:
 			endValue = to;
 		}
 		float GetCurrentValue(int t) const;
-		bool IsDone(int t) const { return t >= startTime + duration; }
+		// in 64 bits: a restored interpolation may end past the range of int
+		bool IsDone(int t) const { return t >= static_cast<long long>(startTime) + duration; }
 	};
 
 	kuPhysics_Player physicsObj;
@@ -729,10 +732,8 @@ public:
 	void UpdateHudHitTarget();
 
 	void SetupWeaponEntity();
-	// The weapon handling's part of the player's save record: both weapon entities and the slots.
-	void SaveWeapons(kuSaveGame* savefile) const;
-	void RestoreWeapons(kuRestoreGame* savefile);
-	// Once every object of a load is back: the handles must name weapons, which take this player as owner.
+	// Once every object of a load is back: the handles must name weapons, which take this player as owner, and
+	// the flashlight the record named becomes the player's.
 	void CheckRestoredWeapons(kuRestoreGame* savefile);
 	// An abandoned load deletes every object once, the weapons too: the player lets go of them first.
 	void ForgetWeapons();
@@ -929,6 +930,12 @@ private:
 	void RestorePersistantInfo();
 	// The "weapontoggle" keys into the toggle table.
 	void BuildWeaponToggles();
+	// The toggle table as the save holds it.
+	void RestoreWeaponToggles(kuRestoreGame* savefile);
+	// The laser sight's render entity, not yet in the world.
+	void InitLaserSight();
+	// The flashlight a load read, until every object of the load is back.
+	kuClass* restoredFlashlight = nullptr;
 	// The slots of the weapons named apart, from the "def_weapon" keys.
 	void FindNamedWeaponSlots();
 	// The joint a "bone_" key names; an error when the model has no such joint.

@@ -58,10 +58,10 @@ float kuPlayer::interpolate_t::GetCurrentValue(int t) const {
 	if (t <= startTime) {
 		return startValue;
 	}
-	if (t >= startTime + duration) {
+	if (IsDone(t)) {
 		return endValue;
 	}
-	const float f = static_cast<float>(t - startTime) / static_cast<float>(duration);
+	const float f = static_cast<float>(static_cast<long long>(t) - startTime) / static_cast<float>(duration);
 	return startValue + (endValue - startValue) * f;
 }
 

@@ -90,64 +90,6 @@ void kuPlayer::SetupWeaponEntity() {
 	}
 }
 
-void kuPlayer::SaveWeapons(kuSaveGame* savefile) const {
-	savefile->WriteInt(weapon.GetSpawnId());
-	savefile->WriteInt(flashlight.GetSpawnId());
-	savefile->WriteInt(currentWeapon);
-	savefile->WriteInt(idealWeapon.Get());
-	savefile->WriteInt(previousWeapon);
-	savefile->WriteInt(weaponSwitchTime);
-	savefile->WriteBool(weaponEnabled);
-	savefile->WriteBool(hiddenWeapon);
-	savefile->WriteBool(weaponGone);
-	savefile->WriteInt(flashlightBattery);
-	for (const int slot : quickSlot) {
-		savefile->WriteInt(slot);
-	}
-}
-
-void kuPlayer::RestoreWeapons(kuRestoreGame* savefile) {
-	// by spawn identifier: the weapons' own records may come later in the load (CheckRestoredWeapons runs
-	// after all of them); each loads its slot again in the first update
-	int id = 0;
-	savefile->ReadInt(id);
-	weapon.SetSpawnId(id);
-	weaponHandle = id;
-	savefile->ReadInt(id);
-	flashlight.SetSpawnId(id);
-	savefile->ReadInt(currentWeapon);
-	int ideal = -1;
-	savefile->ReadInt(ideal);
-	idealWeapon = ideal;
-	savefile->ReadInt(previousWeapon);
-	savefile->ReadInt(weaponSwitchTime);
-	savefile->ReadBool(weaponEnabled);
-	savefile->ReadBool(hiddenWeapon);
-	savefile->ReadBool(weaponGone);
-	savefile->ReadInt(flashlightBattery);
-	for (int& slot : quickSlot) {
-		savefile->ReadInt(slot);
-	}
-}
-
-void kuPlayer::CheckRestoredWeapons(kuRestoreGame* savefile) {
-	for (const int id : {weapon.GetSpawnId(), flashlight.GetSpawnId()}) {
-		kuEntity* ent = EntityForSpawnIdOrNull(id);
-		if (ent == nullptr) {
-			continue;
-		}
-		if (!ent->IsType(kuWeapon::Type)) {
-			savefile->Error("kuPlayer::Restore: weapon %d is not a weapon", id);
-		}
-		static_cast<kuWeapon*>(ent)->owner = this;
-	}
-}
-
-void kuPlayer::ForgetWeapons() {
-	weapon.SetEntity(nullptr);
-	flashlight.SetEntity(nullptr);
-}
-
 void kuPlayer::CacheWeapons() {
 	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
 		if ((inventory.weaponMask & (1 << i)) == 0) {
@@ -377,7 +319,8 @@ const char* kuPlayer::GetCurrentWeapon() const {
 }
 
 void kuPlayer::SetQuickSlot(int index, int val) {
-	if (index >= 0 && index < 4) {
+	// a slot or none: the save reads back no other
+	if (index >= 0 && index < 4 && val >= -1 && val < kuInventory::MAX_WEAPONS) {
 		quickSlot[index] = val;
 	}
 }

@@ -36,7 +36,9 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --view STATE STRINGS   (a player view's record with its seven full-screen effects, after
                                                an empty object list)
        read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)
-       read_savegame.py --inventory STATE STRINGS   (a player's inventory record after an empty object list)"""
+       read_savegame.py --inventory STATE STRINGS   (a player's inventory record after an empty object list)
+       read_savegame.py --player STATE STRINGS   (a player's own record, with its view, inventory, physics and
+                                                 achievements, after an empty object list)"""
 
 import struct
 import sys
@@ -1066,35 +1068,49 @@ def move_state(r, name):
 VIEW_EFFECTS = ["abysstime", "warp", "envirosuit", "doublevision", "multiplayer", "influencevision", "bloom"]
 
 
-def main_view(state_path, strings_path):
+def view_record(r):
     """A player view: eight blobs, the double-vision and kick ends, the kick, the QVZ flag, six materials, the last
     damage time, three fade colours, the fade rate and end, the shake, the player, an unused view; then each
-    full-screen effect's fader and the warp's and bloom's own values."""
-    r = open_reader(state_path, strings_path)
-    if r.int() != 0:
-        raise ValueError("the view record follows an empty object list")
+    full-screen effect's fader and the warp's and bloom's own values. Answers the lines that describe it."""
+    lines = []
     for i in range(8):
         mtr = r.string()
         rect = r.floats(4)
         st = r.floats(4)
         finish, start = r.int(), r.int()
         drift = r.float()
-        print("blob %d %s rect %s st %s finish %d start %d drift %g" % (i, mtr or "-", g(rect), g(st), finish, start,
-                                                                        drift))
-    print("dv %d kick %d" % (r.int(), r.int()), "angles", g(r.floats(3)), "qvz %d" % r.bool())
-    print("materials", " ".join(r.string() or "-" for _ in range(6)))
-    print("lastDamage %g" % r.float())
-    print("fade", g(r.floats(4)), "to", g(r.floats(4)), "from", g(r.floats(4)), "rate %g time %d" % (r.float(), r.int()))
-    print("shake", g(r.floats(3)), "player %d" % r.int())
+        lines.append("blob %d %s rect %s st %s finish %d start %d drift %g" % (i, mtr or "-", g(rect), g(st), finish,
+                                                                               start, drift))
+    dv, kick = r.int(), r.int()
+    lines.append("dv %d kick %d angles %s qvz %d" % (dv, kick, g(r.floats(3)), r.bool()))
+    lines.append("materials " + " ".join(r.string() or "-" for _ in range(6)))
+    lines.append("lastDamage %g" % r.float())
+    fade, fade_to, fade_from = g(r.floats(4)), g(r.floats(4)), g(r.floats(4))
+    rate, time = r.float(), r.int()
+    lines.append("fade %s to %s from %s rate %g time %d" % (fade, fade_to, fade_from, rate, time))
+    shake = g(r.floats(3))
+    lines.append("shake %s player %d" % (shake, r.int()))
     view = r.render_view()
-    print("view %d" % view["viewId"])
+    lines.append("view %d" % view["viewId"])
     for name in VIEW_EFFECTS:
         time, state, alpha, msec = r.int(), r.int(), r.float(), r.int()
         line = "fx %s time %d state %d alpha %g fade %d" % (name, time, state, alpha, msec)
         if name == "warp":
-            line += " enabled %d start %d" % (r.bool(), r.int())
+            enabled = r.bool()
+            line += " enabled %d start %d" % (enabled, r.int())
         elif name == "bloom":
-            line += " intensity %g target %g" % (r.float(), r.float())
+            intensity = r.float()
+            line += " intensity %g target %g" % (intensity, r.float())
+        lines.append(line)
+    return lines
+
+
+def main_view(state_path, strings_path):
+    """A player view's record after an empty object list."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the view record follows an empty object list")
+    for line in view_record(r):
         print(line)
     end_with_trace_models(r)
 
@@ -1415,6 +1431,132 @@ def main_inventory(state_path, strings_path):
     end_with_trace_models(r)
 
 
+# ---- the player's own record ----------------------------------------------------------
+
+NAMED_WEAPONS = ("weapon_zevuriro", "weapon_pda", "weapon_fists", "weapon_flashlight", "weapon_chainsaw",
+                 "weapon_vitalstone_passive", "weapon_vitalstone_active1", "weapon_vitalstone_active2",
+                 "weapon_vitalstone_active3")
+
+
+def interpolation(r):
+    """A timed blend: start time and duration as floats, then the start and end values."""
+    return r.floats(4)
+
+
+def slot(r, what, low=-1):
+    n = r.int()
+    if n < low or n > 31:
+        raise ValueError("%s slot %d outside %d..31" % (what, n, low))
+    return n
+
+
+def achievements(r):
+    """The achievement manager: its owner, the 66 counters, the last kill time, a reserved integer, the damage flag
+    and the abyss-time kills."""
+    return {"owner": r.int(), "counts": [r.int() for _ in range(66)], "lastKillTime": r.int(), "reserved": r.int(),
+            "damaged": r.bool(), "abyssTimeKills": r.int()}
+
+
+def player_record(r):
+    """The player's own record in its save order; the view, inventory and physics through their own readers."""
+    p = {"usercmd": r.usercmd(), "view": view_record(r), "noclip": r.bool(), "god": r.bool(),
+         "angles": [r.floats(3) for _ in range(3)], "buttons": [r.int() for _ in range(6)], "unused": r.int()}
+    if p["unused"] != 0:
+        raise ValueError("the unused reference is %d" % p["unused"])
+    p["inventory"] = inventory_record(r)
+    p["weapon"] = r.int()
+    p["quickSlots"] = [slot(r, "quick") for _ in range(4)]
+    p["named"] = [(name, slot(r, name)) for name in NAMED_WEAPONS]
+    p["clearedFlag"] = r.bool()
+    p["powerupHud"] = [r.int() for _ in range(3)]
+    p["heart"] = [r.int(), interpolation(r), [r.int() for _ in range(4)]]
+    p["health"] = [r.bool(), r.int(), r.float(), r.float(), r.int(), r.bool(), r.int(), r.bool()]
+    p["hiddenWeapon"], p["runeProjectile"] = r.bool(), r.int()
+    p["spectate"] = [r.int(), r.bool(), r.bool(), r.bool(), r.int(), r.bool(), r.bool(), r.bool(), r.bool()]
+    p["respawn"] = [r.int() for _ in range(6)]
+    p["firstPerson"] = (r.floats(3), r.floats(9))
+    p["joints"] = [r.int() for _ in range(3)]
+    p["physics"] = r.player_physics()
+    p["locations"] = [(r.int(), r.floats(3)) for _ in range(count(r, "navigation location", 16))]
+    p["bob"] = [r.int(), r.float(), r.float(), r.int(), r.float()]
+    p["stepUp"] = (r.int(), r.float())
+    p["legs"] = [r.float(), r.float(), r.bool(), r.float()]
+    p["viewBob"] = (r.floats(3), r.floats(3))
+    p["landing"] = (r.int(), r.int())
+    p["weapons"] = [slot(r, "current"), slot(r, "ideal"), slot(r, "previous"), r.int()]
+    p["weaponEnabled"] = r.bool()
+    p["skin"] = (r.int(), r.string(), r.string())
+    p["projectiles"] = (r.int(), r.int())
+    p["air"] = (r.bool(), r.int(), r.int())
+    p["death"] = (r.bool(), r.bool(), r.floats(3))
+    p["zoomFov"], p["centerView"] = interpolation(r), interpolation(r)
+    p["fov"] = (r.bool(), r.float())
+    p["influence"] = (r.int(), r.float(), r.int(), r.string(), r.string())
+    p["privateCamera"] = r.int()
+    p["loggedViewAngles"] = [r.floats(3) for _ in range(64)]
+    p["loggedAccel"] = [(r.int(), r.floats(3)) for _ in range(16)]
+    p["currentAccel"] = r.int()
+    p["focus"] = [r.int(), r.int(), r.int(), r.int(), r.int(), r.gui()]
+    p["mouse"] = (r.int(), r.int())
+    p["tips"] = (r.bool(), r.bool())
+    p["lastDamage"] = (r.int(), r.floats(3), r.int())
+    p["smoothed"] = (r.int(), r.bool(), r.floats(3), r.floats(3))
+    p["spawning"] = (r.bool(), r.bool(), r.int(), r.int())
+    p["stamina"] = r.float()
+    toggles = []
+    for _ in range(count(r, "weapon toggle", 8)):
+        name = r.string()
+        if not name or len(name) > 63:
+            raise ValueError("weapon toggle name %r" % name)
+        toggles.append((name, [slot(r, name, 0) for _ in range(count(r, "toggle slot", 4))]))
+    p["toggles"] = toggles
+    p["mounted"], p["enviroLight"] = r.int(), r.int()
+    p["recharge"] = (r.bool(), r.int(), r.int(), r.float(), r.bool(), r.float(), r.float())
+    p["flashlight"], p["flashlightState"] = r.int(), r.int()
+    p["achievements"] = achievements(r)
+    p["played"] = (r.int(), r.int())
+    flags = [r.bool() for _ in range(400)]
+    if any(flags):
+        raise ValueError("a flag of the cleared tables is set")
+    return p
+
+
+def main_player(state_path, strings_path):
+    """A player's own record after an empty object list."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the player's record follows an empty object list")
+    p = player_record(r)
+    cmd = p["usercmd"]
+    print("usercmd", cmd["buttons"], cmd["forward"], cmd["right"], " ".join("%d" % a for a in cmd["angles"]),
+          cmd["impulse"], cmd["sequence"])
+    print("view", p["view"][-8])
+    print("flags noclip %d god %d" % (p["noclip"], p["god"]))
+    print("angles", " ".join(g(a) for a in p["angles"]))
+    print("buttons", " ".join("%d" % b for b in p["buttons"]))
+    v = p["inventory"]
+    print("inventory health %d armor %d weapons %#x" % (v["maxHealth"], v["armor"], v["weaponMask"]))
+    print("weapon", p["weapon"], "quick", " ".join("%d" % q for q in p["quickSlots"]))
+    print("named", " ".join("%s=%d" % n for n in p["named"] if n[1] >= 0))
+    print("heart", p["heart"][0], g(p["heart"][1]))
+    print("stamina %g pool %g" % (p["health"][2], p["health"][3]))
+    print("joints", " ".join("%d" % j for j in p["joints"]))
+    c = p["physics"]["current"]
+    print("physics", g(c["origin"]), g(c["velocity"]), c["movementType"])
+    print("locations", " ".join("%d@%s" % (a, g(pos)) for a, pos in p["locations"]))
+    print("bob", p["bob"][0], "%g" % p["bob"][1], p["bob"][3])
+    print("weapons", " ".join("%d" % w for w in p["weapons"]), "enabled %d" % p["weaponEnabled"])
+    print("zoom", g(p["zoomFov"]), "center", g(p["centerView"]))
+    print("accel", p["currentAccel"])
+    print("pm_stamina %g" % p["stamina"])
+    print("toggles", " ".join("%s:%s" % (n, ",".join("%d" % s for s in slots)) for n, slots in p["toggles"]))
+    print("recharge", int(p["recharge"][0]), p["recharge"][2], "damage scale %g" % p["recharge"][3])
+    print("flashlight", p["flashlight"], p["flashlightState"])
+    print("achievements owner %d" % p["achievements"]["owner"])
+    print("played", p["played"][0], p["played"][1])
+    end_with_trace_models(r)
+
+
 if __name__ == "__main__":
     try:
         if sys.argv[1] == "--figure":
@@ -1461,6 +1603,8 @@ if __name__ == "__main__":
             main_view(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--inventory":
             main_inventory(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--player":
+            main_player(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

@@ -296,8 +296,9 @@ void kuMenuWidget::RemoveChild(kuMenuWidget* child) {
 }
 
 void kuMenuWidget::RemoveAllChildren() {
-	kuList<kuMenuWidget*, TAG_MENU_LIST> old = children;
-	children.Clear();
+	// taken over, not copied: a destructor runs this and must not need memory
+	kuList<kuMenuWidget*, TAG_MENU_LIST> old;
+	old.Swap(children);
 	for (int i = 0; i < old.Num(); i++) {
 		old[i]->SetParent(nullptr);
 		old[i]->Release();
@@ -305,8 +306,8 @@ void kuMenuWidget::RemoveAllChildren() {
 }
 
 void kuMenuWidget::Cleanup() {
-	kuList<kuMenuWidget*, TAG_MENU_LIST> oldObservers = observers;
-	observers.Clear();
+	kuList<kuMenuWidget*, TAG_MENU_LIST> oldObservers;
+	oldObservers.Swap(observers);
 	for (int i = 0; i < oldObservers.Num(); i++) {
 		oldObservers[i]->Release();
 	}

@@ -174,10 +174,17 @@ TEST_F(GameSaveRestoreTest, TheBoxMapComesBackWholeAndRunsOnTheSame) {
 }
 
 // An entity's clip model comes back with it, from its spawn arguments, linked where the save left the entity.
-TEST_F(GameSaveRestoreTest, APlayerComesBackWithTheLimitsOfItsDefinition) {
+TEST_F(GameSaveRestoreTest, APlayerComesBackWithTheLimitsAndTogglesItWasSavedWith) {
 	Load();
-	Player()->spawnArgs.Set("maxarmor", "125");
-	Player()->spawnArgs.Set("weapontoggle1", "2 1");
+	Player()->inventory.maxArmor = 125;
+	kuPlayer::WeaponToggle_t toggle;
+	toggle.lastUsed = 0;
+	kuStr::Copynz(toggle.name, "weapontoggle1", kuPlayer::WeaponToggle_t::NAME_LEN);
+	toggle.toggleList.Append(2);
+	toggle.toggleList.Append(1);
+	Player()->weaponToggles.Set(toggle.name, toggle);
+	// the definition changed after the save does not count: the record holds them
+	Player()->spawnArgs.Set("maxarmor", "150");
 	const save_t save = Save();
 	ASSERT_TRUE(Restore(save));
 	EXPECT_EQ(Player()->inventory.maxHealth, 100);

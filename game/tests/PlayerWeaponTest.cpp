@@ -381,13 +381,16 @@ TEST_F(PlayerWeaponTest, ScriptSelectionTakesACarriedWeaponByItsExactName) {
 }
 
 TEST_F(PlayerWeaponTest, QuickSlotsHoldFourValues) {
+	// in order: a value outside the weapon table and none leaves the slot as it was
 	const struct {
 		int index;
+		int value;
 		int reads;
-	} rows[] = {{0, 5}, {3, 5}, {4, -1}, {-1, -1}};
+	} rows[] = {{0, 5, 5}, {3, 5, 5}, {4, 5, -1}, {-1, 5, -1}, {1, 7, 7}, {1, 32, 7}, {1, -2, 7}, {1, -1, -1}};
 	for (const auto& row : rows) {
 		SCOPED_TRACE(row.index);
-		P()->SetQuickSlot(row.index, 5);
+		SCOPED_TRACE(row.value);
+		P()->SetQuickSlot(row.index, row.value);
 		EXPECT_EQ(P()->GetQuickSlot(row.index), row.reads);
 	}
 }
