@@ -20,9 +20,12 @@
 #include "game/script/Script_Program.h"
 #include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
+#include "renderer/RenderSystem.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/ModelManager.h"
 #include "renderer/world/RenderWorld.h"
+#include "swf/SWF.h"
+#include "sys/Sys.h"
 
 // ---- inventory ------------------------------------------------------------------------------------------------
 
@@ -187,6 +190,8 @@ kuPlayer::~kuPlayer() {
 	hud = nullptr;
 	delete pdaMenu;
 	pdaMenu = nullptr;
+	delete mpMessages;
+	mpMessages = nullptr;
 }
 
 void kuPlayer::SetLevelCVar(const char* name, const char* value) {
@@ -241,6 +246,10 @@ void kuPlayer::Spawn() {
 		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
 	}
 	objectiveSystemOpen = false;
+	if (common->IsMultiplayer() && mpMessages == nullptr) {
+		mpMessages = new kuSWF("mp_messages", gameLocal.gameSoundWorld);
+		mpMessages->Activate(true);
+	}
 
 	// a net game's player enters at its spawn spot like a single player's until the match rules bring spectators
 	// in themselves
@@ -609,6 +618,12 @@ void kuPlayer::DrawHUD(kuMenuHandler_HUD* hudMenu) {
 	}
 	if (common->IsMultiplayer()) {
 		UpdateChattingHud();
+		UpdateSpectatingText();
+	}
+	// the chat lines and spectating texts stand over every view the local player draws
+	kuPlayer* local = gameLocal.GetLocalPlayer();
+	if (local != nullptr && local->mpMessages != nullptr) {
+		local->mpMessages->Render(renderSystem, Sys_Milliseconds());
 	}
 	UpdateHudStats(hudMenu);
 	if (spectating) {

@@ -32,6 +32,7 @@ class kuMaterial;
 class kuMenuHandler_HUD;
 class kuMenuHandler_PDA;
 class kuMenuScreen_HUD;
+class kuSWF;
 class kuPlayer;
 class kuSoundShader;
 class kuUserInterface;
@@ -268,6 +269,7 @@ public:
 	kuAchievementManager achievementManager;
 	kuDragEntity dragEntity;                  // the editing tool run while g_dragEntity is set
 	kuMenuHandler_HUD* hudManager = nullptr;  // the HUD menu, made with the player and owned by it
+	kuSWF* mpMessages = nullptr;              // a match's chat lines and spectating texts, made by the spawn and owned
 	kuMenuScreen_HUD* hud = nullptr;          // its screen, once the local player's HUD is up
 	kuPlayerView playerView;                  // what is drawn over the world: the screen fade
 	int influenceLevel = 0;                   // non-zero while an influence acts on the player
@@ -448,6 +450,8 @@ public:
 	// The local player's lag notice, and its chat line opened or closed after the chat mode; each drawn frame
 	// of a match, where a client draws (a client's player does not think).
 	void UpdateChattingHud();
+	// The followed player's texts in the messages movie of the spectating local player, or of this one.
+	void UpdateSpectatingText();
 	// The crosshair the weapon asks for, once per drawn frame.
 	void UpdateHudCursor(kuMenuScreen_HUD* screen);
 	// The rune-cube weapon is held with its "max_" count of runes.
@@ -492,9 +496,9 @@ public:
 	// False without a sound emitter.
 	bool IsSoundChannelPlaying(int channel) const;
 
-	// The HUD's chat lines: display slot 0..4 at fade level 0..4, and hiding one.
-	virtual void AddChatMessage(int index, int alpha, const kuStr& message) {}
-	virtual void ClearChatMessage(int index) {}
+	// The messages movie's chat lines: display slot 0..4 at fade level 0..4, and hiding one.
+	virtual void AddChatMessage(int index, int alpha, const kuStr& message);
+	virtual void ClearChatMessage(int index);
 	// Whether an icon is drawn over the player, and hiding its icons.
 	virtual bool NeedsIcon();
 	virtual void HidePlayerIcons();

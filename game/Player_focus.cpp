@@ -1,5 +1,5 @@
 // What the player looks at: in-world GUIs within reach, characters willing to
-// talk and, in a match, the player under the crosshair; the GUI's state,
+// talk, vehicles and, in a match, the player under the crosshair; the GUI's state,
 // mouse and single commands (the health station's "addhealth"); and hiding the
 // player for cinematics and private camera views.
 
@@ -37,6 +37,13 @@ void MoveGuiMouse(kuPlayer* player, kuEntity* owner, kuUserInterface* ui, int dx
 	if (owner != nullptr && command != nullptr && command[0] != '\0') {
 		player->HandleGuiCommands(owner, command);
 	}
+}
+
+// Whether the view's line from the eye, against solid and rendered surfaces, first meets this entity.
+bool FocusTraceHits(kuPlayer* player, const kuVec3& start, const kuVec3& end, const kuEntity* ent) {
+	trace_s tr;
+	gameLocal.clip.Translation(tr, start, end, nullptr, mat3_identity, CONTENTS_SOLID | CONTENTS_RENDERMODEL, player);
+	return tr.fraction < 1.0f && tr.contact.entityNum == ent->entityNumber;
 }
 
 // The character a looked-at entity stands for when it is willing to talk: itself or an attachment's body.
@@ -148,17 +155,21 @@ void kuPlayer::UpdateFocus() {
 			const bool character = ent->IsType(kuAFAttachment::Type) || ent->IsType(kuAI::Type);
 			if (character) {
 				kuAI* ai = TalkingCharacter(ent);
-				if (ai != nullptr) {
-					trace_s tr;
-					gameLocal.clip.Translation(tr, start, end, nullptr, mat3_identity,
-					                           CONTENTS_SOLID | CONTENTS_RENDERMODEL, this);
-					if (tr.fraction < 1.0f && tr.contact.entityNum == ent->entityNumber) {
-						ClearFocus();
-						focusCharacter = ai;
-						talkCursor = 1;
-						focusTime = gameLocal.time + FOCUS_TIME;
-						break;
-					}
+				if (ai != nullptr && FocusTraceHits(this, start, end, ent)) {
+					ClearFocus();
+					focusCharacter = ai;
+					talkCursor = 1;
+					focusTime = gameLocal.time + FOCUS_TIME;
+					break;
+				}
+				continue;
+			}
+			if (ent->IsType(kuAFEntity_Vehicle::Type)) {
+				if (FocusTraceHits(this, start, end, ent)) {
+					ClearFocus();
+					focusVehicle = ent;
+					focusTime = gameLocal.time + FOCUS_TIME;
+					break;
 				}
 				continue;
 			}

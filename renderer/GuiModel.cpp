@@ -17,6 +17,10 @@ kuCVar stereoRender_defaultGuiDepth("stereoRender_defaultGuiDepth", "0", CVAR_RE
 
 kuGuiModel* tr_guiModel = nullptr;
 
+// The game's player view knows the eyes' distance and the convergence: how far apart full-screen GUIs are
+// drawn for the two eyes, in screen units.
+float GetScreenSeparationForGuis();
+
 namespace {
 
 // The same block, starting bytes further on and as much shorter.
@@ -163,8 +167,7 @@ void kuGuiModel::EmitFullScreen() {
 	const int stereoMode = tr.GetStereo3DMode();
 	if (stereoMode != 0) {
 		viewDef->viewParms.stereoEye = 0;
-		// no player view here: the separation for GUIs is 0
-		const float separation = 0.0f;
+		const float separation = GetScreenSeparationForGuis();
 		viewDef->viewParms.stereoSeparation = stereoRender_swapEyes.GetBool() ? -separation : separation;
 	}
 

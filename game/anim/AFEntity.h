@@ -125,6 +125,13 @@ private:
 	bool afActive = false;
 };
 
+// The common base of the figures a player drives or that drive themselves; what the player looks at is
+// told a vehicle by this type.
+class kuAFEntity_Vehicle : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_Vehicle);
+};
+
 // A figure that can burst into gibs; a thrown one gibs where it lands.
 class kuAFEntity_Gibbable : public kuAFEntity_Base {
 public:

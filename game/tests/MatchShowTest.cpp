@@ -19,6 +19,13 @@
 #include "kulib/CmdArgs.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/LangDict.h"
+#include "renderer/Font.h"
+#include "swf/SWF.h"
+#include "swf/SWFDisplayEntry.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
+#include "swf/tests/SWFTestHelpers.h"
 #include "sys/Sys.h"
 
 namespace {
@@ -726,6 +733,78 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	mp.SetScoreboardActive(true);
 	EXPECT_FALSE(mp.HandleGuiEvent(nullptr));
 	local->hudManager = own;
+}
+
+TEST_F(MatchShowTest, EachPlayerOfAMatchHasItsMessagesMovieWithTheChatLinesAndWhomTheSpectatorFollows) {
+	const bytes_t movie = ReadHostFile("base/swf/mp_messages.swf");
+	ASSERT_FALSE(movie.empty()) << "base/swf/mp_messages.swf is made by the build";
+	PutGameFile("swf/mp_messages.swf", movie);
+	kuBoxGame::WriteFile("newfonts/Arial_Narrow/48.dat", FixedAdvanceFont());
+	StartMatch(mp_t::GAME_DM, 3);
+	// the players of later tests load no movie
+	RemoveGameFile("swf/mp_messages.swf");
+	for (int i = 0; i < 3; i++) {
+		ASSERT_NE(NetPlayer(i)->mpMessages, nullptr) << i;
+		EXPECT_TRUE(NetPlayer(i)->mpMessages->IsActive()) << i;
+	}
+	kuNetPlayer* local = NetPlayer(0);
+	kuSWFScriptObject& root = local->mpMessages->GetRootObject();
+	kuSWFTextInstance* spectating = root.GetNestedText("txtSpectating");
+	kuSWFTextInstance* follow = root.GetNestedText("txtFollow");
+	ASSERT_NE(spectating, nullptr);
+	ASSERT_NE(follow, nullptr);
+
+	// chat lines fade with their age level; a cleared one is hidden and empty
+	struct line_t {
+		int level;
+		float alpha;
+	};
+	const line_t lines[] = {{-1, 0.5f}, {0, 0.5f}, {1, 0.625f}, {2, 0.75f}, {3, 0.875f}, {4, 1.0f}, {9, 1.0f}};
+	for (const line_t& c : lines) {
+		local->kuPlayer::AddChatMessage(2, c.level, "gg");
+		kuSWFSpriteInstance* line = root.GetNestedSprite("_left", "mpChat", "info2");
+		kuSWFTextInstance* text = root.GetNestedText("_left", "mpChat", "info2", "txtVal");
+		ASSERT_NE(line, nullptr);
+		ASSERT_NE(text, nullptr);
+		EXPECT_TRUE(line->IsVisible()) << c.level;
+		ASSERT_NE(line->FindOwnEntry(), nullptr);
+		EXPECT_FLOAT_EQ(line->FindOwnEntry()->cxf.mul.w, c.alpha) << c.level;
+		EXPECT_EQ(text->GetText(), "gg") << c.level;
+	}
+	local->kuPlayer::ClearChatMessage(2);
+	EXPECT_FALSE(root.GetNestedSprite("_left", "mpChat", "info2")->IsVisible());
+	EXPECT_EQ(root.GetNestedText("_left", "mpChat", "info2", "txtVal")->GetText(), "");
+	local->kuPlayer::AddChatMessage(7, 4, "no such line");  // beyond the movie's lines: nothing
+
+	// the spectating local player's texts, whichever player's HUD is drawn
+	local->spectating = true;
+	local->spectator = 1;
+	NetPlayer(2)->UpdateSpectatingText();
+	EXPECT_EQ(spectating->GetText(), "Spectating");
+	EXPECT_TRUE(spectating->tooltip);
+	EXPECT_EQ(follow->GetText(), "Following p1");
+	EXPECT_EQ(NetPlayer(2)->mpMessages->GetRootObject().GetNestedText("txtFollow")->GetText(), "")
+	    << "the drawn player's own movie is left alone";
+	// under the scoreboard the texts go
+	mp.SetScoreboardActive(true);
+	local->UpdateSpectatingText();
+	EXPECT_EQ(spectating->GetText(), "");
+	EXPECT_EQ(follow->GetText(), "");
+	mp.SetScoreboardActive(false);
+	// following a client without an entity: the texts stay as they were
+	spectating->SetText("kept");
+	local->spectator = 5;
+	local->UpdateSpectatingText();
+	EXPECT_EQ(spectating->GetText(), "kept");
+	// an inactive movie takes nothing
+	local->spectator = 1;
+	local->mpMessages->Activate(false);
+	local->UpdateSpectatingText();
+	local->kuPlayer::AddChatMessage(0, 4, "unseen");
+	EXPECT_EQ(spectating->GetText(), "kept");
+	EXPECT_EQ(root.GetNestedText("_left", "mpChat", "info0", "txtVal")->GetText(), "");
+	R_ResetFonts();
+	RemoveGameFile("newfonts/Arial_Narrow/48.dat");
 }
 
 TEST_F(MatchShowTest, AnOpenScoreboardTakesThePlayersInputAndHoldsBackTheControls) {

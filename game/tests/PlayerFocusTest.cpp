@@ -2,7 +2,8 @@
 // its enter and exit sounds, its state filled once, the cursor parked and
 // placed, the mouse routed and its commands run; "addhealth" moves health from
 // the station to the player; the focus holds for its time; pickup rows and
-// tips on the HUD; cinematics and private cameras hide the player.
+// tips on the HUD; cinematics and private cameras hide the player; a vehicle
+// within reach is the focus unless attack is held.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "game/Player.h"
 #include "game/SysCvar.h"
+#include "game/anim/AFEntity.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
 #include "game/tests/support/ViewGame.h"
@@ -307,6 +309,75 @@ TEST_F(PlayerFocusTest, ALevelWithoutStaminaShowsItFull) {
 	P()->stamina = 0.0f;
 	Focus(50000);
 	EXPECT_STREQ(gui.state.GetString("player_stamina"), "100%");
+}
+
+TEST_F(PlayerFocusTest, AVehicleInReachIsTheFocusForItsTimeAndKeepsItsGuiFromTheFocusUnlessAttackIsHeld) {
+	station->GetPhysics()->SetOrigin(P()->GetEyePosition() + kuVec3(0, 300, 0));  // out of the way
+	kuDict args;
+	args.Set("name", "buggy");
+	args.Set("mins", "-8 -8 -8");
+	args.Set("maxs", "8 8 8");
+	kuEntity* vehicle = gameLocal.SpawnEntityType(kuAFEntity_Vehicle::Type, &args);
+	ASSERT_NE(vehicle, nullptr);
+	vehicle->GetPhysics()->SetContents(CONTENTS_SOLID);
+	FocusGui vehicleGui;
+	struct case_t {
+		const char* what;
+		kuVec3 offset;
+		bool hidden;
+		bool attack;
+		bool withGui;
+		bool vehicleFocus;
+		bool guiFocus;
+	};
+	const case_t cases[] = {
+	    {"in reach", kuVec3(40, 0, 0), false, false, false, true, false},
+	    {"beyond 80 units", kuVec3(120, 0, 0), false, false, false, false, false},
+	    {"hidden", kuVec3(40, 0, 0), true, false, false, false, false},
+	    {"attack held", kuVec3(40, 0, 0), false, true, false, false, false},
+	    {"its GUI is not looked at", kuVec3(40, 0, 0), false, false, true, true, false},
+	    {"attack held: its GUI is", kuVec3(40, 0, 0), false, true, true, false, true},
+	};
+	int t = 90000;
+	for (const case_t& c : cases) {
+		P()->ClearFocus();
+		P()->focusTime = 0;
+		vehicle->GetPhysics()->SetOrigin(P()->GetEyePosition() + c.offset);
+		vehicle->GetRenderEntity()->guis[0] = c.withGui ? &vehicleGui : nullptr;
+		if (c.hidden) {
+			vehicle->Hide();
+		} else {
+			vehicle->Show();
+		}
+		P()->usercmd.buttons = c.attack ? BUTTON_ATTACK : 0;
+		t += 1000;
+		Focus(t);
+		EXPECT_EQ(P()->focusVehicle == vehicle, c.vehicleFocus) << c.what;
+		EXPECT_EQ(P()->focusGUIent == vehicle, c.guiFocus) << c.what;
+		EXPECT_EQ(P()->focusCharacter, nullptr) << c.what;
+		EXPECT_EQ(P()->talkCursor, 0) << c.what;
+		if (c.vehicleFocus) {
+			EXPECT_EQ(P()->focusTime, t + 300) << c.what;
+			EXPECT_EQ(P()->focusUI, nullptr) << c.what;
+		}
+	}
+	vehicle->GetRenderEntity()->guis[0] = nullptr;
+	vehicle->Show();
+	P()->usercmd.buttons = 0;
+
+	// looked away: held 300 ms, then gone without a GUI's exit sound
+	P()->ClearFocus();
+	P()->focusTime = 0;
+	vehicle->GetPhysics()->SetOrigin(P()->GetEyePosition() + kuVec3(40, 0, 0));
+	Focus(100000);
+	ASSERT_EQ(P()->focusVehicle, vehicle);
+	vehicle->GetPhysics()->SetOrigin(P()->GetEyePosition() + kuVec3(0, -300, 0));
+	Focus(100299);
+	EXPECT_EQ(P()->focusVehicle, vehicle) << "held for 300 ms";
+	Focus(100300);
+	EXPECT_EQ(P()->focusVehicle, nullptr);
+	EXPECT_EQ(Sounds("test_gui_exit"), 0);
+	delete vehicle;
 }
 
 TEST_F(PlayerFocusTest, TheTalkCursorIsSetEachTickAndHasNoTextWithoutACharacter) {

@@ -419,6 +419,53 @@ TEST_F(RenderSystemTest, StereoDrawsTheGuiIntoBothEyesAndComposesThem) {
 	EXPECT_EQ(renderSystem->GetStereo3DMode(), 0);
 }
 
+TEST_F(RenderSystemTest, FullScreenGuisStandApartByTheViewsSeparationForGuisInStereo) {
+	// 3 cm between the eyes on a 6 cm screen: a quarter of each eye's width, of which depth 1 shifts the
+	// left-half red quad by half, 20 of its 160 pixels, to either side of its edge at 80
+	r_forceScreenWidthCentimeters.SetFloat(6.0f);
+	cvarSystem->SetCVarFloat("stereoRender_interOccularCentimeters", 3.0f);
+	cvarSystem->SetCVarFloat("stereoRender_defaultGuiDepth", 1.0f);
+	stereoRender_enable.SetInteger(STEREO3D_SIDE_BY_SIDE);
+	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+	ASSERT_EQ(renderSystem->GetStereo3DMode(), STEREO3D_SIDE_BY_SIDE);
+	// which of the window's halves, as "red at 70 and 90" and "red at 70 only": 'r' both, 'e' the edge, 'k' none
+	auto halves = [&]() {
+		renderSystem->DrawFilled(kuVec4(1, 0, 0, 1), 0, 0, 320, 480);
+		DrawFrame();
+		std::string out;
+		for (int half = 0; half < 2; half++) {
+			const bool at70 = Near(ReadPixel(half * 160 + 70, 120), 255, 0, 0);
+			const bool at90 = Near(ReadPixel(half * 160 + 90, 120), 255, 0, 0);
+			out += at70 && at90 ? 'r' : (at70 ? 'e' : 'k');
+		}
+		return out;
+	};
+	struct case_t {
+		float convergence;
+		bool swap;
+	};
+	const case_t cases[] = {{0.0f, false}, {6.0f, false}, {6.0f, true}};
+	std::string shifted[2];
+	for (const case_t& c : cases) {
+		cvarSystem->SetCVarFloat("stereoRender_convergence", c.convergence);
+		stereoRender_swapEyes.SetBool(c.swap);
+		const std::string seen = halves();
+		if (c.convergence == 0.0f) {
+			EXPECT_EQ(seen, "ee") << "a head-mounted display: no separation";
+		} else {
+			EXPECT_TRUE(seen == "rk" || seen == "kr") << seen << " swap " << c.swap;
+			shifted[c.swap ? 1 : 0] = seen;
+		}
+	}
+	EXPECT_NE(shifted[0], shifted[1]) << "swapping the eyes swaps their shifts";
+	stereoRender_swapEyes.SetBool(false);
+	cvarSystem->SetCVarFloat("stereoRender_convergence", 6.0f);
+	cvarSystem->SetCVarFloat("stereoRender_defaultGuiDepth", 0.0f);
+	r_forceScreenWidthCentimeters.SetFloat(0.0f);
+	stereoRender_enable.SetInteger(0);
+	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+}
+
 // ---- state wrapper ----
 
 int glCalls = 0;
