@@ -8,7 +8,9 @@ definitions the weapons name (projectiles, melee damage).
                                    flashlight (included by the main script)
     models/weapons/view.md5mesh    the view model: origin, barrel, flash, eject, guiLight, ventLight
     models/weapons/world.md5mesh   the world model: origin, muzzle, flash, eject
-    models/weapons/*_<anim>.md5anim  raise, idle, fire, reload and putaway of both
+    models/weapons/flashlight_view.md5mesh  the flashlight's view model: the view model's joints, its flash
+                                   joint turned back from the flashlight's hold
+    models/weapons/*_<anim>.md5anim  raise, idle, fire, reload and putaway of each
     def/weapons.def                the model definitions and the definitions the weapons name
     particles/weapons.prt          the muzzle smoke
     materials/weapons.mtr          the view models' surface and the muzzle-flash and flashlight lights
@@ -24,6 +26,7 @@ tools/make_game_data.py adds weapon_keys(name) to each weapon definition of game
 
 Output is the same on every run."""
 
+import math
 import os
 import subprocess
 import sys
@@ -64,13 +67,14 @@ ANIMS = {
 SURFACE = "models/weapons/surface"
 
 
-def mesh_text(joints, size, at=(0.0, 0.0, 0.0)):
+def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None):
     """An md5mesh of the joints and one box from at along x, centred on at across, all of it bound to the origin
-    joint."""
+    joint; turned names joints with an orientation of their own."""
+    turned = turned or {}
     out = ["MD5Version 10", 'commandline "made by make_weapon_data.py"', "",
            "numJoints %d" % len(joints), "numMeshes 1", "", "joints {"]
     for name, parent, pos in joints:
-        out.append('\t"%s"\t%d ( %g %g %g ) ( 0 0 0 )' % ((name, parent) + pos))
+        out.append('\t"%s"\t%d ( %g %g %g ) ( %s )' % ((name, parent) + pos + (turned.get(name, "0 0 0"),)))
     out += ["}", ""]
     x, y, z = size
     ax, ay, az = at
@@ -92,9 +96,36 @@ def mesh_text(joints, size, at=(0.0, 0.0, 0.0)):
     return "\n".join(out)
 
 
-def anim_text(joints, bits, frames, rate):
-    return make_anim_seeds.anim_text([(name, parent, bits if parent < 0 else 0) for name, parent, _ in joints],
+def anim_text(joints, bits, frames, rate, turned=None):
+    """The animation of the root alone; turned names joints whose base frame has an orientation of its own."""
+    text = make_anim_seeds.anim_text([(name, parent, bits if parent < 0 else 0) for name, parent, _ in joints],
                                      frames, rate)
+    for name, quat in (turned or {}).items():
+        j = [n for n, _, _ in joints].index(name)
+        base = "\t( 0 0 %d ) ( 0 0 0 )" % (10 * j)
+        assert text.count(base) == 1
+        text = text.replace(base, "\t( 0 0 %d ) ( %s )" % (10 * j, quat))
+    return text
+
+
+# The game holds the flashlight's view model turned by these angles (pitch, yaw) from the view, as a lamp held
+# low and pointing down; its flash joint is turned back, so that the light it carries shines along the view.
+FLASHLIGHT_HOLD = (88.0, 10.0)
+
+
+def turned_back(pitch, yaw):
+    """The orientation (x y z of a quaternion whose w is positive) of a joint that undoes a hold turned by pitch
+    and yaw: its axis is the transpose of the hold's."""
+    sp, cp = math.sin(math.radians(pitch)), math.cos(math.radians(pitch))
+    sy, cy = math.sin(math.radians(yaw)), math.cos(math.radians(yaw))
+    hold = ((cp * cy, cp * sy, -sp), (-sy, cy, 0.0), (sp * cy, sp * sy, cp))
+    m = [[hold[c][r] for c in range(3)] for r in range(3)]
+    w = math.sqrt(1.0 + m[0][0] + m[1][1] + m[2][2]) / 2.0
+    q = ((m[2][1] - m[1][2]) / (4 * w), (m[0][2] - m[2][0]) / (4 * w), (m[1][0] - m[0][1]) / (4 * w))
+    return " ".join("%.6f" % v for v in q)
+
+
+FLASHLIGHT_TURNED = {"flash": turned_back(*FLASHLIGHT_HOLD)}
 
 
 SCRIPT_HEAD = """// The weapons' script objects: made by tools/make_weapon_data.py. Each function is a state the weapon
@@ -309,8 +340,13 @@ WEAPON_KEYS = {
         ("lowAmmo", "3"),
         ("def_projectile", "projectile_bullet_pistol"),
         ("mtr_flashShader", "lights/weapon_flash"),
+        # projected: the owner's own flash lights what is ahead (a point light only lights the gun in its view)
+        ("flashPointLight", "0"),
         ("flashColor", "1 0.8 0.4"),
         ("flashRadius", "120"),
+        ("flashTarget", "600 0 0"),
+        ("flashUp", "0 0 300"),
+        ("flashRight", "0 -300 0"),
         ("flashTime", "0.1"),
         ("muzzle_kick_time", "0.05"),
         ("muzzle_kick_maxtime", "0.3"),
@@ -381,10 +417,12 @@ def model_defs():
         for kind in ("view", "world"):
             if kind == "world" and name == "weapon_fists":
                 continue
+            # the flashlight's own view model: the light's joint turned back along the view
+            files = "flashlight_view" if (name, kind) == ("weapon_flashlight", "view") else kind
             out.append("model %s_%s {" % (name, kind))
-            out.append("\tmesh models/weapons/%s.md5mesh" % kind)
+            out.append("\tmesh models/weapons/%s.md5mesh" % files)
             for anim in ANIMS:
-                out.append("\tanim %s models/weapons/%s_%s.md5anim" % (anim, kind, anim))
+                out.append("\tanim %s models/weapons/%s_%s.md5anim" % (anim, files, anim))
             out += ["}", ""]
     out += [
         "entityDef damage_fists {",
@@ -716,10 +754,13 @@ def main(argv):
     write_if_changed(os.path.join(base, "models", "weapons", "view.md5mesh"),
                      mesh_text(VIEW_JOINTS, (12, 2, 2), VIEW_BOX_AT))
     write_if_changed(os.path.join(base, "models", "weapons", "world.md5mesh"), mesh_text(WORLD_JOINTS, (10, 1, 1)))
+    write_if_changed(os.path.join(base, "models", "weapons", "flashlight_view.md5mesh"),
+                     mesh_text(VIEW_JOINTS, (12, 2, 2), VIEW_BOX_AT, FLASHLIGHT_TURNED))
     for anim, (bits, frames, rate) in ANIMS.items():
-        for kind, joints in (("view", VIEW_JOINTS), ("world", WORLD_JOINTS)):
+        for kind, joints, turned in (("view", VIEW_JOINTS, None), ("world", WORLD_JOINTS, None),
+                                     ("flashlight_view", VIEW_JOINTS, FLASHLIGHT_TURNED)):
             write_if_changed(os.path.join(base, "models", "weapons", "%s_%s.md5anim" % (kind, anim)),
-                             anim_text(joints, bits, frames, rate))
+                             anim_text(joints, bits, frames, rate, turned))
     write_if_changed(os.path.join(base, "def", "weapons.def"), model_defs())
     write_if_changed(os.path.join(base, "particles", "weapons.prt"), PARTICLES)
     write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -729,6 +730,32 @@ TEST_F(WeaponPresentTest, TheMuzzleFlashLightsAtTheFlashJointUntilItsEndTime) {
 	W()->lightOn = true;
 	W()->MuzzleFlashLight();
 	EXPECT_NE(W()->muzzleFlashHandle, -1);
+}
+
+TEST_F(WeaponPresentTest, TheFlashlightAndThePistolsFlashShineAlongTheView) {
+	// a view turned every way: the beam follows it, whatever the hold of the model that carries the light
+	P()->firstPersonViewAxis = kuAngles(20.0f, 130.0f, 0.0f).ToMat3();
+	const kuVec3 ahead = P()->firstPersonViewAxis[0];
+	SetTime(10000);
+	P()->UpdateFlashlight();
+	P()->FlashlightOn();
+	kuWeapon* flashlight = P()->flashlight.GetEntity();
+	P()->UpdateFlashlight();
+	W()->GetWeaponDef("weapon_pistol", -1);
+	Present(10016);
+	g_muzzleFlash.SetBool(true);
+	W()->MuzzleFlashLight();
+	for (kuWeapon* w : {flashlight, W()}) {
+		SCOPED_TRACE(w->GetDeclEntityDef()->GetName());
+		ASSERT_NE(w->muzzleFlashHandle, -1);
+		const renderLight_s& light = w->muzzleFlash;
+		EXPECT_FALSE(light.isPointLight) << "a point light of the owner's view lights only the gun";
+		kuVec3 beam = light.projTarget * light.axis;
+		beam.Normalize();
+		// the flashlight sways by a degree or so
+		EXPECT_GT(beam * ahead, std::cos(3.0f * kuMath::M_DEG2RAD)) << beam.ToString();
+		EXPECT_LT((light.origin - P()->firstPersonViewOrigin).Length(), 64.0f) << "held before the eye";
+	}
 }
 
 TEST_F(WeaponPresentTest, TheNozzleGlowFadesAfterAnAttackAndLightRecordsFollowTheirJoints) {

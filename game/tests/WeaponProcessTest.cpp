@@ -1,6 +1,7 @@
 // As a new player would: the engine program on the shipped box map. The
 // player raises its pistol through the weapon's script, and the view model is
-// drawn low on the right in front of the lit room.
+// drawn low on the right in front of the lit room; the flashlight's key and the
+// pistol's shots light the wall ahead.
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,8 @@ protected:
 		return !window.empty() &&
 		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0;
 	}
+	// xdotool's keys and buttons go to the window under the pointer, which Centre puts there.
+	bool Xdotool(const std::string& action) { return system(("xdotool " + action + " >/dev/null 2>&1").c_str()) == 0; }
 };
 
 TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
@@ -76,6 +79,41 @@ TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
 		return kuChangedPixels(gun, shot, 400, 639, 330, 479) > 4000 &&
 		       kuChangedPixels(gun, shot, 0, 319, 80, 239) < 200;
 	})) << "the gun covers the lower right, and nothing of the room's upper left";
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+TEST_F(WeaponProcessTest, TheFlashlightAndThePistolsMuzzleFlashLightTheWallAhead) {
+	// every shot of the held attack button flashes: the clip never runs dry
+	Start({"+set", "g_debugWeapon", "1", "+set", "com_disableAutoSaves", "1", "+set", "g_infiniteAmmo", "1", "+map",
+	       "game/testbox"},
+	      {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_TRUE(Started()) << Log();
+	// the light's debug lines would brighten the shot by themselves
+	Command("set g_debugWeapon 0");
+	// a first click makes the window active, which lets go of every button: keys and buttons count from here
+	ASSERT_TRUE(Centre());
+	ASSERT_TRUE(Xdotool("click 1"));
+	// the room drawn and the view still: the wall as the lamp alone lights it
+	std::string unlit;
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		const bool same = !unlit.empty() && kuChangedPixels(unlit, shot, 0, 639, 80, 299) == 0;
+		unlit = shot;
+		return same && Wall(shot) > 0;
+	}));
+	const long dark = Wall(unlit);
+	const auto lit = [&](const std::string& shot) { return Wall(shot) > dark + dark / 10; };
+
+	// the key the default binding gives the flashlight turns it on, and again off
+	ASSERT_TRUE(Xdotool("key q"));
+	ASSERT_TRUE(Shows(lit)) << "flashlight on: " << Wall(last) << " against " << dark;
+	ASSERT_TRUE(Xdotool("key q"));
+	ASSERT_TRUE(Shows([&](const std::string& shot) { return Wall(shot) < dark + dark / 20; }))
+	    << "flashlight off: " << Wall(last) << " against " << dark;
+
+	// the pistol fires while the button is held, each shot's flash lighting the wall for a moment
+	ASSERT_TRUE(Xdotool("mousedown 1"));
+	ASSERT_TRUE(Shows(lit)) << "firing: " << Wall(last) << " against " << dark;
+	ASSERT_TRUE(Xdotool("mouseup 1"));
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 

@@ -228,7 +228,7 @@ TEST_F(WeaponTest, EachShippedWeaponFillsItsFields) {
 	     -15.0f,
 	     100,
 	     120.0f,
-	     true,
+	     false,
 	     kuVec3(1, 0.8f, 0.4f),
 	     70,
 	     0.0f,
