@@ -413,13 +413,15 @@ entityDef ammo_names {
     ("weapon_flashlight", "", 0, 0, 0),
     ("weapon_flashlight_new", "", 0, 0, 0),
 ]) + """// The players: one body, its joints, the weapons of its slots and how it moves. The body's model names
-// its joints, which the weapons in its hand and the flashlight on its chest hang from.
+// its joints, which the weapons in its hand and the flashlight on its chest hang from. Every player travels in
+// the host's snapshots: a client learns there where its own player spawned.
 model player_vorkmarine_body {
 	mesh	models/player/vorkmarine.md5mesh
 }
 
 entityDef player_vorkmarine {
 	"spawnclass"	"kuPlayer"
+	"networkSync"	"1"
 	"scriptobject"	"player_vorkmarine"
 	"model"	"player_vorkmarine_body"
 	"bone_hips"	"hips"
