@@ -17,9 +17,9 @@ worlds (from make_world.py):
                                (their pictures come from make_base_data.py)
   maps/game/testbox.map        a hollow box with a start point, a light, entities held back by skill
                                and mode, and pickups; testbox.script its script
-  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, two lamps and the two
-                               flags; testdm.script their empty functions
-                               clients follow (one breaks when triggered)
+  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, two lamps that
+                               clients follow (one breaks when triggered), the two flags and their teams'
+                               capture triggers; testdm.script the flags' empty functions
   maps/game/rooms.map          the four-room sample world's start point and lights
   maps/game/*.proc             their compiled worlds (rooms.proc also plays in the demo)
 
@@ -640,6 +640,12 @@ def dm_map(flags=True):
     if flags:
         ents.append(([("classname", "team_CTF_redflag"), ("name", "flag_red"), ("origin", "24 0 -112")], ()))
         ents.append(([("classname", "team_CTF_blueflag"), ("name", "flag_blue"), ("origin", "488 0 -112")], ()))
+        # each team's base in front of its flag: a player of that team who brings the enemy flag there while his
+        # own stands at home captures it
+        for name, team, x in (("base_red", "0", "48"), ("base_blue", "1", "464")):
+            ents.append(([("classname", "trigger_flag"), ("name", name), ("origin", "%s 0 -96" % x), ("team", team),
+                          ("player", "1"), ("eventflag", "flagcapture"), ("mins", "-32 -32 -32"),
+                          ("maxs", "32 32 32")], ()))
     return map_text(ents)
 
 
