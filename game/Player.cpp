@@ -236,6 +236,12 @@ void kuPlayer::Spawn() {
 	}
 	LinkScriptVariables();
 
+	// the flashlight's world model is set up by its definition when the flashlight is first placed, on the game
+	// thread, which may not parse a declaration: a client only gets there from the host's snapshots
+	if (const kuDeclEntityDef* light = gameLocal.FindEntityDef("weapon_flashlight_new", false)) {
+		gameLocal.CacheDictionaryMedia(&light->dict);
+	}
+
 	// only the local player sees a HUD
 	if (hudManager != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
 		hudManager->Initialize("hud", gameLocal.gameSoundWorld);

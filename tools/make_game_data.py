@@ -17,9 +17,9 @@ worlds (from make_world.py):
                                (their pictures come from make_base_data.py)
   maps/game/testbox.map        a hollow box with a start point, a light, entities held back by skill
                                and mode, and pickups; testbox.script its script
-  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, two lamps and the two
-                               flags; testdm.script their empty functions
-                               clients follow (one breaks when triggered)
+  maps/game/mp/testdm.map      four deathmatch spots, two marked initial, two per team, two lamps that
+                               clients follow (one breaks when triggered), the two flags and their teams'
+                               capture triggers; testdm.script the flags' empty functions
   maps/game/rooms.map          the four-room sample world's start point and lights
   maps/game/*.proc             their compiled worlds (rooms.proc also plays in the demo)
 
@@ -413,13 +413,15 @@ entityDef ammo_names {
     ("weapon_flashlight", "", 0, 0, 0),
     ("weapon_flashlight_new", "", 0, 0, 0),
 ]) + """// The players: one body, its joints, the weapons of its slots and how it moves. The body's model names
-// its joints, which the weapons in its hand and the flashlight on its chest hang from.
+// its joints, which the weapons in its hand and the flashlight on its chest hang from. Every player travels in
+// the host's snapshots: a client learns there where its own player spawned.
 model player_vorkmarine_body {
 	mesh	models/player/vorkmarine.md5mesh
 }
 
 entityDef player_vorkmarine {
 	"spawnclass"	"kuPlayer"
+	"networkSync"	"1"
 	"scriptobject"	"player_vorkmarine"
 	"model"	"player_vorkmarine_body"
 	"bone_hips"	"hips"
@@ -638,6 +640,12 @@ def dm_map(flags=True):
     if flags:
         ents.append(([("classname", "team_CTF_redflag"), ("name", "flag_red"), ("origin", "24 0 -112")], ()))
         ents.append(([("classname", "team_CTF_blueflag"), ("name", "flag_blue"), ("origin", "488 0 -112")], ()))
+        # each team's base in front of its flag: a player of that team who brings the enemy flag there while his
+        # own stands at home captures it
+        for name, team, x in (("base_red", "0", "48"), ("base_blue", "1", "464")):
+            ents.append(([("classname", "trigger_flag"), ("name", name), ("origin", "%s 0 -96" % x), ("team", team),
+                          ("player", "1"), ("eventflag", "flagcapture"), ("mins", "-32 -32 -32"),
+                          ("maxs", "32 32 32")], ()))
     return map_text(ents)
 
 

@@ -773,6 +773,13 @@ MP_TEXTS = [
     ("#str_dlg_pc_online_signing_request_leaderboards", "Sign in with a profile to see the leaderboards."),
     ("#str_map_arena_dm", "Arena"), ("#str_map_arena_tourney", "Duel Arena"),
     ("#str_map_arena_mixed", "Open Arena"),
+    # the chat lines of capture the flag: takes, drops, returns, captures and the score after each capture
+    ("#str_11101", "%s took the enemy flag"), ("#str_11102", "%s took your flag"),
+    ("#str_11103", "The enemy flag is down"), ("#str_11104", "Your flag is down"),
+    ("#str_11105", "The %s flag is home"), ("#str_11107", "Red %i, Blue %i"),
+    ("#str_11110", "Blue"), ("#str_11111", "Red"),
+    ("#str_11120", "%s returned the enemy flag"), ("#str_11121", "%s returned your flag"),
+    ("#str_11122", "%s captured the enemy flag"), ("#str_11123", "%s captured your flag"),
 ]
 
 

@@ -4,7 +4,9 @@
 // removes and the lamps it switches and breaks; a second client joins as the
 // one on deck, and when the first leaves it follows the match through its
 // review into the next warm-up, where it is the one to play. In a team match
-// of three, a chat line typed into the host's window reaches every engine.
+// of three, a chat line typed into the host's window reaches every engine. In
+// capture the flag the client's player, walked by keys held on its window,
+// captures the enemy flag, and a flag its killed carrier drops goes home by itself.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,9 +18,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -158,14 +162,20 @@ public:
 	// pointer; false when a name has no key. The server has handled them all when it returns.
 	bool Keys(const std::vector<std::string>& names) {
 		for (const std::string& name : names) {
-			const unsigned char code = keysymToKeycode(dpy, stringToKeysym(name.c_str()));
-			if (code == 0) {
+			if (!Hold(name, true) || !Hold(name, false)) {
 				return false;
 			}
-			fakeKey(dpy, code, 1, 0);
-			fakeKey(dpy, code, 0, 0);
-			xsync(dpy, 0);
 		}
+		return true;
+	}
+	// Holds a key down, or lets it go, in the window under the pointer; false when the name has no key.
+	bool Hold(const std::string& name, bool down) {
+		const unsigned char code = keysymToKeycode(dpy, stringToKeysym(name.c_str()));
+		if (code == 0) {
+			return false;
+		}
+		fakeKey(dpy, code, down ? 1 : 0, 0);
+		xsync(dpy, 0);
 		return true;
 	}
 	~DisplayClicker() {
@@ -177,6 +187,17 @@ public:
 	// A press and release of the left button at the middle of the largest window; false when there is none.
 	// The server has handled both when it returns.
 	bool Click() {
+		if (!Point()) {
+			return false;
+		}
+		fakeButton(dpy, 1, 1, 0);
+		fakeButton(dpy, 1, 0, 0);
+		xsync(dpy, 0);
+		return true;
+	}
+
+	// The pointer to the middle of the largest window, which then takes the keys; false when there is none.
+	bool Point() {
 		const unsigned long root = rootWindow(dpy);
 		unsigned long rootBack = 0, parent = 0, *children = nullptr;
 		unsigned count = 0;
@@ -200,8 +221,6 @@ public:
 			return false;
 		}
 		warpPointer(dpy, 0, root, 0, 0, 0, 0, bestX + (int)bestW / 2, bestY + (int)bestH / 2);
-		fakeButton(dpy, 1, 1, 0);
-		fakeButton(dpy, 1, 0, 0);
 		xsync(dpy, 0);
 		return true;
 	}
@@ -622,6 +641,161 @@ TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientF
 	EXPECT_NE(nugget.find(" item_flag_nugget "), std::string::npos) << nugget;
 	const std::string mirrored = ListUntil(first, "entity*", " item_flag_nugget ");
 	EXPECT_NE(mirrored.find(" item_flag_nugget "), std::string::npos) << mirrored;
+	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
+
+	EXPECT_EQ(Stop(first), 0) << first.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
+}
+
+// Where a player's view is and which way it looks, as "where" prints it.
+struct Spot {
+	bool ok = false;
+	float x = 0, y = 0, z = 0, yaw = 0;
+};
+
+TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagGoesHomeByItself) {
+	const int port = 26001 + (int)(getpid() % 1000) * 4;
+	const int dropLimit = 6;
+	Start(host, "host", port,
+	      {"+set", "si_flagDropTimeLimit", std::to_string(dropLimit), "+netmap", "game/mp/testdm", "4"});
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	WaitFor(host, " msec to load game/mp/testdm\n");
+	// the walking client has a display of its own, so its window is the only one there to take the keys
+	kuVirtualDisplay own;
+	ASSERT_TRUE(own.Start());
+	const std::string ownDisplay = getenv("DISPLAY");
+	Start(first, "first", port + 1, {"+connect", address});
+	WaitFor(host, "client 1 connected.\n");
+	// both joined on red: the restart balances the teams, and a team on each side counts down into the match
+	host.Send("serverMapRestart");
+	WaitFor(host, "COUNTDOWN -> GAMEON\n");
+	WaitFor(first, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+	DisplayClicker keys;
+	const std::string missing = keys.Open(ownDisplay);
+	ASSERT_EQ(missing, "") << "no walking without " << missing;
+	ASSERT_TRUE(keys.Point());
+
+	int asked = 0;
+	// Where the client's player is, from the line "where" prints before the echo sent after it.
+	auto where = [&]() {
+		Spot spot;
+		const std::string mark = "placed" + std::to_string(++asked);
+		const size_t from = first.out.size();
+		first.Send("where");
+		first.Send("echo " + mark);
+		const size_t end = WaitFor(first, "\n" + mark + " ", from);
+		if (end == std::string::npos) {
+			return spot;
+		}
+		const std::string text = first.out.substr(from, end - from);
+		const size_t line = text.rfind("\n(");
+		spot.ok = line != std::string::npos &&
+		          sscanf(text.c_str() + line + 1, "(%f %f %f) %f", &spot.x, &spot.y, &spot.z, &spot.yaw) == 4;
+		return spot;
+	};
+	// Holds a key on the client's window until done says so, looking where the player is between the looks;
+	// where it is then. The key is let go however it ends.
+	auto walk = [&](const char* key, const std::function<bool(const Spot&)>& done) {
+		Spot spot;
+		EXPECT_TRUE(keys.Hold(key, true)) << key;
+		for (int looks = 0; looks < 3000; looks++) {
+			spot = where();
+			if (!spot.ok || done(spot)) {
+				break;
+			}
+		}
+		EXPECT_TRUE(keys.Hold(key, false)) << key;
+		EXPECT_TRUE(spot.ok && done(spot)) << "held " << key << " to (" << spot.x << " " << spot.y << ")\n"
+		                                   << host.out.substr(host.out.size() > 4000 ? host.out.size() - 4000 : 0);
+		return spot;
+	};
+	auto hostPrints = [&](const char* text, size_t from) {
+		return [this, text, from](const Spot&) { return Within(host, text, from, 0); };
+	};
+
+	// the client's player stands where the host spawned it, on a spot at its team's end, looking down the room
+	// toward the other end (a snapshot may take a moment to bring it there)
+	Spot start;
+	for (int looks = 0; looks < 300; looks++) {
+		start = where();
+		if (!start.ok || std::fabs(std::fabs(start.y) - 64.0f) < 1.0f) {
+			break;
+		}
+		usleep(100000);
+	}
+	ASSERT_TRUE(start.ok) << first.out;
+	ASSERT_NEAR(std::fabs(start.y), 64.0f, 1.0f) << "off the spots\n" << first.out;
+	ASSERT_LT(std::fabs(start.yaw), 1.0f) << first.out;
+	const bool red = start.x < 256.0f;
+	const char* ahead = red ? "w" : "s";
+	const char* back = red ? "s" : "w";
+	const std::string score = red ? "Red 1, Blue 0\n" : "Red 0, Blue 1\n";
+	// Where the player comes to rest: two looks in a row see it at the same place.
+	auto still = [&]() {
+		Spot last = where(), now;
+		for (int looks = 0; looks < 300 && last.ok; looks++, last = now) {
+			usleep(100000);
+			now = where();
+			if (!now.ok || (now.x == last.x && now.y == last.y)) {
+				return now;
+			}
+		}
+		return last;
+	};
+	// sideways onto the middle of the room, where the flags stand (right is toward -y): each step is let go half
+	// way to it, as the player slides on a little after the key
+	Spot side = still();
+	for (int steps = 0; steps < 20 && side.ok && std::fabs(side.y) > 8.0f; steps++) {
+		const float from = side.y;
+		walk(from > 0.0f ? "d" : "a", [&](const Spot& s) { return std::fabs(s.y) < std::fabs(from) / 2.0f; });
+		side = still();
+	}
+	ASSERT_TRUE(side.ok);
+	ASSERT_LE(std::fabs(side.y), 8.0f) << first.out;
+	ASSERT_FALSE(HasFailure());
+
+	// on to the enemy flag, which the host gives him and the client follows
+	size_t hostFrom = host.out.size(), firstFrom = first.out.size();
+	walk(ahead, hostPrints("Event_TakeFlag()!\n", hostFrom));
+	ASSERT_FALSE(HasFailure());
+	EXPECT_NE(WaitFor(host, " took your flag\n", hostFrom), std::string::npos);
+	EXPECT_NE(WaitFor(first, " took the enemy flag\n", firstFrom), std::string::npos);
+
+	// home with it into his base: the host scores the capture, and both engines show it and the new score
+	hostFrom = host.out.size(), firstFrom = first.out.size();
+	walk(back, hostPrints("Event_FlagCapture()!\n", hostFrom));
+	ASSERT_FALSE(HasFailure());
+	EXPECT_NE(WaitFor(host, " captured your flag\n", hostFrom), std::string::npos);
+	EXPECT_NE(WaitFor(host, "\n" + score, hostFrom), std::string::npos);
+	EXPECT_NE(WaitFor(first, "Event_FlagCapture()!\n", firstFrom), std::string::npos) << "the flag home again";
+	EXPECT_NE(WaitFor(first, " captured the enemy flag\n", firstFrom), std::string::npos);
+	EXPECT_NE(WaitFor(first, "\n" + score, firstFrom), std::string::npos);
+	ASSERT_FALSE(HasFailure());
+
+	// taken again and carried back to the middle of the room, where the host kills its carrier: the flag lies
+	// there until the limit has passed, then goes home by itself, on both engines
+	hostFrom = host.out.size();
+	walk(ahead, hostPrints("Event_TakeFlag()!\n", hostFrom));
+	walk(back, [&](const Spot& s) { return red ? s.x < 256.0f : s.x > 256.0f; });
+	ASSERT_FALSE(HasFailure());
+	hostFrom = host.out.size(), firstFrom = first.out.size();
+	host.Send("damage player2 1000");
+	const size_t dropped = WaitFor(host, "Event_DropFlag()!\n", hostFrom);
+	ASSERT_NE(dropped, std::string::npos);
+	const auto droppedAt = std::chrono::steady_clock::now();
+	EXPECT_NE(WaitFor(first, "Event_DropFlag()!\n", firstFrom), std::string::npos);
+	ASSERT_NE(WaitFor(host, "Event_FlagReturn()!\n", dropped), std::string::npos);
+	// game time runs no faster than the clock
+	const auto lay = std::chrono::steady_clock::now() - droppedAt;
+	EXPECT_GE(lay, std::chrono::seconds(dropLimit - 1));
+	EXPECT_NE(WaitFor(host, "The " + std::string(red ? "Blue" : "Red") + " flag is home\n", dropped), std::string::npos)
+	    << "returned by nobody";
+	EXPECT_NE(WaitFor(first, "Event_FlagReturn()!\n", firstFrom), std::string::npos);
+	EXPECT_EQ(host.out.find(" returned ", hostFrom), std::string::npos) << host.out.substr(hostFrom);
 	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
 
 	EXPECT_EQ(Stop(first), 0) << first.out;

@@ -544,7 +544,20 @@ TEST_F(PlayerWeaponTest, ADyingPlayerDropsItsWeaponWithClipAndReserveButALivingO
 	}
 }
 
-// ---- the flashlight battery
+// ---- the flashlight
+
+// Placing the flashlight the first time reads its definition on the game thread, where no declaration may be
+// parsed (a client gets there only once the host's snapshots name its flashlight): the spawn has parsed it before
+// any tick.
+TEST_F(PlayerWeaponTest, TheSpawnParsesTheFlashlightsDefinitionBeforeAnyTick) {
+	const kuDecl* def = nullptr;
+	for (int i = 0; i < declManager->GetNumDecls(DECL_ENTITYDEF) && def == nullptr; i++) {
+		const kuDecl* d = declManager->DeclByIndex(DECL_ENTITYDEF, i, false);
+		def = kuStr::Icmp(d->GetName(), "weapon_flashlight_new") == 0 ? d : nullptr;
+	}
+	ASSERT_NE(def, nullptr) << "the shipped definition";
+	EXPECT_EQ(def->GetState(), DS_PARSED);
+}
 
 TEST_F(PlayerWeaponTest, TheBatteryChargesAndDrainsByTheGameClock) {
 	kuWeapon* light = P()->flashlight.GetEntity();
