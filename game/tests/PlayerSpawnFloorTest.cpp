@@ -25,9 +25,11 @@ const testing::Environment* const environment =
 
 class PlayerSpawnFloorTest : public GameTest {
 protected:
-	float restZ = 0.0f;  // the height the fixture's player came to rest at on the floor
+	float restZ = 0.0f;  // the height the player comes to rest at on the floor
 	void SetUp() override {
 		GameTest::SetUp();
+		Run(Ticks(1.0f));
+		ASSERT_LT(Phys().GetLinearVelocity().Length(), 1.0f) << "at rest";
 		restZ = Phys().GetOrigin().z;
 	}
 	void TearDown() override {
