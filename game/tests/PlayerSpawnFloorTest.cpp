@@ -71,7 +71,7 @@ TEST_F(PlayerSpawnFloorTest, ATeleportLiftsItsPointAndASinglePlayerLandsOnAFloor
 		bool multiplayer;
 		bool falling;  // in the air when it leaves, so it knows of no floor under it
 		float height;  // of the point it is sent to, over the floor top
-		float after;   // its height right after, over the rest height when it lands at once
+		float after;   // its height right after, unless it has landed
 		bool landed;   // right after, at rest height
 	};
 	const case_t cases[] = {
