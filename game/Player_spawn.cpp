@@ -43,8 +43,10 @@ void kuPlayer::SelectInitialSpawnPoint(kuVec3& origin, kuAngles& angles) {
 	}
 	// the spot triggers its targets once the spawn is done
 	spot->PostEventMS(&EV_SpotActivateTargets, 0, this);
-	// at the spot itself: the shipped maps' views and the tests that measure them are taken from there
+	// a little over the spot, so that the box starts clear of the floor the spot stands on; it falls back in a few
+	// ticks
 	origin = spot->GetPhysics()->GetOrigin();
+	origin[2] += 5.0f;
 	angles = spot->GetPhysics()->GetAxis().ToAngles();
 }
 
@@ -367,8 +369,16 @@ void kuPlayer::Teleport(const kuVec3& origin, const kuAngles& angles, kuEntity* 
 	if (kuWeapon* w = weapon.GetEntity()) {
 		w->LowerWeapon();
 	}
-	// where asked: the console's placing commands and the view notes already allow for the floor
-	SetOrigin(origin);
+	// clear of the floor under the point; a single player is put down on a floor close under it at once
+	kuVec3 org = origin;
+	org[2] += 0.25f;
+	SetOrigin(org);
+	if (!common->IsMultiplayer()) {
+		kuVec3 floor;
+		if (GetFloorPos(16.0f, floor)) {
+			SetOrigin(floor);
+		}
+	}
 	walkIK.EnableAll();
 	GetPhysics()->SetLinearVelocity(vec3_origin);
 	SetViewAngles(angles);

@@ -69,7 +69,8 @@ void Cmd_ShowViewNotes_f(const kuCmdArgs& args) {
 	if (ReadViewNote(parser, origin, axis)) {
 		// a note holds the eye; the player stands its eye height below it
 		const kuVec3 eyeOffset = player->GetEyePosition() - player->GetPhysics()->GetOrigin();
-		player->Teleport(origin - eyeOffset, axis.ToAngles(), nullptr);
+		// the teleport lifts the player 0.25 off where it is put
+		player->Teleport(origin - eyeOffset - kuVec3(0.0f, 0.0f, 0.25f), axis.ToAngles(), nullptr);
 	} else {
 		parser.FreeSource();
 	}

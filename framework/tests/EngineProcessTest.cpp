@@ -818,10 +818,10 @@ TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	std::vector<std::string> args = ticking;
 	for (const char* word :
 	     {"+map",      "game/testbox", "+wait",       "5",      "+noclip",       "+setviewpos",  "200",
-	      "30",        "-60",          "+wait",       "1",      "+echo",         "saved_player", "+where",
+	      "30",        "-60.25",       "+wait",       "1",      "+echo",         "saved_player", "+where",
 	      "+saveGame", "pose",         "+wait",       "1",      "+teleport",     "pickup_crate", "+wait",
 	      "1",         "+echo",        "saved_crate", "+where", "+setviewpos",   "300",          "-40",
-	      "-20",       "+wait",        "10",          "+echo",  "moved_player",  "+where",       "+loadGame",
+	      "-20.25",    "+wait",        "10",          "+echo",  "moved_player",  "+where",       "+loadGame",
 	      "pose",      "+wait",        "10",          "+echo",  "loaded_player", "+where",       "+quit"}) {
 		args.emplace_back(word);
 	}
@@ -830,8 +830,9 @@ TEST_F(EngineProcessTest, ALoadOnTheBoxMapBringsBackThePosesOfTheSave) {
 	const std::string& out = run.out;
 	ASSERT_NE(out.find("\nSaved: pose\n"), std::string::npos) << out;
 	EXPECT_EQ(out.find("Attempted to load an invalid savegame"), std::string::npos) << out;
-	// setviewpos puts the eye a quarter unit above the height asked for; the view is at the head's nodal point, 3
-	// ahead of it
+	// setviewpos puts the eye half a unit above the height asked for, a quarter of it the teleport's lift, and the
+	// first one the player where it rests on the floor, so that a load, which leaves no-clip off, does not move it;
+	// the view is at the head's nodal point, 3 ahead of it
 	EXPECT_EQ(PrintedPositionAfter(out, "saved_player"), "(203 30 -59.75)") << out;
 	EXPECT_EQ(PrintedPositionAfter(out, "moved_player"), "(303 -40 -19.75)") << out;
 	EXPECT_EQ(PrintedPositionAfter(out, "loaded_player"), "(203 30 -59.75)") << out;

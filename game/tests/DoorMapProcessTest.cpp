@@ -25,11 +25,13 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	// the halves move 40 units at 96 a second (25 ticks), wait 1 s and come back. The team's trigger reaches 124
 	// units in front of the doorway (x 132): the player steps from its start (x 64) to x 120, its box's front
 	// inside the trigger, and back, so that every screenshot is taken from the start, placed the same way each time.
+	// Each placing lifts the player a quarter unit over the floor it then falls back to: the first screenshot waits
+	// for it to land, so that the last one, long after, sees the same view.
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
 	    "+set com_smp 0 +set s_showStartSound 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
 	    "+set pm_normalviewheight 68 "
-	    "+devmap game/doortest +wait 18 +setviewpos 64 0 -28 0 +wait 2 +screenshot shut.tga +setviewpos 120 0 -28 0 "
+	    "+devmap game/doortest +wait 18 +setviewpos 64 0 -28 0 +wait 10 +screenshot shut.tga +setviewpos 120 0 -28 0 "
 	    "+wait 2 +setviewpos 64 0 -28 0 "
 	    "+wait 10 +screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga +quit";
 	const std::vector<std::string> args = kuWordsOf(line);

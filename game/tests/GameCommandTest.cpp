@@ -335,7 +335,8 @@ TEST_F(GameCommandTest, ViewCommandsMoveAndReportThePlayer) {
 	EXPECT_EQ(Run("getviewpos"), "(10.52 23 97.98) 90.0\n");
 
 	Run("setviewpos 0 0 100");
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(0, 0, 32.25f)));  // 100 - (68 - 0.25)
+	// 100 - (68 - 0.25), and the teleport's own lift of 0.25
+	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(0, 0, 32.5f)));
 	EXPECT_EQ(A(Player()->viewAngles), A(kuAngles(0, 0, 0)));
 	Run("setviewpos 1 2 3 45");
 	EXPECT_EQ(A(Player()->viewAngles), A(kuAngles(0, 45, 0)));
@@ -343,7 +344,7 @@ TEST_F(GameCommandTest, ViewCommandsMoveAndReportThePlayer) {
 
 	kuProbeEntity* pad = Spawn<kuProbeEntity>("pad", Box(kuVec3(300, 40, 0), 8));
 	Run("teleport pad");
-	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(300, 40, 0)));
+	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(300, 40, 0.25f)));
 	EXPECT_EQ(A(Player()->viewAngles), A(kuAngles(0, 0, 0)));
 	EXPECT_EQ(Player()->teleportEntity.GetEntity(), pad);
 }
@@ -736,13 +737,14 @@ TEST_F(GameCommandTest, NextGuiToursTheGuiSurfacesOfEveryGuiEntity) {
 		kuVec3 origin;  // where the player lands, when it moves
 		bool moves;
 	} calls[] = {
-	    {"Teleporting to gui entity \"screenA\", gui #0.\n", kuVec3(468, 0, 32), true},  // 32 in front, eye lowered
-	    {"Teleporting to gui entity \"screenA\", gui #1.\n", kuVec3(476, 0, 32), true},
+	    {"Teleporting to gui entity \"screenA\", gui #0.\n", kuVec3(468, 0, 32.25f),
+	     true},  // 32 in front, eye lowered, lifted
+	    {"Teleporting to gui entity \"screenA\", gui #1.\n", kuVec3(476, 0, 32.25f), true},
 	    {"Entity \"bare\" has gui properties but no gui surfaces.\n"
 	     "Entity \"bare\" has gui properties but no gui surfaces!\n",
 	     kuVec3(), false},
 	    {"No more gui entities. Starting over...\n", kuVec3(), false},
-	    {"Teleporting to gui entity \"screenA\", gui #0.\n", kuVec3(468, 0, 32), true},
+	    {"Teleporting to gui entity \"screenA\", gui #0.\n", kuVec3(468, 0, 32.25f), true},
 	};
 	for (const auto& c : calls) {
 		Player()->GetPhysics()->SetOrigin(kuVec3(1, 1, 1));

@@ -456,7 +456,7 @@ TEST_F(GameMapTest, ALocalRestartKeepsSpawnCountsAndClientNames) {
 	// the player stays in its slot, under its name, back at the start
 	EXPECT_EQ(gameLocal.entities[0], player);
 	EXPECT_EQ(gameLocal.FindEntity("player1"), player);
-	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10.0f, 20.0f, 30.0f));
+	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10.0f, 20.0f, 35.0f));
 }
 
 TEST_F(GameMapTest, TheRestartCommandNeedsARunningServer) {
@@ -561,7 +561,7 @@ TEST_F(GameMapTest, SinglePlayerSpawnsAtTheFirstStart) {
 	EXPECT_TRUE(player->IsType(kuPlayer::Type));
 	EXPECT_STREQ(player->GetName(), "player1");
 	EXPECT_STREQ(player->GetEntityDefName(), "player_vorkmarine");
-	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10.0f, 20.0f, 30.0f));
+	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10.0f, 20.0f, 35.0f));
 	EXPECT_EQ(gameLocal.clientCount, 1);
 }
 
@@ -709,8 +709,8 @@ TEST_F(SpawnPointTest, InitialSpotsAreShuffledUnderTheEnginesSeed) {
 	for (int slot = 0; slot < 3; slot++) {
 		gameLocal.SpawnPlayer(slot);
 		EXPECT_EQ(gameLocal.entities[slot]->GetPhysics()->GetOrigin(),
-		          gameLocal.FindEntity(expected[slot].c_str())->GetPhysics()->GetOrigin())
-		    << slot;
+		          gameLocal.FindEntity(expected[slot].c_str())->GetPhysics()->GetOrigin() + kuVec3(0, 0, 5))
+		    << slot << ": 5 over its spot";
 	}
 	EXPECT_EQ(gameLocal.currentInitialSpot, 3);
 }
@@ -813,7 +813,7 @@ TEST_F(SpawnPointTest, NoDeathmatchSpotsFallBackToTheStart) {
 	ASSERT_NE(gameLocal.entities[2], nullptr);
 	EXPECT_STREQ(gameLocal.entities[2]->GetEntityDefName(), "player_vorkmarine_mp");
 	EXPECT_STREQ(gameLocal.entities[2]->GetName(), "player3");
-	EXPECT_EQ(gameLocal.entities[2]->GetPhysics()->GetOrigin(), kuVec3(10.0f, 20.0f, 30.0f));
+	EXPECT_EQ(gameLocal.entities[2]->GetPhysics()->GetOrigin(), kuVec3(10.0f, 20.0f, 35.0f));
 	EXPECT_EQ(gameLocal.clientCount, 3);
 }
 

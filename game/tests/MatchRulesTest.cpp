@@ -836,7 +836,7 @@ TEST_F(MatchRulesTest, RespawnAndSpectateRequestsFollowTheStateAndMode) {
 		EXPECT_EQ(p->spectating, c.spectatingAfter) << c.what;
 		if (!c.spectatingAfter) {
 			EXPECT_FALSE(p->forceRespawn) << c.what << ": the request is served";
-			EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(10, 20, 30)) << c.what << ": at a spawn point";
+			EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(10, 20, 35)) << c.what << ": 5 over a spawn point";
 		}
 		if (c.wantSpectate) {
 			EXPECT_EQ(mp.playerState[2].fragCount, 0) << c.what;

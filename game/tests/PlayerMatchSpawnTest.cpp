@@ -109,7 +109,7 @@ TEST_F(PlayerMatchSpawnTest, FreeFlightAndFollowingChangeAtMostEvery500Ms) {
 	spec->spectator = other->entityNumber;
 	other->teleportEntity.SetEntity(Pad("0 0 0"));
 	spec->SpectateFreeFly(false);
-	const kuVec3 start = kuVec3(10.0f, 20.0f, 30.0f + pm_normalviewheight.GetFloat() + 25.0f);
+	const kuVec3 start = kuVec3(10.0f, 20.0f, 35.0f + pm_normalviewheight.GetFloat() + 25.0f);
 	EXPECT_LT((spec->GetPhysics()->GetOrigin() - start).Length(), 0.5f);
 
 	// the next client that plays
@@ -212,7 +212,7 @@ TEST_F(PlayerMatchSpawnTest, ATeleportArrivesAtOnceAndTheExitPushesAndTelefrags)
 	Spawn(p, kuVec3(300.0f, 0.0f, 0.0f));
 	kuEntity* pad = Pad("0 200 0", "90", "500");
 	p->Teleport(kuVec3(0.0f, 0.0f, 0.0f), kuAngles(0.0f, 30.0f, 0.0f), pad);
-	EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(0.0f, 0.0f, 0.25f));
 	EXPECT_EQ(p->GetPhysics()->GetLinearVelocity(), vec3_origin);
 	EXPECT_FLOAT_EQ(p->viewAngles.yaw, 30.0f);
 	EXPECT_TRUE(p->IsTeleporting());

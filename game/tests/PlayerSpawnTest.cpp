@@ -157,7 +157,8 @@ protected:
 TEST_F(PlayerSpawnTest, SpawnsAtTheStartWithItsScriptVariablesAndJoints) {
 	ASSERT_EQ(LoadWith(""), "<no error>");
 	kuPlayer* player = Player();
-	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10, 20, 30));
+	// 5 units over the start
+	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10, 20, 35));
 	EXPECT_FLOAT_EQ(player->viewAngles.yaw, 90.0f);
 	// the spawn's own think has set the conditions since: a reset sets them afresh
 	player->Init();
@@ -184,7 +185,7 @@ TEST_F(PlayerSpawnTest, SpawnsAtTheStartWithItsScriptVariablesAndJoints) {
 	// a restart places it at its start again
 	player->GetPhysics()->SetOrigin(kuVec3(0, 0, 0));
 	player->Restart();
-	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10, 20, 30));
+	EXPECT_EQ(player->GetPhysics()->GetOrigin(), kuVec3(10, 20, 35));
 }
 
 TEST_F(PlayerSpawnTest, SpawnErrorsNameTheirCause) {

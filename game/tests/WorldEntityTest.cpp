@@ -189,7 +189,7 @@ TEST_F(WorldEntityTest, ADirectTeleportMovesTheLocalPlayerAndPushesItOnlyInMulti
 		Player()->GetPhysics()->SetOrigin(kuVec3(0, 0, 0));
 		Player()->GetPhysics()->SetLinearVelocity(kuVec3(5, 5, 5));
 		dest->ProcessEvent(&EV_Activate, c.activator);
-		ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(100, -50, 8), "placed at the start");
+		ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(100, -50, 8.25f), "placed at the start, lifted 0.25");
 		EXPECT_NEAR(Player()->viewAngles.yaw, 90.0f, 0.01f);
 		ExpectVec(Player()->GetPhysics()->GetLinearVelocity(), c.velocity, "velocity");
 	}
@@ -210,7 +210,7 @@ TEST_F(WorldEntityTest, AStagedTeleportTakesThreeDeliveriesAndEndsWithTheInfluen
 	TickFor(260);  // a quarter of a second later
 	EXPECT_EQ(dest->teleportStage, 0);
 	EXPECT_EQ(Player()->GetInfluenceLevel(), 0);
-	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(200, 0, 0), "moved");
+	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(200, 0, 0.25f), "moved");
 
 	// a stage for something that is no player warns and changes nothing
 	kuBoxGame::roles.Clear();
@@ -234,7 +234,7 @@ TEST_F(WorldEntityTest, AStagedTeleportInProgressResumesAfterALoad) {
 	Player()->noclip = true;
 	TickFor(800);  // the rest of the half second and the quarter after it
 	EXPECT_EQ(dest->teleportStage, 0);
-	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(200, 0, 0), "moved after the load");
+	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(200, 0, 0.25f), "moved after the load");
 }
 
 TEST_F(WorldEntityTest, ACameraTeleportShowsTheCameraThenLeavesItAtTheStartWithItsPush) {
@@ -243,7 +243,7 @@ TEST_F(WorldEntityTest, ACameraTeleportShowsTheCameraThenLeavesItAtTheStartWithI
 	    {{"name", "dest"}, {"origin", "200 0 0"}, {"visualView", "cam"}, {"visualEffect", "0.5"}, {"push", "50"}});
 	Player()->noclip = true;
 	dest->ProcessEvent(&EV_Activate, Player());
-	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(0, 300, 40), "at the camera");
+	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(0, 300, 40.25f), "at the camera");
 	EXPECT_EQ(Player()->privateCameraView, cam);
 	TickFor(450);
 	EXPECT_EQ(Player()->privateCameraView, cam) << "for half a second";
@@ -260,7 +260,7 @@ TEST_F(WorldEntityTest, ACameraTeleportShowsTheCameraThenLeavesItAtTheStartWithI
 	kuPlayerStart* lost = Spawn<kuPlayerStart>(
 	    {{"name", "lost"}, {"origin", "-100 0 0"}, {"visualView", "nowhere"}, {"visualEffect", "0.5"}});
 	lost->ProcessEvent(&EV_Activate, Player());
-	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(-100, 0, 0), "direct");
+	ExpectVec(Player()->GetPhysics()->GetOrigin(), kuVec3(-100, 0, 0.25f), "direct");
 	EXPECT_EQ(Player()->privateCameraView, nullptr);
 }
 
@@ -286,7 +286,7 @@ TEST_F(WorldEntityTest, AClientsTeleportEventIsConsumedWhateverItsNumberHolds) {
 		kuBitMsg in;
 		in.InitRead(buffer, msg.GetSize());
 		EXPECT_TRUE(dest->ClientReceiveEvent(kuPlayerStart::EVENT_TELEPORTPLAYER, gameLocal.time, in));
-		ExpectVec(Player()->GetPhysics()->GetOrigin(), c.moves ? kuVec3(300, 0, 0) : kuVec3(0, 0, 0), "");
+		ExpectVec(Player()->GetPhysics()->GetOrigin(), c.moves ? kuVec3(300, 0, 0.25f) : kuVec3(0, 0, 0), "");
 	}
 	// a message that ends before its number names nobody
 	byte none[4] = {};

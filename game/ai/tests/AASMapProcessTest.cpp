@@ -121,14 +121,16 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 	// "+set" for the debug variables, which the start-up runs before everything else; at most 32 command lines,
 	// so the window and view settings come from the start-up's own configuration file, the view seen from
 	// the eye itself; the map has no collision world, so a gravity too weak to matter during the load and no-clip
-	// from its first frames keep the player at its start; the HUD stays off, its location line would cover the path
+	// from its first frames keep the player where it is put; the spawn puts it 5 over its start, where nothing
+	// brings it down, so setviewpos puts it back: the eye given, the origin 68 less the teleport's lift of 0.25
+	// under it and then lifted by that; the HUD stays off, its location line would cover the path
 	ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
 	std::ofstream(SaveBase() + "/autoexec.cfg")
 	    << "set r_fullscreen 0\nset r_windowWidth 640\nset r_windowHeight 480\nset net_port -1\n"
 	       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_fov 106\n"
 	       "set g_gravity 0.001\nset g_viewNodalX 0\nset g_viewNodalZ 0\nset g_showHud 0\nset ui_showGun 0\n";
 	const std::string line =
-	    "+map game/navtest +wait 2 +noclip +wait 58 +screenshot off.tga "
+	    "+map game/navtest +wait 2 +noclip +setviewpos 64 0 -28.5 0 +wait 58 +screenshot off.tga "
 	    "+aas_showAreas 1 +wait 5 +screenshot areas.tga "
 	    "+aas_showAreas 0 +ai_testPredictPath 1 +wait 5 +screenshot predict.tga "
 	    "+ai_debugMove 1 +wait 5 +screenshot predictDrawn.tga "
