@@ -52,9 +52,10 @@ TEST_F(AnimProcessTest, AMapWithABrokenDefinitionWarnsWithItsPlaceAndTheAnimatio
 	      " bytes :  1 refs : models/anim/attack.md5anim\n"}) {
 		EXPECT_NE(listing.find(line), std::string::npos) << line << listing;
 	}
-	// beside them the ten of the shipped weapons the player precaches, with six joint names of their own
+	// beside them the fifteen of the shipped weapons the player precaches (the guns' and the flashlight's own), with
+	// six joint names of their own
 	EXPECT_TRUE(std::regex_search(
-	    listing, std::regex("\n\n[0-9]+ memory used in 15 anims\n[0-9]+ memory used in 11 joint names\n")))
+	    listing, std::regex("\n\n[0-9]+ memory used in 20 anims\n[0-9]+ memory used in 11 joint names\n")))
 	    << listing;
 	// a reload in single player reads the current caches again and the run goes on
 	EXPECT_EQ(listing.find("Writing generated/anim/"), std::string::npos) << listing;
