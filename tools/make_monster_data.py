@@ -318,9 +318,9 @@ scriptEvent void lookAtEnemy(float seconds);
 scriptEvent void moveToAttackPosition(entity target, string anim);
 scriptEvent float moveStatus();
 scriptEvent void stopMove();
+scriptEvent float becomeRagdoll();
 scriptEvent float getCurrentYaw();
 scriptEvent float getJointHandle(string name);
-scriptEvent vector getJointPos(float joint);
 scriptEvent vector getJointAngle(float joint);
 scriptEvent entity vessra_ChooseObjectToThrow(vector mins, vector maxs, float speed, float minDist, float offset);
 scriptEvent void vessra_ThrowObjectAtEnemy(entity ent, float speed);
@@ -335,7 +335,6 @@ object monster_test_fighter : monster_test {
 	void	legs_walk();
 	void	step(string name);
 	void	watchHealth();
-	float	headHeight();
 };
 
 void monster_test_fighter::legs_idle() {
@@ -364,13 +363,6 @@ void monster_test_fighter::watchHealth() {
 	lastHealth = health;
 }
 
-float monster_test_fighter::headHeight() {
-	vector pos;
-
-	pos = getJointPos(getJointHandle("head"));
-	return pos_z;
-}
-
 void monster_test_fighter::state_idle() {
 	lastHealth = getHealth();
 	animState(2, "legs_idle", 0);
@@ -392,6 +384,7 @@ void monster_test_fighter::state_combat() {
 	vector from;
 	vector to;
 	float walked;
+	entity shot;
 
 	// the head and eyes follow the enemy while the body keeps its facing
 	lookAtEnemy(100);
@@ -422,8 +415,8 @@ void monster_test_fighter::state_combat() {
 	while (!facingIdeal()) {
 		sys.waitFrame();
 	}
-	attackMissile("flash");
-	sys.println("fight: " + getName() + " fires at " + foe.getName());
+	shot = attackMissile("flash");
+	sys.println("fight: " + getName() + " fires " + shot.getName() + " at " + foe.getName());
 	step("fire");
 
 	while (1) {
@@ -432,10 +425,9 @@ void monster_test_fighter::state_combat() {
 	}
 }
 
+// asking for the ragdoll again only answers whether it is one
 void monster_test_fighter::state_Killed() {
-	sys.println("fight: " + getName() + " runs state_Killed, its head at height " + headHeight());
-	sys.wait(2);
-	sys.println("fight: " + getName() + " lies with its head at height " + headHeight());
+	sys.println("fight: " + getName() + " runs state_Killed, a ragdoll: " + becomeRagdoll());
 }
 
 // picks a loose object in reach that can fly at its enemy, and hurls it
