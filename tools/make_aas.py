@@ -325,7 +325,8 @@ def write_map(base):
                     '--half', str(NAV_HALF), '--material', 'textures/vork/floor', '--end-walls',
                     'textures/vork/wall', '--side-walls', 'textures/vork/wall'], check=True)
     # the shipped maps and the rows of rooms make_game_data.py has make_world.py write for them
-    for name, rooms, width, half in (('navtest', NAV_ROOMS, NAV_WIDTH, NAV_HALF), ('testbox', 1, 512, 128),
+    # testbox's room is two areas joined by a door area, so that a monster has somewhere else to go
+    for name, rooms, width, half in (('navtest', NAV_ROOMS, NAV_WIDTH, NAV_HALF), ('testbox', 2, 256, 128),
                                      ('mp/testdm', 1, 512, 128), ('rooms', 4, 256, 96)):
         crc = geometry_crc(open(os.path.join(folder, name + '.map')).read())
         write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half).text(crc=crc))

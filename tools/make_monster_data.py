@@ -3,8 +3,10 @@
 walking monster and its flying twin, monsters of a second team and rank, a ranged monster with its projectile
 ("projectile_test"), melee and damage definitions and a combat node ("def/monster_test.def"), their script object
 ("script/monster_test.script": the monster variables the game links, an idle and a killed state), monsters with
-joint smoke, chatter and cinematics, a thrower with its crate, their smoke ("particles/monster_test.prt") and the
-body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
+joint smoke, chatter and cinematics, a thrower with its crate, the fighters of the box map's scripted fights and
+their script objects, their smoke ("particles/monster_test.prt"), their muzzle flash's light
+("materials/monster_test.mtr"), their chatter ("sound/monster_test.sndshd" and
+its wave) and the body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
 
     tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
 """
@@ -103,6 +105,42 @@ entityDef moveable_test_crate {
 	"health"			"0"
 }
 
+// the scripted fight on the box map: wakes on sight, chatters only in combat, follows its enemy with its head,
+// walks to an attack position, fires and falls into the test actor's ragdoll
+entityDef monster_test_fighter {
+	"inherit"			"monster_test_ranged"
+	"scriptobject"		"monster_test_fighter"
+	"def_projectile"	"projectile_test_hitting"
+	"ragdoll"			"actor_test"
+	"look_joint head"	"1 1 0"
+	"no_idle_chatter"	"1"
+	"snd_chatter_combat"	"monster_test_chatter"
+	"chatter_combat_min"	"1"
+	"chatter_combat_max"	"1"
+}
+
+// hurls the nearest loose object it can at the enemy it sees
+entityDef monster_test_hurler {
+	"inherit"			"monster_test_thrower"
+	"scriptobject"		"monster_test_hurler"
+}
+
+// the two sides of the duel on the box map: the first fires at the other
+entityDef monster_test_duelist {
+	"inherit"			"monster_test_ranged"
+	"scriptobject"		"monster_test_duelist"
+	"def_projectile"	"projectile_test_hitting"
+}
+
+// hit within its bounds, its eyes where they end for its enemy to aim at: the test body's mesh is thin and its
+// idle pose holds the eyes higher
+entityDef monster_test_duelist_red {
+	"inherit"			"monster_test_red"
+	"scriptobject"		"monster_test_duelist_red"
+	"eye_height"		"60"
+	"use_combat_bbox"	"1"
+}
+
 entityDef projectile_test {
 	"spawnclass"		"kuProjectile"
 	"mass"				"1"
@@ -111,6 +149,13 @@ entityDef projectile_test {
 	"velocity"			"600 0 0"
 	"gravity"			"0"
 	"def_damage"		"damage_test"
+}
+
+// goes off on the actor or wall it meets, where the plain one bounces off
+entityDef projectile_test_hitting {
+	"inherit"			"projectile_test"
+	"detonate_on_actor"	"1"
+	"detonate_on_world"	"1"
 }
 
 entityDef damage_test {
@@ -250,6 +295,222 @@ void monster_test_events::state_idle() {
 }
 void monster_test_events::state_resting() {
 }
+
+// The fights on the box map: each monster prints what it does; the fighter waits after each step until the
+// cvar "fight_go" names that step, so that the one watching sees every step before the next.
+scriptEvent void wait(float time);
+scriptEvent void waitFrame();
+scriptEvent float getTime();
+scriptEvent void println(string text);
+scriptEvent string getcvar(string name);
+scriptEvent vector VecToAngles(vector vec);
+scriptEvent float vecLength(vector vec);
+scriptEvent string getName();
+scriptEvent vector getOrigin();
+scriptEvent void animState(float channel, string name, float blendFrames);
+scriptEvent float idleAnim(float channel, string anim);
+scriptEvent entity findEnemy(float useFOV);
+scriptEvent entity findEnemyAI(float useFOV);
+scriptEvent void faceEnemy();
+scriptEvent float facingIdeal();
+scriptEvent entity attackMissile(string joint);
+scriptEvent void lookAtEnemy(float seconds);
+scriptEvent void moveToAttackPosition(entity target, string anim);
+scriptEvent float moveStatus();
+scriptEvent void stopMove();
+scriptEvent float becomeRagdoll();
+scriptEvent float getCurrentYaw();
+scriptEvent float getJointHandle(string name);
+scriptEvent vector getJointAngle(float joint);
+scriptEvent entity vessra_ChooseObjectToThrow(vector mins, vector maxs, float speed, float minDist, float offset);
+scriptEvent void vessra_ThrowObjectAtEnemy(entity ent, float speed);
+
+object monster_test_fighter : monster_test {
+	entity	foe;
+	float	lastHealth;
+	void	state_idle();
+	void	state_combat();
+	void	state_Killed();
+	void	legs_idle();
+	void	legs_walk();
+	void	step(string name);
+	void	watchHealth();
+};
+
+void monster_test_fighter::legs_idle() {
+	idleAnim(2, "idle");
+}
+
+void monster_test_fighter::legs_walk() {
+	playCycle(2, "walk");
+}
+
+void monster_test_fighter::step(string name) {
+	sys.println("fight: " + getName() + " step " + name);
+	while (sys.getcvar("fight_go") != name) {
+		watchHealth();
+		sys.waitFrame();
+	}
+}
+
+void monster_test_fighter::watchHealth() {
+	float health;
+
+	health = getHealth();
+	if (health < lastHealth) {
+		sys.println("fight: " + getName() + " is hurt, health " + health);
+	}
+	lastHealth = health;
+}
+
+void monster_test_fighter::state_idle() {
+	lastHealth = getHealth();
+	animState(2, "legs_idle", 0);
+	while (1) {
+		foe = findEnemy(1);
+		if (foe != $null_entity) {
+			setEnemy(foe);
+			sys.println("fight: " + getName() + " wakes on sight of " + foe.getName());
+			step("wake");
+			setState("state_combat");
+		}
+		sys.waitFrame();
+	}
+}
+
+void monster_test_fighter::state_combat() {
+	vector toFoe;
+	vector angles;
+	vector from;
+	vector to;
+	float walked;
+	entity shot;
+
+	// the head and eyes follow the enemy while the body keeps its facing
+	lookAtEnemy(100);
+	sys.wait(1.5);
+	toFoe = sys.VecToAngles(foe.getOrigin() - getOrigin());
+	angles = getJointAngle(getJointHandle("head"));
+	sys.println("fight: " + getName() + " faces yaw " + getCurrentYaw() + ", turns its head to yaw " + angles_y +
+	            ", toward " + foe.getName() + " at yaw " + toFoe_y);
+	step("look");
+
+	// walks there, for ten seconds at most
+	from = getOrigin();
+	moveToAttackPosition(foe, "range_attack");
+	animState(2, "legs_walk", 4);
+	walked = sys.getTime() + 10;
+	while (!AI_MOVE_DONE && sys.getTime() < walked) {
+		watchHealth();
+		sys.waitFrame();
+	}
+	animState(2, "legs_idle", 4);
+	to = getOrigin();
+	sys.println("fight: " + getName() + " moved " + sys.vecLength(to - from) + " to its attack position, status " +
+	            moveStatus());
+	stopMove();
+	step("move");
+
+	faceEnemy();
+	while (!facingIdeal()) {
+		sys.waitFrame();
+	}
+	shot = attackMissile("flash");
+	sys.println("fight: " + getName() + " fires " + shot.getName() + " at " + foe.getName());
+	step("fire");
+
+	while (1) {
+		watchHealth();
+		sys.waitFrame();
+	}
+}
+
+// asking for the ragdoll again only answers whether it is one
+void monster_test_fighter::state_Killed() {
+	sys.println("fight: " + getName() + " runs state_Killed, a ragdoll: " + becomeRagdoll());
+}
+
+// picks a loose object in reach that can fly at its enemy, and hurls it
+object monster_test_hurler : monster_test {
+	entity	foe;
+	entity	thing;
+	void	state_idle();
+};
+
+void monster_test_hurler::state_idle() {
+	while (foe == $null_entity) {
+		foe = findEnemy(0);
+		sys.waitFrame();
+	}
+	setEnemy(foe);
+	sys.println("fight: " + getName() + " sees " + foe.getName());
+	while (thing == $null_entity) {
+		thing = vessra_ChooseObjectToThrow('-160 -160 -64', '160 160 96', 800, 64, 16);
+		sys.waitFrame();
+	}
+	sys.println("fight: " + getName() + " picks " + thing.getName());
+	vessra_ThrowObjectAtEnemy(thing, 800);
+	sys.println("fight: " + getName() + " throws " + thing.getName() + " at " + foe.getName());
+	while (1) {
+		sys.waitFrame();
+	}
+}
+
+// finds a monster of the other side and fires three shots at it
+object monster_test_duelist : monster_test {
+	entity	foe;
+	float	shots;
+	void	state_idle();
+};
+
+void monster_test_duelist::state_idle() {
+	while (foe == $null_entity) {
+		foe = findEnemyAI(0);
+		sys.waitFrame();
+	}
+	setEnemy(foe);
+	sys.println("duel: " + getName() + " finds " + foe.getName());
+	faceEnemy();
+	while (!facingIdeal()) {
+		sys.waitFrame();
+	}
+	while (shots < 3) {
+		attackMissile("flash");
+		shots = shots + 1;
+		sys.println("duel: " + getName() + " fires shot " + shots + " at " + foe.getName());
+		sys.wait(0.75);
+	}
+	while (1) {
+		sys.waitFrame();
+	}
+}
+
+// finds its enemy and tells each hit it takes
+object monster_test_duelist_red : monster_test {
+	entity	foe;
+	float	lastHealth;
+	void	state_idle();
+};
+
+void monster_test_duelist_red::state_idle() {
+	float health;
+
+	lastHealth = getHealth();
+	while (foe == $null_entity) {
+		foe = findEnemyAI(0);
+		sys.waitFrame();
+	}
+	setEnemy(foe);
+	sys.println("duel: " + getName() + " finds " + foe.getName());
+	while (1) {
+		health = getHealth();
+		if (health < lastHealth) {
+			sys.println("duel: " + getName() + " is hit, health " + health);
+		}
+		lastHealth = health;
+		sys.waitFrame();
+	}
+}
 """ % fields
 
 
@@ -262,6 +523,32 @@ particle monster_test/smoke {
 	}
 }
 """
+
+
+MATERIALS = """// the test monsters' lights: made by tools/make_monster_data.py
+lights/monster_test_flash
+{
+	{
+		map	_white
+		colored
+	}
+}
+"""
+
+SOUNDS = """// the test monsters' sounds: made by tools/make_monster_data.py
+sound monster_test_chatter {
+	sound/monster_test/chatter.wav
+}
+"""
+
+
+def chatter_wav():
+    """A tenth of a second of a square wave, 16-bit mono at 22050 Hz."""
+    rate, n = 22050, 2205
+    samples = b"".join(struct.pack("<h", 6000 if (i // 25) % 2 == 0 else -6000) for i in range(n))
+    fmt = struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
 
 
 def skin_tga():
@@ -285,6 +572,12 @@ def main():
     write(base, "def/monster_test.def", DEFS)
     write(base, "script/monster_test.script", script())
     write(base, "particles/monster_test.prt", PARTICLES)
+    write(base, "materials/monster_test.mtr", MATERIALS)
+    write(base, "sound/monster_test.sndshd", SOUNDS)
+    path = os.path.join(base, "sound", "monster_test", "chatter.wav")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(chatter_wav())
     path = os.path.join(base, "textures", "actor_test", "skin.tga")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:

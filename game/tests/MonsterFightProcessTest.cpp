@@ -1,0 +1,242 @@
+// As a new player would: fights on the shipped box map, the monsters spawned at
+// the console. The monsters' scripts print each thing they do, and the test
+// waits for those lines (and for the engine's own damage and sound prints)
+// rather than for any time: the game runs on its own clock, one tick a frame.
+// The scripted fighter waits after each step until the cvar "fight_go" names
+// it, so each screenshot is taken while that step holds.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/tests/support/MapProcess.h"
+
+namespace {
+
+// a bound only a broken build reaches: a sanitized engine on a loaded machine is slow
+const int BOUND_MS = 240 * 1000;
+const int POLL_MS = 50;
+
+class MonsterFightProcessTest : public kuMapProcessTest {
+protected:
+	void TearDown() override {
+		if (pid > 0) {
+			kill(pid, SIGKILL);
+			kuWaitProgram(pid);
+			pid = -1;
+		}
+		if (commands >= 0) {
+			close(commands);
+		}
+		kuMapProcessTest::TearDown();
+	}
+
+	// The engine on the box map, its console fed through a FIFO on its standard input and its sound going to a
+	// wave file; returns once the map's script has started.
+	void Start(const std::string& settings) {
+		const std::string fifo = dir + "/commands";
+		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+		// held open for writing first, so the engine's open of its standard input does not wait
+		commands = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+		ASSERT_GE(commands, 0);
+		const std::string conf = dir + "/fight.conf";
+		std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << dir << "/fight.wav\n";
+		const std::string line =
+		    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 "
+		    "+set com_fixedTic 1 +set com_smp 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
+		    "+set g_debugDamage 1 " +
+		    (settings.empty() ? "" : settings + " ") + "+devmap game/testbox";
+		pid = kuStartProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), fifo, {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
+		ASSERT_GT(pid, 0);
+		ASSERT_NE(WaitFor("testbox: the script starts at"), std::string::npos) << Out();
+	}
+
+	void Command(const std::string& line) {
+		const std::string text = line + "\n";
+		ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+	}
+
+	std::string Out() const { return kuReadWholeFile(dir + "/engine.out"); }
+
+	// Where text ends in the output at or after from, once it is there; npos when the engine ends or the bound
+	// passes first.
+	size_t WaitFor(const std::string& text, size_t from = 0) {
+		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+			const std::string out = Out();
+			const size_t at = out.find(text, from);
+			if (at != std::string::npos) {
+				return at + text.size();
+			}
+			if (waitpid(pid, &ended, WNOHANG) == pid) {
+				pid = -1;
+				return std::string::npos;
+			}
+			usleep(POLL_MS * 1000);
+		}
+		return std::string::npos;
+	}
+
+	// The number printed right after text (waited for from from); NaN when it never shows.
+	float NumberAfter(const std::string& text, size_t& from) {
+		const size_t at = WaitFor(text, from);
+		if (at == std::string::npos) {
+			return NAN;
+		}
+		from = at;
+		return strtof(Out().c_str() + at, nullptr);
+	}
+
+	// A screenshot of the window now; empty when none is whole within the bound.
+	std::string Shot(const std::string& name) {
+		Command("screenshot " + name);
+		const std::string path = SaveBase() + "/" + name;
+		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+			const std::string tga = kuReadWholeFile(path);
+			if (tga.size() == 18u + 640 * 480 * 3) {
+				return tga;
+			}
+			usleep(POLL_MS * 1000);
+		}
+		return "";
+	}
+
+	// Quits the engine; its exit code, and a failure for each error or warning it printed.
+	int Quit() {
+		Command("quit");
+		const int status = pid > 0 ? kuWaitProgram(pid) : (WIFEXITED(ended) ? WEXITSTATUS(ended) : -1);
+		pid = -1;
+		const std::string out = Out();
+		EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+		for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
+			const size_t begin = out.rfind('\n', at) + 1;
+			ADD_FAILURE() << out.substr(begin, out.find('\n', at) - begin);
+		}
+		return status;
+	}
+
+	int commands = -1;
+	pid_t pid = -1;
+	int ended = 0;
+};
+
+// Pixels that differ over the whole of two screenshots.
+int Changed(const std::string& a, const std::string& b) {
+	return kuChangedPixels(a, b, 0, 639, 0, 479);
+}
+
+float YawDiff(float a, float b) {
+	float d = std::fmod(a - b, 360.0f);
+	if (d > 180.0f) {
+		d -= 360.0f;
+	} else if (d < -180.0f) {
+		d += 360.0f;
+	}
+	return std::fabs(d);
+}
+
+TEST_F(MonsterFightProcessTest, AScriptedMonsterWakesChattersLooksMovesFiresIsHurtAndDiesIntoItsRagdoll) {
+	// the debug lines show where the monster stands and goes: its thin test body hardly shows
+	ASSERT_NO_FATAL_FAILURE(Start("+set s_showStartSound 1 +set ai_debugMove 1"));
+	const std::string empty = Shot("empty.tga");
+	// ahead of the player and to its left, turned 34 degrees away from it: within its field of view
+	Command("spawn monster_test_fighter name imp origin \"400 60 -127\" angle 160");
+
+	size_t at = WaitFor("fight: imp wakes on sight of player1");
+	ASSERT_NE(at, std::string::npos) << Out();
+	ASSERT_NE(WaitFor("fight: imp step wake", at), std::string::npos) << Out();
+	const std::string wake = Shot("wake.tga");
+	EXPECT_GT(Changed(empty, wake), 200) << "the monster stands in view";
+	// it chatters only once it has an enemy ("no_idle_chatter"), on its voice channel
+	EXPECT_EQ(Out().rfind("monster_test_chatter", at), std::string::npos) << Out();
+	EXPECT_NE(WaitFor(":1): monster_test_chatter", at), std::string::npos) << Out();
+
+	Command("set fight_go wake");
+	const float body = NumberAfter("fight: imp faces yaw ", at);
+	const float head = NumberAfter(", turns its head to yaw ", at);
+	const float foe = NumberAfter(" at yaw ", at);
+	ASSERT_FALSE(std::isnan(body) || std::isnan(head) || std::isnan(foe)) << Out();
+	EXPECT_GT(YawDiff(body, foe), 20.0f) << "the body still looks away";
+	EXPECT_LT(YawDiff(head, foe), YawDiff(body, foe) - 15.0f) << "the head has turned toward the player";
+	ASSERT_NE(WaitFor("fight: imp step look", at), std::string::npos) << Out();
+	const std::string look = Shot("look.tga");
+
+	Command("set fight_go look");
+	const float moved = NumberAfter("fight: imp moved ", at);
+	EXPECT_GT(moved, 32.0f) << Out();
+	ASSERT_NE(WaitFor("fight: imp step move", at), std::string::npos) << Out();
+	const std::string move = Shot("move.tga");
+	EXPECT_GT(Changed(look, move), 200) << "it stands somewhere else";
+
+	Command("set fight_go move");
+	// the projectile it launched (whether the test player's thin body stops it is not this test's business:
+	// the duel below shows projectiles that hit)
+	ASSERT_NE((at = WaitFor("fight: imp fires kuProjectile_projectile_test_hitting_", at)), std::string::npos) << Out();
+	ASSERT_NE((at = WaitFor(" at player1", at)), std::string::npos) << Out();
+	ASSERT_NE(WaitFor("fight: imp step fire", at), std::string::npos) << Out();
+	const std::string fire = Shot("fire.tga");
+
+	Command("set fight_go fire");
+	Command("damage imp 6");  // six times the crushing damage of 5
+	ASSERT_NE((at = WaitFor("fight: imp is hurt, health 70", at)), std::string::npos) << Out();
+	const std::string hurt = Shot("hurt.tga");
+	EXPECT_GT(Changed(empty, hurt), 200);
+
+	Command("damage imp 100");
+	EXPECT_EQ(NumberAfter("fight: imp runs state_Killed, a ragdoll: ", at), 1.0f) << Out();
+	// no debug lines for the dead: only its thin body shows
+	const std::string dead = Shot("dead.tga");
+	EXPECT_GT(Changed(empty, dead), 10) << "the body lies in view";
+	Command("listMonsters");
+	EXPECT_NE(WaitFor("imp                  monster_test_fighter::state_Killed", at), std::string::npos) << Out();
+	for (const std::string* s : {&wake, &look, &move, &fire, &hurt, &dead}) {
+		EXPECT_FALSE(s->empty());
+	}
+	EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(MonsterFightProcessTest, TheThrowingMonsterHurlsACrateAtThePlayer) {
+	ASSERT_NO_FATAL_FAILURE(Start(""));
+	// a crate between the thrower and the player, the thrower facing the player
+	Command("spawn moveable_crate name throwme origin \"330 -40 -110\"");
+	Command("spawn monster_test_hurler name hurler origin \"420 -40 -127\" angle 180");
+	size_t at = WaitFor("fight: hurler sees player1");
+	ASSERT_NE(at, std::string::npos) << Out();
+	ASSERT_NE((at = WaitFor("fight: hurler picks throwme", at)), std::string::npos) << Out();
+	ASSERT_NE((at = WaitFor("fight: hurler throws throwme at player1", at)), std::string::npos) << Out();
+	const std::string thrown = Shot("thrown.tga");
+	EXPECT_NE(WaitFor("damage type:damage_moveable_crush", at), std::string::npos) << "the crate hits: " << Out();
+	const std::string hit = Shot("hit.tga");
+	EXPECT_GT(Changed(thrown, hit), 100) << "the crate has flown";
+	EXPECT_EQ(Quit(), 0);
+}
+
+TEST_F(MonsterFightProcessTest, TwoMonstersOfEnemyTeamsFindEachOtherAndOneShootsTheOther) {
+	ASSERT_NO_FATAL_FAILURE(Start("+set ai_debugMove 1"));
+	Command("notarget");  // the player is no one's enemy on sight: the monsters pick each other
+	const std::string empty = Shot("empty.tga");
+	Command("spawn monster_test_duelist name blue origin \"300 -80 -127\" angle 90");
+	Command("spawn monster_test_duelist_red name red origin \"300 80 -127\" angle 270");
+	EXPECT_NE(WaitFor("duel: blue finds red"), std::string::npos) << Out();
+	EXPECT_NE(WaitFor("duel: red finds blue"), std::string::npos) << Out();
+	size_t at = WaitFor("duel: blue fires shot 1 at red");
+	ASSERT_NE(at, std::string::npos) << Out();
+	ASSERT_NE((at = WaitFor("duel: red is hit, health 80", at)), std::string::npos) << Out();
+	const std::string hit = Shot("hit.tga");
+	EXPECT_GT(Changed(empty, hit), 200) << "both stand in view";
+	EXPECT_NE(Out().find("Damage: joint: '"), std::string::npos) << "the engine tells the hit: " << Out();
+	ASSERT_NE((at = WaitFor("duel: blue fires shot 3 at red", at)), std::string::npos) << Out();
+	EXPECT_NE(WaitFor("duel: red is hit, health 40", at), std::string::npos) << Out();
+	EXPECT_EQ(Out().find("damage type:"), std::string::npos) << "the player is not hit";
+	EXPECT_EQ(Quit(), 0);
+}
+
+}  // namespace
