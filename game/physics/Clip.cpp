@@ -22,7 +22,12 @@ kuList<trmCache_s*> traceModelCache_Unsaved(16);
 kuHashIndex traceModelHash(1024, 1024);
 kuHashIndex traceModelHash_Unsaved(1024, 1024);
 
-kuBlockAlloc<clipLink_s, 1024> clipLinkAllocator;
+// The link blocks, made by the first clip world's constructor: a static made before the game's own clip world is
+// destroyed after it, so a clip world never shut down (an error exit) can still unlink from them at exit.
+kuBlockAlloc<clipLink_s, 1024>& LinkAllocator() {
+	static kuBlockAlloc<clipLink_s, 1024> allocator;
+	return allocator;
+}
 
 // The caches hold their entries by pointer: what is left at exit goes with them.
 struct traceModelCacheOwner_s {
@@ -194,7 +199,7 @@ void kuClipModel::Link_r(clipSector_s* node) {
 			node = node->children[1];
 		}
 	}
-	clipLink_s* link = clipLinkAllocator.Alloc();
+	clipLink_s* link = LinkAllocator().Alloc();
 	link->clipModel = this;
 	link->sector = node;
 	link->prevInSector = nullptr;
@@ -259,7 +264,7 @@ void kuClipModel::Unlink() {
 		if (link->nextInSector != nullptr) {
 			link->nextInSector->prevInSector = link->prevInSector;
 		}
-		clipLinkAllocator.Free(link);
+		LinkAllocator().Free(link);
 	}
 }
 
@@ -496,13 +501,26 @@ kuClip::kuClip()
       numMotions(0),
       numRenderModelTraces(0),
       numContents(0),
-      numContacts(0) {}
+      numContacts(0) {
+	// made now, so that the blocks outlive this clip world
+	LinkAllocator();
+}
 
 kuClip::~kuClip() {
-	// a clip world shut down already leaves the shared link blocks alone, which may be gone at exit
-	if (clipSectors != nullptr) {
-		Shutdown();
+	if (clipSectors == nullptr) {
+		return;  // shut down already; the shared link blocks are other clip worlds' too
 	}
+	// never shut down (an error exit): what links into the sectors lets go and they are freed; the trace models'
+	// caches go by themselves at exit, and the printing their warnings need may be gone already
+	for (int i = 0; i < numClipSectors; i++) {
+		for (clipLink_s* link = clipSectors[i].clipLinks; link != nullptr; link = link->nextInSector) {
+			link->clipModel->clipLinks = nullptr;
+		}
+	}
+	Mem_Free16(clipSectors);
+	clipSectors = nullptr;
+	temporaryClipModel.traceModelIndex = -1;
+	defaultClipModel.traceModelIndex = -1;
 }
 
 clipSector_s* kuClip::CreateClipSectors_r(const int depth, const kuBounds& bounds, kuVec3& maxSectorOut) {
@@ -583,7 +601,7 @@ void kuClip::Shutdown() {
 	numClipSectors = 0;
 	temporaryClipModel.FreeModel();
 	defaultClipModel.FreeModel();
-	clipLinkAllocator.Shutdown();
+	LinkAllocator().Shutdown();
 }
 
 // ---- touching-bounds queries -------------------------------------------------------

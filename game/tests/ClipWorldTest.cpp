@@ -406,6 +406,25 @@ TEST_F(ClipTest, RestoringSurvivesEveryAllocationFailure) {
 
 // ---- the physics interface ------------------------------------------------------------------
 
+// A program that ends without shutting its clip world down (an error exit, say when the display goes away) frees
+// it at exit without reading the link blocks, which the exit may already have freed.
+TEST(ClipExitTest, AClipWorldStillLinkedAtExitIsFreedWithoutTouchingFreedLinks) {
+	EXPECT_EXIT(
+	    {
+		    gameLocal.clip.Init();
+		    // held by statics, so that the leak check at exit sees them reachable
+		    static kuClipProbe* owner = new kuClipProbe;
+		    static kuClipModel* model = new kuClipModel(kuTraceModel(Cube(4)));
+		    owner->entityNumber = 3;
+		    model->Link(gameLocal.clip, owner, 0, kuVec3(0, 0, 0), mat3_identity);
+		    // the rest of the program ends as a test program does, so that only the clip world is left
+		    const_cast<testing::Environment*>(environment)->TearDown();
+		    kuTestStopServices();
+		    exit(0);
+	    },
+	    testing::ExitedWithCode(0), "");
+}
+
 TEST_F(ClipTest, SnapTimeToPhysicsFrameMovesUpToTheNextTickStart) {
 	const int64_t savedDenominator = com_engineHz_denominator;
 	struct {
