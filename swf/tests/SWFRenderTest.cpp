@@ -359,13 +359,20 @@ TEST_F(SWFRenderTest, ChildrenAnchorToTheScreenEdges) {
 	}
 }
 
+// A time of the clock that many milliseconds back, never 0: a movie reads 0 as not yet run, and a test process
+// whose clock has run just that long would land on it.
+int Ago(int ms) {
+	const int t = Sys_Milliseconds() - ms;
+	return t != 0 ? t : -1;
+}
+
 TEST_F(SWFRenderTest, TheClockCatchesUpAtMostTenFramesAndHonoursPauseScaleAndStop) {
 	std::vector<bytes_t> frames(100);
 	auto swf = Start(StageMovie({}, frames));
 	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
 	ASSERT_EQ(root->currentFrame, 1);
 	// 2.5 s at 24 fps: 60 frames pass, 10 run
-	const int start = Sys_Milliseconds() - 2500;
+	const int start = Ago(2500);
 	swf->lastRenderTime = start;
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 11);
@@ -376,26 +383,26 @@ TEST_F(SWFRenderTest, TheClockCatchesUpAtMostTenFramesAndHonoursPauseScaleAndSto
 	EXPECT_EQ(root->currentFrame, 11) << "no time passed";
 
 	swf->paused = true;
-	swf->lastRenderTime = Sys_Milliseconds() - 1000;
+	swf->lastRenderTime = Ago(1000);
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 11);
 	EXPECT_GE(swf->lastRenderTime, Sys_Milliseconds() - 20) << "paused time does not accumulate";
 	swf->paused = false;
 
 	swf_timescale.SetFloat(0.0f);
-	swf->lastRenderTime = Sys_Milliseconds() - 1000;
+	swf->lastRenderTime = Ago(1000);
 	gui.Clear();
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 11);
 	EXPECT_FALSE(gui.calls.empty()) << "drawing goes on";
 	swf_timescale.SetFloat(2.0f);
-	swf->lastRenderTime = Sys_Milliseconds() - 125;  // 6 frames at 48 fps
+	swf->lastRenderTime = Ago(125);  // 6 frames at 48 fps
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 17);
 
 	swf_timescale.SetFloat(1.0f);
 	swf_stopat.SetFloat(17.0f);
-	swf->lastRenderTime = Sys_Milliseconds() - 1000;
+	swf->lastRenderTime = Ago(1000);
 	swf->Render(&gui);
 	EXPECT_EQ(swf_timescale.GetFloat(), 0.0f);
 	EXPECT_EQ(root->currentFrame, 17);
