@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/UserCmdMgr.h"
@@ -44,10 +45,6 @@ entityDef weapon_fists { "inherit" "weapon_bench" }
 kuPlayer* player = nullptr;
 std::vector<unsigned char> recordState;  // one record, as the benchmark writes it
 std::vector<unsigned char> recordStrings;
-
-void Write(const char* path, const std::string& text) {
-	fileSystem->WriteFile(path, text.data(), static_cast<int>(text.size()), "fs_basepath");
-}
 
 std::vector<unsigned char> Bytes(const kuFile_Memory& f) {
 	const unsigned char* p = reinterpret_cast<const unsigned char*>(f.GetDataPtr());
@@ -117,9 +114,9 @@ BENCHMARK(StdPlayerSaveRestore)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
 	kuTestStartServices();
-	Write("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
-	Write("def/benchplayersave.def", DEFS);
-	Write(MAP, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n}\n");
+	kuBenchWrite("script/vork_main.script", "float GAME_FPS;\nvoid vork_main() {\n}\n");
+	kuBenchWrite("def/benchplayersave.def", DEFS);
+	kuBenchWrite(MAP, "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"info_player_start\"\n}\n");
 	declManager->Init();
 	declManager->Init2();
 	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);

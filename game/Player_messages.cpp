@@ -15,13 +15,15 @@ float ChatAlpha(int level) {
 	return alphas[level < 0 ? 0 : (level > 4 ? 4 : level)];
 }
 
+// The movie's chat block; none while the movie is missing or not running.
+kuSWFScriptObject* ChatLines(kuSWF* movie) {
+	return movie != nullptr && movie->IsActive() ? movie->GetRootObject().GetNestedObj("_left", "mpChat") : nullptr;
+}
+
 }  // namespace
 
 void kuPlayer::AddChatMessage(int index, int alpha, const kuStr& message) {
-	if (mpMessages == nullptr || !mpMessages->IsActive()) {
-		return;
-	}
-	kuSWFScriptObject* chat = mpMessages->GetRootObject().GetNestedObj("_left", "mpChat");
+	kuSWFScriptObject* chat = ChatLines(mpMessages);
 	kuSWFSpriteInstance* line = chat != nullptr ? chat->GetNestedSprite(va("info%i", index)) : nullptr;
 	if (line == nullptr) {
 		return;
@@ -35,10 +37,7 @@ void kuPlayer::AddChatMessage(int index, int alpha, const kuStr& message) {
 }
 
 void kuPlayer::ClearChatMessage(int index) {
-	if (mpMessages == nullptr || !mpMessages->IsActive()) {
-		return;
-	}
-	kuSWFScriptObject* chat = mpMessages->GetRootObject().GetNestedObj("_left", "mpChat");
+	kuSWFScriptObject* chat = ChatLines(mpMessages);
 	if (chat == nullptr) {
 		return;
 	}
