@@ -18,6 +18,7 @@
 #include "sys/Sys.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -132,9 +133,8 @@ protected:
 	static void TearDownTestSuite() { display.Stop(); }
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-classic-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-classic-");
+		ASSERT_FALSE(dir.empty());
 		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base", "/data/vork3/base/wads"}) {
 			mkdir((dir + sub).c_str(), 0700);
 		}

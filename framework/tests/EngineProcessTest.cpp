@@ -25,6 +25,7 @@
 #include "kulib/hashing/MD5.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -40,9 +41,8 @@ protected:
 	std::string dir;
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-engine-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-engine-");
+		ASSERT_FALSE(dir.empty());
 		mkdir((dir + "/data").c_str(), 0700);
 		mkdir((dir + "/data/vork3").c_str(), 0700);
 		mkdir(SaveBase().c_str(), 0700);

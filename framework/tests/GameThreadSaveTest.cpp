@@ -15,6 +15,7 @@
 
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -41,9 +42,8 @@ protected:
 	std::string dir;
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-smpsave-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-smpsave-");
+		ASSERT_FALSE(dir.empty());
 		for (const char* folder :
 		     {"/data", "/data/vork3", "/data/vork3/base", "/data/vork3/base/maps", "/data/vork3/base/maps/game"}) {
 			mkdir((dir + folder).c_str(), 0700);

@@ -22,6 +22,7 @@
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/math/Angles.h"
 #include "renderer/models/Model_ase.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -513,8 +514,9 @@ kuVec5 ReadVec5(std::istream& in) {
 }
 
 TEST(BrittleFracture, ShardsEqualTheFloat32Model) {
-	char dir[] = "/tmp/glass-model-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string dirPath = kuMakeTempFolder("glass-model-");
+	ASSERT_FALSE(dirPath.empty());
+	const char* dir = dirPath.c_str();
 	const std::string table = std::string(dir) + "/shards.txt";
 	ASSERT_EQ(system(("python3 tools/glass_fracture_model.py '" + table + "'").c_str()), 0);
 	std::ifstream in(table);
@@ -596,8 +598,9 @@ TEST(BrittleFracture, ShardsTileThePaneByShapely) {
 	    {"hexagon", {{0, 0}, {100, -40}, {200, 0}, {200, 120}, {100, 160}, {0, 120}}, 42, 400.0f},
 	    {"large", {{0, 0}, {512, 0}, {512, 256}, {0, 256}}, 3, 2000.0f},
 	};
-	char dir[] = "/tmp/glass-tiling-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string dirPath = kuMakeTempFolder("glass-tiling-");
+	ASSERT_FALSE(dirPath.empty());
+	const char* dir = dirPath.c_str();
 	const std::string file = std::string(dir) + "/shards.txt";
 	{
 		std::ofstream out(file);
@@ -658,8 +661,9 @@ TEST(BrittleFracture, PaneFixturesMergeAsTheirTrianglesLie) {
 	if (system("command -v assimp > /dev/null 2>&1") != 0) {
 		GTEST_SKIP() << "the assimp program (setup.sh installs it) reads the fixtures back";
 	}
-	char dir[] = "/tmp/glass-panes-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string dirPath = kuMakeTempFolder("glass-panes-");
+	ASSERT_FALSE(dirPath.empty());
+	const char* dir = dirPath.c_str();
 	ASSERT_EQ(system(("python3 tools/make_glass_panes.py --check-assimp '" + std::string(dir) + "'").c_str()), 0);
 
 	const struct {

@@ -31,6 +31,7 @@
 
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -254,9 +255,8 @@ protected:
 	static void TearDownTestSuite() { display.Stop(); }
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-netmatch-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-netmatch-");
+		ASSERT_FALSE(dir.empty());
 		// each engine has a base folder of its own: loading the map writes its collision file there
 		for (const char* side : {"host", "first", "second"}) {
 			const std::string home = dir + "/" + side;

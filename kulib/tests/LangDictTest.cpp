@@ -11,6 +11,7 @@
 #include "framework/console/CmdSystem.h"
 #include "kulib/LangDict.h"
 #include "sys/Sys.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -184,8 +185,9 @@ TEST_F(LangDict, MaskingReplacesTextsButNotFonts) {
 }
 
 TEST_F(LangDict, SaveThenLoadRestoresEveryValue) {
-	char folder[] = "/tmp/langdictXXXXXX";
-	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string folderPath = kuMakeTempFolder("langdict");
+	ASSERT_FALSE(folderPath.empty());
+	const char* folder = folderPath.c_str();
 	kuCVar* savePath = cvarSystem->Find("fs_savepath");
 	ASSERT_NE(savePath, nullptr);
 	const std::string oldPath = savePath->GetString();
@@ -241,8 +243,9 @@ TEST_F(LangDict, SaveFailureWarns) {
 // Texts that are not UTF-8 were saved as they stood, and the marked file then
 // refused to load at all; a full disk was reported as a successful save.
 TEST_F(LangDict, SaveReportsWhatItCouldNotWrite) {
-	char folder[] = "/tmp/langdictXXXXXX";
-	ASSERT_NE(mkdtemp(folder), nullptr);
+	const std::string folderPath = kuMakeTempFolder("langdict");
+	ASSERT_FALSE(folderPath.empty());
+	const char* folder = folderPath.c_str();
 	kuCVar* savePath = cvarSystem->Find("fs_savepath");
 	ASSERT_NE(savePath, nullptr);
 	const std::string oldPath = savePath->GetString();

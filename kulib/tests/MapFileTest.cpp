@@ -12,6 +12,7 @@
 #include "framework/Common.h"
 #include "kulib/Lexer.h"
 #include "kulib/MapFile.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -37,9 +38,8 @@ protected:
 
 	void SetUp() override {
 		testCommon.Clear();
-		char templ[] = "/tmp/kumapXXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("kumap");
+		ASSERT_FALSE(dir.empty());
 	}
 	void TearDown() override {
 		const std::string cmd = "rm -rf '" + dir + "'";

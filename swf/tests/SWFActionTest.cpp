@@ -14,6 +14,7 @@
 #include "kulib/math/Random.h"
 #include "swf/tests/SWFActionAssembler.h"
 #include "swf/tests/SWFTimelineWriter.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -542,8 +543,9 @@ TEST_F(SWFActionTest, FrameAndInitActionsRunAsBytecodeOnTheirSprites) {
 
 // Blocks written in the text form of tools/swf_asm.py run as the records it lays out.
 TEST_F(SWFActionTest, TextProgramsFromTheAssemblerToolRun) {
-	char dir[] = "/tmp/vork3-swfasm-XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
+	const std::string dirPath = kuMakeTempFolder("vork3-swfasm-");
+	ASSERT_FALSE(dirPath.empty());
+	const char* dir = dirPath.c_str();
 	const std::string source = std::string(dir) + "/program.txt";
 	const std::string block = std::string(dir) + "/program.bin";
 	FILE* f = fopen(source.c_str(), "w");

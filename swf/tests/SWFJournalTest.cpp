@@ -20,6 +20,7 @@
 #include "sys/Sys.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -150,9 +151,8 @@ protected:
 	std::string dir;
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-swfjournal-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-swfjournal-");
+		ASSERT_FALSE(dir.empty());
 		for (const char* sub :
 		     {"/data", "/data/vork3", "/data/vork3/base", "/install", "/install/base", "/install/base/swf"}) {
 			ASSERT_EQ(mkdir((dir + sub).c_str(), 0700), 0) << sub;

@@ -2,6 +2,7 @@
 // processes: piped console lines, the fatal error path, the single-instance
 // lock and what the layer shows of the machine.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -19,6 +20,7 @@
 #include "sys/Sys.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -28,9 +30,8 @@ protected:
 	std::string dir;
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-host-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-host-");
+		ASSERT_FALSE(dir.empty());
 	}
 	void TearDown() override {
 		const std::string cmd = "rm -rf '" + dir + "'";
@@ -117,6 +118,51 @@ TEST_F(HostTest, FatalErrorExitsOneWithItsTextOnStandardError) {
 	EXPECT_EQ(Err("error"), "host error 42\n");
 	// the console log (standard output here, another file) gets it as well
 	EXPECT_NE(Out("error").find("host error 42\n"), std::string::npos);
+}
+
+// The names in a folder, without "." and "..".
+std::vector<std::string> FolderEntries(const std::string& folder) {
+	std::vector<std::string> names;
+	if (DIR* d = opendir(folder.c_str())) {
+		while (const struct dirent* e = readdir(d)) {
+			if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) {
+				names.push_back(e->d_name);
+			}
+		}
+		closedir(d);
+	}
+	return names;
+}
+
+// A test process killed before its clean-up leaves its folders behind; the next test process to start removes
+// them, and only those whose process is gone.
+TEST_F(HostTest, TheFoldersOfAKilledTestProcessAreRemovedByTheNextOne) {
+	const std::string oldTmp = getenv("TMPDIR") != nullptr ? getenv("TMPDIR") : "";
+	setenv("TMPDIR", dir.c_str(), 1);
+	const std::string ours = kuMakeTempFolder("live-");
+	const pid_t child = fork();
+	if (child == 0) {
+		const std::string left = kuMakeTempFolder("left-");
+		std::ofstream(left + "/inside.txt") << "left behind";
+		_exit(left.empty() ? 1 : 0);  // no exit handlers, as when killed
+	}
+	int status = 0;
+	ASSERT_EQ(waitpid(child, &status, 0), child);
+	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+	ASSERT_EQ(FolderEntries(dir).size(), 2u);
+
+	// this program again, running no test: its start-up sweeps the folder it is given
+	const int run = system(
+	    ("TMPDIR='" + dir + "' /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=NoSuchTest > /dev/null 2>&1")
+	        .c_str());
+	if (oldTmp.empty()) {
+		unsetenv("TMPDIR");
+	} else {
+		setenv("TMPDIR", oldTmp.c_str(), 1);
+	}
+	EXPECT_EQ(run, 0);
+	ASSERT_FALSE(ours.empty());
+	EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{ours.substr(dir.size() + 1)});
 }
 
 // A sanitizer report reaches a started program's error output even when the program has its standard error

@@ -17,6 +17,7 @@
 #include "kulib/math/Simd.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -245,9 +246,8 @@ TEST_F(SysFpu, TheSimdStartUpReportsOnlyModesItSet) {
 */
 
 TEST(SysInstance, TheLockIsReleasedForARelaunchAndSkippedWhenAllowed) {
-	char templ[] = "/tmp/vork3-lock-XXXXXX";
-	ASSERT_NE(mkdtemp(templ), nullptr);
-	const std::string dir = templ;
+	const std::string dir = kuMakeTempFolder("vork3-lock-");
+	ASSERT_FALSE(dir.empty());
 	const char* oldRuntime = getenv("XDG_RUNTIME_DIR");
 	const std::string saved = oldRuntime != nullptr ? oldRuntime : "";
 	setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);

@@ -15,6 +15,7 @@
 #include "framework/console/CmdSystem.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 #include "tests/support/WaitUntil.h"
 
@@ -157,9 +158,8 @@ protected:
 	std::string dir, oldPath;
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-spawn-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-spawn-");
+		ASSERT_FALSE(dir.empty());
 		for (const char* name : {"xdg-open", "recorder"}) {
 			const std::string script = dir + "/" + name;
 			std::ofstream(script) << "#!/bin/sh\n"

@@ -19,6 +19,7 @@
 #include "kulib/Heap.h"
 #include "sys/Sys.h"
 #include "sys/posix/PosixLocal.h"
+#include "tests/support/TempFolder.h"
 
 extern char** environ;
 
@@ -179,9 +180,8 @@ class SysFolders : public ::testing::Test {
 protected:
 	std::string dir;
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-sys-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-sys-");
+		ASSERT_FALSE(dir.empty());
 	}
 	void TearDown() override {
 		const std::string cmd = "rm -rf '" + dir + "'";

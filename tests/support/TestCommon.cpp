@@ -15,6 +15,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "sys/Sys.h"
+#include "tests/support/TempFolder.h"
 
 kuTestCommon testCommon;
 kuCommon* engineCommon = nullptr;
@@ -23,6 +24,11 @@ namespace {
 
 std::string testDataFolder;
 pid_t testDataOwner = 0;  // a forked child must not remove its parent's folder
+
+std::string TempRoot() {
+	const char* tmpEnv = getenv("TMPDIR");
+	return tmpEnv != nullptr && tmpEnv[0] ? tmpEnv : "/tmp";
+}
 
 int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) {
 	return remove(path);
@@ -54,8 +60,7 @@ void RemoveOrphanedTestDataFolders(const std::string& tmp) {
 // Each test process gets its own base and save path with a "base/default.cfg", which the file
 // system needs to start, so that no test reads or writes the source tree or the user's folders.
 void MakeTestDataFolder() {
-	const char* tmpEnv = getenv("TMPDIR");
-	const std::string tmp = tmpEnv != nullptr && tmpEnv[0] ? tmpEnv : "/tmp";
+	const std::string tmp = TempRoot();
 	RemoveOrphanedTestDataFolders(tmp);
 	std::string pattern = tmp + "/kutest_" + std::to_string(getpid()) + "_XXXXXX";
 	if (mkdtemp(pattern.data()) == nullptr) {
@@ -78,6 +83,11 @@ void MakeTestDataFolder() {
 }
 
 }  // namespace
+
+std::string kuMakeTempFolder(const char* stem) {
+	std::string pattern = TempRoot() + "/kutest_" + std::to_string(getpid()) + "_" + stem + "XXXXXX";
+	return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
 
 void kuTestStartServices() {
 	engineCommon = ::common;

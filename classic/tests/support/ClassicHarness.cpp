@@ -17,6 +17,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/files/FileSystem.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -37,11 +38,7 @@ void RestartFileSystem() {
 }  // namespace
 
 kuClassicHarness::kuClassicHarness() {
-	const char* tmp = getenv("TMPDIR");
-	std::string pattern = std::string(tmp && tmp[0] ? tmp : "/tmp") + "/classic_harness_XXXXXX";
-	std::vector<char> buffer(pattern.begin(), pattern.end());
-	buffer.push_back('\0');
-	root = mkdtemp(buffer.data()) ? buffer.data() : "";
+	root = kuMakeTempFolder("classic_harness_");
 	baseFolder = MakeFolder("basepath");
 	saveFolder = MakeFolder("savepath");
 	// the file system will not start over a base folder without its default configuration

@@ -21,6 +21,7 @@
 
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace frontend {
 
@@ -111,11 +112,8 @@ protected:
 	static void TearDownTestSuite() { Display().Stop(); }
 	// The test's own save path under a folder named from prefix; skips the test without xdotool.
 	void SetUp() override {
-		const std::string templ = "/tmp/vork3-" + prefix + "-XXXXXX";
-		std::vector<char> name(templ.begin(), templ.end());
-		name.push_back('\0');
-		ASSERT_NE(mkdtemp(name.data()), nullptr);
-		dir = name.data();
+		dir = kuMakeTempFolder(("vork3-" + prefix + "-").c_str());
+		ASSERT_FALSE(dir.empty());
 		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base"}) {
 			mkdir((dir + sub).c_str(), 0700);
 		}

@@ -17,6 +17,7 @@
 #include "game/menus/MenuScreen_Shell_Dev.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -158,9 +159,8 @@ protected:
 	static void SetUpTestSuite() { display.Start(); }
 	static void TearDownTestSuite() { display.Stop(); }
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-maps-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-maps-");
+		ASSERT_FALSE(dir.empty());
 		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base"}) {
 			mkdir((dir + sub).c_str(), 0700);
 		}

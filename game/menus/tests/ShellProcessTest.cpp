@@ -15,6 +15,7 @@
 
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -25,9 +26,8 @@ protected:
 	static void SetUpTestSuite() { display.Start(); }
 	static void TearDownTestSuite() { display.Stop(); }
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-shell-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-shell-");
+		ASSERT_FALSE(dir.empty());
 		for (const char* sub : {"/data", "/data/vork3", "/data/vork3/base"}) {
 			mkdir((dir + sub).c_str(), 0700);
 		}

@@ -15,6 +15,7 @@
 
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -27,9 +28,8 @@ protected:
 	std::string dir;
 
 	void SetUp() override {
-		char templ[] = "/tmp/vork3-map-XXXXXX";
-		ASSERT_NE(mkdtemp(templ), nullptr);
-		dir = templ;
+		dir = kuMakeTempFolder("vork3-map-");
+		ASSERT_FALSE(dir.empty());
 		mkdir((dir + "/data").c_str(), 0700);
 	}
 	void TearDown() override { (void)system(("rm -rf '" + dir + "'").c_str()); }

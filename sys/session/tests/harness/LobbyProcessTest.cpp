@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 std::string Folder() {
-	const char* base = getenv("TMPDIR");
-	std::string dir = std::string(base != nullptr ? base : "/tmp") + "/ku_lobbyprocess_" + std::to_string(getpid());
-	mkdir(dir.c_str(), 0700);
-	return dir;
+	return kuMakeTempFolder("lobbyprocess-");
 }
 
 bool NamespaceWorks() {

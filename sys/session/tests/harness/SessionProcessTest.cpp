@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -46,10 +47,7 @@ struct Outputs {
 // The two harnesses with those scripts (the joiner's connects to the host's port, written as PORT);
 // extra goes to both command lines.
 Outputs RunBoth(const std::string& name, const std::string& host, std::string joiner, const std::string& extra = "") {
-	const char* base = getenv("TMPDIR");
-	const std::string dir =
-	    std::string(base != nullptr ? base : "/tmp") + "/ku_" + name + "_" + std::to_string(getpid());
-	mkdir(dir.c_str(), 0700);
+	const std::string dir = kuMakeTempFolder((name + "-").c_str());
 	mkdir((dir + "/a").c_str(), 0700);
 	mkdir((dir + "/b").c_str(), 0700);
 	Outputs out;
