@@ -293,10 +293,16 @@ void kuPlayer::PerformImpulse(int impulse) {
 			}
 			break;
 		case 19:
-			if (!common->IsMultiplayer() && objectiveSystemOpen) {
-				TogglePDA();
-			} else if (!common->IsMultiplayer() && weapon_pda >= 0) {
-				SelectWeapon(weapon_pda, true);
+			if (common->IsMultiplayer()) {
+				if (entityNumber == gameLocal.GetLocalClientNum()) {
+					gameLocal.mpGame.SetScoreboardActive(true);
+				}
+			} else if (!common->KeyState(56)) {  // not while the left Alt key is held
+				if (objectiveSystemOpen) {
+					TogglePDA();
+				} else if (weapon_pda >= 0) {
+					SelectWeapon(weapon_pda, true);
+				}
 			}
 			break;
 		case 22:

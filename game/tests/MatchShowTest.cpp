@@ -735,6 +735,22 @@ TEST_F(MatchShowTest, DrawingShowsTheFollowedPlayersHudTheSpectatorLinesAndTheCh
 	local->hudManager = own;
 }
 
+// The scoreboard key (impulse 19) shows the scores to the local player only; in a match it never opens the PDA.
+TEST_F(MatchShowTest, TheScoreboardImpulseShowsTheScoresToTheLocalPlayerOnly) {
+	StartMatch(mp_t::GAME_TDM, 2, {0, 1});
+	Scoreboard* board = new Scoreboard;
+	mp.CleanupScoreboard();
+	mp.scoreboardManager = board;
+	NetPlayer(1)->PerformImpulse(19);
+	EXPECT_FALSE(mp.IsScoreboardActive()) << "another player's impulse";
+	EXPECT_FALSE(NetPlayer(0)->objectiveSystemOpen);
+	NetPlayer(0)->PerformImpulse(19);
+	EXPECT_TRUE(mp.IsScoreboardActive());
+	EXPECT_EQ(board->calls, (std::vector<std::string>{"screen 1", "activate 1"})) << "the team screen";
+	EXPECT_FALSE(NetPlayer(0)->objectiveSystemOpen);
+	mp.CleanupScoreboard();
+}
+
 TEST_F(MatchShowTest, EachPlayerOfAMatchHasItsMessagesMovieWithTheChatLinesAndWhomTheSpectatorFollows) {
 	const bytes_t movie = ReadHostFile("base/swf/mp_messages.swf");
 	ASSERT_FALSE(movie.empty()) << "base/swf/mp_messages.swf is made by the build";
