@@ -359,6 +359,23 @@ function f() 176 stack used, 8 parms, 168 locals {
 18 21 RETURN
 }
 )"},
+    {"calls on the script thread itself through sys",
+     "scriptEvent void print(string text);\n"
+     "scriptEvent float random(float range);\n"
+     "void f() {\n"
+     "\tsys.print(\"x\");\n"
+     "\tfloat r = sys.random(2);\n"
+     "}\n",
+     R"(function f() 16 stack used, 0 parms, 16 locals {
+4 1 PUSH_S|a: const string "x"
+4 2 SYSCALL|a: const event print|b: const args 128
+5 3 PUSH_F|a: const float 2.000000
+5 4 SYSCALL|a: const event random|b: const args 8
+5 5 STORE_F|a: float global[0]|b: float stack[8]
+5 6 STORE_F|a: float stack[8]|b: float stack[0]
+6 7 RETURN
+}
+)"},
 };
 
 TEST_F(ScriptCompilerTest, ListingsMatchTheOnesDerivedByHand) {
