@@ -18,6 +18,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --actors STATE STRINGS   (a player's physics, then a monster's, after the object list)
        read_savegame.py --light STATE STRINGS   (a light's own record after the object list)
        read_savegame.py --mover STATE STRINGS   (a scripted mover's own record after the object list)
+       read_savegame.py --parametric STATE STRINGS   (a mover physics' own record, as one line of JSON by field
+                                                     path, after an empty object list)
        read_savegame.py --doors STATE STRINGS   (a door's binary-mover and door records, then a platform's
                                                 binary-mover and platform records, after the object list)
        read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
@@ -40,6 +42,7 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --player STATE STRINGS   (a player's own record, with its view, inventory, physics and
                                                  achievements, after an empty object list)"""
 
+import json
 import struct
 import sys
 
@@ -357,12 +360,16 @@ class Reader:
         st["splineInterpolate"] = {"times": self.floats(4), "from": self.float(), "to": self.float()}
         return st
 
+    def parametric_own(self):
+        """The mover physics' own record: its two poses, push settings, push trace and master flags."""
+        return {"current": self.parametric_state(), "saved": self.parametric_state(), "isPusher": self.bool(),
+                "clipModel": self.clip_model(), "pushFlags": self.int(), "pushResults": self.trace(),
+                "isBlocked": self.bool(), "hasMaster": self.bool(), "isOrientated": self.bool()}
+
     def parametric(self):
-        """The physics base, then the mover physics' two poses, push settings, push trace and master flags."""
+        """The physics base, then the mover physics' own record."""
         b = self.physics_base()
-        b.update({"current": self.parametric_state(), "saved": self.parametric_state(), "isPusher": self.bool(),
-                  "clipModel": self.clip_model(), "pushFlags": self.int(), "pushResults": self.trace(),
-                  "isBlocked": self.bool(), "hasMaster": self.bool(), "isOrientated": self.bool()})
+        b.update(self.parametric_own())
         return b
 
     def mover(self):
@@ -897,6 +904,25 @@ def main_mover(state_path, strings_path):
     sp = m["spline"]
     print("spline", "-" if sp is None else "%d %d %d %d %d %d" % (sp["entity"], sp["start"], sp["total"], sp["accel"],
                                                                sp["decel"], sp["turn"]))
+    end_with_trace_models(r)
+
+
+def flat(tree, prefix=""):
+    """A record's fields by their paths ("current.time", "pushResults.fraction", ...)."""
+    out = {}
+    for key, value in tree.items():
+        if isinstance(value, dict):
+            out.update(flat(value, prefix + key + "."))
+        else:
+            out[prefix + key] = value
+    return out
+
+
+def main_parametric(state_path, strings_path):
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the mover physics' record follows an empty object list")
+    print(json.dumps(flat(r.parametric_own()), sort_keys=True))
     end_with_trace_models(r)
 
 
@@ -1583,6 +1609,8 @@ if __name__ == "__main__":
             main_light(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--mover":
             main_mover(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--parametric":
+            main_parametric(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--doors":
             main_doors(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--periodic":

@@ -20,6 +20,7 @@
 #include "game/physics/Physics_RigidBody.h"
 #include "game/physics/Push.h"
 #include "game/physics/tests/RigidBodyRoom.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/physics/tests/SnapshotTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
@@ -394,7 +395,7 @@ TEST_F(ParametricTest, RestoredMoverKeepsItsCourse) {
 	EXPECT_EQ(noPath->mover.GetSpline(), nullptr);
 }
 
-// The record as an independent reader (tools/mover_save.py) walks it from the layout.
+// The record as the independent reader (tools/read_savegame.py) walks it from the layout, to its end.
 TEST_F(ParametricTest, SaveRecordWalksByTheLayout) {
 	auto ent = Mover();
 	kuPhysics_Parametric& m = ent->mover;
@@ -411,48 +412,32 @@ TEST_F(ParametricTest, SaveRecordWalksByTheLayout) {
 		save.WriteObjectList();
 		m.Save(&save);
 	});
-	const unsigned char* data = reinterpret_cast<const unsigned char*>(files.state.GetDataPtr());
-	const int length = files.state.Length();
-	// the record starts with the time and the rest time, -1 while moving
-	const unsigned char start[8] = {0, 0, 0x05, 0xdc, 0xff, 0xff, 0xff, 0xff};  // 1500, -1
-	int at = 0;
-	while (at + 8 <= length && memcmp(data + at, start, 8) != 0) {
-		at++;
-	}
-	ASSERT_LT(at + 8, length);
-	static const char digits[] = "0123456789abcdef";
-	std::string hex;
-	for (int i = 0; i < length; i++) {
-		hex += digits[data[i] >> 4];
-		hex += digits[data[i] & 15];
-	}
-	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-	std::string json;
-	FILE* p = popen((python + " tools/mover_save.py " + hex + " " + std::to_string(at)).c_str(), "r");
-	ASSERT_NE(p, nullptr);
-	char chunk[4096];
-	for (size_t n; (n = fread(chunk, 1, sizeof(chunk), p)) > 0;) {
-		json.append(chunk, n);
-	}
-	ASSERT_EQ(pclose(p), 0) << json;
+	const std::string json = kuPythonTool::ReadSave(files, "--parametric", "parametric");
+	ASSERT_NE(json.find("\nend"), std::string::npos) << json;
 	using kuSnapshotTool::Int;
+	const auto floats = [&](const char* key) {
+		std::vector<double> v;
+		EXPECT_TRUE(kuPythonTool::Numbers<double>(
+		    json, key, [](const char* p, char** end) { return strtod(p, end); }, v))
+		    << key;
+		return v;
+	};
 	EXPECT_EQ(Int(json, "current.time"), 1500);
 	EXPECT_EQ(Int(json, "saved.time"), 1300);
-	EXPECT_EQ(Int(json, "current.at_rest"), -1);
-	EXPECT_TRUE(kuSnapshotTool::Flag(json, "current.use_spline_angles"));
-	EXPECT_EQ(Int(json, "current.angular_extrapolation.type"), EXTRAPOLATE_DECEL_SINE | EXTRAPOLATE_NO_STOP);
-	EXPECT_EQ(Int(json, "current.angular_extrapolation.duration"), 500);
-	EXPECT_EQ(Int(json, "current.linear_interpolation.start_time"), 1000);
-	EXPECT_EQ(Int(json, "current.linear_interpolation.accel"), 400);  // shared out over the 600
-	EXPECT_EQ(Int(json, "current.linear_interpolation.decel"), 200);
-	EXPECT_EQ(Int(json, "current.linear_interpolation.duration"), 600);
-	EXPECT_EQ(Int(json, "current.linear_interpolation.end"), 60);
-	EXPECT_EQ(Int(json, "current.spline_interpolate.accel"), 250);
-	EXPECT_EQ(Int(json, "current.spline_interpolate.decel"), 125);
-	EXPECT_EQ(Int(json, "current.spline_interpolate.duration"), 1000);
-	EXPECT_EQ(Int(json, "current.spline_interpolate.end"), 100);
-	EXPECT_TRUE(kuSnapshotTool::Flag(json, "is_pusher"));
-	EXPECT_LT(Int(json, "end"), length);  // the clip model follows
+	EXPECT_EQ(Int(json, "current.atRest"), -1);
+	EXPECT_TRUE(kuSnapshotTool::Flag(json, "current.useSplineAngles"));
+	EXPECT_EQ(Int(json, "current.angularExtrapolation.type"), EXTRAPOLATE_DECEL_SINE | EXTRAPOLATE_NO_STOP);
+	EXPECT_EQ(Int(json, "current.angularExtrapolation.duration"), 500);
+	// start, acceleration and deceleration shared out over the 600, duration
+	EXPECT_EQ(floats("current.linearInterpolation.times"), (std::vector<double>{1000, 400, 200, 600}));
+	EXPECT_EQ(floats("current.linearInterpolation.end"), (std::vector<double>{60, 0, 100}));
+	// the spline's duration before its deceleration
+	EXPECT_EQ(floats("current.splineInterpolate.times"), (std::vector<double>{1000, 250, 1000, 125}));
+	EXPECT_EQ(Int(json, "current.splineInterpolate.to"), 100);
+	EXPECT_TRUE(kuSnapshotTool::Flag(json, "isPusher"));
+	EXPECT_EQ(Int(json, "pushFlags"), PUSHFL_CRUSH);
+	EXPECT_FALSE(kuSnapshotTool::Flag(json, "isBlocked"));
+	EXPECT_FALSE(kuSnapshotTool::Flag(json, "hasMaster"));
 }
 
 // A saved time that is not a number, or past the range of milliseconds, is a damaged save, not a mover
