@@ -130,8 +130,8 @@ void TestShaderParm_f(const kuCmdArgs& args) {
 		common->Printf("parmNum %i out of range\n", parm);
 		return;
 	}
-	const float value = kuStr::Icmp(args.Argv(2), "time") == 0 ? gameLocal.time * -0.001f
-	                                                            : static_cast<float>(atof(args.Argv(2)));
+	const float value =
+	    kuStr::Icmp(args.Argv(2), "time") == 0 ? gameLocal.time * -0.001f : static_cast<float>(atof(args.Argv(2)));
 	ent->SetShaderParm(parm, value);
 }
 

@@ -101,8 +101,8 @@ bool kuGameEdit::AF_SpawnEntity(const char* fileName) {
 	const float yaw = player->viewAngles.yaw;
 	kuDict args;
 	args.Set("angle", va("%f", yaw + 180.0f));
-	const kuVec3 org = player->GetPhysics()->GetOrigin() + kuAngles(0.0f, yaw, 0.0f).ToForward() * 80.0f +
-	                   kuVec3(0.0f, 0.0f, 1.0f);
+	const kuVec3 org =
+	    player->GetPhysics()->GetOrigin() + kuAngles(0.0f, yaw, 0.0f).ToForward() * 80.0f + kuVec3(0.0f, 0.0f, 1.0f);
 	args.Set("origin", org.ToString(2));
 	args.Set("spawnclass", "kuAFEntity_Generic");
 	args.Set("model", af->model.Length() > 0 ? af->model.c_str() : fileName);
@@ -222,8 +222,8 @@ kuRenderModel* kuGameEdit::AF_CreateMesh(const kuDict& args, kuVec3& meshOrigin,
 		}
 		kuVec3 origin(0.0f, 0.0f, 0.0f);
 		kuAngles angles(0.0f, 0.0f, 0.0f);
-		sscanf(kv->GetValue().c_str(), "%f %f %f %f %f %f", &origin.x, &origin.y, &origin.z, &angles.pitch,
-		       &angles.yaw, &angles.roll);
+		sscanf(kv->GetValue().c_str(), "%f %f %f %f %f %f", &origin.x, &origin.y, &origin.z, &angles.pitch, &angles.yaw,
+		       &angles.roll);
 		if (af->bodies[i]->jointName.Icmp("origin") == 0) {
 			meshAxis = bodyAxis[i].Transpose() * angles.ToMat3();
 			meshOrigin = origin - bodyOrigin[i] * meshAxis;

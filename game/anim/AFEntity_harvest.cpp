@@ -214,7 +214,8 @@ void kuHarvestable::BeginFX() {
 	}
 	kuMat3 axis;
 	const bool oriented = GetFxOrientationAxis(axis);
-	fx.SetEntity(kuEntityFx::StartFx(name, nullptr, oriented ? &axis : nullptr, this, spawnArgs.GetInt("fx_bind") != 0));
+	fx.SetEntity(
+	    kuEntityFx::StartFx(name, nullptr, oriented ? &axis : nullptr, this, spawnArgs.GetInt("fx_bind") != 0));
 }
 
 bool kuHarvestable::GetFxOrientationAxis(kuMat3& axis) {

@@ -244,17 +244,16 @@ void kuTestModel::Think() {
 
 		kuAngles ang;
 		turntablePhysics.GetAngles(ang);
-		turntablePhysics.SetAngularExtrapolation(
-		    EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, gameLocal.time, 0, ang,
-		    kuAngles(0, g_testModelRotate.GetFloat() * 360.0f / 60.0f, 0), ang_zero);
+		turntablePhysics.SetAngularExtrapolation(EXTRAPOLATE_LINEAR | EXTRAPOLATE_NO_STOP, gameLocal.time, 0, ang,
+		                                         kuAngles(0, g_testModelRotate.GetFloat() * 360.0f / 60.0f, 0),
+		                                         ang_zero);
 
 		kuClipModel* clip = turntablePhysics.GetClipModel();
 		if (clip != nullptr && animator->ModelDef() != nullptr) {
 			kuVec3 pos;
 			kuMat3 axis;
 			animator->GetJointTransform(animator->GetJointHandle("origin"), gameLocal.time, pos, axis);
-			pos = (pos - animator->ModelDef()->GetVisualOffset()) * GetPhysics()->GetAxis() +
-			      GetPhysics()->GetOrigin();
+			pos = (pos - animator->ModelDef()->GetVisualOffset()) * GetPhysics()->GetAxis() + GetPhysics()->GetOrigin();
 			clip->Link(gameLocal.clip, this, 0, pos, clip->GetAxis());
 		}
 	}
