@@ -242,6 +242,27 @@ TEST_F(TestModelTest, TheThinkAppliesEachModeAndRestartsAPlayedAnimation) {
 	EXPECT_EQ(model->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL)->GetStartTime(), gameLocal.time);
 }
 
+TEST_F(TestModelTest, TheFrameDisplayPrintsEveryThinkOfTheCurrentModelWithAnAnimation) {
+	kuTestModel* model = Spawned("anim_body");
+	cvarSystem->SetCVarString("g_showTestModelFrame", "1");
+	testCommon.prints.clear();
+	Tick();
+	EXPECT_EQ(testCommon.prints, "");  // no animation yet
+	cvarSystem->SetCVarString("g_testModelAnimate", "2");
+	Run("testAnim walk2");
+	testCommon.prints.clear();
+	Tick();
+	const kuAnimBlend* slot = model->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL);
+	EXPECT_EQ(testCommon.prints,
+	          std::string(va("^5 Anim: ^7walk2  ^5Frame: ^7%d/10  Time: %.3f\n\n\n",
+	                         slot->GetFrameNumber(gameLocal.time), (gameLocal.time - slot->GetStartTime()) * 0.001f)));
+	// a kept model no longer reports
+	Run("keepTestModel");
+	testCommon.prints.clear();
+	Tick();
+	EXPECT_EQ(testCommon.prints, "");
+}
+
 TEST_F(TestModelTest, BlendsTakeTheFramesOverTwentyFourAndTheTurntableTurnsAtTheRevolutionsAMinute) {
 	kuTestModel* model = Spawned("anim_body");
 	EXPECT_EQ(Run("testBlend idle walk2"), "usage: testblend <anim1> <anim2> <frames>\n");
