@@ -77,6 +77,18 @@ public:
 	virtual kuRenderModel* ANIM_CreateMeshForAnim(kuRenderModel* model, const char* classname, const char* animname,
 	                                              int frame, bool remove_origin_offset);
 
+	// ---- articulated-figure editing
+	// Spawns the figure in front of the local player, selected for the drag tool; false without cheats or
+	// a declaration.
+	virtual bool AF_SpawnEntity(const char* fileName);
+	// Reloads the figure entities of the file (its extension ignored, any letter case), put to rest.
+	virtual void AF_UpdateEntities(const char* fileName);
+	// Parses every figure declaration changed in memory again from its file and reloads its entities.
+	virtual void AF_UndoChanges();
+	// A new dynamic model of the figure's "af_pose" with the "body " poses of the spawn arguments, owned by
+	// the caller; a pose of the body on joint "origin" moves the whole mesh (meshOrigin, meshAxis, poseIsSet).
+	virtual kuRenderModel* AF_CreateMesh(const kuDict& args, kuVec3& meshOrigin, kuMat3& meshAxis, bool& poseIsSet);
+
 	// ---- entity selection (a null entity does nothing or gives the empty result throughout)
 	virtual void ClearEntitySelection();
 	// The selected spawned entities in spawn order, at most max (at least 1); the count.

@@ -254,6 +254,7 @@ public:
 	bool noclip = false;
 	kuInventory inventory;
 	kuEntityPtr<kuWeapon> weapon;  // the current weapon entity
+	bool isHarvesting = false;     // a harvest it started has neither given nor ended
 	int numProjectileKills = 0;    // actors the splash of the current projectile killed
 
 	// Network play: the slot followed while spectating, the weapon entity's spawn identifier (0 none), the

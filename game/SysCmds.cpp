@@ -26,6 +26,7 @@
 #include "game/anim/AFEntity.h"
 #include "game/anim/Anim.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/anim/Anim_Testmodel.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/FileSystem.h"
@@ -35,24 +36,160 @@
 #include "kulib/math/Math.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
+#include "renderer/models/ModelManager.h"
 #include "renderer/world/RenderWorld.h"
 #include "renderer/world/TriSurf.h"
 
 namespace {
 
-// Handlers whose behaviour comes with the layers they act on: registered now so that the table,
-// its flags and its completions are whole; each does nothing until its layer exists.
-void TestModel_f(const kuCmdArgs&) {}
-void TestSkin_f(const kuCmdArgs&) {}
-void TestShaderParm_f(const kuCmdArgs&) {}
-void KeepTestModel_f(const kuCmdArgs&) {}
-void TestAnim_f(const kuCmdArgs&) {}
-void TestParticleStopTime_f(const kuCmdArgs&) {}
-void TestModelNextAnim_f(const kuCmdArgs&) {}
-void TestModelPrevAnim_f(const kuCmdArgs&) {}
-void TestModelNextFrame_f(const kuCmdArgs&) {}
-void TestModelPrevFrame_f(const kuCmdArgs&) {}
-void TestBlend_f(const kuCmdArgs&) {}
+// ---- the test model ----------------------------------------------------------------
+
+void TestModel_f(const kuCmdArgs& args) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	if (player == nullptr || !gameLocal.CheatsOk(true)) {
+		return;
+	}
+	if (gameLocal.testModel != nullptr) {
+		delete gameLocal.testModel;
+		gameLocal.testModel = nullptr;
+	}
+	if (args.Argc() < 2) {
+		return;
+	}
+
+	kuStr name = args.Argv(1);
+	kuDict dict;
+	if (const kuDict* entityDef = gameLocal.FindEntityDefDict(name.c_str(), false)) {
+		dict = *entityDef;
+	} else if (declManager->FindType(DECL_MODELDEF, name.c_str(), false) != nullptr) {
+		dict.Set("model", name.c_str());
+	} else {
+		// a leading '_' names a model made in code, which has no file
+		if (name[0] != '_') {
+			name.DefaultFileExtension(".ase");
+		}
+		if (renderModelManager->CheckModel(name.c_str()) == nullptr) {
+			gameLocal.Printf("Can't register model\n");
+			return;
+		}
+		dict.Set("model", name.c_str());
+	}
+
+	const kuVec3 origin = player->GetPhysics()->GetOrigin() + player->viewAngles.ToForward() * 100.0f;
+	dict.Set("origin", origin.ToString());
+	dict.Set("angle", va("%f", player->viewAngles.yaw + 180.0f));
+	kuEntity* ent = gameLocal.SpawnEntityType(kuTestModel::Type, &dict);
+	gameLocal.testModel = ent;
+	if (ent != nullptr) {
+		ent->SetShaderParm(4, gameLocal.time * -0.001f);
+	}
+}
+
+// The current test model, or null after the message of the commands that need one.
+kuTestModel* CurrentTestModel(const char* missing) {
+	kuEntity* ent = gameLocal.testModel;
+	if (ent == nullptr || !ent->IsType(kuTestModel::Type)) {
+		gameLocal.Printf("%s", missing);
+		return nullptr;
+	}
+	return static_cast<kuTestModel*>(ent);
+}
+
+void TestSkin_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(true)) {
+		return;
+	}
+	kuEntity* ent = gameLocal.testModel;
+	if (ent == nullptr) {
+		common->Printf("No active testModel\n");
+		return;
+	}
+	if (args.Argc() > 1) {
+		ent->SetSkin(declManager->FindSkin(args.Argv(1)));
+	} else {
+		common->Printf("removing testSkin.\n");
+		ent->SetSkin(nullptr);
+	}
+}
+
+void TestShaderParm_f(const kuCmdArgs& args) {
+	if (gameLocal.GetLocalPlayer() == nullptr || !gameLocal.CheatsOk(true)) {
+		return;
+	}
+	kuEntity* ent = gameLocal.testModel;
+	if (ent == nullptr) {
+		common->Printf("No active testModel\n");
+		return;
+	}
+	if (args.Argc() != 3) {
+		common->Printf("USAGE: testShaderParm <parmNum> <float | \"time\">\n");
+		return;
+	}
+	const int parm = atoi(args.Argv(1));
+	if (parm < 0 || parm >= MAX_ENTITY_SHADER_PARMS) {
+		common->Printf("parmNum %i out of range\n", parm);
+		return;
+	}
+	const float value =
+	    kuStr::Icmp(args.Argv(2), "time") == 0 ? gameLocal.time * -0.001f : static_cast<float>(atof(args.Argv(2)));
+	ent->SetShaderParm(parm, value);
+}
+
+void KeepTestModel_f(const kuCmdArgs&) {
+	kuEntity* ent = gameLocal.testModel;
+	if (ent == nullptr) {
+		gameLocal.Printf("No active testModel.\n");
+		return;
+	}
+	gameLocal.Printf("modelDef %p kept\n", static_cast<void*>(ent->GetRenderEntity()->hModel));
+	gameLocal.testModel = nullptr;
+}
+
+void TestParticleStopTime_f(const kuCmdArgs&) {
+	kuEntity* ent = gameLocal.testModel;
+	if (ent == nullptr) {
+		gameLocal.Printf("No testModel active.\n");
+		return;
+	}
+	ent->SetShaderParm(8, gameLocal.time * 0.001f);
+	ent->UpdateVisuals();
+}
+
+void TestAnim_f(const kuCmdArgs& args) {
+	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
+		model->TestAnim(args);
+	}
+}
+
+void TestBlend_f(const kuCmdArgs& args) {
+	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
+		model->BlendAnim(args);
+	}
+}
+
+void TestModelNextAnim_f(const kuCmdArgs& args) {
+	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
+		model->NextAnim(args);
+	}
+}
+
+void TestModelPrevAnim_f(const kuCmdArgs& args) {
+	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
+		model->PrevAnim(args);
+	}
+}
+
+void TestModelNextFrame_f(const kuCmdArgs& args) {
+	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
+		model->NextFrame(args);
+	}
+}
+
+void TestModelPrevFrame_f(const kuCmdArgs& args) {
+	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
+		model->PrevFrame(args);
+	}
+}
 
 // ---- entity listings ---------------------------------------------------------------
 
@@ -1001,9 +1138,29 @@ void Cmd_ListDebugLines_f(const kuCmdArgs&) {
 	}
 }
 
-// Test-model completions offer nothing until test models exist.
-void ArgCompletion_TestModel(const kuCmdArgs&, void (*)(const char*)) {}
-void ArgCompletion_TestAnim(const kuCmdArgs&, void (*)(const char*)) {}
+// Entity definitions, then model definitions, then model files under "models/".
+void ArgCompletion_TestModel(const kuCmdArgs& args, void (*callback)(const char*)) {
+	for (declType_t type : {DECL_ENTITYDEF, DECL_MODELDEF}) {
+		const int num = declManager->GetNumDecls(type);
+		for (int i = 0; i < num; i++) {
+			callback((kuStr(args.Argv(0)) + " " + declManager->DeclByIndex(type, i, false)->GetName()).c_str());
+		}
+	}
+	cmdSystem->ArgCompletion_FolderExtension(args, callback, "models/", 0, ".lwo", ".ase", ".md5mesh", ".ma", ".mb",
+	                                         nullptr);
+}
+
+void ArgCompletion_TestAnim(const kuCmdArgs& args, void (*callback)(const char*)) {
+	kuEntity* ent = gameLocal.testModel;
+	if (ent == nullptr || ent->GetAnimator() == nullptr) {
+		return;
+	}
+	kuAnimator* animator = ent->GetAnimator();
+	const int num = animator->NumAnims();
+	for (int i = 0; i < num; i++) {
+		callback((kuStr(args.Argv(0)) + " " + animator->AnimFullName(i)).c_str());
+	}
+}
 
 void Cmd_ListCollisionModels_f(const kuCmdArgs&) {
 	if (!gameLocal.CheatsOk()) {

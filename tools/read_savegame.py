@@ -40,7 +40,9 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)
        read_savegame.py --inventory STATE STRINGS   (a player's inventory record after an empty object list)
        read_savegame.py --player STATE STRINGS   (a player's own record, with its view, inventory, physics and
-                                                 achievements, after an empty object list)"""
+                                                 achievements, after an empty object list)
+       read_savegame.py --harvest STATE STRINGS   (a harvestable's own record, then a harvestable body's, after an
+                                                  empty object list)"""
 
 import json
 import struct
@@ -1583,6 +1585,25 @@ def main_player(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_harvest(state_path, strings_path):
+    """A harvestable's own record with its trigger, then the harvestable body's reference to it."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the records follow an empty object list")
+    size, trigger = r.float(), r.clip_model()
+    give, remove, given = r.float(), r.float(), r.bool()
+    player, start, follow, fx, orient, parent = r.int(), r.int(), r.bool(), r.int(), r.string(), r.int()
+    print("harvestable size %g" % size, "give %g remove %g given %d" % (give, remove, int(given)), "player", player,
+          "start", start, "follow", int(follow), "fx", fx, "orient", orient or "-", "parent", parent)
+    if trigger is None:
+        print("trigger none")
+    else:
+        print("trigger id", trigger["id"], "contents 0x%x" % trigger["contents"],
+              "bounds", g(trigger["bounds"]), "linked", int(trigger["linked"]))
+    print("harvest body", r.int())
+    end_with_trace_models(r)
+
+
 if __name__ == "__main__":
     try:
         if sys.argv[1] == "--figure":
@@ -1633,6 +1654,8 @@ if __name__ == "__main__":
             main_inventory(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--player":
             main_player(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--harvest":
+            main_harvest(sys.argv[2], sys.argv[3])
         else:
             main(sys.argv[1], sys.argv[2])
     except (ValueError, KeyError, IndexError) as e:

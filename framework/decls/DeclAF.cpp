@@ -175,6 +175,7 @@ kuDeclAF::~kuDeclAF() {
 }
 
 void kuDeclAF::FreeData() {
+	modified = false;
 	defaultLinearFriction = 0.01f;
 	defaultAngularFriction = 0.01f;
 	defaultContactFriction = 0.8f;

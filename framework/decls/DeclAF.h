@@ -171,6 +171,7 @@ public:
 	bool selfCollision;
 	kuList<kuDeclAF_Body*> bodies;
 	kuList<kuDeclAF_Constraint*> constraints;
+	bool modified = false;  // changed in memory by an editor since it was parsed
 
 private:
 	bool ParseContents(kuLexer& src, int& c) const;

@@ -253,4 +253,73 @@ private:
 	void BuildFromSpawnArgs(const kuVec3& origin);
 };
 
+class kuPlayer;
+class kuEntityFx;
+
+// The companion of a dead body that a player harvests: touched with the right weapon it burns the body, plays
+// an effect, gives the player an item after a delay and removes the body. It rides on the body, bound to it.
+class kuHarvestable : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuHarvestable);
+
+	~kuHarvestable() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Init(kuEntity* parent);
+	void SetParent(kuEntity* parent);
+	// The body was gibbed: its harvest sound stops.
+	void Gib();
+	void Think() override;
+
+	kuEntity* GetParent() const { return parent.GetEntity(); }
+	kuClipModel* GetTrigger() const { return trigger; }
+	int GetStartTime() const { return startTime; }
+	bool WasGiven() const { return given; }
+	kuEntityFx* GetFx() const;
+	// The effect's axis by "fx_orient"; false when it has none.
+	bool GetFxOrientationAxis(kuMat3& axis);
+
+private:
+	kuEntityPtr<kuEntity> parent;
+	float triggerSize = 0.0f;
+	kuClipModel* trigger = nullptr;  // owned
+	float giveDelay = 0.0f;
+	float removeDelay = 0.0f;
+	bool given = false;
+	kuEntityPtr<kuPlayer> player;
+	int startTime = 0;
+	bool fxFollowPlayer = false;
+	kuEntityPtr<kuEntityFx> fx;
+	kuStr fxOrient;
+
+	void CalcTriggerBounds(float size, kuBounds& bounds);
+	void BeginBurn();
+	void BeginFX();
+	void RemoveWithBody();
+	void Event_SpawnHarvestTrigger();
+	void Event_Touch(kuEntity* other, trace_s* trace);
+};
+
+// A headed ragdoll that makes its own harvestable (its "def_harvest_type") once spawned.
+class kuAFEntity_Harvest : public kuAFEntity_WithAttachedHead {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_Harvest);
+
+	~kuAFEntity_Harvest() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+	void Gib(const kuVec3& dir, const char* damageDefName) override;
+	kuHarvestable* GetHarvestable() const { return harvestEnt.GetEntity(); }
+
+private:
+	kuEntityPtr<kuHarvestable> harvestEnt;
+
+	void Event_SpawnHarvestEntity();
+};
+
 #endif
