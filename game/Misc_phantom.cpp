@@ -104,8 +104,9 @@ void kuPhantomObjects::Event_Activate(kuEntity* activator) {
 		target.SetEntity(gameLocal.GetLocalPlayer());
 	}
 
-	end_time = kuMath::ClampedInt(static_cast<int64_t>(gameLocal.time) +
-	                              kuMath::ClampedInt(spawnArgs.GetFloat("end_time", "0") * 1000.0f));
+	// no end time stays 0: the game time itself would read as an end already passed at the first think
+	const int endMs = kuMath::ClampedInt(spawnArgs.GetFloat("end_time", "0") * 1000.0f);
+	end_time = endMs > 0 ? kuMath::ClampedInt(static_cast<int64_t>(gameLocal.time) + endMs) : 0;
 	const int n = targets.Num();
 	targetTime.SetNum(n);
 	lastTargetPos.SetNum(n);
