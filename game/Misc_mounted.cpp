@@ -185,7 +185,11 @@ void kuFuncMountedWeapon::Think() {
 		restoredTurret = false;
 		FindTurret();
 	}
+	// a player gone, or mounted on another object since, neither turns nor fires this one
 	kuPlayer* player = isMounted ? mountedPlayer.GetEntity() : nullptr;
+	if (player != nullptr && player->mountedObject != this) {
+		player = nullptr;
+	}
 	kuStaticEntity* turretEnt = turret.GetEntity();
 	if (player != nullptr && turretEnt != nullptr) {
 		const kuVec3 forward = player->viewAngles.ToForward();

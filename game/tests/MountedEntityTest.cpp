@@ -680,13 +680,32 @@ TEST_F(WeaponTest, AMountedWeaponFiresAtMostItsRateWhileAttackIsHeld) {
 	}
 }
 
-TEST_F(WeaponTest, NobodyMountedNothingFiresAndTheTurretStays) {
-	Build({}, false);
-	const kuMat3 axis = turret->GetPhysics()->GetAxis();
-	Look(30);
-	EXPECT_TRUE(Hold(1000).empty());
-	EXPECT_EQ(Projectiles(), 0);
-	EXPECT_EQ(turret->GetPhysics()->GetAxis(), axis);
+TEST_F(WeaponTest, WithNobodyOnItNothingFiresAndTheTurretStays) {
+	const struct {
+		const char* what;
+		bool mount;
+	} cases[] = {
+	    {"nobody mounted", false},
+	    {"the player went on to another mount", true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		Build({}, c.mount);
+		if (c.mount) {
+			Spawn<kuFuncMountedObject>("func_mountedobject", {{"name", "seat"}})->ProcessEvent(&EV_Activate, Player());
+			EXPECT_EQ(Player()->mountedObject, gameLocal.FindEntity("seat"));
+		}
+		Run();
+		const kuMat3 axis = turret->GetPhysics()->GetAxis();
+		Look(30);
+		EXPECT_TRUE(Hold(1000).empty());
+		EXPECT_EQ(Projectiles(), 0);
+		EXPECT_EQ(turret->GetPhysics()->GetAxis(), axis);
+		Player()->Unbind();
+		Player()->mountedObject = nullptr;
+		delete gun;
+		delete turret;
+	}
 }
 
 TEST_F(WeaponTest, TheTurretFollowsThePlayersViewWithinTheArcs) {
