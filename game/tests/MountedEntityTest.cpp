@@ -21,6 +21,7 @@
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/LoggingSounds.h"
 #include "game/tests/support/ModelGame.h"
+#include "renderer/materials/Material.h"
 
 namespace {
 // Every force a crate gets, as "<name> <time> <force>".
@@ -392,6 +393,33 @@ TEST_F(PhantomTest, WithAnEndTimeObjectsAreFlungAgainAfterTheirWaitsUntilItPasse
 	EXPECT_GE(throws, 3 * 3) << "each object three times at least in ten seconds";
 	EXPECT_LE(gameLocal.time, from + 10000 + 17) << "it stops once the end time passes";
 	EXPECT_EQ(phantom->thinkFlags & TF_THINK, 0);
+}
+
+TEST_F(PhantomTest, AnObjectThatCannotSeeThePlayerFliesAtTheLastPlaceItSawItsEyes) {
+	Place({{"time", "2"}});
+	// an opaque cube between the first object and where the player will step
+	kuEntity* wall = Spawn<kuMoveable>("crate", {{"name", "wall"}, {"origin", "100 -43 35"}});
+	wall->GetPhysics()->SetContents(CONTENTS_OPAQUE);
+	phantom->ProcessEvent(&EV_Activate, Player());
+	const kuVec3 seen = Player()->GetEyePosition();
+	Run();
+	// the player steps aside, out of the first object's sight behind the cube
+	Player()->SetOrigin(kuVec3(10, -100, 30));
+	const kuVec3 moved = Player()->GetEyePosition();
+	RunUntil(gameLocal.time + 2100);
+	const kuVec3 aims[] = {seen, moved, moved};
+	for (int i = 0; i < 3; i++) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(V(phantom->GetLastTargetPos()[i]), V(aims[i]));
+		const kuVec3 v = crates[i]->GetPhysics()->GetLinearVelocity();
+		ASSERT_GT(v.LengthSqr(), 0.0f) << "thrown";
+		kuVec3 flat(aims[i].x - crates[i]->GetPhysics()->GetOrigin().x,
+		            aims[i].y - crates[i]->GetPhysics()->GetOrigin().y, 0.0f);
+		flat.Normalize();
+		kuVec3 dir(v.x, v.y, 0.0f);
+		dir.Normalize();
+		EXPECT_GT(dir * flat, 0.9999f) << V(dir) << " " << V(flat);
+	}
 }
 
 TEST_F(PhantomTest, ASecondActivationADeadTargetOrNoneStopsTheThrows) {
