@@ -1,9 +1,7 @@
-// Plain spawnable objects, player starts with their teleports, activators,
-// path corners, and the emitter and mounted-object classes.
+// Plain spawnable objects, player starts with their teleports, activators and
+// path corners.
 
 #include "game/Misc.h"
-
-#include <cmath>
 
 #include "framework/Common.h"
 #include "game/Game_local.h"
@@ -37,9 +35,6 @@ END_CLASS
 
 CLASS_DECLARATION(kuEntity, kuPathCorner)
 EVENT(AI_RandomPath, kuPathCorner::Event_RandomPath)
-END_CLASS
-
-CLASS_DECLARATION(kuEntity, kuFuncMountedObject)
 END_CLASS
 
 // ---- player start ---------------------------------------------------------------------------------------
@@ -225,25 +220,4 @@ void kuPathCorner::DrawDebugInfo() {
 			gameLocal.gameRenderWorld->DebugBounds(colorRed, box, ent->GetPhysics()->GetOrigin());
 		}
 	}
-}
-
-// ---- mounted object ---------------------------------------------------------------------------------------
-
-namespace {
-// A yaw to the nearest whole degree (the axis's own yaw carries rounding noise), wrapped into 0..360, then into
-// -180..180.
-int WrapYaw(float yaw) {
-	int v = static_cast<int>(std::floor(yaw + 0.5f)) % 360;
-	if (v < 0) {
-		v += 360;
-	}
-	return v > 180 ? v - 360 : v;
-}
-}  // namespace
-
-void kuFuncMountedObject::GetAngleRestrictions(int& yaw_min, int& yaw_max, int& pitch) const {
-	const float yaw = GetPhysics()->GetAxis().ToAngles().yaw;
-	yaw_min = WrapYaw(yaw - static_cast<float>(harc));
-	yaw_max = WrapYaw(yaw + static_cast<float>(harc));
-	pitch = varc;
 }

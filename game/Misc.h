@@ -309,16 +309,45 @@ private:
 	bool hidden = false;
 };
 
-// An object the player mounts; for now the arcs it limits the player's view to around its facing.
+// An object the player mounts by touching or activating it: the player is bound to it, its view held to arcs
+// around the object's facing, and an optional script function starts. Nothing unmounts the player.
 class kuFuncMountedObject : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuFuncMountedObject);
 
+	// A player still pointing here is told the object is gone.
+	~kuFuncMountedObject() override;
+
+	void Spawn();
+	// The record is empty: the arcs and the function come again from the spawn arguments, and the mount from
+	// the restored player at the first think.
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
 	// Whole degrees in -180..180: the yaw arc around the object's own yaw, and the pitch limit.
 	void GetAngleRestrictions(int& yaw_min, int& yaw_max, int& pitch) const;
 
+	bool IsMounted() const { return isMounted; }
+	// The player mounted, or null (also once that player is gone).
+	kuPlayer* MountedPlayer() const;
+	const function_t* GetScriptFunction() const { return scriptFunction; }
+
 	int harc = 0;  // degrees each side of the facing
 	int varc = 0;  // pitch limit in degrees
+
+protected:
+	bool isMounted = false;
+	const function_t* scriptFunction = nullptr;  // the program's
+	kuEntityPtr<kuPlayer> mountedPlayer;
+	bool restoredMount = false;  // a restore left the mount to be taken from the players
+
+	// Harc, varc and the function from the spawn arguments.
+	void ReadMountArgs();
+	// After a restore: the player whose mounted object this is, when there is one.
+	void TakeRestoredMount();
+
+	void Event_Touch(kuEntity* other, trace_s* trace);
+	void Event_Activate(kuEntity* activator);
 };
 
 // An emitter that, on activation, projects "splatCount" decals from its "mtr_splat" keys along its up axis after
@@ -405,6 +434,125 @@ public:
 private:
 	kuStr text;
 	bool playerOriented = false;  // faces the local player's view
+};
+
+class kuActor;
+
+// Plays a radio message on the local player and lights the HUD's radio indicator while it plays; when it ends
+// the indicator goes out and the targets fire.
+class kuFuncRadioChatter : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuFuncRadioChatter);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	float GetTime() const { return time; }
+
+private:
+	float time = 0.0f;  // seconds until the indicator is reset
+
+	void Event_Activate(kuEntity* activator);
+	void Event_ResetRadioHud(kuEntity* ent);
+};
+
+// Activated, it shakes its targets (loose physics objects) one after another and then hurls each at the
+// target actor's eyes, once or again and again until its end time; a second activation stops it. It is itself
+// invisible and intangible.
+class kuPhantomObjects : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuPhantomObjects);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	// A target count below 0 or above the entity table's size ends the load through the reader's error.
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	int GetEndTime() const { return end_time; }
+	kuActor* GetTarget() const;
+	// One entry per target entity: the game time of its next throw (0 none), the last aim point it saw.
+	const kuList<int>& GetTargetTimes() const { return targetTime; }
+	const kuList<kuVec3>& GetLastTargetPos() const { return lastTargetPos; }
+
+private:
+	int end_time = 0;  // game time after which throwing stops; 0 throws each once
+	float throw_time = 0.0f;
+	float shake_time = 0.0f;
+	kuVec3 shake_ang = kuVec3(0.0f, 0.0f, 0.0f);
+	float speed = 0.0f;
+	int min_wait = 0;
+	int max_wait = 0;
+	kuEntityPtr<kuActor> target;
+	kuList<int> targetTime;
+	kuList<kuVec3> lastTargetPos;
+
+	void Event_Activate(kuEntity* activator);
+};
+
+// An expanding box around the entity that pushes moveables and articulated figures outward once as its front
+// passes them, and can hurt the player once while the front's last "player_damage_size" units reach it.
+class kuShockwave : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuShockwave);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	bool IsWaveActive() const { return isActive; }
+	float GetCurrentSize() const { return currentSize; }
+	bool PlayerDamaged() const { return playerDamaged; }
+
+private:
+	bool isActive = false;
+	int startTime = 0;
+	int duration = 0;  // ms
+	float startSize = 0.0f;
+	float endSize = 0.0f;
+	float currentSize = 0.0f;  // the radius at the previous think
+	float magnitude = 0.0f;
+	float height = 0.0f;  // 0: as tall as wide
+	bool playerDamaged = false;
+	float playerDamageSize = 0.0f;
+
+	void Event_Activate(kuEntity* activator);
+};
+
+// A mounted object with a turret (its first static target) that follows the mounted player's view and fires
+// "def_projectile" at most "firerate" times a second while the player holds attack.
+class kuFuncMountedWeapon : public kuFuncMountedObject {
+public:
+	CLASS_PROTOTYPE(kuFuncMountedWeapon);
+
+	void Spawn();
+	// Nothing is read: the projectile, the rate and the sound come again from the spawn arguments, the turret
+	// from the targets at the first think.
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	kuStaticEntity* GetTurret() const { return turret.GetEntity(); }
+	float GetFireDelay() const { return fireDelay; }
+	int GetNextFireTime() const { return nextFireTime; }
+	const kuDict* GetProjectileDef() const { return projectile; }
+
+private:
+	kuEntityPtr<kuStaticEntity> turret;
+	kuVec3 muzzleOrigin = kuVec3(0.0f, 0.0f, 0.0f);
+	kuMat3 muzzleAxis = mat3_zero;
+	int nextFireTime = 0;                // game time of the last shot
+	float fireDelay = 0.0f;              // ms between shots
+	const kuDict* projectile = nullptr;  // the declaration's
+	const kuSoundShader* soundFireWeapon = nullptr;
+	bool restoredTurret = false;  // a restore left the turret to be found among the targets
+
+	void ReadWeaponArgs();
+	void FindTurret();
+	void Fire(kuPlayer* player);
+
+	void Event_PostSpawn();
 };
 
 // One end of a drawn beam: a beam targets another and is drawn from itself to it; each keeps the drawn end

@@ -3,7 +3,8 @@
 
   def/world.def               the definitions of the small world entities: activators, path corners,
                               breakables, explodables, springs, force fields, area markers and the portal sky;
-                              speakers, static models, emitters, splats, shooters, smoke and text
+                              speakers, static models, emitters, splats, shooters, smoke and text; radio
+                              chatter, phantom objects, shockwaves, mounted objects and mounted weapons
   maps/game/worldtest.map     five rooms in a row inside one hollow box: a start that teleports in stages, a
                               teleporter, path corners, an activator inside a pickup and a door's volume, a
                               breakable with a count and cycling states, an explodable, a spring between two
@@ -129,6 +130,34 @@ entityDef func_smoke {
 // a debug label: "text" at its place in developer mode (or with "force"), with arrows to its targets
 entityDef text {
 	"spawnclass"	"kuTextEntity"
+}
+"""
+
+# radio chatter, phantom objects, shockwaves, mounted objects and weapons
+MOUNTED_DEFS = """
+// plays "snd_radiochatter" on the local player with the HUD's radio indicator lit, then fires its targets
+entityDef func_radiochatter {
+	"spawnclass"	"kuFuncRadioChatter"
+}
+
+// shakes its targets in turn and hurls them at the activator's eyes over "time" seconds
+entityDef func_phantom_objects {
+	"spawnclass"	"kuPhantomObjects"
+}
+
+// a box growing from "startsize" to "endsize" over "duration" ms that pushes what its front passes
+entityDef func_shockwave {
+	"spawnclass"	"kuShockwave"
+}
+
+// the player who touches it is bound to it, looking no further than "harc" and "varc" from its facing
+entityDef func_mountedobject {
+	"spawnclass"	"kuFuncMountedObject"
+}
+
+// a mounted object whose targeted turret follows the player's view and fires "def_projectile"
+entityDef func_mountedweapon {
+	"spawnclass"	"kuFuncMountedWeapon"
 }
 """
 
@@ -324,7 +353,7 @@ def main(argv):
         return 2
     base = argv[1]
     folder = os.path.join(base, "maps", "game")
-    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS + MISC_DEFS)
+    game.write_if_changed(os.path.join(base, "def", "world.def"), WORLD_DEFS + MISC_DEFS + MOUNTED_DEFS)
     game.write_if_changed(os.path.join(folder, "worldtest.map"), map_text())
     game.write_if_changed(os.path.join(folder, "worldtest.script"), MAP_SCRIPT)
     text = map_text()

@@ -35,6 +35,9 @@ usage: read_savegame.py STATE STRINGS
                                                 navigation switches, after the object list)
        read_savegame.py --misc STATE STRINGS   (the own records of a static model, an emitter, a projectile
                                                shooter, a smoke and a text entity, after an empty object list)
+       read_savegame.py --mounted STATE STRINGS   (the own records of a radio chatter, phantom objects and a
+                                                  shockwave, after an empty object list; mounted objects and
+                                                  weapons write none)
        read_savegame.py --view STATE STRINGS   (a player view's record with its seven full-screen effects, after
                                                an empty object list)
        read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)
@@ -1297,6 +1300,36 @@ def main_misc(state_path, strings_path):
     end_with_trace_models(r)
 
 
+# one target time per entity slot at most
+MAX_GENTITIES = 1 << 12
+
+
+def main_mounted(state_path, strings_path):
+    """The records of a radio chatter, phantom objects and a shockwave, in that order."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the records follow an empty object list")
+    print("chatter time %g" % r.float())
+    end_time, throw_time, shake_time = r.int(), r.float(), r.float()
+    shake_ang, speed, min_wait, max_wait = r.floats(3), r.float(), r.int(), r.int()
+    target, n = r.int(), r.int()
+    if not 0 <= n <= MAX_GENTITIES:
+        raise ValueError("phantom target count %d" % n)
+    times = [r.int() for _ in range(n)]
+    spots = [r.floats(3) for _ in range(n)]
+    print("phantom end", end_time, "throw %g shake %g" % (throw_time, shake_time), "ang",
+          " ".join("%g" % v for v in shake_ang), "speed %g" % speed, "wait", min_wait, max_wait, "target", target)
+    for t, p in zip(times, spots):
+        print("  throw", t, "at", " ".join("%g" % v for v in p))
+    active, start, duration = r.bool(), r.int(), r.int()
+    sizes = r.floats(5)
+    damaged, damage_size = r.bool(), r.float()
+    print("shockwave active", int(active), "start", start, "duration", duration, "sizes",
+          " ".join("%g" % v for v in sizes[:3]), "magnitude %g height %g" % (sizes[3], sizes[4]), "damaged",
+          int(damaged), "front %g" % damage_size)
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -1648,6 +1681,8 @@ if __name__ == "__main__":
             main_combatnode(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--misc":
             main_misc(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--mounted":
+            main_mounted(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--view":
             main_view(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--inventory":
