@@ -212,6 +212,12 @@ ENTITY_EVENTS = [
     ("getJointAngle", "d", "v", "jointnum"),
 ]
 
+# the speaker's switches
+ENTITY_EVENTS += [
+    ("On", "", "", ""),
+    ("Off", "", "", ""),
+]
+
 # the player's events
 ENTITY_EVENTS += [
     ("openPDA", "", "", ""),

@@ -13,8 +13,8 @@
   maps/game/worldtest.script  its script: report() prints what a test reads back
   maps/game/worldtest.proc    its world: five areas joined by four portals (make_world.py)
   maps/game/worldtest.aas48, 96  its navigation files (make_aas.py's row of rooms)
-  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter and a
-                              speaker, with its script, world and navigation files as the world map's
+  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter, a
+                              speaker and a particle emitter, with its script, world and navigation files as the world map's
 
   make_world_map.py <base folder>
 
@@ -253,6 +253,8 @@ PROPS_WIDTH = 512
 PROPS_SCRIPT = """// The props test map's script: report() prints what a test reads back.
 void report() {
 	sys.println("props: prop hidden " + $prop.isHidden());
+	// a line across the crate, at its middle's height: stopped by it while it is solid
+	sys.println("props: prop stops " + sys.tracePoint('256 90 -80', '256 0 -80', 1, $lamp));
 }
 
 void main() {
@@ -298,9 +300,12 @@ def props_map_text():
             ent(("classname", "func_shootProjectile"), ("name", "gun"), ("def_projectile", "projectile_rocket"),
                 ("speed", "600"), ("spawn_delay_ms", "500"), ("target", "gun_aim"), ("origin", "120 -80 40")),
             ent(("classname", "target_null"), ("name", "gun_aim"), ("origin", "500 -80 40")),
-            # a speaker that repeats its sound every second while its timer runs
-            ent(("classname", "speaker"), ("name", "hum"), ("s_shader", "door_open"), ("wait", "1"),
-                ("origin", "64 80 0"))]
+            # a speaker that repeats its sound every 0.6 to 1.8 seconds while its timer runs
+            ent(("classname", "speaker"), ("name", "hum"), ("s_shader", "door_open"), ("wait", "1.2"),
+                ("random", "0.6"), ("origin", "64 80 0")),
+            # high in the middle of the view: a particle emitter that activation stops and starts again
+            ent(("classname", "func_emitter"), ("name", "jet"), ("model", "projectiles/rocket_trail.prt"),
+                ("origin", "200 0 30"))]
     return game.map_text(ents)
 
 

@@ -133,33 +133,42 @@ TEST(WaveRecordingTest, LevelsAreReadPerChannelAndNothingIsReadFromWhatIsNoWave)
 	remove(text.c_str());
 }
 
-TEST(WaveRecordingTest, ASoundThatWaversAboutTheThresholdStartsOnce) {
+TEST(WaveRecordingTest, ASoundThatWaversAboutTheThresholdStartsOnceAndASlowRiseStartsAtAll) {
 	// one burst whose level dips to 60 % of the threshold for 30 ms in its middle: no second onset, as the dip
-	// stays above half the threshold; a second burst after 150 ms of quiet is one of its own
-	std::vector<double> s(static_cast<size_t>(RATE) * 2);
+	// stays above half the threshold; a second burst after 150 ms of quiet is one of its own, and so is a third
+	// that fades in over 200 ms, passing windows between half the threshold and the threshold on its way up
+	std::vector<double> s(static_cast<size_t>(RATE) * 2 * 2);
 	for (size_t f = 0; f < s.size() / 2; f++) {
 		const double t = static_cast<double>(f) / RATE;
-		const double amp = (t >= 0.2 && t < 0.5)    ? (t >= 0.33 && t < 0.36 ? 0.06 : 0.2)
-		                   : (t >= 0.65 && t < 0.8) ? 0.2
-		                                            : 0;
+		double amp = 0;
+		if (t >= 0.2 && t < 0.5) {
+			amp = t >= 0.33 && t < 0.36 ? 0.06 : 0.2;
+		} else if (t >= 0.65 && t < 0.8) {
+			amp = 0.2;
+		} else if (t >= 1.2 && t < 1.6) {
+			amp = 0.2 * std::min(1.0, (t - 1.2) / 0.2);
+		}
 		s[f * 2] = s[f * 2 + 1] = amp * std::sin(2 * M_PI * 500 * t);
 	}
 	const std::string path = Write("waver", s, FLOAT32);
 	const kuWave w = kuWave::Read(path);
 	remove(path.c_str());
+	// the threshold is half the bursts' RMS
 	const std::vector<double> onsets = w.Onsets(0.07);
-	ASSERT_EQ(onsets.size(), 2u) << testing::PrintToString(onsets);
+	ASSERT_EQ(onsets.size(), 3u) << testing::PrintToString(onsets);
 	EXPECT_NEAR(onsets[0], 0.2, 0.011);
 	EXPECT_NEAR(onsets[1], 0.65, 0.011);
+	EXPECT_NEAR(onsets[2], 1.3, 0.011) << "where the fade reaches half its height";
 }
 
 TEST(WaveRecordingTest, LoggedStartsAreReadAndPairedWithTheOnsetsUnderOneOffset) {
 	const std::string log =
 	    "Spawning entities\n"
-	    "1200ms: StartSound(3:0): door_open: sound/doors/open.wav\n"
-	    "1200ms: StartSound(x:0): broken\n"
-	    "noise 55ms: StartSound(7:11): snd_log_d: sound/pda/tone.wav\n"
-	    "2300ms: StartSound(3:0): door_open\n"
+	    "1200ms: StartSound(3:0): door_open: Playing sound/doors/open @ 0\n"
+	    "1200ms: StartSound(3:0): door_open: Already started this frame\n"
+	    "1200ms: StartSound(x:0): broken: Playing x\n"
+	    "noise 55ms: StartSound(7:11): snd_log_d: OVERRIDE snd_log_c: Playing sound/pda/tone.wav @ 0\n"
+	    "2300ms: StartSound(3:0): door_open: Playing sound/doors/open @ 120\n"
 	    "3ms: ModifySound(3:0): door_open\n";
 	const std::vector<kuSoundStart> starts = kuSoundStarts(log);
 	ASSERT_EQ(starts.size(), 3u);
@@ -169,7 +178,7 @@ TEST(WaveRecordingTest, LoggedStartsAreReadAndPairedWithTheOnsetsUnderOneOffset)
 	EXPECT_EQ(starts[1].ms, 55);
 	EXPECT_EQ(starts[1].channel, 11);
 	EXPECT_EQ(starts[1].shader, "snd_log_d");
-	EXPECT_EQ(starts[2].shader, "door_open") << "a name at the line's end";
+	EXPECT_EQ(starts[2].ms, 2300);
 	EXPECT_EQ(log.compare(starts[1].at, 4, "55ms"), 0);
 	EXPECT_EQ(kuSoundStartsOf(starts, "door_open").size(), 2u);
 	EXPECT_EQ(kuSoundStartsOf(starts, "door_open", starts[1].at).size(), 1u);

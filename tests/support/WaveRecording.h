@@ -82,23 +82,26 @@ struct kuWave {
 		return out;
 	}
 
-	// The times in seconds where a sound begins: a window of the envelope at threshold or above after at least
-	// `quiet` seconds of windows below half of it (a sound that only wavers about the threshold starts once).
+	// The times in seconds where a sound begins: the first window of the envelope at threshold or above after at
+	// least `quiet` seconds of windows below half of it (a sound that only wavers about the threshold starts
+	// once).
 	std::vector<double> Onsets(double threshold, double window = 0.01, double quiet = 0.1) const {
 		std::vector<double> out;
 		const std::vector<double> env = Envelope(window);
 		const size_t need = std::max<size_t>(1, static_cast<size_t>(std::lround(quiet / window)));
 		size_t below = need;
+		bool armed = true;
 		for (size_t i = 0; i < env.size(); i++) {
 			if (env[i] >= threshold) {
-				if (below >= need) {
+				if (armed) {
 					out.push_back(static_cast<double>(i) * window);
 				}
+				armed = false;
 				below = 0;
 			} else if (env[i] < threshold / 2) {
-				below++;
+				armed = armed || ++below >= need;
 			} else {
-				below = 0;
+				below = 0;  // a rise passes through here: it keeps what the quiet before it armed
 			}
 		}
 		return out;
@@ -172,7 +175,8 @@ struct kuSoundStart {
 	size_t at = 0;
 };
 
-// Every "<ms>ms: StartSound(<emitter>:<channel>): <shader>: ..." of a log, in its order.
+// Every "<ms>ms: StartSound(<emitter>:<channel>): <shader>: ... Playing ..." of a log, in its order: each
+// sound an emitter started.
 inline std::vector<kuSoundStart> kuSoundStarts(const std::string& log) {
 	std::vector<kuSoundStart> out;
 	const std::string mark = "ms: StartSound(";
@@ -200,7 +204,13 @@ inline std::vector<kuSoundStart> kuSoundStarts(const std::string& log) {
 		const char* name = end + 3;
 		const char* nameEnd = strpbrk(name, ":\n");
 		s.shader.assign(name, nameEnd != nullptr ? nameEnd - name : strlen(name));
-		out.push_back(s);
+		// the lines of sounds the emitter refused ("Already started this frame", "No Entries", ...) say no
+		// "Playing"
+		const size_t lineEnd = log.find('\n', at);
+		const size_t playing = log.find(": Playing ", at);
+		if (playing != std::string::npos && playing < lineEnd) {
+			out.push_back(s);
+		}
 	}
 	return out;
 }
