@@ -37,9 +37,9 @@ int Count(const std::string& text, const std::string& needle, const std::string&
 }
 
 TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
-	// The speaker's part runs first, paced by the wall clock like the wave output (see WaveRecording.h): a
-	// second of catching up at most per frame, so a slow frame on a loaded machine loses the game no time.
-	// Then one tick a frame again, which the shooter's count needs.
+	// The speaker's part runs first, paced by the wall clock that the log's sound times follow (see
+	// WaveRecording.h): a second of catching up at most per frame, so a slow frame on a loaded machine loses the
+	// game no time. Then one tick a frame again, which the shooter's count needs.
 	ASSERT_NO_FATAL_FAILURE(
 	    WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\nset com_fixedTic 0\nset com_deltaTimeClamp 1000\n"));
 	std::ofstream(SaveBase() + "/propsteps.cfg")
@@ -65,9 +65,10 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	EXPECT_EQ(Count(out, "props: prop stops 1\n"), 1) << out;
 	EXPECT_EQ(Count(out, "props: prop stops 0."), 2) << out;
 
-	// The speaker in the game's log: every interval is "wait" 1.2 s plus or minus up to "random" 0.6 s (and a tick),
-	// and they differ, the game's generator starting from 0 in single player, so the same on every run; "On"
-	// starts it at once; nothing between "Off" and "On" nor after the activation
+	// The speaker in the game's log: every interval is "wait" 1.2 s plus or minus up to "random" 0.6 s (give or take
+	// 150 ms: the log's times are the sound system's, taken once a frame, and the game's ticks run in frames), and
+	// they differ, the game's generator starting from 0 in single player, so the same on every run; "On" starts it
+	// at once; nothing between "Off" and "On" nor after the activation
 	const std::vector<kuSoundStart> starts = kuSoundStarts(out);
 	const size_t hum = out.find("props: hum repeats"), off = out.find("props: hum off"), on = out.find("props: hum on"),
 	             stopped = out.find("props: hum stopped");
@@ -82,16 +83,16 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	for (const std::vector<kuSoundStart>* run : {&timed, &again}) {
 		for (size_t i = 1; i < run->size(); i++) {
 			const int gap = (*run)[i].ms - (*run)[i - 1].ms;
-			EXPECT_GE(gap, 599) << out;
-			EXPECT_LE(gap, 1800 + 17) << out;
+			EXPECT_GE(gap, 600 - 150) << out;
+			EXPECT_LE(gap, 1800 + 150) << out;
 			widest = std::max(widest, std::abs(gap - 1200));
 		}
 	}
 	EXPECT_GT(widest, 200) << "the intervals vary by \"random\"";
 
-	// The same starts in the wave output: each heard within 0.25 s of where the game's clock puts it, under one
-	// offset for the whole speaker's part; no sound between "Off" and "On", nor from the activation to the splat.
-	// The map's start is left out: the loading's first ticks run in one frame.
+	// The same starts in the wave output: each heard where the log puts it (see WaveRecording.h), so at the
+	// intervals "random" gives; no sound between "Off" and "On", nor from the activation to the splat. The map's
+	// start is left out: the loading's first ticks run in one frame.
 	std::vector<int> times;
 	for (const std::vector<kuSoundStart>* part : {&timed, &again}) {
 		for (const kuSoundStart& s : *part) {
@@ -101,7 +102,7 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	const kuWave wave = kuWave::Read(recording);
 	ASSERT_TRUE(wave.Valid()) << recording;
 	const std::vector<double> onsets = wave.Onsets(0.004);
-	const std::vector<double> heard = kuMatchOnsets(times, onsets, 0.25);
+	const std::vector<double> heard = kuMatchOnsets(times, onsets, kuHeardTolerance);
 	for (size_t i = 0; i < times.size(); i++) {
 		EXPECT_GE(heard[i], 0) << "the start at " << times[i] << " ms\n"
 		                       << testing::PrintToString(times) << "\n"
@@ -113,7 +114,7 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	    << testing::PrintToString(onsets);
 	const std::vector<kuSoundStart> splatSounds = kuSoundStartsOf(starts, "projectile_impact", stopped);
 	ASSERT_FALSE(splatSounds.empty()) << out;
-	EXPECT_EQ(kuOnsetsBetween(onsets, heard.back() + 0.05, splatSounds[0].ms / 1000.0 + offset - 0.3), 0)
+	EXPECT_EQ(kuOnsetsBetween(onsets, heard.back() + 0.05, splatSounds[0].ms / 1000.0 + offset - kuHeardTolerance), 0)
 	    << testing::PrintToString(onsets);
 
 	// the splat's sound comes with its decals

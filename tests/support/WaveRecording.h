@@ -5,12 +5,14 @@
 // moments sounds begin (onsets), and the sound starts the engine logs with s_showStartSound 1, so that the
 // two can be laid side by side.
 //
-// The wave output mixes on a clock of its own, the wall clock from the device's opening; the engine's start
-// lines carry the sound world's time, which is the game's. Paced by the wall clock (com_fixedTic 0, and a
-// com_deltaTimeClamp wide enough for a slow frame to be caught up), the game's time runs at the wall clock's
-// rate but from another zero, and a sound is mixed in the frame after the tick that started it, a frame late
-// on a loaded machine. So a test compares the two only through differences: one offset for a whole run, and
-// tolerances of a few frames round it.
+// The start lines carry the sound system's time: the wall clock at its last mix of a frame, less the time its
+// world was paused. The wave output's samples follow the wall clock from the device's opening. So one offset
+// relates the two for a whole run, and a sound is heard within kuHeardTolerance of where that offset puts its
+// start: a line's time is a frame old, and a wave writer that was kept from running on a loaded machine mixes
+// its backlog at once when it runs again, which places a sound started meanwhile up to that long early.
+// The game's own time is another clock: with one tick a frame (com_fixedTic 1) it runs at the frames' rate, so
+// a test that reads the game's timing from the start lines paces the game by the wall clock (com_fixedTic 0,
+// and a com_deltaTimeClamp wide enough for a slow frame to be caught up).
 
 #include <algorithm>
 #include <cmath>
@@ -21,6 +23,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+// How far from where the log's time puts it a sound is heard, in seconds.
+const double kuHeardTolerance = 0.4;
 
 // A wave file read whole: 16-bit or 32-bit integer, or 32-bit float samples, interleaved, as numbers in -1..1.
 struct kuWave {
