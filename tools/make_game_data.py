@@ -465,6 +465,7 @@ entityDef player_vorkmarine {
 	"pm_walkspeed"	"140"
 	"pm_runspeed"	"220"
 	"pm_jumpheight"	"48"
+	"snd_heartbeat"	"player_heartbeat"
 }
 
 entityDef player_vorkmarine_mp {
