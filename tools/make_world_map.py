@@ -13,8 +13,10 @@
   maps/game/worldtest.script  its script: report() prints what a test reads back
   maps/game/worldtest.proc    its world: five areas joined by four portals (make_world.py)
   maps/game/worldtest.aas48, 96  its navigation files (make_aas.py's row of rooms)
-  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter, a
-                              speaker and a particle emitter, with its script, world and navigation files as the world map's
+  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter, two
+                              speakers, an influence over the world's sounds and a particle emitter, with
+                              its script, world and navigation files as the world map's
+  sound/props.sndshd          the props map's steady tone (sound/props/drone.wav)
 
   make_world_map.py <base folder>
 
@@ -28,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_aas  # noqa: E402
 import make_game_data as game  # noqa: E402
+import make_item_data  # noqa: E402
 
 ROOMS = 5
 WIDTH = 256  # each room, along x
@@ -262,6 +265,13 @@ void main() {
 """
 
 
+PROPS_SOUNDS = """// The props test map's own sounds: made by tools/make_world_map.py
+sound props_drone {
+	sound/props/drone.wav
+}
+"""
+
+
 def props_box_brushes():
     lo, hi = (0, -HALF, -HALF), (PROPS_WIDTH, HALF, HALF)
     out = []
@@ -303,6 +313,12 @@ def props_map_text():
             # a speaker that repeats its sound every 0.6 to 1.8 seconds while its timer runs
             ent(("classname", "speaker"), ("name", "hum"), ("s_shader", "door_open"), ("wait", "1.2"),
                 ("random", "0.6"), ("origin", "64 80 0")),
+            # a steady tone that waits for its activation, and an influence that fades the world's sounds out over
+            # a second, holds them for three and fades them back over half a second, its own sound at its start
+            ent(("classname", "speaker"), ("name", "drone"), ("s_shader", "props_drone"), ("s_looping", "1"),
+                ("s_waitfortrigger", "1"), ("origin", "64 -80 0")),
+            ent(("classname", "target_setinfluence"), ("name", "spell"), ("fadeWorldSounds", "1"), ("time", "3"),
+                ("snd_influence", "door_close"), ("origin", "400 0 0")),
             # high in the middle of the view: a particle emitter that activation stops and starts again
             ent(("classname", "func_emitter"), ("name", "jet"), ("model", "projectiles/rocket_trail.prt"),
                 ("origin", "200 0 30"))]
@@ -314,6 +330,8 @@ def write_props_map(base):
     text = props_map_text()
     game.write_if_changed(os.path.join(folder, "propstest.map"), text)
     game.write_if_changed(os.path.join(folder, "propstest.script"), PROPS_SCRIPT)
+    game.write_if_changed(os.path.join(base, "sound", "props.sndshd"), PROPS_SOUNDS)
+    make_item_data.write_tone(os.path.join(base, "sound", "props", "drone.wav"), ["0.5", "sine", "330"])
     crc = make_aas.geometry_crc(text)
     for extension, bbox in (("aas48", "(-16 -16 0)-(16 16 72)"), ("aas96", "(-24 -24 0)-(24 24 82)")):
         nav = make_aas.nav_world(1, PROPS_WIDTH, HALF).text(crc=crc, extension=extension, bbox=bbox)

@@ -1,9 +1,9 @@
 // As a new player would: the shipped props test map loads without a warning; its speaker is heard in OpenAL
 // Soft's wave output repeating at the intervals its "wait" and "random" give, silent between "Off" and "On" and
-// after its activation; at the console its crate hides and shows and lets a line through only while hidden, its
-// emitter stops and starts again, its splat leaves a scorch mark on the crate below it with its sound, its shooter
-// launches a rocket every half second while switched on, and its smoke and label show in the view until the smoke
-// is switched off and the label removed.
+// after its activation; a steady speaker fades out under an influence and back when it ends; at the console its crate
+// hides and shows and lets a line through only while hidden, its emitter stops and starts again, its splat leaves a
+// scorch mark on the crate below it with its sound, its shooter launches a rocket every half second while switched on,
+// and its smoke and label show in the view until the smoke is switched off and the label removed.
 
 #include <gtest/gtest.h>
 
@@ -45,6 +45,7 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	std::ofstream(SaveBase() + "/propsteps.cfg")
 	    << "echo props: hum repeats\nwait 300\necho props: hum off\nscript \"$hum.Off()\"\nwait 150\n"
 	    << "echo props: hum on\nscript \"$hum.On()\"\nwait 240\ntrigger hum\necho props: hum stopped\nwait 150\n"
+	    << "trigger drone\nwait 90\necho props: spell\ntrigger spell\nwait 300\ntrigger drone\nwait 30\n"
 	    << "set com_fixedTic 1\nscript report()\n"
 	    << ShotSteps("first") << "trigger prop\nwait 2\nscript report()\n"
 	    << ShotSteps("hidden") << "trigger prop\nwait 2\nscript report()\n"
@@ -112,10 +113,40 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	const double offset = heard[0] - times[0] / 1000.0;
 	EXPECT_EQ(kuOnsetsBetween(onsets, heard[timed.size() - 1] + 0.05, heard[timed.size()] - 0.05), 0)
 	    << testing::PrintToString(onsets);
-	const std::vector<kuSoundStart> splatSounds = kuSoundStartsOf(starts, "projectile_impact", stopped);
-	ASSERT_FALSE(splatSounds.empty()) << out;
-	EXPECT_EQ(kuOnsetsBetween(onsets, heard.back() + 0.05, splatSounds[0].ms / 1000.0 + offset - kuHeardTolerance), 0)
+	const std::vector<kuSoundStart> drone = kuSoundStartsOf(starts, "props_drone", stopped);
+	ASSERT_EQ(drone.size(), 1u) << out;
+	EXPECT_EQ(kuOnsetsBetween(onsets, heard.back() + 0.05, drone[0].ms / 1000.0 + offset - kuHeardTolerance), 0)
 	    << testing::PrintToString(onsets);
+
+	// The influence fades the world's sounds, the steady drone among them, to -40 dB over its 1 s, holds them for
+	// its "time" of 3 s and brings them back over half a second; its own sound marks its start in the log. Heard:
+	// the drone's level before, at least 20 dB lower in the hold and as before once back; the stretch below
+	// -20 dB runs from half-way down (0.5 s) to half-way back up (3.25 s), 2.75 s, its two ends measured on
+	// the wave's one clock, each give or take a frame or two.
+	const std::vector<kuSoundStart> spell = kuSoundStartsOf(starts, "door_close", out.find("props: spell"));
+	ASSERT_EQ(spell.size(), 1u) << out;
+	const double cast = spell[0].ms / 1000.0 + offset;
+	const double before = wave.Level(cast - 1.4, cast - 0.5);
+	EXPECT_GT(before, 0.01) << "the drone is heard";
+	EXPECT_LT(wave.Level(cast + 1.0 + kuHeardTolerance, cast + 3.0 - kuHeardTolerance), before / 10) << "faded out";
+	const double back = wave.Level(cast + 3.5 + kuHeardTolerance, cast + 4.9);
+	EXPECT_GT(back, before * 0.7) << "and back";
+	EXPECT_LT(back, before * 1.4);
+	const double step = 0.02;
+	const std::vector<double> env = wave.Envelope(step);
+	double down = -1, up = -1;
+	for (size_t i = static_cast<size_t>((cast - 0.5) / step); i < env.size() && i * step < cast + 4.9; i++) {
+		if (down < 0 && env[i] < before / 10) {
+			down = i * step;
+		} else if (down >= 0 && env[i] >= before / 10) {
+			up = i * step;
+			break;
+		}
+	}
+	ASSERT_GE(down, 0);
+	ASSERT_GE(up, 0);
+	EXPECT_NEAR(down - cast, 0.5, kuHeardTolerance);
+	EXPECT_NEAR(up - down, 2.75, 0.3);
 
 	// the splat's sound comes with its decals
 	EXPECT_EQ(Count(out, "Playing sound/projectiles/impact ", "props: splat", "props: gun on"), 1) << out;
