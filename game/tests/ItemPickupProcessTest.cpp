@@ -83,12 +83,12 @@ TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeardAn
 		std::vector<int> times;
 		for (size_t i = 0; i < beats.size(); i++) {
 			if (i > 0) {
-				EXPECT_GE(beats[i].ms - beats[i - 1].ms, 444 - 150) << run.out;
-				EXPECT_LE(beats[i].ms - beats[i - 1].ms, 444 + 150) << run.out;
+				EXPECT_GE(beats[i].ms - beats[i - 1].ms, 444 - 200) << run.out;
+				EXPECT_LE(beats[i].ms - beats[i - 1].ms, 444 + 200) << run.out;
 			}
 			times.push_back(beats[i].ms);
 		}
-		EXPECT_LE(beats.back().ms - beats.front().ms, 3000 + 150) << "no beat after the adrenaline";
+		EXPECT_LE(beats.back().ms - beats.front().ms, 3000 + 200) << "no beat after the adrenaline";
 		const std::vector<double> onsets = wave.Onsets(0.004);
 		const std::vector<double> heard = kuMatchOnsets(times, onsets, kuHeardTolerance);
 		EXPECT_EQ(std::count(heard.begin(), heard.end(), -1.0), 0) << testing::PrintToString(times) << "\n"

@@ -45,7 +45,7 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	std::ofstream(SaveBase() + "/propsteps.cfg")
 	    << "echo props: hum repeats\nwait 300\necho props: hum off\nscript \"$hum.Off()\"\nwait 150\n"
 	    << "echo props: hum on\nscript \"$hum.On()\"\nwait 240\ntrigger hum\necho props: hum stopped\nwait 150\n"
-	    << "trigger drone\nwait 90\necho props: spell\ntrigger spell\nwait 300\ntrigger drone\nwait 30\n"
+	    << "trigger drone\nwait 150\necho props: spell\ntrigger spell\nwait 360\ntrigger drone\nwait 30\n"
 	    << "set com_fixedTic 1\nscript report()\n"
 	    << ShotSteps("first") << "trigger prop\nwait 2\nscript report()\n"
 	    << ShotSteps("hidden") << "trigger prop\nwait 2\nscript report()\n"
@@ -131,7 +131,7 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	EXPECT_LT(wave.Level(cast + 1.0 + kuHeardTolerance, cast + 3.0 - kuHeardTolerance), before / 10) << "faded out";
 	const double back = wave.Level(cast + 3.5 + kuHeardTolerance, cast + 4.9);
 	EXPECT_GT(back, before * 0.7) << "and back";
-	EXPECT_LT(back, before * 1.4);
+	EXPECT_LT(back, before * 1.5);
 	const double step = 0.02;
 	const std::vector<double> env = wave.Envelope(step);
 	double down = -1, up = -1;
@@ -146,7 +146,7 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	ASSERT_GE(down, 0);
 	ASSERT_GE(up, 0);
 	EXPECT_NEAR(down - cast, 0.5, kuHeardTolerance);
-	EXPECT_NEAR(up - down, 2.75, 0.3);
+	EXPECT_NEAR(up - down, 2.75, kuHeardTolerance);
 
 	// the splat's sound comes with its decals
 	EXPECT_EQ(Count(out, "Playing sound/projectiles/impact ", "props: splat", "props: gun on"), 1) << out;

@@ -20,7 +20,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -232,23 +231,23 @@ inline std::vector<kuSoundStart> kuSoundStartsOf(const std::vector<kuSoundStart>
 	return out;
 }
 
-// The wave's onset for each of the game times (ms), under the one offset between the clocks that lets the
-// most of them find an onset within tolerance seconds; -1 for those left without. The offset is tried from
+// The wave's onset for each of the logged sound times (ms), under the one offset between the clocks that lets
+// the most of them find an onset within tolerance seconds; -1 for those left without. The offset is tried from
 // every pairing of a time with an onset, so a sound the engine started but nobody hears, or one heard that
 // the times do not name, does not shift the rest.
-inline std::vector<double> kuMatchOnsets(const std::vector<int>& gameMs, const std::vector<double>& onsets,
+inline std::vector<double> kuMatchOnsets(const std::vector<int>& loggedMs, const std::vector<double>& onsets,
                                          double tolerance) {
-	std::vector<double> best(gameMs.size(), -1.0);
+	std::vector<double> best(loggedMs.size(), -1.0);
 	size_t bestCount = 0;
 	double bestSpread = 0;
-	for (const int anchor : gameMs) {
+	for (const int anchor : loggedMs) {
 		for (const double heard : onsets) {
 			const double offset = heard - anchor / 1000.0;
-			std::vector<double> match(gameMs.size(), -1.0);
+			std::vector<double> match(loggedMs.size(), -1.0);
 			size_t count = 0;
 			double spread = 0;
-			for (size_t i = 0; i < gameMs.size(); i++) {
-				const double want = gameMs[i] / 1000.0 + offset;
+			for (size_t i = 0; i < loggedMs.size(); i++) {
+				const double want = loggedMs[i] / 1000.0 + offset;
 				double nearest = -1, distance = tolerance;
 				for (const double o : onsets) {
 					if (std::fabs(o - want) <= distance) {
