@@ -7,6 +7,8 @@
   skins/powerups.skin         the berserk and invulnerability skins of each multiplayer skin, and the
                               invisibility skin
   materials/powerups.mtr      their surfaces
+  sound/player.sndshd         the heartbeat the player hears while its heart races ("snd_heartbeat")
+  sound/player/heartbeat.wav  a short low thump, apart from the next even at the fastest beat
   maps/game/airless.map       two rooms in a row: the start in the first, the second airless behind a
                               vacuum separator, so that the vacuum is that one room
   maps/game/airless.proc      its world: two areas joined by one portal (make_world.py)
@@ -23,6 +25,13 @@ sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside t
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_game_data as game  # noqa: E402
+import make_item_data  # noqa: E402
+
+PLAYER_SOUNDS = """// The player's own sounds: made by tools/make_damage_data.py
+sound player_heartbeat {
+	sound/player/heartbeat.wav
+}
+"""
 
 ROOMS = 2
 WIDTH = 256  # each room, along x
@@ -182,6 +191,9 @@ def main(argv):
     game.write_if_changed(os.path.join(base, "def", "damage.def"), DAMAGE_DEFS)
     game.write_if_changed(os.path.join(base, "skins", "powerups.skin"), skins_text())
     game.write_if_changed(os.path.join(base, "materials", "powerups.mtr"), MATERIALS)
+    game.write_if_changed(os.path.join(base, "sound", "player.sndshd"), PLAYER_SOUNDS)
+    make_item_data.write_tone(os.path.join(base, "sound", "player", "heartbeat.wav"),
+                              ["0.12", "sine", "90", "fade", "0.01", "0.12", "0.06"])
     game.write_if_changed(os.path.join(folder, "airless.map"), map_text())
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "airless.proc"),
                     "--rooms", str(ROOMS), "--width", str(WIDTH), "--half", str(HALF), "--material", game.FLOOR,

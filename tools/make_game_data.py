@@ -212,6 +212,12 @@ ENTITY_EVENTS = [
     ("getJointAngle", "d", "v", "jointnum"),
 ]
 
+# the speaker's switches
+ENTITY_EVENTS += [
+    ("On", "", "", ""),
+    ("Off", "", "", ""),
+]
+
 # the player's events
 ENTITY_EVENTS += [
     ("openPDA", "", "", ""),
@@ -459,6 +465,7 @@ entityDef player_vorkmarine {
 	"pm_walkspeed"	"140"
 	"pm_runspeed"	"220"
 	"pm_jumpheight"	"48"
+	"snd_heartbeat"	"player_heartbeat"
 }
 
 entityDef player_vorkmarine_mp {

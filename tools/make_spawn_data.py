@@ -64,7 +64,8 @@ SCRIPT_B = """// spawn_b: the door the level trigger recorded in spawn_a opens h
 void main() {
 	sys.wait(0.5);
 	sys.println("spawn_b: pistol " + $player1.weaponAvailable("weapon_pistol") + " shotgun " +
-	            $player1.weaponAvailable("weapon_shotgun"));
+	            $player1.weaponAvailable("weapon_shotgun") + " rocketlauncher " +
+	            $player1.weaponAvailable("weapon_rocketlauncher"));
 }
 
 void door_b_opened() {

@@ -14,8 +14,10 @@
   maps/game/worldtest.script  its script: report() prints what a test reads back
   maps/game/worldtest.proc    its world: five areas joined by four portals (make_world.py)
   maps/game/worldtest.aas48, 96  its navigation files (make_aas.py's row of rooms)
-  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter and a
-                              speaker, with its script, world and navigation files as the world map's
+  maps/game/propstest.map     one room: a static crate, smoke, a label, a splat, a projectile shooter, two
+                              speakers, an influence over the world's sounds and a particle emitter, with
+                              its script, world and navigation files as the world map's
+  sound/props.sndshd          the props map's steady tone (sound/props/drone.wav)
 
   make_world_map.py <base folder>
 
@@ -29,6 +31,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import make_aas  # noqa: E402
 import make_game_data as game  # noqa: E402
+import make_item_data  # noqa: E402
 
 ROOMS = 5
 WIDTH = 256  # each room, along x
@@ -282,9 +285,18 @@ PROPS_WIDTH = 512
 PROPS_SCRIPT = """// The props test map's script: report() prints what a test reads back.
 void report() {
 	sys.println("props: prop hidden " + $prop.isHidden());
+	// a line across the crate, at its middle's height: stopped by it while it is solid
+	sys.println("props: prop stops " + sys.tracePoint('256 90 -80', '256 0 -80', 1, $lamp));
 }
 
 void main() {
+}
+"""
+
+
+PROPS_SOUNDS = """// The props test map's own sounds: made by tools/make_world_map.py
+sound props_drone {
+	sound/props/drone.wav
 }
 """
 
@@ -327,9 +339,18 @@ def props_map_text():
             ent(("classname", "func_shootProjectile"), ("name", "gun"), ("def_projectile", "projectile_rocket"),
                 ("speed", "600"), ("spawn_delay_ms", "500"), ("target", "gun_aim"), ("origin", "120 -80 40")),
             ent(("classname", "target_null"), ("name", "gun_aim"), ("origin", "500 -80 40")),
-            # a speaker that repeats its sound every second while its timer runs
-            ent(("classname", "speaker"), ("name", "hum"), ("s_shader", "door_open"), ("wait", "1"),
-                ("origin", "64 80 0"))]
+            # a speaker that repeats its sound every 0.6 to 1.8 seconds while its timer runs
+            ent(("classname", "speaker"), ("name", "hum"), ("s_shader", "door_open"), ("wait", "1.2"),
+                ("random", "0.6"), ("origin", "64 80 0")),
+            # a steady tone that waits for its activation, and an influence that fades the world's sounds out over
+            # a second, holds them for three and fades them back over half a second, its own sound at its start
+            ent(("classname", "speaker"), ("name", "drone"), ("s_shader", "props_drone"), ("s_looping", "1"),
+                ("s_waitfortrigger", "1"), ("origin", "64 -80 0")),
+            ent(("classname", "target_setinfluence"), ("name", "spell"), ("fadeWorldSounds", "1"), ("time", "3"),
+                ("snd_influence", "door_close"), ("origin", "400 0 0")),
+            # high in the middle of the view: a particle emitter that activation stops and starts again
+            ent(("classname", "func_emitter"), ("name", "jet"), ("model", "projectiles/rocket_trail.prt"),
+                ("origin", "200 0 30"))]
     return game.map_text(ents)
 
 
@@ -338,6 +359,8 @@ def write_props_map(base):
     text = props_map_text()
     game.write_if_changed(os.path.join(folder, "propstest.map"), text)
     game.write_if_changed(os.path.join(folder, "propstest.script"), PROPS_SCRIPT)
+    game.write_if_changed(os.path.join(base, "sound", "props.sndshd"), PROPS_SOUNDS)
+    make_item_data.write_tone(os.path.join(base, "sound", "props", "drone.wav"), ["0.5", "sine", "330"])
     crc = make_aas.geometry_crc(text)
     for extension, bbox in (("aas48", "(-16 -16 0)-(16 16 72)"), ("aas96", "(-24 -24 0)-(24 24 82)")):
         nav = make_aas.nav_world(1, PROPS_WIDTH, HALF).text(crc=crc, extension=extension, bbox=bbox)

@@ -1,10 +1,13 @@
 // As a new player would: on the shipped box map the player walks onto the armour
 // shard, which is taken once (a second step onto its place takes nothing) and is
 // heard in the audio OpenAL Soft writes to a wave file; a player that keeps away
-// hears nothing, so the sound is the pickup's.
+// hears nothing, so the sound is the pickup's. Given adrenaline, that player's
+// heart races at 135 beats a minute: heard every 445 ms while it lasts, and
+// still once it has run out.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,25 +15,12 @@
 #include <string>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/WaveRecording.h"
 
 namespace {
 
 class ItemPickupProcessTest : public kuMapProcessTest {
 protected:
-	// The loudest sample of the recording, -1 when sox cannot read it.
-	static double Peak(const std::string& recording) {
-		double peak = -1;
-		if (FILE* pipe = popen(("sox '" + recording + "' -n stat 2>&1").c_str(), "r")) {
-			char text[256];
-			while (fgets(text, sizeof(text), pipe) != nullptr) {
-				if (strncmp(text, "Maximum amplitude:", 18) == 0) {
-					peak = atof(text + 18);
-				}
-			}
-			pclose(pipe);
-		}
-		return peak;
-	}
 	static int Count(const std::string& text, const std::string& what) {
 		int n = 0;
 		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
@@ -40,15 +30,21 @@ protected:
 	}
 };
 
-TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeard) {
+TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeardAndTheAdrenalineHeartBeatsAlone) {
 	// the shard lies at (24, 64) on the floor; the player's eye stands 68 above its feet
 	const struct {
 		const char* steps;
 		int pickups;
 	} cases[] = {
 	    {"+setviewpos 30 64 -60 +wait 30 +setviewpos 100 64 -60 +wait 10 +setviewpos 30 64 -60 +wait 30", 1},
-	    {"+setviewpos 100 -20 -60 +wait 70", 0},
+	    {"+setviewpos 100 -20 -60 +wait 70 +exec heart.cfg", 0},
 	};
+	// the heart's part paced by the wall clock that the log's sound times follow (see WaveRecording.h), its
+	// settings from a file so that they come in their turn (the command line's settings all come first)
+	ASSERT_EQ(system(("mkdir -p '" + dir + "/data/vork3/base'").c_str()), 0);
+	std::ofstream(dir + "/data/vork3/base/heart.cfg") << "set com_fixedTic 0\nset com_deltaTimeClamp 1000\nwait "
+	                                                     "30\necho pickup: adrenaline\ngive adrenaline 3\nwait 300\n"
+	                                                     "echo pickup: rested\n";
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.steps);
 		const std::string recording = dir + "/pickup.wav";
@@ -63,12 +59,41 @@ TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeard) 
 		                                      {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 		EXPECT_EQ(run.status, 0) << run.err;
 		EXPECT_EQ(Count(run.out, "item_pickup: Playing sound/items/pickup"), c.pickups) << run.out;
-		const double peak = Peak(recording);
+		const kuWave wave = kuWave::Read(recording);
 		if (c.pickups > 0) {
-			EXPECT_GT(peak, 0.05) << "heard in the recording";
-		} else {
-			EXPECT_EQ(peak, 0.0) << "nothing else sounds on the map";
+			EXPECT_GT(wave.Peak(), 0.05) << "heard in the recording";
+			remove(recording.c_str());
+			continue;
 		}
+		// Adrenaline holds the heart at 135 beats a minute: a beat on the first tick more than int(60 / 135 s) =
+		// 444 ms after the last one, give or take a frame or two by the log's clock, taken once a frame, with the
+		// game's ticks run in frames; none once it runs out, the heart back at its resting 70. Nothing else
+		// sounds: every onset of the recording is one of those beats, heard where the log puts it (see
+		// WaveRecording.h).
+		const size_t from = run.out.find("pickup: adrenaline"), to = run.out.find("pickup: rested");
+		ASSERT_NE(to, std::string::npos) << run.out;
+		const std::vector<kuSoundStart> starts = kuSoundStarts(run.out);
+		const std::vector<kuSoundStart> beats = kuSoundStartsOf(starts, "player_heartbeat", from, to);
+		EXPECT_EQ(kuSoundStartsOf(starts, "player_heartbeat").size(), beats.size()) << run.out;
+		EXPECT_EQ(std::count_if(starts.begin(), starts.end(), [&](const kuSoundStart& s) { return s.at > from; }),
+		          static_cast<long>(beats.size()))
+		    << run.out;
+		ASSERT_GE(beats.size(), 5u) << run.out;
+		EXPECT_LE(beats.size(), 8u) << run.out;
+		std::vector<int> times;
+		for (size_t i = 0; i < beats.size(); i++) {
+			if (i > 0) {
+				EXPECT_GE(beats[i].ms - beats[i - 1].ms, 444 - 200) << run.out;
+				EXPECT_LE(beats[i].ms - beats[i - 1].ms, 444 + 200) << run.out;
+			}
+			times.push_back(beats[i].ms);
+		}
+		EXPECT_LE(beats.back().ms - beats.front().ms, 3000 + 200) << "no beat after the adrenaline";
+		const std::vector<double> onsets = wave.Onsets(0.004);
+		const std::vector<double> heard = kuMatchOnsets(times, onsets, kuHeardTolerance);
+		EXPECT_EQ(std::count(heard.begin(), heard.end(), -1.0), 0) << testing::PrintToString(times) << "\n"
+		                                                           << testing::PrintToString(onsets);
+		EXPECT_EQ(onsets.size(), beats.size()) << testing::PrintToString(onsets);
 		remove(recording.c_str());
 	}
 }

@@ -14,13 +14,14 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/WaveRecording.h"
 
 namespace {
 
 class MoveableSoundProcessTest : public kuMapProcessTest {
 protected:
-	// The output and the largest amplitude sox finds in the recording of a run that spawns a crate ahead of the
-	// start with the given starting velocity and sets it going; the amplitude is -1 when sox cannot tell.
+	// The output and the largest amplitude in the recording of a run that spawns a crate ahead of the start with
+	// the given starting velocity and sets it going; the amplitude is -1 when the recording cannot be read.
 	std::pair<kuProgramRun, double> Throw(const char* velocity, const std::string& tag) {
 		const std::string recording = dir + "/" + tag + ".wav";
 		const std::string conf = dir + "/" + tag + ".conf";
@@ -49,16 +50,7 @@ protected:
 		                                                    "120",
 		                                                    "+quit"}),
 		                                      "/dev/null", {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
-		double peak = -1;
-		if (FILE* pipe = popen(("sox '" + recording + "' -n stat 2>&1").c_str(), "r")) {
-			char line[256];
-			while (fgets(line, sizeof(line), pipe) != nullptr) {
-				if (strncmp(line, "Maximum amplitude:", 18) == 0) {
-					peak = atof(line + 18);
-				}
-			}
-			pclose(pipe);
-		}
+		const double peak = kuWave::Read(recording).Peak();
 		return {run, peak};
 	}
 };

@@ -17,6 +17,7 @@
 #include "sound/SoundWorldLocal.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "sys/Sys.h"
+#include "tests/support/WaveRecording.h"
 
 namespace {
 
@@ -25,46 +26,13 @@ struct level_t {
 	double right = 0;
 };
 
-// RMS of each channel of a 16-bit or float stereo wave file between two times in seconds.
+// RMS of each channel of a stereo wave file between two times in seconds.
 level_t Levels(const std::string& path, double from, double to) {
-	const soundtest::bytes_t b = soundtest::ReadHostFile(path);
+	const kuWave w = kuWave::Read(path);
 	level_t out;
-	int channels = 0, bits = 0, tag = 0, rate = 0;
-	for (size_t at = 12; at + 8 <= b.size();) {
-		const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | (uint32_t)b[at + 7] << 24;
-		const uint8_t* body = &b[at + 8];
-		if (memcmp(&b[at], "fmt ", 4) == 0) {
-			tag = body[0] | body[1] << 8;
-			channels = body[2] | body[3] << 8;
-			rate = body[4] | body[5] << 8 | body[6] << 16;
-			bits = body[14] | body[15] << 8;
-		} else if (memcmp(&b[at], "data", 4) == 0 && channels >= 2) {
-			const size_t bytes = std::min<size_t>(size, b.size() - at - 8);
-			const int step = bits / 8;
-			const size_t frames = std::min(bytes / (step * channels), (size_t)(to * rate));
-			const size_t first = (size_t)(from * rate);
-			double sums[2] = {};
-			for (size_t f = first; f < frames; f++) {
-				for (int c = 0; c < 2; c++) {
-					const uint8_t* p = body + (f * channels + c) * step;
-					double v;
-					if (tag == 3 || (tag == 0xFFFE && bits == 32)) {
-						float x;
-						memcpy(&x, p, 4);
-						v = x;
-					} else {
-						v = (int16_t)(p[0] | p[1] << 8) / 32768.0;
-					}
-					sums[c] += v * v;
-				}
-			}
-			if (frames > first) {
-				out.left = sqrt(sums[0] / (frames - first));
-				out.right = sqrt(sums[1] / (frames - first));
-			}
-			break;
-		}
-		at += 8 + size + (size & 1);
+	if (w.channels >= 2) {
+		out.left = w.Level(from, to, 0);
+		out.right = w.Level(from, to, 1);
 	}
 	return out;
 }

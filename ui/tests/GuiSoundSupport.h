@@ -19,6 +19,7 @@
 #include "sound/SoundWorldLocal.h"
 #include "sound/tests/SoundTestSupport.h"
 #include "sys/Sys.h"
+#include "tests/support/WaveRecording.h"
 #include "ui/tests/GuiTestSupport.h"
 
 namespace guisound {
@@ -30,41 +31,9 @@ public:
 	kuSoundWorld* SW() override { return world; }
 };
 
-// RMS of the first channel of a 16-bit or float wave file between two times in seconds.
+// RMS of the first channel of a wave file between two times in seconds.
 inline double Level(const std::string& path, double from, double to) {
-	const soundtest::bytes_t b = soundtest::ReadHostFile(path);
-	int channels = 0, bits = 0, tag = 0, rate = 0;
-	for (size_t at = 12; at + 8 <= b.size();) {
-		const uint32_t size = b[at + 4] | b[at + 5] << 8 | b[at + 6] << 16 | (uint32_t)b[at + 7] << 24;
-		const uint8_t* body = &b[at + 8];
-		if (memcmp(&b[at], "fmt ", 4) == 0) {
-			tag = body[0] | body[1] << 8;
-			channels = body[2] | body[3] << 8;
-			rate = body[4] | body[5] << 8 | body[6] << 16;
-			bits = body[14] | body[15] << 8;
-		} else if (memcmp(&b[at], "data", 4) == 0 && channels > 0) {
-			const size_t bytes = std::min<size_t>(size, b.size() - at - 8);
-			const int step = bits / 8;
-			const size_t frames = std::min(bytes / (step * channels), (size_t)(to * rate));
-			const size_t first = (size_t)(from * rate);
-			double sum = 0;
-			for (size_t f = first; f < frames; f++) {
-				const uint8_t* p = body + f * channels * step;
-				double v;
-				if (tag == 3 || (tag == 0xFFFE && bits == 32)) {
-					float x;
-					memcpy(&x, p, 4);
-					v = x;
-				} else {
-					v = (int16_t)(p[0] | p[1] << 8) / 32768.0;
-				}
-				sum += v * v;
-			}
-			return frames > first ? sqrt(sum / (double)(frames - first)) : 0.0;
-		}
-		at += 8 + size + (size & 1);
-	}
-	return 0;
+	return kuWave::Read(path).Level(from, to, 0);
 }
 
 // A mono 16-bit 22050 Hz sine wave file of `samples` samples.

@@ -8,8 +8,10 @@
 // draws the PDA while the main thread takes the keys. What shows is read from
 // screenshots the console takes on request. And a collected PDA of the PDA
 // tests' fixtures, put under the save path: its audio log played, its second
-// e-mail read and a video disk played, heard in OpenAL Soft's wave output.
+// e-mail read and a video disk played, each sound on its own channel and heard
+// in OpenAL Soft's wave output where the log puts its start.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "game/menus/tests/FrontEndDriver.h"
+#include "tests/support/WaveRecording.h"
 
 namespace {
 
@@ -231,18 +234,32 @@ TEST_F(PdaProcessTest, ACollectedPDAsAudioLogSecondEmailAndVideoDiskPlayAndRead)
 	})) << Log();
 	ASSERT_TRUE(Poll([&] { return Log().find(":10): snd_vid_a") != std::string::npos; })) << Log();
 	EXPECT_EQ(Quit(), 0) << Log();
-	// the wave output holds the logs' and the video's tones
-	double peak = -1;
-	if (FILE* pipe = popen(("sox '" + recording + "' -n stat 2>&1").c_str(), "r")) {
-		char line[256];
-		while (fgets(line, sizeof(line), pipe) != nullptr) {
-			if (strncmp(line, "Maximum amplitude:", 18) == 0) {
-				peak = atof(line + 18);
-			}
-		}
-		pclose(pipe);
+	// The audio log on the player's audio-log channel (9) and the video's sound on its video channel (10), each
+	// heard in the wave output where the log puts its start, under the one offset that places the most of the
+	// run's logged sounds (see WaveRecording.h)
+	const std::vector<kuSoundStart> starts = kuSoundStarts(Log());
+	const std::vector<kuSoundStart> logs = kuSoundStartsOf(starts, "snd_log_d");
+	const std::vector<kuSoundStart> videos = kuSoundStartsOf(starts, "snd_vid_a");
+	ASSERT_FALSE(logs.empty()) << Log();
+	ASSERT_FALSE(videos.empty()) << Log();
+	EXPECT_EQ(logs[0].channel, 9);
+	EXPECT_EQ(videos[0].channel, 10);
+	std::vector<int> times;
+	for (const kuSoundStart& start : starts) {
+		times.push_back(start.ms);
 	}
-	EXPECT_GT(peak, 0.02) << Log();
+	const kuWave wave = kuWave::Read(recording);
+	EXPECT_GT(wave.Peak(), 0.02) << Log();
+	const std::vector<double> onsets = wave.Onsets(0.004);
+	const std::vector<double> heard = kuMatchOnsets(times, onsets, kuHeardTolerance);
+	for (const kuSoundStart* played : {&logs[0], &videos[0]}) {
+		const size_t i = std::find_if(starts.begin(), starts.end(),
+		                              [&](const kuSoundStart& start) { return start.at == played->at; }) -
+		                 starts.begin();
+		EXPECT_GE(heard[i], 0) << played->shader << " at " << played->ms << " ms\n"
+		                       << testing::PrintToString(times) << "\n"
+		                       << testing::PrintToString(onsets);
+	}
 }
 
 TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShutsIt) {

@@ -50,10 +50,19 @@ protected:
 		return std::string("set r_skipRender 0\nwait 1\nscreenshot ") + name + ".tga\nset r_skipRender 1\n";
 	}
 	// The program on the map, running the console steps of the file steps (in the save folder) once the map
-	// is up. Expects a clean exit with no error and no warning but the missing sound output's in the log.
-	kuProgramRun RunMapSteps(const std::string& map, const std::string& steps) const {
+	// is up, its sound written by OpenAL Soft's wave output into the file recording, or with no sound output
+	// when that is empty. Expects a clean exit with no error and no warning but the missing sound output's in
+	// the log.
+	kuProgramRun RunMapSteps(const std::string& map, const std::string& steps,
+	                         const std::string& recording = "") const {
 		const std::vector<std::string> args = {"+devmap", map, "+wait", "10", "+exec", steps};
-		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+		std::vector<std::string> env = {"ALSOFT_DRIVERS=no-such-output"};
+		if (!recording.empty()) {
+			const std::string conf = dir + "/wave.conf";
+			std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
+			env = {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"};
+		}
+		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", env);
 		EXPECT_EQ(run.status, 0) << run.err;
 		const std::string& out = run.out;
 		EXPECT_EQ(out.find("Error"), std::string::npos) << out;
