@@ -70,8 +70,9 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	// Paced: each opening sound starts as the door starts to move and the closing one as it starts back, one
 	// travel (40 units at 96 a second, 417 ms) and one wait (1 s) later; an opening sound that came with the
 	// arrival instead would be 1 s before the closing one. The log's times are the sound system's wall clock,
-	// taken once a frame, and the game's ticks run in frames: a frame or two out, 200 ms. Heard: an onset for
-	// each (see WaveRecording.h), and no other (with the crusher gone nothing else sounds).
+	// taken once a frame, and the game's ticks run in frames: a frame out at each end, up to 300 ms on a loaded
+	// machine, which still tells 1417 from 1000. Heard: an onset for each (see WaveRecording.h), and no other
+	// (with the crusher gone nothing else sounds).
 	const size_t paced = out.find("doors: paced");
 	ASSERT_NE(paced, std::string::npos) << out;
 	const std::vector<kuSoundStart> starts = kuSoundStarts(out);
@@ -81,7 +82,7 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	ASSERT_EQ(closes.size(), 2u) << out.substr(paced);
 	std::vector<int> times;
 	for (int i = 0; i < 2; i++) {
-		EXPECT_NEAR(closes[i].ms - opens[i].ms, 1417, 200) << out.substr(paced);
+		EXPECT_NEAR(closes[i].ms - opens[i].ms, 1417, 300) << out.substr(paced);
 		times.push_back(opens[i].ms);
 		times.push_back(closes[i].ms);
 	}

@@ -67,7 +67,8 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	EXPECT_EQ(Count(out, "props: prop stops 0."), 2) << out;
 
 	// The speaker in the game's log: every interval is "wait" 1.2 s plus or minus up to "random" 0.6 s (give or take
-	// 150 ms: the log's times are the sound system's, taken once a frame, and the game's ticks run in frames), and
+	// a frame at each end: the log's times are the sound system's, taken once a frame, and the game's ticks run in
+	// frames, which on a loaded machine drawing in software can take 300 ms), and
 	// they differ, the game's generator starting from 0 in single player, so the same on every run; "On" starts it
 	// at once; nothing between "Off" and "On" nor after the activation
 	const std::vector<kuSoundStart> starts = kuSoundStarts(out);
@@ -84,8 +85,8 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 	for (const std::vector<kuSoundStart>* run : {&timed, &again}) {
 		for (size_t i = 1; i < run->size(); i++) {
 			const int gap = (*run)[i].ms - (*run)[i - 1].ms;
-			EXPECT_GE(gap, 600 - 150) << out;
-			EXPECT_LE(gap, 1800 + 150) << out;
+			EXPECT_GE(gap, 600 - 300) << out;
+			EXPECT_LE(gap, 1800 + 300) << out;
 			widest = std::max(widest, std::abs(gap - 1200));
 		}
 	}

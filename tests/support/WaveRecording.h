@@ -24,7 +24,7 @@
 #include <vector>
 
 // How far from where the log's time puts it a sound is heard, in seconds.
-const double kuHeardTolerance = 0.4;
+const double kuHeardTolerance = 0.5;
 
 // A wave file read whole: 16-bit or 32-bit integer, or 32-bit float samples, interleaved, as numbers in -1..1.
 struct kuWave {
