@@ -97,7 +97,10 @@ void kuEarthQuake::Event_Activate(kuEntity* activator) {
 		if (disabled) {
 			return;
 		}
-		PostEventSec(&EV_Activate, NextDelay(), this);
+		// with a wait the quake below posts the next one itself: one cycle, not two
+		if (wait <= 0.0f) {
+			PostEventSec(&EV_Activate, NextDelay(), this);
+		}
 	}
 	ActivateTargets(activator);
 
