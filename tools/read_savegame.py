@@ -1313,11 +1313,11 @@ def main_camera(state_path, strings_path):
           "negative", int(negative), "sweeping", int(sweeping), CAMERA_MODES[mode], "stopped %g" % stop,
           "cos %.4f" % fov_cos, "offset", " ".join("%g" % v for v in offset), "area", area)
     b = r.rigid_body()
-    print("body self", b["self"], "clipmask 0x%x" % b["clipMask"], "bouncyness %g" % b["bouncyness"],
+    print("body clipmask 0x%x" % b["clipMask"], "bouncyness %g" % b["bouncyness"],
           "friction", " ".join("%g" % v for v in b["friction"]),
           "clip %d" % b["clipModel"]["contents"] if b["clipModel"] else "clip -")
     trm = r.trace_model()
-    print("trace model type", trm["type"], "verts", trm["numVerts"], "bounds", " ".join("%g" % v for v in trm["bounds"]))
+    print("trace model verts", trm["numVerts"], "bounds", " ".join("%g" % v for v in trm["bounds"]))
     end_with_trace_models(r)
 
 
