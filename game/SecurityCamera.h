@@ -9,6 +9,13 @@
 #include "game/physics/Physics_RigidBody.h"
 #include "kulib/geometry/TraceModel.h"
 
+// The sweep cycle's events, which the camera posts to itself.
+extern const kuEventDef EV_SecurityCam_ReverseSweep;   // "<reverseSweep>"
+extern const kuEventDef EV_SecurityCam_ContinueSweep;  // "<continueSweep>"
+extern const kuEventDef EV_SecurityCam_Pause;          // "<pause>"
+extern const kuEventDef EV_SecurityCam_Alert;          // "<alert>"
+extern const kuEventDef EV_SecurityCam_AddLight;       // "<addLight>"
+
 class kuSecurityCamera : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuSecurityCamera);
