@@ -386,15 +386,24 @@ void kuSecurityCamera::Event_AddLight() {
 	upEdge.Normalize();
 	kuVec3 rightEdge = dir + right * r;
 	rightEdge.Normalize();
+	// the cone's edges as offsets from its far centre
 	const kuVec3 lightUp = origin + upEdge * scanDist - target;
 	const kuVec3 lightRight = origin + rightEdge * scanDist - target;
 
+	// A projected light reads its three vectors from its own origin, in the frame its "angle" turns it to:
+	// the far centre goes in as its offset from the camera, and all three are turned back by that angle, so
+	// that the light's frustum is the camera's cone.
+	const float yaw = GetPhysics()->GetAxis()[0].ToYaw();
+	const kuMat3 lightAxis = kuAngles(0.0f, yaw, 0.0f).ToMat3();
+	auto inLightFrame = [&lightAxis](const kuVec3& v) {
+		return kuVec3(v * lightAxis[0], v * lightAxis[1], v * lightAxis[2]);
+	};
 	kuDict args;
 	args.Set("origin", (origin + spawnArgs.GetVector("lightOffset", "0 0 0")).ToString(2));
-	args.Set("light_target", target.ToString(2));
-	args.Set("light_right", lightRight.ToString(2));
-	args.Set("light_up", lightUp.ToString(2));
-	args.Set("angle", va("%f", GetPhysics()->GetAxis()[0].ToYaw()));
+	args.Set("light_target", inLightFrame(target - origin).ToString(2));
+	args.Set("light_right", inLightFrame(lightRight).ToString(2));
+	args.Set("light_up", inLightFrame(lightUp).ToString(2));
+	args.Set("angle", va("%f", yaw));
 	kuEntity* light = gameLocal.SpawnEntityType(kuLight::Type, &args);
 	if (light == nullptr) {
 		return;

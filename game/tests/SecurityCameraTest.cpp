@@ -282,26 +282,52 @@ TEST_F(SecurityCameraTest, APlayerLostBeforeTheAlarmLetsTheSweepResumeAndFinishI
 	EXPECT_EQ(Sounds(), (std::vector<std::string>{"stop@0", "start resting@3"}));
 }
 
-TEST_F(SecurityCameraTest, ItsSpotlightCoversTheConeWithTheProjectionKeysAndIsBoundToIt) {
-	// a camera that does not turn, so that its cone is where it spawned
-	kuSecurityCamera* cam = Camera(
-	    {{"spotLight", "1"}, {"scanDist", "200"}, {"scanFov", "90"}, {"lightOffset", "0 0 -4"}, {"sweepAngle", "0"}});
-	Tick();
+// The spotlight the camera spawned; null when there is none.
+kuLight* Spotlight() {
 	kuLight* light = nullptr;
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		if (gameLocal.entities[i] != nullptr && gameLocal.entities[i]->IsType(kuLight::Type)) {
 			light = static_cast<kuLight*>(gameLocal.entities[i]);
 		}
 	}
-	ASSERT_NE(light, nullptr);
-	const kuDict& keys = light->spawnArgs;
-	// the cone's far centre, and its edges to the side and below as offsets from there
-	EXPECT_STREQ(keys.GetString("origin"), "0 0 36");
-	EXPECT_STREQ(keys.GetString("light_target"), "200 0 40");
-	EXPECT_STREQ(keys.GetString("light_right"), "-58.58 141.42 0");
-	EXPECT_STREQ(keys.GetString("light_up"), "-58.58 0 -141.42");
-	EXPECT_STREQ(keys.GetString("angle"), "0.000000");
-	EXPECT_EQ(light->GetBindMaster(), cam);
+	return light;
+}
+
+TEST_F(SecurityCameraTest, ItsSpotlightsProjectionIsTheConeInTheLightsOwnFrameAndItIsBoundToTheCamera) {
+	// cameras that do not turn, so that their cones are where they spawned; the far centre 200 ahead, the edges
+	// 45 degrees to the right and down, all in the frame the light's angle turns it to
+	const struct {
+		const char* angle;
+		float yaw;
+	} cases[] = {{"0", 0.0f}, {"90", 90.0f}, {"180", 180.0f}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.angle);
+		kuSecurityCamera* cam = Camera({{"spotLight", "1"},
+		                                {"scanDist", "200"},
+		                                {"scanFov", "90"},
+		                                {"lightOffset", "0 0 -4"},
+		                                {"sweepAngle", "0"},
+		                                {"angle", c.angle}});
+		Tick();
+		kuLight* light = Spotlight();
+		ASSERT_NE(light, nullptr);
+		const kuDict& keys = light->spawnArgs;
+		const std::pair<const char*, kuVec3> vectors[] = {{"origin", kuVec3(0, 0, 36)},
+		                                                  {"light_target", kuVec3(200, 0, 0)},
+		                                                  {"light_right", kuVec3(-58.58f, 141.42f, 0)},
+		                                                  {"light_up", kuVec3(-58.58f, 0, -141.42f)}};
+		for (const auto& [key, want] : vectors) {
+			EXPECT_TRUE(keys.GetVector(key).Compare(want, 0.011f)) << key << " " << keys.GetString(key);
+		}
+		EXPECT_NEAR(keys.GetFloat("angle"), c.yaw, 1e-3f) << keys.GetString("angle");
+		EXPECT_EQ(light->GetBindMaster(), cam);
+		// turned by its angle, the projection runs along the camera's view
+		const renderLight_s* rl = light->GetRenderLight();
+		const kuVec3 world = rl->projTarget * rl->axis;
+		EXPECT_TRUE(world.Compare(cam->GetAxis() * 200.0f, 0.05f)) << world.ToString(2);
+		delete light;
+		delete cam;
+	}
 }
 
 TEST_F(SecurityCameraTest, ItsRenderViewLooksAlongItsAxisFromItsOffsetWithItsFieldOfView) {
