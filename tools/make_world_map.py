@@ -353,8 +353,8 @@ CAMERA_WIDTH = 768
 CAMERA_HALF = 256
 CAMERA_FLOOR = -CAMERA_HALF
 CAMERA_AT = (700, 0, CAMERA_FLOOR + 96)
-CAMERA_SCRIPT = """// The camera test map's script: main() prints each change of the camera's alert mode with the game time and
-// its yaw; the other functions move the player (in noclip) and print what a test reads back.
+CAMERA_SCRIPT = """// The camera test map's script: main() prints each change of the camera's alert mode with the game time
+// and its yaw; the other functions move the player (in noclip) and print what a test reads back.
 float mode;
 
 float yaw() {
