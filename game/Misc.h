@@ -9,6 +9,7 @@
 
 #include "game/Entity.h"
 #include "game/physics/Force.h"
+#include "game/physics/Physics_Parametric.h"
 
 class kuDeclParticle;
 class kuPlayer;
@@ -567,6 +568,8 @@ public:
 
 	void Think() override;
 	void Show() override;
+	void WriteToSnapshot(kuBitMsg& msg) const override;
+	void ReadFromSnapshot(const kuBitMsg& msg) override;
 
 	void SetMaster(kuBeam* masterEnt) { master.SetEntity(masterEnt); }
 	// The drawn end point (shader parameters 8 to 10); the visuals refresh only when it changes.
@@ -579,6 +582,76 @@ private:
 	kuEntityPtr<kuBeam> master;  // the beam drawn to this one
 
 	void Event_MatchTarget();
+	void Event_Activate(kuEntity* activator);
+};
+
+// A placeholder for liquid surfaces: it spawns, takes touches and keeps nothing.
+class kuLiquid : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuLiquid);
+
+	void Spawn() {}
+	void Save(kuSaveGame*) const {}
+	void Restore(kuRestoreGame*) {}
+
+private:
+	void Event_Touch(kuEntity* other, trace_s* trace);
+};
+
+// Swings its orientation back and forth about its spawn orientation for ever; activation stops it where it is
+// and starts it again.
+class kuShaking : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuShaking);
+
+	~kuShaking() override;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	bool IsShaking() const { return active; }
+	const kuPhysics_Parametric& GetShakePhysics() const { return physicsObj; }
+
+private:
+	kuPhysics_Parametric physicsObj;
+	bool active = false;
+
+	void BeginShaking();
+	void Event_Activate(kuEntity* activator);
+};
+
+// Plays its quake sound, pushes what is around it by the sound world's shake amplitude while the quake lasts and
+// fires its targets; again after "wait" +- "random" seconds by itself, or only when activated with "triggered".
+class kuEarthQuake : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuEarthQuake);
+
+	static constexpr float PUSH_RADIUS = 256.0f;
+	static constexpr float PUSH_SCALE = 1500.0f;
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	void Think() override;
+
+	int GetNextTriggerTime() const { return nextTriggerTime; }
+	int GetShakeStopTime() const { return shakeStopTime; }
+	bool IsDisabled() const { return disabled; }
+
+private:
+	int nextTriggerTime = 0;  // activations before it are ignored; 0 none
+	int shakeStopTime = 0;    // the push of the running quake ends
+	float wait = 0.0f;        // seconds between quakes
+	float random = 0.0f;      // seconds of spread either way
+	bool triggered = false;   // quakes only when activated
+	bool playerOriented = false;
+	bool disabled = false;   // a repeating quake switched off
+	float shakeTime = 0.0f;  // seconds of pushing per quake
+
+	// wait spread by random, drawn from the game's generator
+	float NextDelay();
 	void Event_Activate(kuEntity* activator);
 };
 

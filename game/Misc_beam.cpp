@@ -3,6 +3,7 @@
 #include "game/Game_local.h"
 #include "game/Misc.h"
 #include "game/SaveGame.h"
+#include "kulib/BitMsg.h"
 
 extern const kuEventDef EV_PostSpawn;
 
@@ -58,6 +59,28 @@ void kuBeam::Show() {
 	kuEntity::Show();
 	if (kuBeam* t = target.GetEntity()) {
 		SetBeamTarget(t->GetPhysics()->GetOrigin());
+	}
+}
+
+void kuBeam::WriteToSnapshot(kuBitMsg& msg) const {
+	GetPhysics()->WriteToSnapshot(msg);
+	WriteBindToSnapshot(msg);
+	WriteColorToSnapshot(msg);
+	for (int i = 0; i < 3; i++) {
+		msg.WriteFloat(renderEntity.materialParms[BEAM_END_PARM + i]);
+	}
+}
+
+void kuBeam::ReadFromSnapshot(const kuBitMsg& msg) {
+	GetPhysics()->ReadFromSnapshot(msg);
+	ReadBindFromSnapshot(msg);
+	ReadColorFromSnapshot(msg);
+	kuBitMsg& in = const_cast<kuBitMsg&>(msg);
+	for (int i = 0; i < 3; i++) {
+		renderEntity.materialParms[BEAM_END_PARM + i] = in.ReadFloat();
+	}
+	if (msg.HasChanged()) {
+		UpdateVisuals();
 	}
 }
 

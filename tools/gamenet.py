@@ -38,6 +38,8 @@ and raw bytes at the next byte boundary.
                                              then the hidden bit
   gamenet.py emitter HEX                     a particle emitter's: the stopped bit, then shader parameters 8 and
                                              4 as raw floats
+  gamenet.py beam HEX                        a beam's state: static physics, binding, colour, then its end point
+                                             (shader parameters 8 to 10) as raw floats
   gamenet.py projectile HEX                  a projectile's state: its owner's handle, state, hidden bit, then its
                                              rigid body
   gamenet.py entityevent HEX projectileeffect  a projectile's event 2: the hit's point, normal, material index and
@@ -595,6 +597,15 @@ def decode_static_entity(data):
     physics = [r.float32() for _ in range(12)]
     out = {"origin": physics[0:3], "quat": physics[3:6], "bind": decode_bind_bits(r.bits(24)),
            "color": unpack_color(r.bits(32), 4), "gui": r.bits(8), "hidden": bool(r.bits(1))}
+    out["overflowed"] = r.overflowed or r.left() >= 8
+    return out
+
+
+def decode_beam(data):
+    r = BitReader(data)
+    physics = [r.float32() for _ in range(12)]
+    out = {"origin": physics[0:3], "quat": physics[3:6], "bind": decode_bind_bits(r.bits(24)),
+           "color": unpack_color(r.bits(32), 4), "end": [r.float32() for _ in range(3)]}
     out["overflowed"] = r.overflowed or r.left() >= 8
     return out
 
@@ -1159,6 +1170,8 @@ def main(argv):
         out = decode_static_entity(data)
     elif cmd == "emitter":
         out = decode_emitter(data)
+    elif cmd == "beam":
+        out = decode_beam(data)
     elif cmd == "mover":
         out = decode_mover(data)
     elif cmd == "binarymover":

@@ -18,6 +18,8 @@
                               speakers, an influence over the world's sounds and a particle emitter, with
                               its script, world and navigation files as the world map's
   sound/props.sndshd          the props map's steady tone (sound/props/drone.wav)
+  maps/game/cameratest.map    one tall room: a sweeping security camera with its spotlight, whose alarm
+                              switches a speaker on, with its script, world and navigation files
 
   make_world_map.py <base folder>
 
@@ -133,6 +135,33 @@ entityDef func_smoke {
 // a debug label: "text" at its place in developer mode (or with "force"), with arrows to its targets
 entityDef text {
 	"spawnclass"	"kuTextEntity"
+}
+
+// one end of a beam drawn to the beam it targets; activation shows and hides it
+entityDef func_beam {
+	"spawnclass"	"kuBeam"
+}
+
+// a liquid surface
+entityDef func_liquid {
+	"spawnclass"	"kuLiquid"
+}
+
+// swings its orientation by "shake" with "period"; activation stops and starts it
+entityDef func_shaking {
+	"spawnclass"	"kuShaking"
+}
+
+// plays "snd_quake", pushes what is near by the sound's shake and fires its targets every "wait" +- "random"
+// seconds, or only when activated with "triggered"
+entityDef func_earthquake {
+	"spawnclass"	"kuEarthQuake"
+}
+
+// sweeps "sweepAngle" about its yaw, fires its targets when a player stays in its cone for "sightTime"
+entityDef func_securitycamera {
+	"spawnclass"	"kuSecurityCamera"
+	"model"	"models/items/cube.ase"
 }
 """
 
@@ -370,6 +399,128 @@ def write_props_map(base):
                     "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
 
 
+# ---- the camera test map: one tall room, a security camera on the far wall, a speaker its alarm switches on
+
+CAMERA_WIDTH = 768
+CAMERA_HALF = 256
+CAMERA_FLOOR = -CAMERA_HALF
+CAMERA_AT = (700, 0, CAMERA_FLOOR + 96)
+CAMERA_SCRIPT = """// The camera test map's script: main() prints each change of the camera's alert mode with the game time
+// and its yaw; the other functions move the player (in noclip) and print what a test reads back.
+float mode;
+
+float yaw() {
+	vector angles = $cam.getAngles();
+	return angles_y;
+}
+
+// The player's origin d units from the camera along its view turned by a degrees.
+void place(float a, float d) {
+	vector angles = $cam.getAngles();
+	angles_y = angles_y + a;
+	angles_x = 0;
+	angles_z = 0;
+	$player1.setWorldOrigin($cam.getWorldOrigin() + sys.angToForward(angles) * d);
+}
+
+// Inside the cone's edge (half of "scanFov" 60 off the view), ahead of the sweep's turn towards smaller yaw.
+void to_edge() {
+	place(-28, 120);
+	sys.println("camera: player at the edge");
+}
+
+// Straight ahead, just inside "scanDist" 200.
+void to_reach() {
+	place(0, 198);
+	sys.println("camera: player at the reach");
+}
+
+void away() {
+	$player1.setWorldOrigin('64 0 %(floor)d');
+	sys.println("camera: player away");
+}
+
+void report() {
+	sys.println("camera: origin " + $cam.getWorldOrigin());
+}
+
+// The keys of the spotlight the camera spawned for itself.
+void spotlight() {
+	entity e;
+	float i;
+	for (i = 8; i < 256; i++) {
+		e = sys.getEntity("kuLight__" + i);
+		if (e) {
+			sys.println("camera: light_target " + e.getKey("light_target"));
+			sys.println("camera: light_right " + e.getKey("light_right"));
+			sys.println("camera: light_up " + e.getKey("light_up"));
+			sys.println("camera: light origin " + e.getKey("origin"));
+		}
+	}
+}
+
+void main() {
+	float now;
+	mode = 0;
+	while (1) {
+		now = $cam.getShaderParm(7);
+		if (now != mode) {
+			mode = now;
+			sys.println("camera: mode " + mode + " at " + sys.getTime() + " yaw " + yaw());
+		}
+		sys.waitFrame();
+	}
+}
+""" % {"floor": CAMERA_FLOOR}
+
+
+def camera_box_brushes():
+    lo, hi = (0, -CAMERA_HALF, -CAMERA_HALF), (CAMERA_WIDTH, CAMERA_HALF, CAMERA_HALF)
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - game.WALL for i in range(3)]
+            maxs = [hi[i] + game.WALL for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(game.brush(mins, maxs))
+    return out
+
+
+def camera_map_text():
+    ents = [([("classname", "worldspawn")], camera_box_brushes()),
+            ent(("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %d" % CAMERA_FLOOR),
+                ("angle", "0")),
+            ent(("classname", "light"), ("name", "lamp"), ("origin", "384 0 0"), ("light", "600")),
+            # facing the start from the far wall, out of its reach: a 60 degree sweep over 2 s, a 60 degree cone
+            # 200 deep, an alarm after a second in view that lasts 2 s, and a spotlight over the cone
+            ent(("classname", "func_securitycamera"), ("name", "cam"), ("origin", "%d %d %d" % CAMERA_AT),
+                ("angle", "180"), ("sweepAngle", "60"), ("sweepSpeed", "2"), ("sweepWait", "0.5"),
+                ("scanFov", "60"), ("scanDist", "200"), ("sightTime", "1"), ("sightResume", "1"), ("wait", "2"),
+                ("health", "5"), ("spotLight", "1"), ("lightOffset", "0 0 -8"), ("target", "alarm"),
+                ("snd_sight", "door_unlocked"), ("snd_activate", "door_locked")),
+            # the alarm: off until the camera switches it on
+            ent(("classname", "speaker"), ("name", "alarm"), ("s_shader", "door_open"), ("s_waitfortrigger", "1"),
+                ("origin", "700 -64 0"))]
+    return game.map_text(ents)
+
+
+def write_camera_map(base):
+    folder = os.path.join(base, "maps", "game")
+    text = camera_map_text()
+    game.write_if_changed(os.path.join(folder, "cameratest.map"), text)
+    game.write_if_changed(os.path.join(folder, "cameratest.script"), CAMERA_SCRIPT)
+    crc = make_aas.geometry_crc(text)
+    for extension, bbox in (("aas48", "(-16 -16 0)-(16 16 72)"), ("aas96", "(-24 -24 0)-(24 24 82)")):
+        nav = make_aas.nav_world(1, CAMERA_WIDTH, CAMERA_HALF).text(crc=crc, extension=extension, bbox=bbox)
+        make_aas.write_if_changed(os.path.join(folder, "cameratest." + extension), nav)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "cameratest.proc"),
+                    "--rooms", "1", "--width", str(CAMERA_WIDTH), "--half", str(CAMERA_HALF), "--material",
+                    game.FLOOR, "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
+
+
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -388,6 +539,7 @@ def main(argv):
                     "--rooms", str(ROOMS), "--width", str(WIDTH), "--half", str(HALF), "--material", game.FLOOR,
                     "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
     write_props_map(base)
+    write_camera_map(base)
     return 0
 
 

@@ -38,6 +38,9 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --mounted STATE STRINGS   (the own records of a radio chatter, phantom objects and a
                                                   shockwave, after an empty object list; mounted objects and
                                                   weapons write none)
+       read_savegame.py --effects STATE STRINGS   (the own records of two beams, a liquid, a shaking prop and an
+                                                  earthquake, after an empty object list)
+       read_savegame.py --camera STATE STRINGS   (a security camera's own record after an empty object list)
        read_savegame.py --view STATE STRINGS   (a player view's record with its seven full-screen effects, after
                                                an empty object list)
        read_savegame.py --weapon STATE STRINGS   (a weapon's own record after an empty object list)
@@ -1330,6 +1333,55 @@ def main_mounted(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_effects(state_path, strings_path):
+    """Two beams' records, a liquid's (nothing), a shaking prop's and an earthquake's, in that order."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the records follow an empty object list")
+    for _ in range(2):
+        print("beam target", r.int(), "master", r.int())
+    active = r.bool()
+    p = r.parametric()
+    a = p["current"]["angularExtrapolation"]
+    print("shaking active", int(active), "clipmask 0x%x" % p["clipMask"],
+          "angular 0x%x %g %g" % (a["type"], a["start"], a["duration"]), "base", " ".join("%g" % v for v in a["base"]),
+          "speed", " ".join("%g" % v for v in a["speed"]))
+    next_trigger, stop, wait, spread = r.int(), r.int(), r.float(), r.float()
+    triggered, oriented, disabled, shake = r.bool(), r.bool(), r.bool(), r.float()
+    print("quake next", next_trigger, "stop", stop, "wait %g" % wait, "random %g" % spread, "triggered", int(triggered),
+          "oriented", int(oriented), "disabled", int(disabled), "shake %g" % shake)
+    end_with_trace_models(r)
+
+
+CAMERA_MODES = ("scanning", "losing", "sighted", "alarmed")
+
+
+def main_camera(state_path, strings_path):
+    """A security camera's record: its sweep, cone and alert fields, its falling body and its trace model."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the record follows an empty object list")
+    start_yaw, sweep_angle, model_axis, flip = r.float(), r.float(), r.int(), r.bool()
+    scan_dist, scan_fov, sweep_start, sweep_end = r.float(), r.float(), r.float(), r.float()
+    negative, sweeping, mode = r.bool(), r.bool(), r.int()
+    stop, fov_cos, offset, area = r.float(), r.float(), r.floats(3), r.int()
+    if not 0 <= mode < len(CAMERA_MODES):
+        raise ValueError("alert mode %d" % mode)
+    if not 0 <= model_axis <= 2:
+        raise ValueError("model axis %d" % model_axis)
+    print("camera yaw %g sweep %g axis %d flip %d" % (start_yaw, sweep_angle, model_axis, int(flip)),
+          "scan %g fov %g" % (scan_dist, scan_fov), "from %g to %g" % (sweep_start, sweep_end),
+          "negative", int(negative), "sweeping", int(sweeping), CAMERA_MODES[mode], "stopped %g" % stop,
+          "cos %.4f" % fov_cos, "offset", " ".join("%g" % v for v in offset), "area", area)
+    b = r.rigid_body()
+    print("body clipmask 0x%x" % b["clipMask"], "bouncyness %g" % b["bouncyness"],
+          "friction", " ".join("%g" % v for v in b["friction"]),
+          "clip %d" % b["clipModel"]["contents"] if b["clipModel"] else "clip -")
+    trm = r.trace_model()
+    print("trace model verts", trm["numVerts"], "bounds", " ".join("%g" % v for v in trm["bounds"]))
+    end_with_trace_models(r)
+
+
 def main(state_path, strings_path):
     r = open_reader(state_path, strings_path)
     classes = [r.string() for _ in range(r.int())]
@@ -1683,6 +1735,10 @@ if __name__ == "__main__":
             main_misc(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--mounted":
             main_mounted(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--effects":
+            main_effects(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--camera":
+            main_camera(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--view":
             main_view(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--inventory":
