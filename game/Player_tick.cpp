@@ -206,6 +206,7 @@ void kuPlayer::Think() {
 		Present();
 	}
 	if (!g_stopTime.GetBool()) {
+		LinkCombat();
 		playerView.CalculateShake();
 	}
 	if (common->IsMultiplayer()) {
