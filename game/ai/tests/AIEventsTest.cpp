@@ -1,8 +1,10 @@
 // The monster's script events against a table written out apart from the code (name, argument format, result
 // and handler of every row, in order); the results and errors of events over tables of cases; joint smoke from
-// spawn keys, the emitter and chatter rules and their refusals; head alignment; the object thrower's throw.
+// spawn keys, the emitter and chatter rules and their refusals; head alignment, and the head and eyes frame by
+// frame against tools/monster_look_model.py; the object thrower's throw.
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "game/Moveable.h"
 #include "game/Projectile.h"
 #include "game/ai/AI.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/MonsterData.h"
@@ -36,6 +39,8 @@ public:
 	using kuAI::AI_ENEMY_VISIBLE;
 	using kuAI::alignHeadTime;
 	using kuAI::currentCinematic;
+	using kuAI::currentFocusPos;
+	using kuAI::currentYaw;
 	using kuAI::destLookAngles;
 	using kuAI::eyeAngles;
 	using kuAI::focusEntity;
@@ -43,6 +48,8 @@ public:
 	using kuAI::forceAlignHeadTime;
 	using kuAI::ignoreObstacles;
 	using kuAI::lookAngles;
+	using kuAI::lookMax;
+	using kuAI::lookMin;
 	using kuAI::move;
 	using kuAI::particles;
 	using kuAI::talkState;
@@ -780,6 +787,108 @@ TEST_F(EventsTest, AVanishedFocusLeavesTheGazeWhereItWas) {
 	// the smoothed focus point stays, so the goal only follows it further along
 	EXPECT_GT(m->destLookAngles.yaw, 0.0f);
 	EXPECT_EQ(m->focusEntity.GetEntity(), nullptr);
+}
+
+// Frame by frame against the reference: the eyes within their limits and the head at its random times, the
+// eyes at their limits turning the head at once, the head's own limits up and to the side, the short way round
+// with full limits, a forced alignment renewing the goal each frame, and a focus that vanishes.
+TEST_F(EventsTest, TheHeadAndEyesFollowTheReferenceFrameByFrame) {
+	struct Case {
+		const char* what;
+		float yaw;      // the monster's facing
+		float bearing;  // of the focus from the facing
+		float height;   // of the focus over the eyes
+		kuVec3 step;    // the focus's move each frame
+		float lookYaw;  // the head's yaw at the start
+		int forceMs;    // forced alignment for this long from the start
+		int gone;       // the frame from which the focus is gone, -1 never
+		bool full;      // the head's limits -180..180, else the default ones
+		bool atOnce;    // the head starts turning within three frames
+	};
+	const Case cases[] = {
+	    {"within the eye limits", 30, 20, 0, kuVec3(0, 0, 0), 0, 0, -1, false, false},
+	    {"beyond the eye limits", 30, 60, 0, kuVec3(0, 0, 0), 0, 0, -1, false, true},
+	    {"beyond the head's limits, above", -45, 120, 400, kuVec3(0, 0, 0), 0, 0, -1, false, true},
+	    {"the short way round", 0, -170, 0, kuVec3(0, 0, 0), 170, 0, -1, true, true},
+	    {"the short way round the other way", 0, 170, 0, kuVec3(0, 0, 0), -170, 0, -1, true, true},
+	    {"forced alignment on a moving focus", 90, 10, -30, kuVec3(0, 4, 0), 0, 400, -1, false, true},
+	    {"a focus that vanishes", 10, 15, 20, kuVec3(0, 6, 1), 0, 0, 20, false, false},
+	};
+	const int tick = 16, frames = 90, start = 2000, seed = 4321;
+	int n = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string name = "focuser" + std::to_string(n++);
+		kuEventMonster* m = Monster(name.c_str(), {{"look_min", c.full ? "-180 -180 0" : "-80 -75 0"},
+		                                           {"look_max", c.full ? "180 180 0" : "80 75 0"}});
+		m->GetPhysics()->SetOrigin(vec3_origin);
+		m->currentYaw = c.yaw;
+		m->viewAxis = kuAngles(0, c.yaw, 0).ToMat3();
+		const kuVec3 eye = m->GetEyePosition();
+		ASSERT_FLOAT_EQ(eye.x, 0.0f);
+		ASSERT_FLOAT_EQ(eye.y, 0.0f);
+		const float rad = (c.yaw + c.bearing) * kuMath::M_DEG2RAD;
+		kuVec3 at(cosf(rad) * 200.0f, sinf(rad) * 200.0f, eye.z + c.height);
+		kuProbeEntity* spot =
+		    Spawn<kuProbeEntity>((name + " spot").c_str(), kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)), 0, false);
+		spot->GetPhysics()->SetOrigin(at);
+
+		SetTime(start);
+		gameLocal.random.SetSeed(seed);
+		m->Event_LookAtEntity(spot, 10.0f);
+		m->lookAngles = kuAngles(0, c.lookYaw, 0);
+		m->eyeAngles = ang_zero;
+		m->destLookAngles = ang_zero;
+		m->currentFocusPos = vec3_origin;
+		m->alignHeadTime = start + 500;
+		m->forceAlignHeadTime = start + c.forceMs;
+
+		std::ostringstream json;
+		json.precision(9);
+		json << "{\"seed\": " << seed << ", \"tick_ms\": " << tick << ", \"frames\": " << frames
+		     << ", \"start_ms\": " << start << ", \"yaw\": " << c.yaw << ", \"eye_z\": " << eye.z << ", \"look_min\": ["
+		     << m->lookMin.pitch << ", " << m->lookMin.yaw << ", 0], \"look_max\": [" << m->lookMax.pitch << ", "
+		     << m->lookMax.yaw << ", 0], \"eye_min\": [-10, -30, 0], \"eye_max\": [10, 30, 0]"
+		     << ", \"eye_focus_rate\": 0.5, \"head_focus_rate\": 0.1, \"focus_align_ms\": 1000, \"look\": [0, "
+		     << c.lookYaw << ", 0], \"align_ms\": " << start + 500 << ", \"force_align_ms\": " << start + c.forceMs
+		     << ", \"focus\": [" << at.x << ", " << at.y << ", " << at.z << "], \"step\": [" << c.step.x << ", "
+		     << c.step.y << ", " << c.step.z << "], \"gone\": " << c.gone << ", \"focus_ms\": " << start + 10000 << "}";
+		const std::string model = kuPythonTool::Shell("python3 tools/monster_look_model.py '" + json.str() + "'");
+		std::istringstream rows(model);
+
+		bool turnedEarly = false;
+		for (int frame = 0; frame < frames; frame++) {
+			if (frame == c.gone) {
+				delete spot;
+				spot = nullptr;
+			}
+			m->UpdateAnimationControllers();
+			std::string line;
+			ASSERT_TRUE(std::getline(rows, line)) << "frame " << frame << ": " << model;
+			std::istringstream fields(line);
+			int time = 0, align = 0, rseed = 0;
+			float lp = 0, ly = 0, ep = 0, ey = 0, dp = 0, dy = 0;
+			fields >> time >> lp >> ly >> ep >> ey >> dp >> dy >> align >> rseed;
+			ASSERT_EQ(time, gameLocal.time);
+			EXPECT_NEAR(m->lookAngles.pitch, lp, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->lookAngles.yaw, ly, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->eyeAngles.pitch, ep, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->eyeAngles.yaw, ey, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->destLookAngles.pitch, dp, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->destLookAngles.yaw, dy, 0.01f) << "frame " << frame;
+			EXPECT_EQ(m->alignHeadTime, align) << "frame " << frame;
+			EXPECT_EQ(gameLocal.random.GetSeed(), rseed) << "frame " << frame << ": the same draws";
+			turnedEarly = turnedEarly || (frame < 3 && fabsf(m->lookAngles.yaw - c.lookYaw) > 0.5f);
+			SetTime(gameLocal.time + tick);
+			at += c.step;
+			if (spot != nullptr) {
+				spot->GetPhysics()->SetOrigin(at);
+			}
+		}
+		// the head waits for its time while the eyes can take the turn, unless forced
+		EXPECT_EQ(turnedEarly, c.atOnce);
+		delete spot;
+	}
 }
 
 // ---- the thrower
