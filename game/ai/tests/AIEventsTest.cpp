@@ -3,6 +3,7 @@
 // spawn keys, the emitter and chatter rules and their refusals; head alignment, and the head and eyes frame by
 // frame against tools/monster_look_model.py; the object thrower's throw.
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -26,9 +27,12 @@ const char* ActorTestDefs() {
 	       "\"velocity\" \"300 0 0\" \"fuse\" \"5\" }\n";
 }
 
+std::string EveryEventScript(const std::string& declared);
+
 const char* ActorTestScript() {
 	static std::string text;
 	text = kuMonsterTestScript();
+	text += EveryEventScript(text);
 	return text.c_str();
 }
 
@@ -218,6 +222,154 @@ const std::vector<EventRow>& DocumentedTable() {
 }
 
 #undef ROW
+
+std::string ScriptType(char c) {
+	switch (c) {
+		case 's':
+			return "string";
+		case 'v':
+			return "vector";
+		case 'e':
+		case 'E':
+			return "entity";
+		case 0:
+			return "void";
+		default:
+			return "float";
+	}
+}
+
+// The arguments an event is called with where the plain ones by type (1, the target, '300 0 0', "") would not
+// do: names of joints, definitions and animations the test monster has.
+const std::vector<std::pair<const char*, const char*>>& EventArguments() {
+	static const std::vector<std::pair<const char*, const char*>> args = {
+	    {"muzzleFlash", "\"flash\""},
+	    {"createMissile", "\"flash\""},
+	    {"attackMissile", "\"flash\""},
+	    {"fireMissileAtTarget", "\"flash\", \"victim\""},
+	    {"launchMissile", "'0 0 40', '0 0 0'"},
+	    {"launchProjectile", "\"projectile_test\""},
+	    {"attackMelee", "\"melee_test\""},
+	    {"directDamage", "target, \"damage_test\""},
+	    {"radiusDamageFromJoint", "\"flash\", \"damage_test\""},
+	    {"attackBegin", "\"melee_test\""},
+	    {"meleeAttackToJoint", "\"flash\", \"melee_test\""},
+	    {"setHealth", "42"},
+	    {"turnTo", "30"},
+	    {"moveOutOfRange", "target, 400"},
+	    {"moveToAttackPosition", "target, \"range_attack\""},
+	    {"waitAction", "\"\""},
+	    {"getJumpVelocity", "'300 0 0', 300, 200"},
+	    {"setTalkState", "2"},
+	    {"predictEnemyPos", "0.5"},
+	    {"canHitEnemyFromAnim", "\"range_attack\""},
+	    {"canHitEnemyFromJoint", "\"flash\""},
+	    {"chargeAttack", "\"melee_test\""},
+	    {"testAnimMoveTowardEnemy", "\"walk\""},
+	    {"testAnimMove", "\"walk\""},
+	    {"testAnimAttack", "\"range_attack\""},
+	    {"setSmokeVisibility", "0, 1"},
+	    {"setMoveType", "0"},
+	    {"allowMovement", "1"},
+	    {"setFlySpeed", "150"},
+	    {"setFlyOffset", "24"},
+	    {"getClosestHiddenTarget", "\"monster_test\""},
+	    {"getRandomTarget", "\"monster_test\""},
+	    {"travelDistanceToPoint", "'0 400 0'"},
+	    {"travelDistanceBetweenPoints", "'0 0 0', '30 40 0'"},
+	    {"lookAt", "target, 2"},
+	    {"lookAtEnemy", "2"},
+	    {"setAngles", "'0 30 0'"},
+	    {"wakeOnFlashlight", "1"},
+	    {"kickObstacles", "$null_entity, 10"},
+	    {"setTurnRate", "45"},
+	    {"animTurn", "0"},
+	    {"allowHiddenMovement", "1"},
+	    {"triggerParticles", "\"flash\""},
+	    {"findActorsInBounds", "'250 -50 -50', '350 50 100'"},
+	    {"triggerFX", "\"flash\", \"\""},
+	    {"startEmitter", "\"puff\", \"flash\", \"monster_test/smoke.prt\""},
+	    {"getEmitter", "\"puff\""},
+	    {"stopEmitter", "\"puff\""},
+	};
+	return args;
+}
+
+// The events that end the monster's life go last, in this order (the last of them ends the frame's script), and
+// after them the one that fails on the test body, which has no "pistol" joint to fire from.
+const std::vector<std::string> LAST_EVENTS = {"becomeRagdoll", "kill", "stopThinking", "launchProjectile"};
+
+}  // namespace
+
+// The declarations of every event a script can name (the engine's own, in angle brackets, it cannot) that the
+// monster script does not declare already, and an object whose state calls them all, each result kept in a
+// variable named after its event, then sets "done".
+std::string EveryEventScript(const std::string& declared) {
+	std::string decls, fields, calls, last;
+	for (const EventRow& row : DocumentedTable()) {
+		const std::string name = row.name;
+		if (name[0] == '<') {
+			continue;
+		}
+		const std::string format = row.format != nullptr ? row.format : "";
+		if (declared.find(" " + name + "(") == std::string::npos) {
+			decls += "scriptEvent " + ScriptType(row.result) + " " + name + "(";
+			for (size_t i = 0; i < format.size(); i++) {
+				decls += (i > 0 ? ", " : "") + ScriptType(format[i]) + " a" + std::to_string(i);
+			}
+			decls += ");\n";
+		}
+		std::string args;
+		bool given = false;
+		for (const auto& [event, text] : EventArguments()) {
+			if (name == event) {
+				args = text;
+				given = true;
+			}
+		}
+		for (size_t i = 0; i < format.size() && !given; i++) {
+			const char c = format[i];
+			args += (i > 0 ? ", " : "") + std::string(c == 'e' || c == 'E' ? "target"
+			                                          : c == 'v'           ? "'300 0 0'"
+			                                          : c == 's'           ? "\"\""
+			                                                               : "1");
+		}
+		// waiting for a move returns at once only with no move under way
+		std::string call = name == "waitMove" ? "\tstopMove();\n\t" : "\t";
+		if (row.result != 0) {
+			fields += "\t" + ScriptType(row.result) + "\tr_" + name + ";\n";
+			call += "r_" + name + " = ";
+		}
+		call += name + "(" + args + ");\n";
+		// the events after it ask about an enemy
+		if (name == "clearEnemy") {
+			call += "\tsetEnemy(target);\n";
+		}
+		if (std::find(LAST_EVENTS.begin(), LAST_EVENTS.end(), name) != LAST_EVENTS.end()) {
+			continue;
+		}
+		calls += call;
+	}
+	for (const std::string& name : LAST_EVENTS) {
+		for (const EventRow& row : DocumentedTable()) {
+			if (name == row.name) {
+				std::string args;
+				for (const auto& [event, text] : EventArguments()) {
+					if (name == event) {
+						args = text;
+					}
+				}
+				last += std::string("\t") + (row.result != 0 ? "r_" + name + " = " : "") + name + "(" + args + ");\n";
+			}
+		}
+	}
+	return decls + "object monster_test_every : monster_test {\n" + fields +
+	       "\tentity\ttarget;\n\tfloat\tdone;\n\tvoid\tstate_idle();\n};\n"
+	       "void monster_test_every::state_idle() {\n\tsetEnemy(target);\n" +
+	       calls + "\tdone = 1;\n" + last + "\twhile (1) {\n\t\tsys.waitFrame();\n\t}\n}\n";
+}
+
+namespace {
 
 std::string Format(const char* f) {
 	return f != nullptr ? f : "";
@@ -693,6 +845,62 @@ TEST_F(EventsTest, CinematicsPlayInOrderAndTheMonsterHidesAfterTheLast) {
 	const std::vector<int> expected = {1, 2, 0};
 	EXPECT_EQ(seen, expected);
 	EXPECT_TRUE(m->IsHidden());
+}
+
+// One generated script calls every event a script can name, each once, in the table's order with those that end
+// the monster's life last; its results are read back.
+TEST_F(EventsTest, AGeneratedScriptCallsEveryEvent) {
+	kuEventMonster* m = Monster("every", {{"scriptobject", "monster_test_every"}});
+	kuEventMonster* victim = Monster("victim", {{"team", "2"}});
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	victim->GetPhysics()->SetOrigin(kuVec3(300, 0, 0));
+	victim->Present();
+	unsigned char* target = m->scriptObject.GetVariable("target", etype_entity);
+	ASSERT_NE(target, nullptr);
+	const int number = victim->entityNumber + 1;
+	memcpy(target, &number, sizeof(number));
+	std::string error;
+	for (int i = 0; i < 3 && Var(m, "done") == 0.0f; i++) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		error = ErrorOf([&] { m->Think(); });
+	}
+	ASSERT_EQ(Var(m, "done"), 1.0f) << error << testCommon.prints;
+	EXPECT_EQ(error, "");
+	EXPECT_EQ(m->thinkFlags & TF_THINK, 0) << "it stopped thinking";
+	// thinking again, its script goes on to the launch the body has no joint for
+	m->BecomeActive(TF_THINK);
+	gameLocal.time += 16;
+	gameLocal.slowTimeGroup.time = gameLocal.time;
+	error = ErrorOf([&] { m->Think(); });
+	EXPECT_NE(error.find("Unknown joint 'pistol' on monster_test"), std::string::npos) << error;
+	kuEvent::ServiceEvents();
+	const auto entityVar = [&](const char* name) {
+		int n = -1;
+		const unsigned char* v = m->scriptObject.GetVariable(name, etype_entity);
+		if (v != nullptr) {
+			memcpy(&n, v, sizeof(n));
+		}
+		return n;
+	};
+	const struct {
+		const char* var;
+		float value;
+	} floats[] = {
+	    {"r_getHealth", 42.0f},    {"r_getTurnRate", 360.0f},
+	    {"r_getCurrentYaw", 0.0f}, {"r_numSmokeEmitters", 0},
+	    {"r_enemyRange", 300.0f},  {"r_enemyRange2D", 300.0f},
+	    {"r_canSee", 1.0f},        {"r_travelDistanceBetweenPoints", 50.0f},
+	};
+	for (const auto& f : floats) {
+		EXPECT_NEAR(Var(m, f.var), f.value, 0.01f) << f.var;
+	}
+	EXPECT_EQ(entityVar("r_getEnemy"), number);
+	EXPECT_EQ(entityVar("r_getTalkTarget"), number);
+	EXPECT_EQ(entityVar("r_findActorsInBounds"), number);
+	EXPECT_EQ(m->talkState, TALK_OK);
+	EXPECT_EQ(m->move.moveType, MOVETYPE_DEAD) << "the kill came last";
 }
 
 // ---- look and focus
