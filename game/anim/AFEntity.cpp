@@ -31,11 +31,6 @@ void LinkCombatModel(kuEntity* ent, kuClipModel* combatModel) {
 	if (ent->IsHidden() || combatModel == nullptr) {
 		return;
 	}
-	// an entity not yet presented has no model to hit: a clip model with no shape would be taken for the world's
-	if (ent->GetModelDefHandle() == -1 && !combatModel->IsRenderModel()) {
-		combatModel->Unlink();
-		return;
-	}
 	const renderEntity_s* re = ent->GetRenderEntity();
 	combatModel->Link(gameLocal.clip, ent, 0, re->origin, re->axis, ent->GetModelDefHandle());
 }
