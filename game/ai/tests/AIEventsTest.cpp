@@ -1195,3 +1195,40 @@ TEST_F(EventsTest, AHomingLaunchGivesTheMissileTheEnemyAndItsPositionToSeek) {
 }
 
 }  // namespace
+namespace {
+
+// A ragdoll started where the monster stands falls under its weight from the first step, whether or not it takes
+// the animation's velocity, and comes to rest once down.
+TEST_F(EventsTest, AStartedRagdollFallsFromWhereTheMonsterStood) {
+	for (const char* velocityTime : {"0", "100"}) {
+		SCOPED_TRACE(velocityTime);
+		const std::string name = std::string("faller") + velocityTime;
+		kuEventMonster* m = Monster(name.c_str(), {{"ragdoll", "actor_test"}, {"velocityTime", velocityTime}});
+		m->GetPhysics()->SetOrigin(vec3_origin);
+		m->Present();
+		const jointHandle_t head = m->GetAnimator()->GetJointHandle("head");
+		kuVec3 standing, now;
+		kuMat3 axis;
+		m->GetJointWorldTransform(head, gameLocal.time, standing, axis);
+		ASSERT_TRUE(m->StartRagdoll());
+		const kuPhysics* figure = m->GetPhysics();
+		const float start = figure->GetOrigin().z;
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		m->Think();
+		EXPECT_LT(figure->GetOrigin().z, start) << "the first step falls";
+		EXPECT_FALSE(figure->IsAtRest());
+		for (int i = 0; i < 60 && !figure->IsAtRest(); i++) {
+			gameLocal.previousTime = gameLocal.time;
+			gameLocal.time += 16;
+			gameLocal.slowTimeGroup.time = gameLocal.time;
+			m->Think();
+		}
+		m->GetJointWorldTransform(head, gameLocal.time, now, axis);
+		EXPECT_LT(now.z, standing.z - 50.0f) << "the head has come down with the body";
+		EXPECT_TRUE(figure->IsAtRest()) << "and lies still";
+	}
+}
+
+}  // namespace
