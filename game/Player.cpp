@@ -235,6 +235,8 @@ void kuPlayer::Spawn() {
 		gameLocal.Error("Script object '%s' not found on entity '%s'.", scriptObjectName, name.c_str());
 	}
 	LinkScriptVariables();
+	// monsters' traces and projectiles hit the posed model, linked each tick once presented
+	SetCombatModel();
 
 	// the flashlight's world model is set up by its definition when the flashlight is first placed, on the game
 	// thread, which may not parse a declaration: a client only gets there from the host's snapshots

@@ -206,6 +206,10 @@ void kuPlayer::Think() {
 		Present();
 	}
 	if (!g_stopTime.GetBool()) {
+		// a player whose model is not in the world has nothing to hit: a combat model without a shape is not linked
+		if (GetModelDefHandle() != -1) {
+			LinkCombat();
+		}
 		playerView.CalculateShake();
 	}
 	if (common->IsMultiplayer()) {

@@ -37,10 +37,12 @@ def num(v):
 
 
 class World:
-    def __init__(self, boxes, doors=()):
-        # boxes: (mins, maxs, flags); doors: indices of boxes that are cluster portals
+    def __init__(self, boxes, doors=(), on_floor=False):
+        # boxes: (mins, maxs, flags); doors: indices of boxes that are cluster portals; on_floor puts the ends of
+        # the reachabilities on the boxes' floors, where a walking monster's path can reach them
         self.boxes = boxes
         self.doors = set(doors)
+        self.on_floor = on_floor
         self.planes = []
         self.vertices = [(0, 0, 0)]
         self.edges = [(0, 0)]
@@ -204,8 +206,12 @@ class World:
             out.append('\t%d ( %d %d %d %d %d %d ) %d {\n' % (i + 1, flags, contents, first, count, cluster, number,
                                                                 len(reach) + (1 if special and i == 0 else 0)))
             c = [(a + b) / 2 for a, b in zip(self.boxes[i][0], self.boxes[i][1])]
+            if self.on_floor:
+                c[2] = self.boxes[i][0][2]
             for travel, j in reach:
                 d = [(a + b) / 2 for a, b in zip(self.boxes[j][0], self.boxes[j][1])]
+                if self.on_floor:
+                    d[2] = self.boxes[j][0][2]
                 out.append('\t\t%d %d (%s) (%s) 0 %d\n' % (travel, j + 1, ' '.join(num(x) for x in c),
                                                          ' '.join(num(x) for x in d), 10 if travel == TRAVEL_WALK else 40))
             if special and i == 0:
@@ -273,7 +279,7 @@ NAV_MAP = """Version 2
 """
 
 
-def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF):
+def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF, on_floor=False):
     """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas."""
     d = NAV_DOOR
     boxes, doors = [], []
@@ -284,7 +290,7 @@ def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF):
         if i + 1 < rooms:
             doors.append(len(boxes))
             boxes.append(box(x1, -d, -h, x1 + 2 * d, d, h))
-    return World(boxes, doors=doors)
+    return World(boxes, doors=doors, on_floor=on_floor)
 
 
 def write_if_changed(path, text):
@@ -329,9 +335,12 @@ def write_map(base):
     for name, rooms, width, half in (('navtest', NAV_ROOMS, NAV_WIDTH, NAV_HALF), ('testbox', 2, 256, 128),
                                      ('mp/testdm', 1, 512, 128), ('rooms', 4, 256, 96)):
         crc = geometry_crc(open(os.path.join(folder, name + '.map')).read())
-        write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half).text(crc=crc))
+        # the fights on testbox walk from room to room
+        floor = name == 'testbox'
+        write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half, floor).text(crc=crc))
         write_if_changed(os.path.join(folder, name + '.aas96'),
-                         nav_world(rooms, width, half).text(crc=crc, extension='aas96', bbox='(-24 -24 0)-(24 24 82)'))
+                         nav_world(rooms, width, half, floor).text(crc=crc, extension='aas96',
+                                                                   bbox='(-24 -24 0)-(24 24 82)'))
 
 
 def main():

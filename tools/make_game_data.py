@@ -46,6 +46,7 @@ MATERIAL = "_white"
 # what the compiled worlds draw with: lit by the maps' lights
 FLOOR = "textures/vork/floor"
 WALL_MATERIAL = "textures/vork/wall"
+HITBOX_MATERIAL = "textures/vork/player_hitbox"
 
 # The events scripts call: name, argument format, return letter and parameter names, in the game's order.
 # Argument letters: d integer, f float, v vector, s string, e entity, E entity or none; no return letter is void.
@@ -492,6 +493,18 @@ itemHighlightShell
 
 WORLD_MATERIALS = """// The sample worlds' surfaces, lit by their maps' lights.
 
+// What shots hit of a player's body: drawn so that it stays in the posed model, adding nothing to the picture and
+// casting no shadow.
+textures/vork/player_hitbox
+{
+	collision
+	noShadows
+	{
+		blend	gl_zero, gl_one
+		map		_white
+	}
+}
+
 textures/vork/floor
 {
 	diffusemap	textures/vork/floor
@@ -752,11 +765,15 @@ def main(argv):
 
 def player_mesh():
     """The players' body: the md5 generator's model in the world's materials, with a chest joint for the
-    flashlight."""
+    flashlight, and a box standing on the origin joint that shots hit in its stead (the model's own surfaces are
+    a crumpled sheet a shot mostly passes)."""
     text = make_md5.model_text().replace("textures/test/lit", WALL_MATERIAL).replace("textures/test/second", FLOOR)
     hand = '\t"Hand_L"\t1 ( 12 0 40 ) ( 0.1 0.2 0.3 )'
-    assert hand in text and "numJoints 5" in text
-    return text.replace("numJoints 5", "numJoints 6").replace(hand, hand + '\n\t"Chest"\t2 ( 4 0 50 ) ( 0 0 0 )')
+    assert hand in text and "numJoints 5" in text and "numMeshes 2" in text
+    text = text.replace("numJoints 5", "numJoints 6").replace(hand, hand + '\n\t"Chest"\t2 ( 4 0 50 ) ( 0 0 0 )')
+    verts, tris, weights = make_md5.boxes([(0, (-12, -12, 2), (12, 12, 68))])
+    hitbox = "\n".join(make_md5.mesh_text(HITBOX_MATERIAL, verts, tris, weights, None)) + "\n"
+    return text.replace("numMeshes 2", "numMeshes 3") + "\n" + hitbox
 
 
 if __name__ == "__main__":

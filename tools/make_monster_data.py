@@ -4,15 +4,24 @@ walking monster and its flying twin, monsters of a second team and rank, a range
 ("projectile_test"), melee and damage definitions and a combat node ("def/monster_test.def"), their script object
 ("script/monster_test.script": the monster variables the game links, an idle and a killed state), monsters with
 joint smoke, chatter and cinematics, a thrower with its crate, the fighters of the box map's scripted fights and
-their script objects, their smoke ("particles/monster_test.prt"), their muzzle flash's light
-("materials/monster_test.mtr"), their chatter ("sound/monster_test.sndshd" and
-its wave) and the body's skin picture ("textures/actor_test/skin.tga", a flat rust red).
+their script objects, their smoke ("particles/monster_test.prt"), their muzzle flash's light and the fighter's
+skin ("materials/monster_test.mtr"), their chatter ("sound/monster_test.sndshd" and
+its wave), the body's skin picture ("textures/actor_test/skin.tga", a flat rust red) and the fighter's body
+("models/monster_test/fighter.md5mesh": the test body's skeleton with boxes that show from every side, standing
+and as a fallen ragdoll) with its ragdoll ("af/monster_test_fighter.af", one that topples).
 
     tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
 """
 import os
 import struct
 import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "models"))
+
+import make_actor_data  # noqa: E402
+import make_md5  # noqa: E402
 
 DEFS = """// the test monsters: made by tools/make_monster_data.py
 // the test actor's body with a stance during which the monster does not turn
@@ -105,13 +114,25 @@ entityDef moveable_test_crate {
 	"health"			"0"
 }
 
+// the test body with one that shows: the fights' screenshots see it stand, walk and fall
+model monster_test_fighter {
+	inherit monster_test
+	mesh models/monster_test/fighter.md5mesh
+	// a mesh puts every joint back on the whole body: the legs carry the walk's motion again
+	channel torso ( spine flash )
+	channel legs ( origin hips )
+	channel head ( head )
+	channel eyelids ( eye_l eye_r )
+}
+
 // the scripted fight on the box map: wakes on sight, chatters only in combat, follows its enemy with its head,
 // walks to an attack position, fires and falls into the test actor's ragdoll
 entityDef monster_test_fighter {
 	"inherit"			"monster_test_ranged"
+	"model"				"monster_test_fighter"
 	"scriptobject"		"monster_test_fighter"
 	"def_projectile"	"projectile_test_hitting"
-	"ragdoll"			"actor_test"
+	"ragdoll"			"monster_test_fighter"
 	"look_joint head"	"1 1 0"
 	"no_idle_chatter"	"1"
 	"snd_chatter_combat"	"monster_test_chatter"
@@ -322,6 +343,7 @@ scriptEvent float becomeRagdoll();
 scriptEvent float getCurrentYaw();
 scriptEvent float getJointHandle(string name);
 scriptEvent vector getJointAngle(float joint);
+scriptEvent vector getJointPos(float joint);
 scriptEvent entity vessra_ChooseObjectToThrow(vector mins, vector maxs, float speed, float minDist, float offset);
 scriptEvent void vessra_ThrowObjectAtEnemy(entity ent, float speed);
 
@@ -425,9 +447,14 @@ void monster_test_fighter::state_combat() {
 	}
 }
 
-// asking for the ragdoll again only answers whether it is one
+// asking for the ragdoll again only answers whether it is one; the body has fallen two seconds later
 void monster_test_fighter::state_Killed() {
+	vector head;
+
 	sys.println("fight: " + getName() + " runs state_Killed, a ragdoll: " + becomeRagdoll());
+	sys.wait(2);
+	head = getJointPos(getJointHandle("head"));
+	sys.println("fight: " + getName() + " lies with its head at height " + head_z);
 }
 
 // picks a loose object in reach that can fly at its enemy, and hurls it
@@ -525,13 +552,20 @@ particle monster_test/smoke {
 """
 
 
-MATERIALS = """// the test monsters' lights: made by tools/make_monster_data.py
+MATERIALS = """// the test monsters' lights and the fighter's body: made by tools/make_monster_data.py
 lights/monster_test_flash
 {
 	{
 		map	_white
 		colored
 	}
+}
+
+// the skin's colour; its boxes cast no shadow, which would fill the software-drawn screen for nothing
+textures/monster_test/fighter
+{
+	noShadows
+	diffusemap	textures/actor_test/skin
 }
 """
 
@@ -557,6 +591,84 @@ def skin_tga():
     return header + bytes([40, 60, 170]) * 64  # blue, green, red
 
 
+def fighter_mesh():
+    """The test body's joints, the legs, hips, spine and head each carrying a closed box that shows from every side,
+    standing and as a fallen ragdoll."""
+    joints = make_actor_data.BODY
+    out = ["MD5Version 10", 'commandline "made by make_monster_data.py"', "", "numJoints %d" % len(joints),
+           "numMeshes 1", "", "joints {"]
+    for name, parent, pos in joints:
+        out.append('\t"%s"\t%d ( %g %g %g ) ( 0 0 0 )' % ((name, parent) + pos))
+    out += ["}", ""]
+    handle = {name: j for j, (name, _, _) in enumerate(joints)}
+    verts, tris, weights = make_md5.boxes([(handle["origin"], (-5, -5, 0), (5, 5, 28)),
+                                           (handle["hips"], (-7, -7, -4), (7, 7, 8)),
+                                           (handle["spine"], (-8, -8, -8), (8, 8, 8)),
+                                           (handle["head"], (-5, -5, -4), (5, 5, 6))])
+    out += make_md5.mesh_text("textures/monster_test/fighter", verts, tris, weights, None)
+    return "\n".join(out) + "\n"
+
+
+# The fighter's ragdoll: the test actor's, but with a narrow pelvis and the torso and head leaning out over the
+# front of it, so that the figure topples rather than standing as a stack of blocks.
+FIGHTER_AF = """// the fighter's ragdoll: made by tools/make_monster_data.py
+articulatedFigure monster_test_fighter {
+	settings {
+		model "monster_test_fighter"
+		friction 0.01, 0.01, 0.8
+		totalMass 60
+		contents corpse
+		clipMask solid, corpse
+		selfCollision 0
+	}
+	body "pelvis" {
+		joint "origin"
+		mod orientation
+		model box( ( -3, -8, -8 ), ( 3, 8, 8 ) )
+		origin joint( "hips" )
+		density 0.2
+		contents corpse
+		clipMask solid, corpse
+		containedjoints "origin hips"
+	}
+	body "torso" {
+		joint "spine"
+		mod orientation
+		model box( ( 0, -6, -8 ), ( 16, 6, 8 ) )
+		origin joint( "spine" )
+		density 0.4
+		contents corpse
+		clipMask solid, corpse
+		containedjoints "spine flash"
+	}
+	body "head" {
+		joint "head"
+		mod orientation
+		model box( ( 4, -4, -4 ), ( 12, 4, 4 ) )
+		origin joint( "head" )
+		density 0.4
+		contents corpse
+		clipMask solid, corpse
+		containedjoints "*head"
+	}
+	ballAndSocketJoint "waist" {
+		body1 "torso"
+		body2 "pelvis"
+		anchor joint( "spine" )
+		conelimit ( 0, 0, 1 ), 30, ( 0, 0, 1 )
+		friction 0.1
+	}
+	ballAndSocketJoint "neck" {
+		body1 "head"
+		body2 "torso"
+		anchor joint( "head" )
+		conelimit ( 0, 0, 1 ), 30, ( 0, 0, 1 )
+		friction 0.1
+	}
+}
+"""
+
+
 def write(base, rel, text):
     path = os.path.join(base, rel)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -574,6 +686,8 @@ def main():
     write(base, "particles/monster_test.prt", PARTICLES)
     write(base, "materials/monster_test.mtr", MATERIALS)
     write(base, "sound/monster_test.sndshd", SOUNDS)
+    write(base, "models/monster_test/fighter.md5mesh", fighter_mesh())
+    write(base, "af/monster_test_fighter.af", FIGHTER_AF)
     path = os.path.join(base, "sound", "monster_test", "chatter.wav")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:

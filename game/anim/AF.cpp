@@ -524,10 +524,12 @@ void kuAF::StartFromCurrentPose(int inheritVelocityTime) {
 	if (!IsLoaded()) {
 		return;
 	}
+	// from rest, so that waking the figure gives its first step its weight: a figure that never rested would
+	// start without gravity, find itself still and rest where it stood
+	physicsObj.PutToRest();
 	if (inheritVelocityTime <= 0) {
 		SetupPose(self, gameLocal.time);
 	} else {
-		physicsObj.PutToRest();
 		SetupPose(self, gameLocal.time - inheritVelocityTime);
 		ChangePose(self, gameLocal.time);
 	}

@@ -3,7 +3,8 @@
 // waits for those lines (and for the engine's own damage and sound prints)
 // rather than for any time: the game runs on its own clock, one tick a frame.
 // The scripted fighter waits after each step until the cvar "fight_go" names
-// it, so each screenshot is taken while that step holds.
+// it, so each screenshot is taken while that step holds. The world is drawn
+// only for the screenshots, which keeps a run short.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -53,7 +54,7 @@ protected:
 		const std::string line =
 		    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 "
 		    "+set com_fixedTic 1 +set com_smp 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
-		    "+set g_debugDamage 1 " +
+		    "+set g_debugDamage 1 +set r_skipRender 1 " +
 		    (settings.empty() ? "" : settings + " ") + "+devmap game/testbox";
 		pid = kuStartProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), fifo, {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 		ASSERT_GT(pid, 0);
@@ -95,9 +96,9 @@ protected:
 		return strtof(Out().c_str() + at, nullptr);
 	}
 
-	// A screenshot of the window now; empty when none is whole within the bound.
+	// A screenshot of the window now, the world drawn for it alone; empty when none is whole within the bound.
 	std::string Shot(const std::string& name) {
-		Command("screenshot " + name);
+		Command("set r_skipRender 0\nwait 1\nscreenshot " + name + "\nset r_skipRender 1");
 		const std::string path = SaveBase() + "/" + name;
 		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
 			const std::string tga = kuReadWholeFile(path);
@@ -131,6 +132,26 @@ protected:
 // Pixels that differ over the whole of two screenshots.
 int Changed(const std::string& a, const std::string& b) {
 	return kuChangedPixels(a, b, 0, 639, 0, 479);
+}
+
+// Pixels within columns x0..x1 and rows y0..y1 (counted from the top) of a screenshot that are neither the
+// wall's bricks (light, red over green over blue) nor its grey mortar: what stands before the wall.
+int BeforeTheWall(const std::string& shot, int x0, int x1, int y0, int y1) {
+	if (shot.size() != 18u + 640 * 480 * 3) {
+		return -1;
+	}
+	int n = 0;
+	for (int y = y0; y <= y1; y++) {
+		for (int x = x0; x <= x1; x++) {
+			const size_t at = 18 + (static_cast<size_t>(479 - y) * 640 + x) * 3;
+			const int b = static_cast<unsigned char>(shot[at]), g = static_cast<unsigned char>(shot[at + 1]),
+			          r = static_cast<unsigned char>(shot[at + 2]);
+			const bool brick = r > 150 && g > 120 && b > 90 && r >= g && g >= b;
+			const bool mortar = std::abs(r - g) < 25 && std::abs(g - b) < 25;
+			n += !brick && !mortar;
+		}
+	}
+	return n;
 }
 
 float YawDiff(float a, float b) {
@@ -172,15 +193,17 @@ TEST_F(MonsterFightProcessTest, AScriptedMonsterWakesChattersLooksMovesFiresIsHu
 	Command("set fight_go look");
 	const float moved = NumberAfter("fight: imp moved ", at);
 	EXPECT_GT(moved, 32.0f) << Out();
+	// it got there and stopped (status 0) well within the script's ten seconds
+	EXPECT_EQ(NumberAfter(" to its attack position, status ", at), 0.0f) << Out();
 	ASSERT_NE(WaitFor("fight: imp step move", at), std::string::npos) << Out();
 	const std::string move = Shot("move.tga");
 	EXPECT_GT(Changed(look, move), 200) << "it stands somewhere else";
 
 	Command("set fight_go move");
-	// the projectile it launched (whether the test player's thin body stops it is not this test's business:
-	// the duel below shows projectiles that hit)
+	// the projectile it launched hits the player's model and hurts it
 	ASSERT_NE((at = WaitFor("fight: imp fires kuProjectile_projectile_test_hitting_", at)), std::string::npos) << Out();
 	ASSERT_NE((at = WaitFor(" at player1", at)), std::string::npos) << Out();
+	EXPECT_NE(WaitFor("damage type:damage_test", at), std::string::npos) << "the player is hit: " << Out();
 	ASSERT_NE(WaitFor("fight: imp step fire", at), std::string::npos) << Out();
 	const std::string fire = Shot("fire.tga");
 
@@ -192,9 +215,16 @@ TEST_F(MonsterFightProcessTest, AScriptedMonsterWakesChattersLooksMovesFiresIsHu
 
 	Command("damage imp 100");
 	EXPECT_EQ(NumberAfter("fight: imp runs state_Killed, a ragdoll: ", at), 1.0f) << Out();
-	// no debug lines for the dead: only its thin body shows
+	// two seconds of the game's clock later its head is within 24 of the floor (128 below the room's middle);
+	// standing, it was 60 above it
+	EXPECT_LT(NumberAfter("fight: imp lies with its head at height ", at), -128.0f + 24.0f) << Out();
+	// no debug lines for the dead: only its body shows
 	const std::string dead = Shot("dead.tga");
 	EXPECT_GT(Changed(empty, dead), 10) << "the body lies in view";
+	// standing, its body hides the wall above the floor; fallen, it lies below that (the hit has moved the view
+	// since the empty shot, so the dead body is measured against the wall itself)
+	EXPECT_GT(BeforeTheWall(hurt, 240, 400, 200, 300), 200) << "it stands";
+	EXPECT_LT(BeforeTheWall(dead, 240, 400, 200, 300), 20) << "it has fallen";
 	Command("listMonsters");
 	EXPECT_NE(WaitFor("imp                  monster_test_fighter::state_Killed", at), std::string::npos) << Out();
 	for (const std::string* s : {&wake, &look, &move, &fire, &hurt, &dead}) {

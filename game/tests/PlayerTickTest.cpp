@@ -3,15 +3,18 @@
 // and turn flags; eye height; the clip model; the script's conditions; the
 // distance a second of input covers; impulses once per sequence and the map
 // restriction; view-angle limits in no-clip, on a mounted object, dead and in
-// a cinematic; and no-clip flight.
+// a cinematic; no-clip flight; and shots against the posed model.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "game/Misc.h"
 #include "game/Weapon.h"
 #include "game/tests/support/MoveGame.h"
+#include "renderer/models/Model_local.h"
 
 namespace {
 
@@ -171,6 +174,108 @@ TEST_F(PlayerTickTest, TheClipModelFollowsThePlayersState) {
 	EXPECT_EQ(trm->type, TRMSHAPE_CYLINDER);
 	EXPECT_EQ(trm->numVerts, 16) << "eight sides";
 	EXPECT_EQ(Phys().GetOrigin(), origin);
+}
+
+// A render world in which every model added to it is a standing body, 32 wide and 68 high, at its entity's
+// origin: what a trace meets of it is that box. Its handles start above those of the world it stands in for,
+// whose entities keep theirs.
+class BodyWorld : public kuRoomWorld {
+public:
+	static const int FIRST = 1000;
+	std::vector<renderEntity_s> defs;
+
+	static kuBounds Body() { return kuBounds(kuVec3(-16, -16, 0), kuVec3(16, 16, 68)); }
+	int AddEntityDef(const renderEntity_s* re) override {
+		defs.push_back(*re);
+		defs.back().bounds = Body();
+		return FIRST + static_cast<int>(defs.size()) - 1;
+	}
+	void UpdateEntityDef(int handle, const renderEntity_s* re) override {
+		if (handle >= FIRST && handle - FIRST < static_cast<int>(defs.size())) {
+			defs[handle - FIRST] = *re;
+			defs[handle - FIRST].bounds = Body();
+		}
+	}
+	const renderEntity_s* GetRenderEntity(int handle) const override {
+		return handle >= FIRST && handle - FIRST < static_cast<int>(defs.size()) ? &defs[handle - FIRST] : nullptr;
+	}
+	bool ModelTrace(modelTrace_s& trace, int handle, const kuVec3& start, const kuVec3& end,
+	                const float) const override {
+		memset(&trace, 0, sizeof(trace));
+		trace.fraction = 1.0f;
+		const renderEntity_s* re = GetRenderEntity(handle);
+		float scale = 0.0f;
+		if (re == nullptr ||
+		    !kuBounds(re->origin + Body()[0], re->origin + Body()[1]).RayIntersection(start, end - start, scale) ||
+		    scale > 1.0f) {
+			return false;
+		}
+		trace.fraction = scale;
+		trace.point = start + (end - start) * scale;
+		trace.normal = kuVec3(1, 0, 0);
+		trace.entity = re;
+		return true;
+	}
+};
+
+// A monster's shot (solid and render models, the player's own box left out) hits the model the player shows,
+// wherever the player has gone, and passes where there is none or while the player is hidden.
+TEST_F(PlayerTickTest, AShotHitsThePlayersPosedModel) {
+	BodyWorld bodies;
+	bodies.rooms = room.rooms;
+	bodies.portalSky = room.portalSky;
+	bodies.areaPortals = room.areaPortals;
+	kuRenderWorld* const drawn = gameLocal.gameRenderWorld;
+	gameLocal.gameRenderWorld = &bodies;
+	kuRenderModelStatic model;
+	model.InitEmpty("body");
+	Player()->GetRenderEntity()->hModel = &model;
+	Player()->UpdateVisuals();
+	Place(kuVec3(0, -96, 0));
+	const kuVec3 at = Phys().GetOrigin();
+	const int shot = CONTENTS_SOLID | CONTENTS_RENDERMODEL;
+	const struct {
+		const char* what;
+		kuVec3 from, to;
+		bool hidden;
+		bool hit;
+	} cases[] = {
+	    {"at the chest", kuVec3(60, 0, 40), kuVec3(-60, 0, 40), false, true},
+	    {"at the knees from the side", kuVec3(0, 60, 10), kuVec3(0, -60, 10), false, true},
+	    {"over the head", kuVec3(60, 0, 80), kuVec3(-60, 0, 80), false, false},
+	    {"beside it", kuVec3(60, 24, 40), kuVec3(-60, 24, 40), false, false},
+	    {"at the chest while hidden", kuVec3(60, 0, 40), kuVec3(-60, 0, 40), true, false},
+	    {"at the chest shown again", kuVec3(60, 0, 40), kuVec3(-60, 0, 40), false, true},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		if (c.hidden != Player()->IsHidden()) {
+			c.hidden ? Player()->Hide() : Player()->Show();
+		}
+		Run(1);
+		trace_s tr;
+		gameLocal.clip.Translation(tr, at + c.from, at + c.to, nullptr, mat3_identity, shot, nullptr);
+		EXPECT_EQ(tr.fraction < 1.0f && tr.contact.entityNum == Player()->entityNumber, c.hit)
+		    << tr.fraction << " entity " << tr.contact.entityNum;
+		if (c.hit) {
+			kuVec3 back = c.from - c.to;
+			back.Normalize();
+			EXPECT_NEAR((tr.endPos - at) * back, 16.0f, 0.5f) << "on the body's side";
+		}
+	}
+	// the model goes where the player goes
+	Place(at + kuVec3(-64, 0, 0));
+	trace_s tr;
+	gameLocal.clip.Translation(tr, at + kuVec3(-4, 60, 40), at + kuVec3(-4, -60, 40), nullptr, mat3_identity, shot,
+	                           nullptr);
+	EXPECT_NE(tr.contact.entityNum, Player()->entityNumber) << "the model moved with the player";
+	gameLocal.clip.Translation(tr, at + kuVec3(-64, 60, 40), at + kuVec3(-64, -60, 40), nullptr, mat3_identity, shot,
+	                           nullptr);
+	EXPECT_EQ(tr.contact.entityNum, Player()->entityNumber);
+
+	Player()->FreeModelDef();
+	Player()->GetRenderEntity()->hModel = nullptr;
+	gameLocal.gameRenderWorld = drawn;
 }
 
 TEST_F(PlayerTickTest, ConditionsFollowTheMovesOnTheGround) {

@@ -53,6 +53,36 @@ def grid():
     return verts, tris
 
 
+def boxes(parts):
+    """Closed boxes, each bound rigidly to one joint: parts are (joint, mins, maxs) with the corners in the joint's
+    space (its frame unturned). Returns verts, tris and weights for mesh_text; every face's front is outside,
+    the front of a triangle (a, b, c) being the side (a - b) x (c - b) points to, as traces and drawing take it."""
+    verts, tris, weights = [], [], []
+    for joint, lo, hi in parts:
+        centre = [(lo[k] + hi[k]) / 2 for k in range(3)]
+        for axis in range(3):
+            u, v = (axis + 1) % 3, (axis + 2) % 3
+            for side in (lo, hi):
+                first = len(verts)
+                corners = []
+                for k in range(4):
+                    c = [0.0, 0.0, 0.0]
+                    c[axis] = side[axis]
+                    c[u] = (hi if k in (1, 2) else lo)[u]
+                    c[v] = (hi if k >= 2 else lo)[v]
+                    corners.append(c)
+                    verts.append((k % 2, k // 2))
+                    weights.append([(joint, 1.0, tuple(c))])
+                a, b, c = corners[0], corners[1], corners[2]
+                ab = [a[k] - b[k] for k in range(3)]
+                cb = [c[k] - b[k] for k in range(3)]
+                n = (ab[1] * cb[2] - ab[2] * cb[1], ab[2] * cb[0] - ab[0] * cb[2], ab[0] * cb[1] - ab[1] * cb[0])
+                out = sum(n[k] * (a[k] - centre[k]) for k in range(3)) > 0
+                quad = [(0, 1, 2), (0, 2, 3)] if out else [(0, 2, 1), (0, 3, 2)]
+                tris += [(first + i, first + j, first + k) for i, j, k in quad]
+    return verts, tris, weights
+
+
 def mesh_text(shader, verts, tris, weights, damage):
     out = ["mesh {", '\tname "%s"' % shader.split("/")[-1], '\tshader "%s"' % shader, ""]
     nverts = -3 if damage == "negative_verts" else len(verts)

@@ -1,8 +1,11 @@
 // The monster's script events against a table written out apart from the code (name, argument format, result
 // and handler of every row, in order); the results and errors of events over tables of cases; joint smoke from
-// spawn keys, the emitter and chatter rules and their refusals; head alignment; the object thrower's throw.
+// spawn keys, the emitter and chatter rules and their refusals; head alignment, and the head and eyes frame by
+// frame against tools/monster_look_model.py; the object thrower's throw.
 
+#include <algorithm>
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,7 @@
 #include "game/Moveable.h"
 #include "game/Projectile.h"
 #include "game/ai/AI.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/MonsterData.h"
@@ -23,9 +27,12 @@ const char* ActorTestDefs() {
 	       "\"velocity\" \"300 0 0\" \"fuse\" \"5\" }\n";
 }
 
+std::string EveryEventScript(const std::string& declared);
+
 const char* ActorTestScript() {
 	static std::string text;
 	text = kuMonsterTestScript();
+	text += EveryEventScript(text);
 	return text.c_str();
 }
 
@@ -36,6 +43,8 @@ public:
 	using kuAI::AI_ENEMY_VISIBLE;
 	using kuAI::alignHeadTime;
 	using kuAI::currentCinematic;
+	using kuAI::currentFocusPos;
+	using kuAI::currentYaw;
 	using kuAI::destLookAngles;
 	using kuAI::eyeAngles;
 	using kuAI::focusEntity;
@@ -43,6 +52,8 @@ public:
 	using kuAI::forceAlignHeadTime;
 	using kuAI::ignoreObstacles;
 	using kuAI::lookAngles;
+	using kuAI::lookMax;
+	using kuAI::lookMin;
 	using kuAI::move;
 	using kuAI::particles;
 	using kuAI::talkState;
@@ -211,6 +222,154 @@ const std::vector<EventRow>& DocumentedTable() {
 }
 
 #undef ROW
+
+std::string ScriptType(char c) {
+	switch (c) {
+		case 's':
+			return "string";
+		case 'v':
+			return "vector";
+		case 'e':
+		case 'E':
+			return "entity";
+		case 0:
+			return "void";
+		default:
+			return "float";
+	}
+}
+
+// The arguments an event is called with where the plain ones by type (1, the target, '300 0 0', "") would not
+// do: names of joints, definitions and animations the test monster has.
+const std::vector<std::pair<const char*, const char*>>& EventArguments() {
+	static const std::vector<std::pair<const char*, const char*>> args = {
+	    {"muzzleFlash", "\"flash\""},
+	    {"createMissile", "\"flash\""},
+	    {"attackMissile", "\"flash\""},
+	    {"fireMissileAtTarget", "\"flash\", \"victim\""},
+	    {"launchMissile", "'0 0 40', '0 0 0'"},
+	    {"launchProjectile", "\"projectile_test\""},
+	    {"attackMelee", "\"melee_test\""},
+	    {"directDamage", "target, \"damage_test\""},
+	    {"radiusDamageFromJoint", "\"flash\", \"damage_test\""},
+	    {"attackBegin", "\"melee_test\""},
+	    {"meleeAttackToJoint", "\"flash\", \"melee_test\""},
+	    {"setHealth", "42"},
+	    {"turnTo", "30"},
+	    {"moveOutOfRange", "target, 400"},
+	    {"moveToAttackPosition", "target, \"range_attack\""},
+	    {"waitAction", "\"\""},
+	    {"getJumpVelocity", "'300 0 0', 300, 200"},
+	    {"setTalkState", "2"},
+	    {"predictEnemyPos", "0.5"},
+	    {"canHitEnemyFromAnim", "\"range_attack\""},
+	    {"canHitEnemyFromJoint", "\"flash\""},
+	    {"chargeAttack", "\"melee_test\""},
+	    {"testAnimMoveTowardEnemy", "\"walk\""},
+	    {"testAnimMove", "\"walk\""},
+	    {"testAnimAttack", "\"range_attack\""},
+	    {"setSmokeVisibility", "0, 1"},
+	    {"setMoveType", "0"},
+	    {"allowMovement", "1"},
+	    {"setFlySpeed", "150"},
+	    {"setFlyOffset", "24"},
+	    {"getClosestHiddenTarget", "\"monster_test\""},
+	    {"getRandomTarget", "\"monster_test\""},
+	    {"travelDistanceToPoint", "'0 400 0'"},
+	    {"travelDistanceBetweenPoints", "'0 0 0', '30 40 0'"},
+	    {"lookAt", "target, 2"},
+	    {"lookAtEnemy", "2"},
+	    {"setAngles", "'0 30 0'"},
+	    {"wakeOnFlashlight", "1"},
+	    {"kickObstacles", "$null_entity, 10"},
+	    {"setTurnRate", "45"},
+	    {"animTurn", "0"},
+	    {"allowHiddenMovement", "1"},
+	    {"triggerParticles", "\"flash\""},
+	    {"findActorsInBounds", "'250 -50 -50', '350 50 100'"},
+	    {"triggerFX", "\"flash\", \"\""},
+	    {"startEmitter", "\"puff\", \"flash\", \"monster_test/smoke.prt\""},
+	    {"getEmitter", "\"puff\""},
+	    {"stopEmitter", "\"puff\""},
+	};
+	return args;
+}
+
+// The events that end the monster's life go last, in this order (the last of them ends the frame's script), and
+// after them the one that fails on the test body, which has no "pistol" joint to fire from.
+const std::vector<std::string> LAST_EVENTS = {"becomeRagdoll", "kill", "stopThinking", "launchProjectile"};
+
+}  // namespace
+
+// The declarations of every event a script can name (the engine's own, in angle brackets, it cannot) that the
+// monster script does not declare already, and an object whose state calls them all, each result kept in a
+// variable named after its event, then sets "done".
+std::string EveryEventScript(const std::string& declared) {
+	std::string decls, fields, calls, last;
+	for (const EventRow& row : DocumentedTable()) {
+		const std::string name = row.name;
+		if (name[0] == '<') {
+			continue;
+		}
+		const std::string format = row.format != nullptr ? row.format : "";
+		if (declared.find(" " + name + "(") == std::string::npos) {
+			decls += "scriptEvent " + ScriptType(row.result) + " " + name + "(";
+			for (size_t i = 0; i < format.size(); i++) {
+				decls += (i > 0 ? ", " : "") + ScriptType(format[i]) + " a" + std::to_string(i);
+			}
+			decls += ");\n";
+		}
+		std::string args;
+		bool given = false;
+		for (const auto& [event, text] : EventArguments()) {
+			if (name == event) {
+				args = text;
+				given = true;
+			}
+		}
+		for (size_t i = 0; i < format.size() && !given; i++) {
+			const char c = format[i];
+			args += (i > 0 ? ", " : "") + std::string(c == 'e' || c == 'E' ? "target"
+			                                          : c == 'v'           ? "'300 0 0'"
+			                                          : c == 's'           ? "\"\""
+			                                                               : "1");
+		}
+		// waiting for a move returns at once only with no move under way
+		std::string call = name == "waitMove" ? "\tstopMove();\n\t" : "\t";
+		if (row.result != 0) {
+			fields += "\t" + ScriptType(row.result) + "\tr_" + name + ";\n";
+			call += "r_" + name + " = ";
+		}
+		call += name + "(" + args + ");\n";
+		// the events after it ask about an enemy
+		if (name == "clearEnemy") {
+			call += "\tsetEnemy(target);\n";
+		}
+		if (std::find(LAST_EVENTS.begin(), LAST_EVENTS.end(), name) != LAST_EVENTS.end()) {
+			continue;
+		}
+		calls += call;
+	}
+	for (const std::string& name : LAST_EVENTS) {
+		for (const EventRow& row : DocumentedTable()) {
+			if (name == row.name) {
+				std::string args;
+				for (const auto& [event, text] : EventArguments()) {
+					if (name == event) {
+						args = text;
+					}
+				}
+				last += std::string("\t") + (row.result != 0 ? "r_" + name + " = " : "") + name + "(" + args + ");\n";
+			}
+		}
+	}
+	return decls + "object monster_test_every : monster_test {\n" + fields +
+	       "\tentity\ttarget;\n\tfloat\tdone;\n\tvoid\tstate_idle();\n};\n"
+	       "void monster_test_every::state_idle() {\n\tsetEnemy(target);\n" +
+	       calls + "\tdone = 1;\n" + last + "\twhile (1) {\n\t\tsys.waitFrame();\n\t}\n}\n";
+}
+
+namespace {
 
 std::string Format(const char* f) {
 	return f != nullptr ? f : "";
@@ -688,6 +847,62 @@ TEST_F(EventsTest, CinematicsPlayInOrderAndTheMonsterHidesAfterTheLast) {
 	EXPECT_TRUE(m->IsHidden());
 }
 
+// One generated script calls every event a script can name, each once, in the table's order with those that end
+// the monster's life last; its results are read back.
+TEST_F(EventsTest, AGeneratedScriptCallsEveryEvent) {
+	kuEventMonster* m = Monster("every", {{"scriptobject", "monster_test_every"}});
+	kuEventMonster* victim = Monster("victim", {{"team", "2"}});
+	m->GetPhysics()->SetOrigin(vec3_origin);
+	victim->GetPhysics()->SetOrigin(kuVec3(300, 0, 0));
+	victim->Present();
+	unsigned char* target = m->scriptObject.GetVariable("target", etype_entity);
+	ASSERT_NE(target, nullptr);
+	const int number = victim->entityNumber + 1;
+	memcpy(target, &number, sizeof(number));
+	std::string error;
+	for (int i = 0; i < 3 && Var(m, "done") == 0.0f; i++) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		error = ErrorOf([&] { m->Think(); });
+	}
+	ASSERT_EQ(Var(m, "done"), 1.0f) << error << testCommon.prints;
+	EXPECT_EQ(error, "");
+	EXPECT_EQ(m->thinkFlags & TF_THINK, 0) << "it stopped thinking";
+	// thinking again, its script goes on to the launch the body has no joint for
+	m->BecomeActive(TF_THINK);
+	gameLocal.time += 16;
+	gameLocal.slowTimeGroup.time = gameLocal.time;
+	error = ErrorOf([&] { m->Think(); });
+	EXPECT_NE(error.find("Unknown joint 'pistol' on monster_test"), std::string::npos) << error;
+	kuEvent::ServiceEvents();
+	const auto entityVar = [&](const char* name) {
+		int n = -1;
+		const unsigned char* v = m->scriptObject.GetVariable(name, etype_entity);
+		if (v != nullptr) {
+			memcpy(&n, v, sizeof(n));
+		}
+		return n;
+	};
+	const struct {
+		const char* var;
+		float value;
+	} floats[] = {
+	    {"r_getHealth", 42.0f},    {"r_getTurnRate", 360.0f},
+	    {"r_getCurrentYaw", 0.0f}, {"r_numSmokeEmitters", 0},
+	    {"r_enemyRange", 300.0f},  {"r_enemyRange2D", 300.0f},
+	    {"r_canSee", 1.0f},        {"r_travelDistanceBetweenPoints", 50.0f},
+	};
+	for (const auto& f : floats) {
+		EXPECT_NEAR(Var(m, f.var), f.value, 0.01f) << f.var;
+	}
+	EXPECT_EQ(entityVar("r_getEnemy"), number);
+	EXPECT_EQ(entityVar("r_getTalkTarget"), number);
+	EXPECT_EQ(entityVar("r_findActorsInBounds"), number);
+	EXPECT_EQ(m->talkState, TALK_OK);
+	EXPECT_EQ(m->move.moveType, MOVETYPE_DEAD) << "the kill came last";
+}
+
 // ---- look and focus
 
 TEST_F(EventsTest, LookingAtAnEntityAlignsTheHeadAtOnceForASecond) {
@@ -780,6 +995,108 @@ TEST_F(EventsTest, AVanishedFocusLeavesTheGazeWhereItWas) {
 	// the smoothed focus point stays, so the goal only follows it further along
 	EXPECT_GT(m->destLookAngles.yaw, 0.0f);
 	EXPECT_EQ(m->focusEntity.GetEntity(), nullptr);
+}
+
+// Frame by frame against the reference: the eyes within their limits and the head at its random times, the
+// eyes at their limits turning the head at once, the head's own limits up and to the side, the short way round
+// with full limits, a forced alignment renewing the goal each frame, and a focus that vanishes.
+TEST_F(EventsTest, TheHeadAndEyesFollowTheReferenceFrameByFrame) {
+	struct Case {
+		const char* what;
+		float yaw;      // the monster's facing
+		float bearing;  // of the focus from the facing
+		float height;   // of the focus over the eyes
+		kuVec3 step;    // the focus's move each frame
+		float lookYaw;  // the head's yaw at the start
+		int forceMs;    // forced alignment for this long from the start
+		int gone;       // the frame from which the focus is gone, -1 never
+		bool full;      // the head's limits -180..180, else the default ones
+		bool atOnce;    // the head starts turning within three frames
+	};
+	const Case cases[] = {
+	    {"within the eye limits", 30, 20, 0, kuVec3(0, 0, 0), 0, 0, -1, false, false},
+	    {"beyond the eye limits", 30, 60, 0, kuVec3(0, 0, 0), 0, 0, -1, false, true},
+	    {"beyond the head's limits, above", -45, 120, 400, kuVec3(0, 0, 0), 0, 0, -1, false, true},
+	    {"the short way round", 0, -170, 0, kuVec3(0, 0, 0), 170, 0, -1, true, true},
+	    {"the short way round the other way", 0, 170, 0, kuVec3(0, 0, 0), -170, 0, -1, true, true},
+	    {"forced alignment on a moving focus", 90, 10, -30, kuVec3(0, 4, 0), 0, 400, -1, false, true},
+	    {"a focus that vanishes", 10, 15, 20, kuVec3(0, 6, 1), 0, 0, 20, false, false},
+	};
+	const int tick = 16, frames = 90, start = 2000, seed = 4321;
+	int n = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		const std::string name = "focuser" + std::to_string(n++);
+		kuEventMonster* m = Monster(name.c_str(), {{"look_min", c.full ? "-180 -180 0" : "-80 -75 0"},
+		                                           {"look_max", c.full ? "180 180 0" : "80 75 0"}});
+		m->GetPhysics()->SetOrigin(vec3_origin);
+		m->currentYaw = c.yaw;
+		m->viewAxis = kuAngles(0, c.yaw, 0).ToMat3();
+		const kuVec3 eye = m->GetEyePosition();
+		ASSERT_FLOAT_EQ(eye.x, 0.0f);
+		ASSERT_FLOAT_EQ(eye.y, 0.0f);
+		const float rad = (c.yaw + c.bearing) * kuMath::M_DEG2RAD;
+		kuVec3 at(cosf(rad) * 200.0f, sinf(rad) * 200.0f, eye.z + c.height);
+		kuProbeEntity* spot =
+		    Spawn<kuProbeEntity>((name + " spot").c_str(), kuBounds(kuVec3(-1, -1, -1), kuVec3(1, 1, 1)), 0, false);
+		spot->GetPhysics()->SetOrigin(at);
+
+		SetTime(start);
+		gameLocal.random.SetSeed(seed);
+		m->Event_LookAtEntity(spot, 10.0f);
+		m->lookAngles = kuAngles(0, c.lookYaw, 0);
+		m->eyeAngles = ang_zero;
+		m->destLookAngles = ang_zero;
+		m->currentFocusPos = vec3_origin;
+		m->alignHeadTime = start + 500;
+		m->forceAlignHeadTime = start + c.forceMs;
+
+		std::ostringstream json;
+		json.precision(9);
+		json << "{\"seed\": " << seed << ", \"tick_ms\": " << tick << ", \"frames\": " << frames
+		     << ", \"start_ms\": " << start << ", \"yaw\": " << c.yaw << ", \"eye_z\": " << eye.z << ", \"look_min\": ["
+		     << m->lookMin.pitch << ", " << m->lookMin.yaw << ", 0], \"look_max\": [" << m->lookMax.pitch << ", "
+		     << m->lookMax.yaw << ", 0], \"eye_min\": [-10, -30, 0], \"eye_max\": [10, 30, 0]"
+		     << ", \"eye_focus_rate\": 0.5, \"head_focus_rate\": 0.1, \"focus_align_ms\": 1000, \"look\": [0, "
+		     << c.lookYaw << ", 0], \"align_ms\": " << start + 500 << ", \"force_align_ms\": " << start + c.forceMs
+		     << ", \"focus\": [" << at.x << ", " << at.y << ", " << at.z << "], \"step\": [" << c.step.x << ", "
+		     << c.step.y << ", " << c.step.z << "], \"gone\": " << c.gone << ", \"focus_ms\": " << start + 10000 << "}";
+		const std::string model = kuPythonTool::Shell("python3 tools/monster_look_model.py '" + json.str() + "'");
+		std::istringstream rows(model);
+
+		bool turnedEarly = false;
+		for (int frame = 0; frame < frames; frame++) {
+			if (frame == c.gone) {
+				delete spot;
+				spot = nullptr;
+			}
+			m->UpdateAnimationControllers();
+			std::string line;
+			ASSERT_TRUE(std::getline(rows, line)) << "frame " << frame << ": " << model;
+			std::istringstream fields(line);
+			int time = 0, align = 0, rseed = 0;
+			float lp = 0, ly = 0, ep = 0, ey = 0, dp = 0, dy = 0;
+			fields >> time >> lp >> ly >> ep >> ey >> dp >> dy >> align >> rseed;
+			ASSERT_EQ(time, gameLocal.time);
+			EXPECT_NEAR(m->lookAngles.pitch, lp, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->lookAngles.yaw, ly, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->eyeAngles.pitch, ep, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->eyeAngles.yaw, ey, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->destLookAngles.pitch, dp, 0.01f) << "frame " << frame;
+			EXPECT_NEAR(m->destLookAngles.yaw, dy, 0.01f) << "frame " << frame;
+			EXPECT_EQ(m->alignHeadTime, align) << "frame " << frame;
+			EXPECT_EQ(gameLocal.random.GetSeed(), rseed) << "frame " << frame << ": the same draws";
+			turnedEarly = turnedEarly || (frame < 3 && fabsf(m->lookAngles.yaw - c.lookYaw) > 0.5f);
+			SetTime(gameLocal.time + tick);
+			at += c.step;
+			if (spot != nullptr) {
+				spot->GetPhysics()->SetOrigin(at);
+			}
+		}
+		// the head waits for its time while the eyes can take the turn, unless forced
+		EXPECT_EQ(turnedEarly, c.atOnce);
+		delete spot;
+	}
 }
 
 // ---- the thrower
@@ -875,6 +1192,43 @@ TEST_F(EventsTest, AHomingLaunchGivesTheMissileTheEnemyAndItsPositionToSeek) {
 	EXPECT_TRUE(missile->IsLaunched());
 	EXPECT_EQ(missile->GetEnemy(), target);
 	EXPECT_EQ(missile->GetSeekPosition(), kuVec3(500, 40, 0));
+}
+
+}  // namespace
+namespace {
+
+// A ragdoll started where the monster stands falls under its weight from the first step, whether or not it takes
+// the animation's velocity, and comes to rest once down.
+TEST_F(EventsTest, AStartedRagdollFallsFromWhereTheMonsterStood) {
+	for (const char* velocityTime : {"0", "100"}) {
+		SCOPED_TRACE(velocityTime);
+		const std::string name = std::string("faller") + velocityTime;
+		kuEventMonster* m = Monster(name.c_str(), {{"ragdoll", "actor_test"}, {"velocityTime", velocityTime}});
+		m->GetPhysics()->SetOrigin(vec3_origin);
+		m->Present();
+		const jointHandle_t head = m->GetAnimator()->GetJointHandle("head");
+		kuVec3 standing, now;
+		kuMat3 axis;
+		m->GetJointWorldTransform(head, gameLocal.time, standing, axis);
+		ASSERT_TRUE(m->StartRagdoll());
+		const kuPhysics* figure = m->GetPhysics();
+		const float start = figure->GetOrigin().z;
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		gameLocal.slowTimeGroup.time = gameLocal.time;
+		m->Think();
+		EXPECT_LT(figure->GetOrigin().z, start) << "the first step falls";
+		EXPECT_FALSE(figure->IsAtRest());
+		for (int i = 0; i < 60 && !figure->IsAtRest(); i++) {
+			gameLocal.previousTime = gameLocal.time;
+			gameLocal.time += 16;
+			gameLocal.slowTimeGroup.time = gameLocal.time;
+			m->Think();
+		}
+		m->GetJointWorldTransform(head, gameLocal.time, now, axis);
+		EXPECT_LT(now.z, standing.z - 50.0f) << "the head has come down with the body";
+		EXPECT_TRUE(figure->IsAtRest()) << "and lies still";
+	}
 }
 
 }  // namespace
