@@ -774,17 +774,17 @@ TEST_F(AFStepTest, SuspensionsCastTheirWheelsOntoTheFloor) {
 		body->GetClipModel()->Disable();
 		body->GetCurrent()->spatialVelocity[2] = c.velocity;
 		TestSuspension s;
-		s.Setup("wheel", body, vec3_origin, mat3_identity, &wheel);
+		s.Setup("wheel", body, body->GetWorldOrigin(), mat3_identity, &wheel);
 		s.SetPhysics(figure.get());
 		s.SetSuspension(up, down, k, damping, friction);
 		s.SetSteerAngle(c.steer);
-		s.EnableSuspensionMotor(c.motor);
+		s.EnableMotor(c.motor);
 		s.SetMotorForce(50.0f);
 		s.SetMotorVelocity(8.0f);
 		s.Evaluate(60.0f);
 		ASSERT_EQ(s.GetNumRows(), c.rows);
 		if (c.rows == 0) {
-			ExpectNear(s.GetWheelOrigin(), kuVec3(0, 0, -down));
+			ExpectNear(s.GetWheelOrigin(), kuVec3(0, 0, c.height - down));
 			continue;
 		}
 		const trace_s& tr = s.GetTrace();
@@ -815,7 +815,7 @@ TEST_F(AFStepTest, SuspensionsCastTheirWheelsOntoTheFloor) {
 			EXPECT_EQ(s.GetBoxSourceRows()[2], -1);
 		}
 		// the wheel rests where the cast stopped
-		EXPECT_NEAR(s.GetWheelOrigin().z, tr.endPos.z - c.height, 1e-4f);
+		ExpectNear(s.GetWheelOrigin(), tr.endPos);
 	}
 }
 
