@@ -20,6 +20,12 @@
 #include "renderer/world/RenderWorld.h"
 
 extern const kuEventDef EV_PostSpawn;
+extern const kuEventDef EV_Vehicle_setVelocity;
+extern const kuEventDef EV_Vehicle_setTorque;
+extern const kuEventDef EV_Vehicle_setSteeringSpeed;
+extern const kuEventDef EV_Vehicle_setWaypoint;
+extern const kuEventDef EV_SetFingerAngle;
+extern const kuEventDef EV_StopFingers;
 
 const kuEventDef EV_Vehicle_setVelocity("setVelocity", "f");
 const kuEventDef EV_Vehicle_setTorque("setTorque", "f");
