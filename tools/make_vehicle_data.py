@@ -57,7 +57,7 @@ SETTINGS = """	settings {
 		model "vehicle_cart"
 		friction 0.01, 0.01, 0.8
 		totalMass %(mass)s
-		suspendSpeed 20, 30, 40, 60
+		suspendSpeed %(suspend)s
 		noMoveTime 1
 		noMoveTranslation 10
 		noMoveRotation 10
@@ -109,7 +109,7 @@ def hinge(name, body, joint):
 
 def wheeled(name, wheels, mass):
     text = "// made by tools/make_vehicle_data.py\narticulatedFigure %s {\n" % name
-    text += SETTINGS % {"mass": mass} + CHASSIS
+    text += SETTINGS % {"mass": mass, "suspend": "20, 30, 40, 60"} + CHASSIS
     for w in wheels:
         text += wheel("wheel" + w, "wheel" + w)
     for w in wheels:
@@ -118,11 +118,11 @@ def wheeled(name, wheels, mass):
 
 
 SIMPLE = ("// made by tools/make_vehicle_data.py\narticulatedFigure vehicle_simple {\n" +
-          SETTINGS % {"mass": 200} + CHASSIS + "}\n")
+          SETTINGS % {"mass": 200, "suspend": "20, 30, 40, 60"} + CHASSIS + "}\n")
 
 PIPE = """// made by tools/make_vehicle_data.py
 articulatedFigure vehicle_steampipe {
-""" + SETTINGS % {"mass": 20} + """	body "pipe" {
+""" + SETTINGS % {"mass": 20, "suspend": "20, 30, 40, 60"} + """	body "pipe" {
 		joint "origin"
 		mod orientation
 		model box( ( -2, -2, -16 ), ( 2, 2, 16 ) )
@@ -161,7 +161,9 @@ def claw_finger(i, joint):
 """ % (i, joint, joint, joint, i, i, joint)
 
 
-CLAW = ("// made by tools/make_vehicle_data.py\narticulatedFigure vehicle_claw {\n" + SETTINGS % {"mass": 20} +
+CLAW = ("// made by tools/make_vehicle_data.py\narticulatedFigure vehicle_claw {\n" +
+        # slow fingers must not count as resting
+        SETTINGS % {"mass": 20, "suspend": "0.1, 0.1, 0.1, 0.1"} +
         """	body "palm" {
 		joint "origin"
 		mod orientation

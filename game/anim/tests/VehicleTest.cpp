@@ -367,18 +367,18 @@ TEST_F(VehicleTest, SelfDrivingVehicleFollowsItsWaypointsAndRunsEachCallOnce) {
 	kuDict wp;
 	wp.Set("name", "wp3");
 	wp.Set("origin", "2000 0 0");
-	kuEntity* far = gameLocal.SpawnEntityType(kuEntity::Type, &wp);
+	kuEntity* far = gameLocal.SpawnEntityType(kuAnimRecorder::Type, &wp);
 	wp.Clear();
 	wp.Set("name", "wp2");
 	wp.Set("origin", "0 500 0");
 	wp.Set("target", "wp3");
-	kuEntity* left = gameLocal.SpawnEntityType(kuEntity::Type, &wp);
+	kuEntity* left = gameLocal.SpawnEntityType(kuAnimRecorder::Type, &wp);
 	wp.Clear();
 	wp.Set("name", "wp1");
 	wp.Set("origin", "20 0 0");
 	wp.Set("call", "vehicle_reached");
 	wp.Set("target", "wp2");
-	kuEntity* near = gameLocal.SpawnEntityType(kuEntity::Type, &wp);
+	kuEntity* near = gameLocal.SpawnEntityType(kuAnimRecorder::Type, &wp);
 	for (kuEntity* e : {far, left, near}) {
 		e->FindTargets();
 	}
@@ -412,7 +412,7 @@ TEST_F(VehicleTest, SelfDrivingVehicleFollowsItsWaypointsAndRunsEachCallOnce) {
 	kuDict last;
 	last.Set("name", "end");
 	last.Set("origin", va("%s", bot->GetPhysics()->GetOrigin().ToString(2)));
-	kuEntity* end = gameLocal.SpawnEntityType(kuEntity::Type, &last);
+	kuEntity* end = gameLocal.SpawnEntityType(kuAnimRecorder::Type, &last);
 	bot->ProcessEvent(&EV_Vehicle_setWaypoint, end);
 	Tick();
 	bot->Think();
