@@ -2232,7 +2232,8 @@ void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
 	const kuRotation steering(vec3_origin, axis[2], steerAngle);
 	const kuMat3 wheelAxis = axis * steering.ToMat3();
 
-	if (wheelModel != nullptr) {
+	// without travel there is nothing to cast: a wheel resting in the ground would read as touching it
+	if (wheelModel != nullptr && travel > 0.0f) {
 		gameLocal.clip.Translation(trace, start, end, wheelModel, wheelAxis, CONTENTS_SOLID, nullptr);
 	} else {
 		memset(&trace, 0, sizeof(trace));
