@@ -669,6 +669,43 @@ TEST_F(VehicleTest, RestoredVehiclesDriveOn) {
 	delete q;
 }
 
+// The save records as the independent reader reads them: a vehicle and the steam pipe add nothing of their
+// own, the simple vehicle's suspensions are their type alone, the claw writes its four finger hinges.
+TEST_F(VehicleTest, SaveRecordsReadBackByTheIndependentReader) {
+	const struct {
+		const char* def;
+		const kuTypeInfo* type;
+		std::vector<std::string> want;
+	} rows[] = {
+	    {"vehicle_simple",
+	     &kuAFEntity_VehicleSimple::Type,
+	     {"entity kuAFEntity_VehicleSimple", "constraints 15 15 15 15"}},
+	    {"vehicle_six_wheels",
+	     &kuAFEntity_VehicleSixWheels::Type,
+	     {"entity kuAFEntity_VehicleSixWheels", "constraints 4 4 4 4 4 4\n"}},
+	    {"vehicle_automated", &kuAFEntity_VehicleAutomated::Type, {"entity kuAFEntity_VehicleAutomated"}},
+	    {"vehicle_steampipe", &kuAFEntity_SteamPipe::Type, {"entity kuAFEntity_SteamPipe", "constraints 2\n"}},
+	    {"vehicle_claw",
+	     &kuAFEntity_ClawFourFingers::Type,
+	     {"finger 1 4 hinge", "finger 4 4 hinge", "steering 15 0.5"}},
+	};
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.def);
+		kuDict args = Args(r.def, "saved");
+		auto* ent = static_cast<kuAFEntity_Base*>(gameLocal.SpawnEntityType(*r.type, &args));
+		if (ent->IsType(kuAFEntity_ClawFourFingers::Type)) {
+			ent->ProcessEvent(&EV_SetFingerAngle, 15.0f);
+		}
+		std::string out;
+		ReadAFRecord(ent, ent->GetAF(), "vehicle_record", out);
+		EXPECT_NE(out.find("\nend\n"), std::string::npos) << out;
+		for (const std::string& line : r.want) {
+			EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+		}
+		delete ent;
+	}
+}
+
 // ---- the steam pipe and the claw
 
 TEST_F(VehicleTest, SteamPushesThePipeWithTwoDrawsAThink) {
