@@ -557,6 +557,10 @@ void kuAFEntity_VehicleAutomated::Think() {
 		kuAFEntity_VehicleSixWheels::Think();
 		return;
 	}
+	// nobody gets in to wake it: while it has somewhere to go the figure does not rest
+	if (af.GetPhysics()->IsAtRest()) {
+		af.GetPhysics()->Activate();
+	}
 	kuVec3 origin = GetPhysics()->GetOrigin(0);
 	origin.z -= originHeight;
 	const kuVec3 target = waypoint->GetPhysics()->GetOrigin();

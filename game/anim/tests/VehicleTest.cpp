@@ -437,6 +437,52 @@ TEST_F(VehicleTest, SelfDrivingVehicleFollowsItsWaypointsAndRunsEachCallOnce) {
 	}
 }
 
+// On the floor the self-driving vehicle drives itself to each waypoint in turn and stops at the last.
+TEST_F(VehicleTest, SelfDrivingVehicleReachesItsWaypointsOnTheFloor) {
+	RealFloor room;
+	const struct {
+		const char* name;
+		const char* origin;
+		const char* target;
+	} points[] = {{"far", "400 300 0", nullptr}, {"ahead", "400 0 0", "far"}};
+	std::vector<kuEntity*> waypoints;
+	for (const auto& p : points) {
+		kuDict wp;
+		wp.Set("name", p.name);
+		wp.Set("origin", p.origin);
+		if (p.target != nullptr) {
+			wp.Set("target", p.target);
+		}
+		waypoints.push_back(gameLocal.SpawnEntityType(kuAnimRecorder::Type, &wp));
+	}
+	for (kuEntity* e : waypoints) {
+		e->FindTargets();
+	}
+	auto* bot = Spawn<kuAFEntity_VehicleAutomated>("vehicle_automated", "bot", {{"target", "ahead"}});
+	bot->FindTargets();
+	bot->PostSpawn();
+	ASSERT_EQ(bot->GetWaypoint(), waypoints[1]);
+	int reachedAhead = -1, reachedFar = -1;
+	for (int tick = 0; tick < 30 * 60 && reachedFar < 0; tick++) {
+		Tick();
+		bot->Think();
+		if (reachedAhead < 0 && bot->GetWaypoint() == waypoints[0]) {
+			reachedAhead = tick;
+		}
+		if (reachedFar < 0 && bot->GetWaypoint() == nullptr) {
+			reachedFar = tick;
+		}
+	}
+	const kuVec3 at = bot->GetAFPhysics()->GetOrigin(0);
+	EXPECT_GE(reachedAhead, 0) << at.ToString();
+	EXPECT_GT(reachedFar, reachedAhead) << at.ToString();
+	EXPECT_LT(kuVec3(at.x - 400.0f, at.y - 300.0f, 0.0f).Length(), 120.0f) << at.ToString();
+	delete bot;
+	for (kuEntity* e : waypoints) {
+		delete e;
+	}
+}
+
 // ---- spawning
 
 TEST_F(VehicleTest, SpawnFaultsAreGameErrors) {
