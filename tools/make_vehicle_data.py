@@ -91,6 +91,7 @@ def wheel(name, joint):
 		friction 0.01, 0.01, 1
 		contents solid
 		clipMask solid
+		frictionDirection ( 0, 1, 0 )
 		contactMotorDirection ( 1, 0, 0 )
 		containedjoints "%s"
 	}
@@ -98,11 +99,13 @@ def wheel(name, joint):
 
 
 def hinge(name, body, joint):
+    # the wheels steer about the upright; they do not turn as they roll: their contact motors push them along
+    # and their friction holds them only sideways
     return """	hinge "%s" {
 		body1 "%s"
 		body2 "chassis"
 		anchor joint( "%s" )
-		axis ( 0, 1, 0 )
+		axis ( 0, 0, 1 )
 	}
 """ % (name, body, joint)
 

@@ -65,6 +65,19 @@ std::string RoomMapText() {
 		}
 		map += "  }\n }\n";
 	}
+	// a ramp rising along x from (200, 300..700) to a height of 100 at x = 600
+	const float slope = 100.0f / 400.0f, len = sqrtf(1.0f + slope * slope);
+	const kuVec3 up(-slope / len, 0.0f, 1.0f / len);
+	map += " {\n  brushDef3\n  {\n";
+	for (const auto& [n, dist] : std::vector<std::pair<kuVec3, float>>{{kuVec3(0, 0, -1), 0.0f},
+	                                                                   {kuVec3(1, 0, 0), 600.0f},
+	                                                                   {kuVec3(0, 1, 0), 700.0f},
+	                                                                   {kuVec3(0, -1, 0), -300.0f},
+	                                                                   {up, up * kuVec3(200, 0, 0)}}) {
+		map += va("   ( %.9g %.9g %.9g %.9g ) ( ( 0.03125 0 0 ) ( 0 0.03125 0 ) ) \"textures/probe/plain\" 0 0 0\n",
+		          n.x, n.y, n.z, -dist);
+	}
+	map += "  }\n }\n";
 	return map + "}\n";
 }
 
@@ -344,6 +357,94 @@ TEST_F(VehicleTest, AnOccupiedSeatStaysWithItsDriver) {
 	delete car;
 	delete first;
 	delete second;
+}
+
+// On the floor each drive model goes forward under a full forward move, back under a full backward one,
+// and turns right under a right move.
+TEST_F(VehicleTest, DrivenVehiclesGoWhereTheMovesSay) {
+	RealFloor room;
+	const struct {
+		const char* def;
+		const kuTypeInfo* type;
+	} models[] = {
+	    {"vehicle_simple", &kuAFEntity_VehicleSimple::Type},
+	    {"vehicle_four_wheels", &kuAFEntity_VehicleFourWheels::Type},
+	    {"vehicle_six_wheels", &kuAFEntity_VehicleSixWheels::Type},
+	};
+	const struct {
+		int forward, right;
+		float along;  // the least distance along x, signed
+		int turn;     // the sign of the yaw's change
+	} moves[] = {{127, 0, 40.0f, 0}, {-127, 0, -40.0f, 0}, {127, 127, 0.0f, -1}};
+	// a speed the short wheelbase holds
+	g_vehicleVelocity.SetFloat(200.0f);
+	for (const auto& m : models) {
+		for (const auto& mv : moves) {
+			SCOPED_TRACE(testing::Message() << m.def << " " << mv.forward << " " << mv.right);
+			kuDict args = Args(m.def, "car");
+			auto* car = static_cast<kuAFEntity_Vehicle*>(gameLocal.SpawnEntityType(*m.type, &args));
+			kuPlayer* p = Driver();
+			// settled first
+			car->GetAFPhysics()->Activate();
+			for (int tick = 0; tick < 30; tick++) {
+				Tick();
+				car->Think();
+			}
+			const kuVec3 from = car->GetAFPhysics()->GetOrigin(0);
+			// the yaw's change summed tick by tick, so that a full circle reads as one
+			float yaw = car->GetAFPhysics()->GetAxis(0).ToAngles().yaw;
+			float turned = 0.0f;
+			car->Use(p);
+			Move(p, mv.forward, mv.right);
+			for (int tick = 0; tick < 2 * 60; tick++) {
+				Tick();
+				car->Think();
+				const float now = car->GetAFPhysics()->GetAxis(0).ToAngles().yaw;
+				float step = now - yaw;
+				step -= 360.0f * floorf((step + 180.0f) / 360.0f);
+				turned += step;
+				yaw = now;
+			}
+			const kuVec3 to = car->GetAFPhysics()->GetOrigin(0);
+			if (mv.along > 0.0f) {
+				EXPECT_GT(to.x - from.x, mv.along) << from.ToString() << " to " << to.ToString();
+			} else if (mv.along < 0.0f) {
+				EXPECT_LT(to.x - from.x, mv.along) << from.ToString() << " to " << to.ToString();
+			}
+			if (mv.turn == 0) {
+				EXPECT_LT(fabsf(turned), 10.0f);
+			} else {
+				EXPECT_LT(turned, -5.0f) << to.ToString();
+			}
+			EXPECT_GT(to.z, 0.0f) << "it stays on the floor";
+			car->Use(p);
+			delete car;
+			delete p;
+		}
+	}
+}
+
+// A driven four-wheel vehicle climbs the ramp ahead of it.
+TEST_F(VehicleTest, ADrivenVehicleClimbsTheRamp) {
+	RealFloor room;
+	g_vehicleVelocity.SetFloat(200.0f);
+	auto* car = Spawn<kuAFEntity_VehicleFourWheels>("vehicle_four_wheels", "car", {{"origin", "100 500 0"}});
+	kuPlayer* p = Driver();
+	car->Use(p);
+	Move(p, 127, 0);
+	const float start = car->GetAFPhysics()->GetOrigin(0).z;
+	float highest = start;
+	for (int tick = 0; tick < 4 * 60; tick++) {
+		Tick();
+		car->Think();
+		highest = std::max(highest, car->GetAFPhysics()->GetOrigin(0).z);
+	}
+	const kuVec3 at = car->GetAFPhysics()->GetOrigin(0);
+	EXPECT_GT(highest - start, 40.0f) << at.ToString();
+	EXPECT_GT(at.x, 300.0f) << at.ToString();
+	car->Use(p);
+	delete car;
+	delete p;
 }
 
 // ---- the self-driving vehicle
