@@ -75,9 +75,14 @@ CHASSIS = """	body "chassis" {
 		density 0.2
 		contents solid
 		clipMask solid
-		containedjoints "*origin -*wheelFL -*wheelFR -*wheelML -*wheelMR -*wheelRL -*wheelRR"
+		containedjoints "%s"
 	}
 """
+
+
+def chassis(wheels):
+    # every joint but the wheels that are bodies of their own
+    return CHASSIS % " ".join(["*origin"] + ["-*wheel" + w for w in wheels])
 
 
 def wheel(name, joint):
@@ -112,7 +117,7 @@ def hinge(name, body, joint):
 
 def wheeled(name, wheels, mass):
     text = "// made by tools/make_vehicle_data.py\narticulatedFigure %s {\n" % name
-    text += SETTINGS % {"mass": mass, "suspend": "20, 30, 40, 60"} + CHASSIS
+    text += SETTINGS % {"mass": mass, "suspend": "20, 30, 40, 60"} + chassis(wheels)
     for w in wheels:
         text += wheel("wheel" + w, "wheel" + w)
     for w in wheels:
@@ -121,7 +126,7 @@ def wheeled(name, wheels, mass):
 
 
 SIMPLE = ("// made by tools/make_vehicle_data.py\narticulatedFigure vehicle_simple {\n" +
-          SETTINGS % {"mass": 200, "suspend": "20, 30, 40, 60"} + CHASSIS + "}\n")
+          SETTINGS % {"mass": 200, "suspend": "20, 30, 40, 60"} + chassis([]) + "}\n")
 
 PIPE = """// made by tools/make_vehicle_data.py
 articulatedFigure vehicle_steampipe {
