@@ -53,9 +53,12 @@ const float DEFAULT_WHEEL_RADIUS = 20.0f;
 
 // The joint's pose from the animator at a time, in world space through the entity's render origin and axis.
 kuVec3 JointWorldOrigin(kuAnimatedEntity* ent, jointHandle_t joint, int time) {
-	kuVec3 origin;
-	kuMat3 axis;
-	ent->GetAnimator()->GetJointTransform(joint, time, origin, axis);
+	kuVec3 origin = vec3_origin;
+	kuMat3 axis = mat3_identity;
+	// a joint the model lacks stands at the entity's origin
+	if (!ent->GetAnimator()->GetJointTransform(joint, time, origin, axis)) {
+		origin = vec3_origin;
+	}
 	const renderEntity_s* re = ent->GetRenderEntity();
 	return re->origin + origin * re->axis;
 }
@@ -124,9 +127,12 @@ void SetWheelRotation(kuAnimator* animator, jointHandle_t joint, const kuVec3& a
 
 // The steering wheel turned by minus the steering value about its own third row.
 void TurnSteeringWheel(kuAnimatedEntity* ent, jointHandle_t joint, float steering) {
-	kuVec3 origin;
-	kuMat3 axis;
-	ent->GetAnimator()->GetJointTransform(joint, gameLocal.time, origin, axis);
+	kuVec3 origin = vec3_origin;
+	kuMat3 axis = mat3_identity;
+	// no steering wheel in the model: nothing to turn
+	if (!ent->GetAnimator()->GetJointTransform(joint, gameLocal.time, origin, axis)) {
+		return;
+	}
 	kuRotation rotation(vec3_origin, axis[2], -steering);
 	ent->GetAnimator()->SetJointAxis(joint, JOINTMOD_WORLD, rotation.ToMat3());
 }

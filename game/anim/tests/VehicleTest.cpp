@@ -14,6 +14,7 @@
 #include "framework/decls/DeclParticle.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/SmokeParticles.h"
 #include "game/SysCvar.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
@@ -447,6 +448,54 @@ TEST_F(VehicleTest, ADrivenVehicleClimbsTheRamp) {
 	delete p;
 }
 
+// Dust rises where the driven wheels touch the floor, every eighth frame and only while the motors push.
+TEST_F(VehicleTest, DustRisesEveryEighthFrameWhileTheMotorsPush) {
+	RealFloor room;
+	// an empty pool: the other tests' vehicles raised dust too
+	gameLocal.smokeParticles->Shutdown();
+	gameLocal.smokeParticles->Init();
+	auto* car = Spawn<kuAFEntity_VehicleFourWheels>("vehicle_four_wheels", "car", {{"origin", "-300 -300 0"}});
+	kuPlayer* p = Driver();
+	car->Use(p);
+	// settled on the floor with the motors off
+	Move(p, 0, 0);
+	for (int tick = 0; tick < 30; tick++) {
+		Tick();
+		gameLocal.frameNumber++;
+		car->Think();
+	}
+	const struct {
+		int forward;
+		bool dust;
+	} phases[] = {{0, false}, {127, true}, {0, false}};
+	for (const auto& phase : phases) {
+		SCOPED_TRACE(phase.forward);
+		Move(p, phase.forward, 0);
+		int emittingFrames = 0;
+		for (int tick = 0; tick < 32; tick++) {
+			Tick();
+			gameLocal.frameNumber++;
+			gameLocal.smokeParticles->FreeSmokes();
+			const int before = gameLocal.smokeParticles->NumLive();
+			car->Think();
+			const bool emitted = gameLocal.smokeParticles->NumLive() > before;
+			if (emitted) {
+				emittingFrames++;
+				EXPECT_EQ(gameLocal.frameNumber % 8, 0) << gameLocal.frameNumber;
+			}
+		}
+		// the pool's count shows a new puff only where older ones did not run out in the same frame
+		if (phase.dust) {
+			EXPECT_GE(emittingFrames, 1);
+		} else {
+			EXPECT_EQ(emittingFrames, 0);
+		}
+	}
+	car->Use(p);
+	delete car;
+	delete p;
+}
+
 // ---- the self-driving vehicle
 
 TEST_F(VehicleTest, HeadingErrorsWrapAndClamp) {
@@ -647,7 +696,17 @@ TEST_F(VehicleTest, SpawnFaultsAreGameErrors) {
 	                                                {{"eyesJoint", "nosuch"}, {"steeringWheelJoint", "nosuch"}});
 	EXPECT_EQ(car->GetEyesJoint(), -1);
 	EXPECT_EQ(car->GetSteeringWheelJoint(), -1);
+	// and drive: the driver sits at the vehicle's origin, no steering wheel turns
+	kuPlayer* p = Driver();
+	car->Use(p);
+	Move(p, 127, 127);
+	Tick();
+	car->Think();
+	EXPECT_LT((p->GetPhysics()->GetOrigin() - car->GetRenderEntity()->origin).Length(), 1.0f);
+	EXPECT_FLOAT_EQ(car->GetCurrentSteerAngle(), 5.0f);
+	car->Use(p);
 	delete car;
+	delete p;
 }
 
 TEST_F(VehicleTest, SpawnKeysAndTheirDefaults) {
