@@ -4,7 +4,8 @@
   maps/game/vehicletest.map     one room: a self-driving vehicle on a path of two waypoints whose script
                                 functions print when it reaches them, a car on suspension wheels, four- and
                                 six-wheel vehicles, a steam pipe and a four-finger claw
-  maps/game/vehicletest.script  its script: each waypoint's function prints "vehicles: at <name>"
+  maps/game/vehicletest.script  its script: each waypoint's function prints "vehicles: at <name>"; b's sends
+                                the vehicle on to c, and the claw's fingers close at the start
   maps/game/vehicletest.proc    its world (make_world.py), and its navigation files (make_aas.py)
 
   make_vehicle_map.py <base folder>
@@ -29,11 +30,18 @@ void vehicle_at_a() {
 	sys.println("vehicles: at a");
 }
 
+// b ends the path; the script sends the vehicle on to c
 void vehicle_at_b() {
 	sys.println("vehicles: at b");
+	$bot.setWaypoint($wp_c);
+}
+
+void vehicle_at_c() {
+	sys.println("vehicles: at c");
 }
 
 void main() {
+	$claw.setFingerAngle(20);
 }
 """
 
@@ -62,11 +70,12 @@ def map_text():
     ents = [([("classname", "worldspawn")], room_brushes()),
             ent(("classname", "info_player_start"), ("name", "start"), ("origin", at(40, -120)), ("angle", "0")),
             ent(("classname", "light"), ("name", "lamp"), ("origin", "512 0 60"), ("light", "600")),
-            # the self-driving vehicle down the middle of the room to a, then on to b, where it stops
+            # the self-driving vehicle down the middle of the room to a, then on to b, where its path ends
             ent(("classname", "vehicle_automated"), ("name", "bot"), ("origin", at(120, 0)), ("target", "wp_a")),
             ent(("classname", "target_null"), ("name", "wp_a"), ("origin", at(450, 0)), ("call", "vehicle_at_a"),
                 ("target", "wp_b")),
             ent(("classname", "target_null"), ("name", "wp_b"), ("origin", at(800, 0)), ("call", "vehicle_at_b")),
+            ent(("classname", "target_null"), ("name", "wp_c"), ("origin", at(800, -100)), ("call", "vehicle_at_c")),
             # the driven kinds along the left wall, the steam pipe and the claw along the right
             ent(("classname", "vehicle_simple"), ("name", "cart"), ("origin", at(200, 110))),
             ent(("classname", "vehicle_four_wheels"), ("name", "car"), ("origin", at(500, 110))),

@@ -1,6 +1,6 @@
 // As a new player would: the shipped vehicle test map loads without a warning with every kind of vehicle, the
 // steam pipe and the claw in it, and its self-driving vehicle drives itself to each waypoint in turn, running
-// each one's script function once, and stops at the last.
+// each one's script function once; the script sends it on from the end of its path to one more.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,9 @@ TEST_F(VehicleMapProcessTest, TheSelfDrivingVehicleFollowsItsWaypoints) {
 	EXPECT_EQ(Count(out, "vehicles: at a"), 1) << out;
 	EXPECT_EQ(Count(out, "vehicles: at b"), 1) << out;
 	EXPECT_LT(out.find("vehicles: at a"), out.find("vehicles: at b")) << out;
-	EXPECT_LT(out.find("vehicles: at b"), out.find("vehicles: done")) << out;
+	EXPECT_EQ(Count(out, "vehicles: at c"), 1) << out;
+	EXPECT_LT(out.find("vehicles: at b"), out.find("vehicles: at c")) << out;
+	EXPECT_LT(out.find("vehicles: at c"), out.find("vehicles: done")) << out;
 }
 
 }  // namespace
