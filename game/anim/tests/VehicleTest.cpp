@@ -496,6 +496,31 @@ TEST_F(VehicleTest, DustRisesEveryEighthFrameWhileTheMotorsPush) {
 	delete p;
 }
 
+// A player looking at a vehicle close by gets in, hidden, and out again, shown; one looking away does not.
+TEST_F(VehicleTest, APlayerGetsInAndOutOfTheVehicleAhead) {
+	RealFloor room;
+	auto* car = Spawn<kuAFEntity_VehicleFourWheels>("vehicle_four_wheels", "car", {{"origin", "0 -400 0"}});
+	car->LinkCombat();
+	kuPlayer* p = Driver();
+	p->GetPhysics()->SetOrigin(kuVec3(-60, -400, -40));
+	p->viewAngles = kuAngles(0, 180, 0);
+	p->UseVehicle();
+	EXPECT_EQ(car->GetDriver(), nullptr) << "it looked away";
+	p->viewAngles = ang_zero;
+	const kuVec3 eye = p->GetEyePosition();
+	ASSERT_LT(fabsf(eye.z - 20.0f), 40.0f) << eye.ToString() << ": the car's body is not ahead";
+	p->UseVehicle();
+	EXPECT_EQ(car->GetDriver(), p);
+	EXPECT_TRUE(p->IsHidden());
+	EXPECT_EQ(p->GetBindMaster(), car);
+	p->UseVehicle();
+	EXPECT_EQ(car->GetDriver(), nullptr);
+	EXPECT_FALSE(p->IsHidden());
+	EXPECT_EQ(p->GetBindMaster(), nullptr);
+	delete car;
+	delete p;
+}
+
 // ---- the self-driving vehicle
 
 TEST_F(VehicleTest, HeadingErrorsWrapAndClamp) {
