@@ -882,7 +882,7 @@ TEST_F(AFStepTest, SuspensionRowsFollowTheTraceTheyFound) {
 		s.Evaluate(60.0f);
 
 		const trace_s& tr = s.GetTrace();
-		// one piece at a time: the formatting buffers are reused
+		// built up a bit at a time: the formatting buffers are reused
 		std::string json = "{\"origin\": " + JsonVec(body->GetWorldOrigin());
 		json += ", \"axis\": " + JsonMat(body->GetWorldAxis());
 		json += ", \"linear\": " + JsonVec(c.linear);
