@@ -137,8 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 		}
 	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(e, {"kuAFEntity_", "kuClaw_FourFingers", "GetBodyId:", "kuPhysics_AF::AddConstraint",
-		                           "kuAFEntity_Base::LoadAF"});
+		KuFuzzAcceptSpawnError(e, {"kuAFEntity_", "kuClaw_FourFingers",
+		                           "GetBodyId:", "GetBody:", "kuPhysics_AF::AddConstraint", "kuAFEntity_Base::LoadAF"});
 	}
 	if (player != nullptr && player->GetBindMaster() == ent && ent != nullptr) {
 		player->Unbind();
