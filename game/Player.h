@@ -474,6 +474,9 @@ public:
 	void WeaponLoweringCallback();
 	void NextBestWeapon();
 	kuVec3 GetEyePosition() const;
+	// Leaves the vehicle the player is bound to, shown again; otherwise gets into a vehicle 80 units ahead of
+	// its eyes, hidden while it drives.
+	void UseVehicle();
 	// The player is in the middle of a teleport while its destination is set.
 	bool IsTeleporting() const { return teleportEntity.GetEntity() != nullptr; }
 	// Killed by the arriving entity's telefrag.

@@ -219,6 +219,16 @@ ENTITY_EVENTS += [
     ("Off", "", "", ""),
 ]
 
+# the self-driving vehicle's and the four-finger claw's events
+ENTITY_EVENTS += [
+    ("setVelocity", "f", "", "velocity"),
+    ("setTorque", "f", "", "torque"),
+    ("setSteeringSpeed", "f", "", "steeringSpeed"),
+    ("setWaypoint", "e", "", "waypoint"),
+    ("setFingerAngle", "f", "", "angle"),
+    ("stopFingers", "", "", ""),
+]
+
 # the player's events
 ENTITY_EVENTS += [
     ("openPDA", "", "", ""),

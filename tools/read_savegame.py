@@ -640,6 +640,14 @@ FIGURE_ENTITIES = {
     "kuAFEntity_Gibbable": ["kuAFEntity_Base"],
     "kuAFEntity_Generic": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
     "kuAFEntity_WithAttachedHead": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
+    # vehicles and the steam pipe write nothing of their own: they are built again on restore
+    "kuAFEntity_Vehicle": ["kuAFEntity_Base"],
+    "kuAFEntity_VehicleSimple": ["kuAFEntity_Base"],
+    "kuAFEntity_VehicleFourWheels": ["kuAFEntity_Base"],
+    "kuAFEntity_VehicleSixWheels": ["kuAFEntity_Base"],
+    "kuAFEntity_VehicleAutomated": ["kuAFEntity_Base"],
+    "kuAFEntity_SteamPipe": ["kuAFEntity_Base"],
+    "kuAFEntity_ClawFourFingers": ["kuAFEntity_Base"],
 }
 
 
@@ -659,6 +667,11 @@ def figure_entity(r, cls):
             print("generic keepActive", int(r.bool()))
         elif part == "kuAFEntity_WithAttachedHead":
             print("head", r.int())
+        elif part == "kuAFEntity_ClawFourFingers":
+            # the four finger hinges' own records, claw1 to claw4
+            for finger in range(4):
+                kind = r.int()
+                print("finger", finger + 1, kind, " / ".join(af_constraint(r, kind)))
 
 
 def af_main(state_path, strings_path):

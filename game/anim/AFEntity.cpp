@@ -417,11 +417,6 @@ void kuAFEntity_Base::SaveState(kuDict& args) const {
 	}
 }
 
-// ---- vehicles
-
-CLASS_DECLARATION(kuAFEntity_Base, kuAFEntity_Vehicle)
-END_CLASS
-
 // ---- gibbable figures
 
 CLASS_DECLARATION(kuAFEntity_Base, kuAFEntity_Gibbable)

@@ -10,6 +10,7 @@
 #include "game/Entity.h"
 #include "game/anim/AF.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/physics/Force.h"
 #include "game/physics/Physics_AF.h"
 
 // A model fixed to a joint of another entity, in practice a head on a body. It owns no physics: what
@@ -125,11 +126,204 @@ private:
 	bool afActive = false;
 };
 
+class kuDeclParticle;
+class kuPlayer;
+
 // The common base of the figures a player drives or that drive themselves; what the player looks at is
-// told a vehicle by this type.
+// told a vehicle by this type. Vehicles save nothing of their own: a restored one builds its wheels again
+// from its spawn arguments and the restored figure.
 class kuAFEntity_Vehicle : public kuAFEntity_Base {
 public:
 	CLASS_PROTOTYPE(kuAFEntity_Vehicle);
+
+	kuAFEntity_Vehicle();
+	void Spawn();
+	void Restore(kuRestoreGame* savefile);
+	// Enters with no driver, leaves when the driver uses it again; another player changes nothing.
+	void Use(kuPlayer* player);
+	// One steering step towards the driver's wish.
+	float GetSteerAngle();
+
+	kuPlayer* GetDriver() const { return driver; }
+	jointHandle_t GetEyesJoint() const { return eyesJoint; }
+	jointHandle_t GetSteeringWheelJoint() const { return steeringWheelJoint; }
+	float GetWheelRadius() const { return wheelRadius; }
+	float GetSteerSpeed() const { return steerSpeed; }
+	float GetCurrentSteerAngle() const { return steerAngle; }
+	const kuDeclParticle* GetDustSmoke() const { return dustSmoke; }
+
+	// The driver's wish for a right move, in degrees, and the motor's velocity and force for a forward move.
+	static float IdealSteerAngle(int rightMove);
+	static float DriveVelocity(int forwardMove);
+	static float DriveForce(int forwardMove);
+
+protected:
+	// The keys every vehicle reads; at spawn and again on restore.
+	void ReadVehicleKeys();
+	// The wheel's roll for a speed over the last frame, in radians.
+	float RollAngle(float speed) const;
+	// Dust where the bodies touch the ground, every eighth frame.
+	void EmitDust(kuAFBody* const* bodies, int numBodies);
+
+	kuPlayer* driver = nullptr;
+	jointHandle_t eyesJoint = -1;
+	jointHandle_t steeringWheelJoint = -1;
+	float wheelRadius = 0.0f;
+	float steerAngle = 0.0f;
+	float steerSpeed = 0.0f;
+	const kuDeclParticle* dustSmoke = nullptr;
+};
+
+// A chassis body on four suspensions; the two front wheels steer and drive.
+class kuAFEntity_VehicleSimple : public kuAFEntity_Vehicle {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_VehicleSimple);
+
+	~kuAFEntity_VehicleSimple() override;
+	void Spawn();
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	kuClipModel* GetWheelModel() const { return wheelModel; }
+	kuAFConstraint_Suspension* GetSuspension(int i) const { return suspensions[i]; }
+	float GetWheelAngle(int i) const { return wheelAngles[i]; }
+
+protected:
+	void BuildWheels();
+
+	kuClipModel* wheelModel = nullptr;  // owned
+	kuAFConstraint_Suspension* suspensions[4] = {};
+	jointHandle_t wheelJoints[4] = {-1, -1, -1, -1};
+	float wheelAngles[4] = {};
+};
+
+// Four wheel bodies on hinges; the front hinges steer, the rear wheels drive.
+class kuAFEntity_VehicleFourWheels : public kuAFEntity_Vehicle {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_VehicleFourWheels);
+
+	void Spawn();
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	kuAFBody* GetWheelBody(int i) const { return wheelBodies[i]; }
+	kuAFConstraint_Hinge* GetSteeringHinge(int i) const { return steeringHinges[i]; }
+	float GetWheelAngle(int i) const { return wheelAngles[i]; }
+
+protected:
+	void FindWheels();
+
+	kuAFBody* wheelBodies[4] = {};
+	kuAFConstraint_Hinge* steeringHinges[2] = {};
+	jointHandle_t wheelJoints[4] = {-1, -1, -1, -1};
+	float wheelAngles[4] = {};
+};
+
+// Six driven wheel bodies; four hinges steer, the rear two against the front two.
+class kuAFEntity_VehicleSixWheels : public kuAFEntity_Vehicle {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_VehicleSixWheels);
+
+	void Spawn();
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	kuAFBody* GetWheelBody(int i) const { return wheelBodies[i]; }
+	kuAFConstraint_Hinge* GetSteeringHinge(int i) const { return steeringHinges[i]; }
+	float GetWheelAngle(int i) const { return wheelAngles[i]; }
+	float GetDriveForce() const { return driveForce; }
+	float GetDriveVelocity() const { return driveVelocity; }
+	float GetDriveSteerAngle() const { return driveSteerAngle; }
+
+protected:
+	void FindWheels();
+
+	// what the self-driving vehicle sets when nobody drives
+	float driveForce = 0.0f;
+	float driveVelocity = 0.0f;
+	float driveSteerAngle = 0.0f;
+	kuAFBody* wheelBodies[6] = {};
+	kuAFConstraint_Hinge* steeringHinges[4] = {};
+	jointHandle_t wheelJoints[6] = {-1, -1, -1, -1, -1, -1};
+	float wheelAngles[6] = {};
+};
+
+// A six-wheel vehicle that steers itself from waypoint to waypoint and starts each one's "call" function.
+class kuAFEntity_VehicleAutomated : public kuAFEntity_VehicleSixWheels {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_VehicleAutomated);
+
+	void Spawn();
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+	void PostSpawn();
+
+	kuEntity* GetWaypoint() const { return waypoint; }
+	float GetSteeringSpeed() const { return steeringSpeed; }
+	float GetCurrentSteering() const { return currentSteering; }
+	// The heading error towards a yaw, wrapped into [-180, 180] and clamped to the largest steering.
+	static float HeadingError(float currentYaw, float desiredYaw);
+
+protected:
+	void ReadAutomatedKeys();
+	void Event_SetVelocity(float velocity);
+	void Event_SetTorque(float torque);
+	void Event_SetSteeringSpeed(float speed);
+	void Event_SetWayPoint(kuEntity* ent);
+
+	kuEntity* waypoint = nullptr;
+	float steeringSpeed = 0.0f;
+	float currentSteering = 0.0f;
+	float originHeight = 0.0f;
+};
+
+// A hanging pipe shaken by a steam jet on one of its bodies, with an optional steam model on that body.
+class kuAFEntity_SteamPipe : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_SteamPipe);
+
+	kuAFEntity_SteamPipe();
+	~kuAFEntity_SteamPipe() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+	void Think() override;
+
+	int GetSteamBody() const { return steamBody; }
+	float GetSteamForce() const { return steamForce; }
+	float GetSteamUpForce() const { return steamUpForce; }
+	const kuForce_Constant& GetForce() const { return force; }
+	int GetSteamModelDefHandle() const { return steamModelDefHandle; }
+	const renderEntity_s& GetSteamRenderEntity() const { return steamRenderEntity; }
+
+private:
+	void SetupSteam();
+	void InitSteamRenderEntity();
+
+	int steamBody = 0;
+	float steamForce = 0.0f;
+	float steamUpForce = 0.0f;
+	kuForce_Constant force;
+	renderEntity_s steamRenderEntity;
+	int steamModelDefHandle = -1;
+};
+
+// A claw whose four fingers are hinges of its figure, opened and closed by steering them.
+class kuAFEntity_ClawFourFingers : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuAFEntity_ClawFourFingers);
+
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	kuAFConstraint_Hinge* GetFinger(int i) const { return fingers[i]; }
+
+private:
+	void Event_SetFingerAngle(float angle);
+	void Event_StopFingers();
+
+	kuAFConstraint_Hinge* fingers[4] = {};
 };
 
 // A figure that can burst into gibs; a thrown one gibs where it lands.

@@ -2163,7 +2163,7 @@ kuAFConstraint_Suspension::kuAFConstraint_Suspension()
       suspensionKCompress(0.0f),
       suspensionDamping(0.0f),
       steerAngle(0.0f),
-      friction(0.0f),
+      friction(2.0f),
       motorEnabled(false),
       motorForce(0.0f),
       motorVelocity(0.0f),
@@ -2173,8 +2173,9 @@ kuAFConstraint_Suspension::kuAFConstraint_Suspension()
 	name = "suspension";
 	memset(&trace, 0, sizeof(trace));
 	trace.fraction = 1.0f;
-	InitSize(0);
+	InitSize(3);
 	fl.allowPrimary = false;
+	fl.frameConstraint = true;
 }
 
 void kuAFConstraint_Suspension::Setup(const char* newName, kuAFBody* body, const kuVec3& origin, const kuMat3& axis,
@@ -2182,9 +2183,12 @@ void kuAFConstraint_Suspension::Setup(const char* newName, kuAFBody* body, const
 	name = newName;
 	body1 = body;
 	body2 = nullptr;
-	localOrigin = origin;
-	localAxis = axis;
+	const kuMat3& bodyAxis = body->GetWorldAxis();
+	localOrigin = (origin - body->GetWorldOrigin()) * bodyAxis.Transpose();
+	localAxis = axis * bodyAxis.Transpose();
 	wheelModel = clipModel;
+	// until the first cast the wheel hangs at its attachment point
+	wheelOffset = localOrigin;
 }
 
 void kuAFConstraint_Suspension::SetSuspension(float up, float down, float k, float d, float f) {
@@ -2195,8 +2199,26 @@ void kuAFConstraint_Suspension::SetSuspension(float up, float down, float k, flo
 	friction = f;
 }
 
+kuVec3 kuAFConstraint_Suspension::GetWheelOrigin() const {
+	return body1->GetWorldOrigin() + wheelOffset * body1->GetWorldAxis();
+}
+
 void kuAFConstraint_Suspension::GetCenter(kuVec3& center) {
-	center = body1->GetWorldOrigin() + wheelOffset * body1->GetWorldAxis();
+	center = GetWheelOrigin();
+}
+
+void kuAFConstraint_Suspension::DebugDraw() {
+	if (trace.fraction >= 1.0f || gameLocal.gameRenderWorld == nullptr) {
+		return;
+	}
+	const kuMat3 axis = localAxis * body1->GetWorldAxis();
+	const kuRotation steering(vec3_origin, axis[2], steerAngle);
+	const kuMat3 wheelAxis = axis * steering.ToMat3();
+	const kuVec3& p = trace.contact.point;
+	kuRenderWorld* rw = gameLocal.gameRenderWorld;
+	rw->DebugLine(colorWhite, p, p + 6.0f * wheelAxis[2]);
+	rw->DebugLine(colorWhite, p - 4.0f * wheelAxis[0], p + 4.0f * wheelAxis[0]);
+	rw->DebugLine(colorWhite, p - 2.0f * wheelAxis[1], p + 2.0f * wheelAxis[1]);
 }
 
 void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
@@ -2210,7 +2232,8 @@ void kuAFConstraint_Suspension::Evaluate(float invTimeStep) {
 	const kuRotation steering(vec3_origin, axis[2], steerAngle);
 	const kuMat3 wheelAxis = axis * steering.ToMat3();
 
-	if (wheelModel != nullptr) {
+	// without travel there is nothing to cast: a wheel resting in the ground would read as touching it
+	if (wheelModel != nullptr && travel > 0.0f) {
 		gameLocal.clip.Translation(trace, start, end, wheelModel, wheelAxis, CONTENTS_SOLID, nullptr);
 	} else {
 		memset(&trace, 0, sizeof(trace));
@@ -4913,12 +4936,21 @@ void kuPhysics_AF::Restore(kuRestoreGame* savefile) {
 		masterBody = nullptr;
 	}
 	const int numConstraints = savefile->ReadCount(MAX_SAVED_CONSTRAINTS, 4, "figure constraints");
-	if (numConstraints != constraints.Num()) {
+	if (numConstraints < constraints.Num()) {
 		savefile->Error("kuPhysics_AF::Restore: the save has %d constraints where the figure has %d", numConstraints,
 		                constraints.Num());
 	}
 	for (kuAFConstraint* constraint : constraints) {
 		constraint->Restore(savefile);
+	}
+	// suspensions a vehicle added after the declaration's constraints are built again by the vehicle
+	for (int i = constraints.Num(); i < numConstraints; i++) {
+		int savedType = 0;
+		savefile->ReadInt(savedType);
+		if (savedType != CONSTRAINT_SUSPENSION) {
+			savefile->Error("kuPhysics_AF::Restore: the save has %d constraints where the figure has %d",
+			                numConstraints, constraints.Num());
+		}
 	}
 	savefile->ReadBool(changed);
 	savefile->ReadFloat(linearFriction);

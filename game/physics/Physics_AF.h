@@ -749,22 +749,34 @@ private:
 
 // A vehicle's wheel on its body: the wheel is cast down the suspension's travel each step, and on ground
 // it becomes a contact row held to the spring's force, a rolling-friction row bounded by that force and,
-// with the motor on, a drive row. The wheel's clip model stays its owner's.
+// with the motor on, a drive row. The wheel's clip model stays its owner's. Nothing of it is saved but its
+// kind: the vehicle builds its suspensions again on restore.
 class kuAFConstraint_Suspension : public kuAFConstraint {
 public:
 	kuAFConstraint_Suspension();
-	// The attachment point and axis in the body's frame; the axis's third row points up the travel.
+	// The attachment point and axis in world space, kept in the body's current frame; the axis's third
+	// row points up the travel.
 	void Setup(const char* name, kuAFBody* body, const kuVec3& origin, const kuMat3& axis, kuClipModel* clipModel);
 	void SetSuspension(float up, float down, float k, float d, float f);
 	void SetSteerAngle(float degrees) { steerAngle = degrees; }
-	void EnableSuspensionMotor(bool enable) { motorEnabled = enable; }
+	void EnableMotor(bool enable) { motorEnabled = enable; }
 	void SetMotorForce(float force) { motorForce = force; }
 	void SetMotorVelocity(float vel) { motorVelocity = vel; }
 	kuClipModel* GetWheelModel() const { return wheelModel; }
 	const trace_s& GetTrace() const { return trace; }
-	// Where the last cast left the wheel, in the body's frame.
-	const kuVec3& GetWheelOrigin() const { return wheelOffset; }
+	// Where the last cast left the wheel, in world space with the body's current pose; the attachment point
+	// before the first step.
+	kuVec3 GetWheelOrigin() const;
 	void GetCenter(kuVec3& center) override;
+	void DebugDraw() override;
+
+	const kuVec3& GetLocalOrigin() const { return localOrigin; }
+	const kuMat3& GetLocalAxis() const { return localAxis; }
+	float GetSteerAngle() const { return steerAngle; }
+	float GetFriction() const { return friction; }
+	bool IsMotorEnabled() const { return motorEnabled; }
+	float GetMotorForce() const { return motorForce; }
+	float GetMotorVelocity() const { return motorVelocity; }
 
 protected:
 	void Evaluate(float invTimeStep) override;

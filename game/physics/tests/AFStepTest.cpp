@@ -774,17 +774,17 @@ TEST_F(AFStepTest, SuspensionsCastTheirWheelsOntoTheFloor) {
 		body->GetClipModel()->Disable();
 		body->GetCurrent()->spatialVelocity[2] = c.velocity;
 		TestSuspension s;
-		s.Setup("wheel", body, vec3_origin, mat3_identity, &wheel);
+		s.Setup("wheel", body, body->GetWorldOrigin(), mat3_identity, &wheel);
 		s.SetPhysics(figure.get());
 		s.SetSuspension(up, down, k, damping, friction);
 		s.SetSteerAngle(c.steer);
-		s.EnableSuspensionMotor(c.motor);
+		s.EnableMotor(c.motor);
 		s.SetMotorForce(50.0f);
 		s.SetMotorVelocity(8.0f);
 		s.Evaluate(60.0f);
 		ASSERT_EQ(s.GetNumRows(), c.rows);
 		if (c.rows == 0) {
-			ExpectNear(s.GetWheelOrigin(), kuVec3(0, 0, -down));
+			ExpectNear(s.GetWheelOrigin(), kuVec3(0, 0, c.height - down));
 			continue;
 		}
 		const trace_s& tr = s.GetTrace();
@@ -815,8 +815,149 @@ TEST_F(AFStepTest, SuspensionsCastTheirWheelsOntoTheFloor) {
 			EXPECT_EQ(s.GetBoxSourceRows()[2], -1);
 		}
 		// the wheel rests where the cast stopped
-		EXPECT_NEAR(s.GetWheelOrigin().z, tr.endPos.z - c.height, 1e-4f);
+		ExpectNear(s.GetWheelOrigin(), tr.endPos);
 	}
+}
+
+namespace {
+
+std::string JsonVec(const kuVec3& v) {
+	return std::string(va("[%.9g, %.9g, %.9g]", v.x, v.y, v.z));
+}
+
+std::string JsonMat(const kuMat3& m) {
+	return va("[%.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g, %.9g]", m[0].x, m[0].y, m[0].z, m[1].x, m[1].y, m[1].z,
+	          m[2].x, m[2].y, m[2].z);
+}
+
+}  // namespace
+
+// The rows of a suspension over the floor for bodies tilted, turned, steered, driven and moving, against
+// tools/af_suspension_model.py; the trace the step found is handed to the model with the rest.
+TEST_F(AFStepTest, SuspensionRowsFollowTheTraceTheyFound) {
+	struct Case {
+		const char* what;
+		float height;
+		kuAngles angles;  // of the body
+		kuVec3 attach;    // in the body's frame
+		float up, down;
+		float steer;
+		bool motor;
+		kuVec3 linear, angular;
+		int rows;  // the model's and the code's
+	} cases[] = {
+	    {"deep in its travel", 6.0f, ang_zero, kuVec3(0, 0, 0), 10.0f, 10.0f, 0.0f, false, vec3_origin, vec3_origin, 2},
+	    {"just touching", 11.5f, ang_zero, kuVec3(0, 0, 0), 4.0f, 10.0f, 0.0f, false, vec3_origin, vec3_origin, 2},
+	    {"an offset wheel on a turned body", 14.0f, kuAngles(0, 40, 0), kuVec3(10, -6, 0), 8.0f, 16.0f, 25.0f, true,
+	     kuVec3(30, -5, -12), kuVec3(0, 0, 1.5f), 3},
+	    {"a tilted body, driven", 16.0f, kuAngles(12, 0, -8), kuVec3(-8, 5, -2), 6.0f, 20.0f, -60.0f, true,
+	     kuVec3(0, 0, 40), kuVec3(0.5f, -0.3f, 0), 3},
+	    {"in the air", 80.0f, ang_zero, kuVec3(0, 0, 0), 4.0f, 20.0f, 0.0f, true, vec3_origin, vec3_origin, 0},
+	    {"no travel", 1.0f, ang_zero, kuVec3(0, 0, 0), 0.0f, 0.0f, 0.0f, true, vec3_origin, vec3_origin, 0},
+	};
+	kuClipModel wheel(kuTraceModel(kuBounds(kuVec3(-2, -2, -2), kuVec3(2, 2, 2))));
+	const float k = 12.0f, damping = 5.0f, friction = 0.6f, motorForce = 70.0f, motorVelocity = -9.0f;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto figure = Boxes({kuVec3(0, 0, c.height)});
+		figure->SetContactFrictionScale(0.5f);
+		kuAFBody* body = figure->GetBody(0);
+		body->SetClipMask(0);
+		body->GetClipModel()->Disable();
+		body->GetCurrent()->worldAxis = c.angles.ToMat3();
+		body->GetCurrent()->spatialVelocity =
+		    kuVec6(c.linear.x, c.linear.y, c.linear.z, c.angular.x, c.angular.y, c.angular.z);
+		const kuVec3 attach = body->GetWorldOrigin() + c.attach * body->GetWorldAxis();
+		const kuMat3 attachAxis = body->GetWorldAxis();
+		TestSuspension s;
+		s.Setup("wheel", body, attach, attachAxis, &wheel);
+		s.SetPhysics(figure.get());
+		s.SetSuspension(c.up, c.down, k, damping, friction);
+		s.SetSteerAngle(c.steer);
+		s.EnableMotor(c.motor);
+		s.SetMotorForce(motorForce);
+		s.SetMotorVelocity(motorVelocity);
+		// before the first step the wheel hangs at its attachment
+		ExpectNear(s.GetWheelOrigin(), attach);
+		s.Evaluate(60.0f);
+
+		const trace_s& tr = s.GetTrace();
+		// built up a bit at a time: the formatting buffers are reused
+		std::string json = "{\"origin\": " + JsonVec(body->GetWorldOrigin());
+		json += ", \"axis\": " + JsonMat(body->GetWorldAxis());
+		json += ", \"linear\": " + JsonVec(c.linear);
+		json += ", \"angular\": " + JsonVec(c.angular);
+		json += ", \"attach\": " + JsonVec(attach);
+		json += ", \"attachAxis\": " + JsonMat(attachAxis);
+		json += va(", \"up\": %g, \"down\": %g, \"k\": %g, \"damping\": %g, \"friction\": %g, \"scale\": 0.5, ", c.up,
+		           c.down, k, damping, friction);
+		json += va("\"steer\": %g, \"motor\": %d, \"motorForce\": %g, \"motorVelocity\": %g, \"half\": 2, ", c.steer,
+		           c.motor ? 1 : 0, motorForce, motorVelocity);
+		json += va("\"trace\": {\"fraction\": %.9g, ", tr.fraction);
+		json += "\"end\": " + JsonVec(tr.endPos);
+		json += ", \"point\": " + JsonVec(tr.contact.point);
+		json += ", \"normal\": " + JsonVec(tr.contact.normal) + "}}";
+		const std::string out = Shell(Python() + " tools/af_suspension_model.py '" + json + "'");
+		const int rows = static_cast<int>(Field(out, "rows")[0]);
+		ASSERT_EQ(rows, c.rows) << out;
+		ASSERT_EQ(s.GetNumRows(), rows) << json;
+		// the cast stops a hair before the floor
+		EXPECT_NEAR(tr.fraction, Field(out, "floorFraction")[0], 0.5f / std::max(c.up + c.down, 1.0f)) << out;
+		ExpectNear(s.GetWheelOrigin(), tr.endPos);
+		if (rows == 0) {
+			continue;
+		}
+		const std::vector<float> J = Field(out, "J");
+		const std::vector<float> c1 = Field(out, "c1");
+		const std::vector<float> lo = Field(out, "lo");
+		const std::vector<float> hi = Field(out, "hi");
+		const std::vector<float> box = Field(out, "box");
+		for (int r = 0; r < rows; r++) {
+			SCOPED_TRACE(r);
+			for (int j = 0; j < 6; j++) {
+				EXPECT_NEAR(s.GetJacobian1()[r][j], J[r * 6 + j], 1e-3f) << j << "\n" << out;
+			}
+			EXPECT_NEAR(s.GetRhs1()[r], c1[r], 1e-3f);
+			EXPECT_NEAR(s.GetLowerBounds()[r], lo[r], 1e-3f);
+			EXPECT_NEAR(s.GetUpperBounds()[r], hi[r], 1e-2f + fabsf(hi[r]) * 1e-5f);
+			EXPECT_EQ(s.GetBoxSourceRows()[r], static_cast<int>(box[r]));
+		}
+		EXPECT_FLOAT_EQ(s.GetRowEpsilon()[0], Field(out, "e0")[0]);
+		EXPECT_EQ(s.GetBoxSource(), &s);
+	}
+}
+
+// Setting the spring leaves the steering and the motor as they were; a new suspension has the defaults.
+TEST_F(AFStepTest, SuspensionSettingsAreTheirOwn) {
+	TestSuspension s;
+	EXPECT_EQ(s.GetType(), CONSTRAINT_SUSPENSION);
+	EXPECT_STREQ(s.GetName().c_str(), "suspension");
+	EXPECT_EQ(s.GetNumRows(), 3);
+	EXPECT_TRUE(s.IsPerFrame());
+	EXPECT_FALSE(s.IsPrimaryAllowed());
+	EXPECT_FLOAT_EQ(s.GetFriction(), 2.0f);
+	EXPECT_FALSE(s.IsMotorEnabled());
+	s.SetSteerAngle(12.0f);
+	s.EnableMotor(true);
+	s.SetMotorForce(3.0f);
+	s.SetMotorVelocity(4.0f);
+	s.SetSuspension(1, 2, 3, 4, 5);
+	EXPECT_FLOAT_EQ(s.GetSteerAngle(), 12.0f);
+	EXPECT_TRUE(s.IsMotorEnabled());
+	EXPECT_FLOAT_EQ(s.GetMotorForce(), 3.0f);
+	EXPECT_FLOAT_EQ(s.GetMotorVelocity(), 4.0f);
+	EXPECT_FLOAT_EQ(s.GetFriction(), 5.0f);
+	// set up on a turned, moved body, the attachment is kept in the body's frame
+	auto figure = Boxes({kuVec3(10, 20, 30)});
+	kuAFBody* body = figure->GetBody(0);
+	body->GetCurrent()->worldAxis = kuAngles(0, 90, 0).ToMat3();
+	s.Setup("front", body, kuVec3(10, 25, 30), mat3_identity, nullptr);
+	ExpectNear(s.GetLocalOrigin() * body->GetWorldAxis(), kuVec3(0, 5, 0));
+	ExpectNear((s.GetLocalAxis() * body->GetWorldAxis())[0], kuVec3(1, 0, 0));
+	ExpectNear((s.GetLocalAxis() * body->GetWorldAxis())[2], kuVec3(0, 0, 1));
+	EXPECT_EQ(s.GetBody1(), body);
+	EXPECT_EQ(s.GetBody2(), nullptr);
+	EXPECT_STREQ(s.GetName().c_str(), "front");
 }
 
 // ---- saving -----------------------------------------------------------------------------------------
