@@ -625,6 +625,7 @@ FIGURE_ENTITIES = {
     "kuAFEntity_Gibbable": ["kuAFEntity_Base"],
     "kuAFEntity_Generic": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
     "kuAFEntity_WithAttachedHead": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
+    "kuAnimated": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
 }
 
 
@@ -644,6 +645,11 @@ def figure_entity(r, cls):
             print("generic keepActive", int(r.bool()))
         elif part == "kuAFEntity_WithAttachedHead":
             print("head", r.int())
+        elif part == "kuAnimated":
+            index, count, anim, blend = r.int(), r.int(), r.int(), r.int()
+            joint, activator, activated = r.int(), r.int(), r.bool()
+            print("animated index", index, "anims", count, "anim", anim, "blend", blend, "soundJoint", joint,
+                  "activator", activator, "activated", int(activated))
 
 
 def af_main(state_path, strings_path):
