@@ -715,6 +715,10 @@ void kuAFEntity_WithAttachedHead::SetupHead() {
 		gameLocal.Error("Joint '%s' not found for 'head_joint' on '%s'", jointName.c_str(), name.c_str());
 	}
 	kuEntity* spawned = gameLocal.SpawnEntityType(kuAFAttachment::Type, nullptr);
+	// the factory gives null when the allocation fails
+	if (spawned == nullptr) {
+		Mem_OutOfMemory("the head of a figure", sizeof(kuAFAttachment));
+	}
 	kuAFAttachment* headEnt = static_cast<kuAFAttachment*>(spawned);
 	headEnt->SetName(va("%s_head", name.c_str()));
 	headEnt->SetBody(this, headModel.c_str(), joint);

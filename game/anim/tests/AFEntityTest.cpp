@@ -920,3 +920,43 @@ TEST_F(AnimatedPropTest, TheReaderReadsThePropsRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Out of memory anywhere in spawning a figure entity or the prop ends in the heap's error with nothing
+// leaked; the last run spawns it whole.
+TEST_F(AnimatedPropTest, SpawningSurvivesEachFailedAllocation) {
+	const struct {
+		const kuTypeInfo* type;
+		const char* figureKey;
+		const char* model;
+	} cases[] = {{&kuAnimated::Type, "ragdoll", "anim_prop"},
+	             {&kuAFEntity_Generic::Type, "articulatedFigure", "anim_ragdoll"},
+	             {&kuAFEntity_WithAttachedHead::Type, "articulatedFigure", "anim_ragdoll"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.type->classname);
+		int n = 0;
+		// the declarations and models are parsed and loaded once first, by a whole spawn: their own failures
+		// are their managers' to sweep
+		const auto spawnOne = [&] {
+			kuDict args;
+			args.Set("name", va("swept%d", n++));
+			args.Set("model", c.model);
+			args.Set(c.figureKey, "anim_ragdoll");
+			args.Set("anim", "walk");
+			if (c.type == &kuAFEntity_WithAttachedHead::Type) {
+				args.Set("def_head", "anim_ragdoll");
+				args.Set("head_joint", "head");
+			}
+			kuEntity* ent = gameLocal.SpawnEntityType(*c.type, &args);
+			const bool whole = ent != nullptr && static_cast<kuAFEntity_Base*>(ent)->GetAF()->IsLoaded();
+			delete ent;
+			return whole;
+		};
+		ASSERT_TRUE(spawnOne());
+		const int runs = kuTestSweepAllocationFailures(spawnOne);
+		EXPECT_GT(runs, 10);
+	}
+}
+
+}  // namespace
