@@ -1143,6 +1143,8 @@ def main():
     put("guis/assets/loadscreens/testmove.tga", load_screen("Movement Test", (52, 52, 60)))
     # the props test map's (tools/make_world_map.py)
     put("guis/assets/loadscreens/propstest.tga", load_screen("Props Test", (60, 52, 44)))
+    # the figure test map's (tools/make_af_data.py)
+    put("guis/assets/loadscreens/figuretest.tga", load_screen("Figure Test", (44, 56, 64)))
     # the grabber room's (tools/make_grabber_data.py)
     put("guis/assets/loadscreens/grabbertest.tga", load_screen("Grabber Test", (60, 44, 52)))
     # the levels the front end names, smaller: the loading screen stretches them to fit
