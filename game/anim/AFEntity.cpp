@@ -251,17 +251,9 @@ void kuAFEntity_Base::UnlinkCombat() {
 	}
 }
 
-void kuAFEntity_Base::UpdateAnimation() {
-	if (!animator->ModelDef()) {
-		return;
-	}
-	if (animator->FrameHasChanged(gameLocal.time)) {
-		UpdateVisuals();
-	}
-}
-
 void kuAFEntity_Base::Think() {
 	RunPhysics();
+	// the animated entity's: the frame commands run, and the model follows a changed frame
 	UpdateAnimation();
 	if ((thinkFlags & TF_VISUALS) != 0) {
 		Present();

@@ -111,8 +111,6 @@ protected:
 	// Delayed initial velocities of an activated figure.
 	void Event_SetLinearVelocity(const kuVec3& velocity);
 	void Event_SetAngularVelocity(const kuVec3& velocity);
-	// The animator's frame and the visuals when the animation moved.
-	void UpdateAnimation();
 
 	kuAF af;
 	kuClipModel* combatModel = nullptr;  // owned

@@ -159,7 +159,7 @@ void kuAnimated::StartAnimation(int animNum, int index, bool loopForever) {
 	}
 	SetShaderParm(SHADERPARM_TIMEOFFSET, -static_cast<float>(gameLocal.time) * 0.001f);
 	animator->ForceUpdate();
-	kuAnimatedEntity::UpdateAnimation();
+	UpdateAnimation();
 	UpdateVisuals();
 	Present();
 }
@@ -222,7 +222,7 @@ void kuAnimated::Event_Start() {
 	}
 	SetShaderParm(SHADERPARM_TIMEOFFSET, -static_cast<float>(gameLocal.time) * 0.001f);
 	animator->ForceUpdate();
-	kuAnimatedEntity::UpdateAnimation();
+	UpdateAnimation();
 	UpdateVisuals();
 	Present();
 }

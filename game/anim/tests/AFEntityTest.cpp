@@ -848,6 +848,23 @@ TEST_F(AnimatedPropTest, FootstepsPlayOnChannelThreeFromTheSoundJoint) {
 	EXPECT_FALSE(deaf->GetPhysicsToSoundTransform(origin, axis));
 }
 
+// A walking prop's frame commands reach it as it thinks: each footstep of the walk, of either foot, plays once
+// a cycle on channel 3.
+TEST_F(AnimatedPropTest, AWalkingPropsFootstepFramesPlayAsItThinks) {
+	kuTestProp* prop = Prop("stepper", {{"anim", "walk"}, {"snd_footstep", "step"}, {"cycle", "2"}});
+	const int length = prop->GetAnimator()->AnimLength(prop->GetAnimNum());
+	Activate(prop, target);
+	const int start = gameLocal.time;
+	while (gameLocal.time < start + 2 * length) {
+		gameLocal.previousTime = gameLocal.time;
+		SetTime(gameLocal.time + 16);
+		prop->Think();
+	}
+	// the walk steps at its frames 2 and 4
+	EXPECT_EQ(prop->sounds,
+	          (std::vector<std::string>{"snd_footstep 3", "snd_footstep 3", "snd_footstep 3", "snd_footstep 3"}));
+}
+
 // Names the animator lacks are the game's error at spawn and in "setAnimation"; a missing one in a sequence
 // is a warning that still advances the index.
 TEST_F(AnimatedPropTest, UnknownAnimationsAreErrorsOrInASequenceWarnings) {
