@@ -165,13 +165,25 @@ WIDTH = 512
 HALF = 96
 FLOOR = -HALF
 
-MAP_SCRIPT = """// The figure test map's script: report() prints where the figures are, push() swings the chain.
+MAP_SCRIPT = """// The figure test map's script: report() prints where the figures are, push() swings the chain, fire()
+// and fall() have the prop shoot and become a ragdoll.
 void report() {
-	sys.println("figures: doll " + $doll.getWorldOrigin() + " chain " + $chain.getWorldOrigin());
+	sys.println("figures: doll " + $doll.getWorldOrigin() + " chain " + $chain.getWorldOrigin() + " prop " +
+	            $prop.getWorldOrigin());
 }
 
 void push() {
 	$chain.setLinearVelocity('0 400 0');
+}
+
+// three rockets from the prop's hand toward its head, half a second apart
+void fire() {
+	sys.println("figures: prop walks " + $prop.getAnimationLength());
+	$prop.launchMissiles("projectile_rocket", "", "Hand_L", "head", 3, 12);
+}
+
+void fall() {
+	$prop.startRagdoll();
 }
 
 void main() {
@@ -209,7 +221,7 @@ def map_text():
             ent(("classname", "func_chain"), ("name", "chain"), ("origin", "240 -48 %d" % (HALF - 8)), ("links", "5"),
                 ("length", "120"), ("model", "models/items/cube.ase")),
             # further back in the middle: the animated prop, walking once per activation
-            ent(("classname", "func_animated"), ("name", "prop"), ("origin", "400 0 %d" % FLOOR),
+            ent(("classname", "func_animated"), ("name", "prop"), ("origin", "330 0 %d" % FLOOR),
                 ("angle", "180"), ("anim", "walk"), ("cycle", "4"))]
     return game.map_text(ents)
 

@@ -212,6 +212,14 @@ ENTITY_EVENTS = [
     ("getJointAngle", "d", "v", "jointnum"),
 ]
 
+# the animated prop's events
+ENTITY_EVENTS += [
+    ("startRagdoll", "", "", ""),
+    ("launchMissiles", "ssssdf", "", "projectilename sound launchbone targetbone numshots framedelay"),
+    ("setAnimation", "s", "", "animName"),
+    ("getAnimationLength", "", "f", ""),
+]
+
 # the player's events
 ENTITY_EVENTS += [
     ("openPDA", "", "", ""),

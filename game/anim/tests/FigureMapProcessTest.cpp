@@ -77,6 +77,48 @@ TEST_F(FigureMapProcessTest, TheRagdollFallsAndRestsAndThePushedChainSwings) {
 	EXPECT_EQ(kuChangedPixels(rest2, swing2, 0, 315, 0, 479), 0) << "the ragdoll stays where it lies";
 }
 
+// How often needle occurs in text between the first lines holding from and to.
+int CountBetween(const std::string& text, const std::string& needle, const std::string& from, const std::string& to) {
+	const size_t begin = text.find(from);
+	const size_t end = text.find(to, begin == std::string::npos ? 0 : begin);
+	if (begin == std::string::npos || end == std::string::npos) {
+		return -1;
+	}
+	int n = 0;
+	for (size_t at = text.find(needle, begin); at != std::string::npos && at < end; at = text.find(needle, at + 1)) {
+		n++;
+	}
+	return n;
+}
+
+// The prop walks when activated with a footstep at each of the walk's two step frames, a map saved with the
+// ragdoll at rest comes back showing exactly the same, and then the prop fires its three rockets from its hand
+// and falls as a ragdoll.
+TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsAndFalls) {
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\nset r_skipShadows 1\n"));
+	// no console script line before the save: the save holds no such line
+	std::ofstream(SaveBase() + "/propsteps.cfg")
+	    << "trigger doll\necho figures: walk\ntrigger prop\nwait 120\necho figures: walked\nwait 200\n"
+	    << ShotSteps("saved") << "saveGame figs\nwait 5\nloadGame figs\nwait 5\n"
+	    << ShotSteps("loaded") << "script fire()\nwait 90\necho figures: fired\nscript fall()\nwait 240\n"
+	    << ShotSteps("fallen") << "quit\n";
+	const kuProgramRun run = RunMapSteps("game/figuretest", "propsteps.cfg");
+	const std::string& out = run.out;
+
+	// four walks of two steps each
+	EXPECT_EQ(CountBetween(out, "Playing sound/doors/close ", "figures: walk", "figures: walked"), 8) << out;
+	EXPECT_NE(out.find("figures: prop walks 0.375"), std::string::npos) << out;
+	EXPECT_EQ(CountBetween(out, "Playing sound/projectiles/rocket_fly ", "figures: prop walks", "figures: fired"), 3)
+	    << out;
+
+	const std::string saved = kuReadWholeFile(SaveBase() + "/saved.tga");
+	const std::string loaded = kuReadWholeFile(SaveBase() + "/loaded.tga");
+	const std::string fallen = kuReadWholeFile(SaveBase() + "/fallen.tga");
+	ASSERT_EQ(kuChangedPixels(saved, loaded, 0, 639, 0, 479), 0) << "the loaded map shows what was saved\n" << out;
+	// the prop stands in the middle, further back
+	EXPECT_GT(kuChangedPixels(loaded, fallen, 280, 380, 250, 400), 50) << "the prop fell";
+}
+
 // The step timings print one line a step for each moving figure, named, whether the game runs on one thread or
 // hands its prints through the job threads.
 TEST_F(FigureMapProcessTest, EachMovingFigurePrintsItsStepTimings) {
