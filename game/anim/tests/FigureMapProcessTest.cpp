@@ -92,15 +92,16 @@ int CountBetween(const std::string& text, const std::string& needle, const std::
 }
 
 // The prop walks when activated with a footstep at each of the walk's two step frames, a map saved with the
-// ragdoll at rest comes back showing exactly the same, and then the prop fires its three rockets from its hand
-// and falls as a ragdoll.
+// ragdoll at rest comes back showing exactly the same, its chain swings when pushed, and then the prop fires its
+// three rockets from its hand and falls as a ragdoll.
 TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsAndFalls) {
 	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\nset r_skipShadows 1\n"));
 	// no console script line before the save: the save holds no such line
 	std::ofstream(SaveBase() + "/propsteps.cfg")
 	    << "trigger doll\necho figures: walk\ntrigger prop\nwait 120\necho figures: walked\nwait 200\n"
 	    << ShotSteps("saved") << "saveGame figs\nwait 5\nloadGame figs\nwait 5\n"
-	    << ShotSteps("loaded") << "script fire()\nwait 90\necho figures: fired\nscript fall()\nwait 240\n"
+	    << ShotSteps("loaded") << "script push()\nwait 20\n"
+	    << ShotSteps("pushed") << "script fire()\nwait 90\necho figures: fired\nscript fall()\nwait 240\n"
 	    << ShotSteps("fallen") << "quit\n";
 	const kuProgramRun run = RunMapSteps("game/figuretest", "propsteps.cfg");
 	const std::string& out = run.out;
@@ -115,6 +116,9 @@ TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsA
 	const std::string loaded = kuReadWholeFile(SaveBase() + "/loaded.tga");
 	const std::string fallen = kuReadWholeFile(SaveBase() + "/fallen.tga");
 	ASSERT_EQ(kuChangedPixels(saved, loaded, 0, 639, 0, 479), 0) << "the loaded map shows what was saved\n" << out;
+	// the chain, built again from its keys on the load, swings when pushed
+	const std::string pushed = kuReadWholeFile(SaveBase() + "/pushed.tga");
+	EXPECT_GT(kuChangedPixels(loaded, pushed, 325, 520, 0, 300), 100) << "the loaded chain swung";
 	// the prop stands in the middle, further back
 	EXPECT_GT(kuChangedPixels(loaded, fallen, 280, 380, 250, 400), 50) << "the prop fell";
 }
