@@ -703,6 +703,39 @@ protected:
 	kuTestTarget* target = nullptr;
 };
 
+// What a prop shows from spawn: hidden, cycling its start animation, or the first frame of its animation; a
+// single animation shown or hidden at spawn blends in at once, a sequence keeps its blend.
+TEST_F(AnimatedPropTest, ASpawnedPropIsHiddenCyclesOrShowsItsFirstFrame) {
+	const struct {
+		const char* what;
+		std::initializer_list<std::pair<const char*, const char*>> keys;
+		bool hidden;
+		const char* playing;  // null: nothing
+		int blend;
+	} cases[] = {
+	    {"hidden", {{"anim", "walk"}, {"hide", "1"}, {"blend_in", "6"}}, true, nullptr, 0},
+	    {"hidden sequence",
+	     {{"num_anims", "1"}, {"anim1", "walk"}, {"hide", "1"}, {"blend_in", "6"}},
+	     true,
+	     nullptr,
+	     6},
+	    {"start anim", {{"anim", "walk"}, {"start_anim", "idle"}, {"blend_in", "6"}}, false, "idle", 6},
+	    {"first frame", {{"anim", "walk"}, {"blend_in", "6"}}, false, "walk", 0},
+	    {"nothing", {{"blend_in", "6"}}, false, nullptr, 6},
+	};
+	int n = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		kuTestProp* prop = Prop(va("shown%d", n++), c.keys);
+		EXPECT_EQ(prop->IsHidden(), c.hidden);
+		EXPECT_EQ(Playing(prop), c.playing != nullptr ? prop->GetAnimator()->GetAnim(c.playing) : 0);
+		EXPECT_EQ(prop->GetBlendFrames(), c.blend);
+	}
+	// the first frame stands still; the start animation cycles
+	kuTestProp* still = Prop("still", {{"anim", "walk"}});
+	EXPECT_EQ(still->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL)->GetFrameNumber(gameLocal.time + 500), 1);
+}
+
 // A sequence plays one animation per activation; past its end it hides and starts over.
 TEST_F(AnimatedPropTest, ASequencePlaysOneAnimationPerActivationAndRewinds) {
 	kuTestProp* prop = Prop("seq", {{"num_anims", "2"}, {"anim1", "idle"}, {"anim2", "walk"}});
