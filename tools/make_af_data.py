@@ -2,15 +2,26 @@
 """Writes the articulated-figure data of base/: a ragdoll over the generated body's skeleton
 (tools/make_anim_data.py: origin, hips, spine, head, Hand_L) as "af/anim_ragdoll.af", and the model
 definition it poses ("def/af.def": the body's mesh with the figure's pose animation "af_pose").
+"def/af.def" also holds a plain falling ragdoll, a chain and an animated prop, and
+"maps/game/figuretest.map" places them in one room (with its script, world and navigation files): the
+ragdoll drops from a height once activated, the chain hangs from the ceiling and the prop stands beside them.
 
 The figure has an "origin" box body, a cone, a cylinder and a bone body, two ball joints (one with a cone
 limit, one with a pyramid limit), a limited hinge about a tilted axis and a spring; the entity definition
 "ragdoll_anim_body" carries bind constraints for it.
 
     tools/make_af_data.py BASE     writes the files under BASE (base/ for the shipped data)
+
+Output is the same on every run.
 """
 import os
+import subprocess
 import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import make_aas  # noqa: E402
+import make_game_data as game  # noqa: E402
 
 FIGURE = """// a ragdoll over the generated body: made by tools/make_af_data.py
 articulatedFigure anim_ragdoll {
@@ -123,7 +134,110 @@ entityDef ragdoll_anim_body {
 	"bindConstraint fix"	"fixed pelvis"
 	"bindConstraint swing"	"universal hand Hand_L"
 }
+entityDef ragdoll_anim_figure {
+	"spawnclass"	"kuAFEntity_Generic"
+	"model"	"anim_ragdoll"
+	"articulatedFigure"	"anim_ragdoll"
+	"snd_bounce"	"moveable_crate_bounce"
+}
+entityDef func_chain {
+	"spawnclass"	"kuChain"
+}
+model anim_prop {
+	mesh models/anim/body.md5mesh
+	anim idle models/anim/idle.md5anim
+	anim walk models/anim/walk.md5anim {
+		frame 2 footstep
+		frame 4 leftfoot
+	}
+	anim af_pose models/anim/idle.md5anim
+}
+entityDef func_animated {
+	"spawnclass"	"kuAnimated"
+	"model"	"anim_prop"
+	"ragdoll"	"anim_ragdoll"
+	"snd_footstep"	"door_close"
+}
 """
+
+# the room: as long as the props map's, the same height and depth
+WIDTH = 512
+HALF = 96
+FLOOR = -HALF
+
+MAP_SCRIPT = """// The figure test map's script: report() prints where the figures are, push() swings the chain, fire()
+// and fall() have the prop shoot and become a ragdoll.
+void report() {
+	sys.println("figures: doll " + $doll.getWorldOrigin() + " chain " + $chain.getWorldOrigin() + " prop " +
+	            $prop.getWorldOrigin());
+}
+
+void push() {
+	$chain.setLinearVelocity('0 400 0');
+}
+
+// three rockets from the prop's hand toward its head, half a second apart
+void fire() {
+	sys.println("figures: prop walks " + $prop.getAnimationLength());
+	$prop.launchMissiles("projectile_rocket", "", "Hand_L", "head", 3, 12);
+}
+
+void fall() {
+	$prop.startRagdoll();
+}
+
+void main() {
+}
+"""
+
+
+def room_brushes():
+    lo, hi = (0, -HALF, -HALF), (WIDTH, HALF, HALF)
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - game.WALL for i in range(3)]
+            maxs = [hi[i] + game.WALL for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append(game.brush(mins, maxs))
+    return out
+
+
+def ent(*pairs):
+    return (list(pairs), ())
+
+
+def map_text():
+    ents = [([("classname", "worldspawn")], room_brushes()),
+            ent(("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %d" % FLOOR), ("angle", "0")),
+            ent(("classname", "light"), ("name", "lamp"), ("origin", "200 0 40"), ("light", "400")),
+            # left of the view's middle: a ragdoll held 40 units over the floor until activated
+            ent(("classname", "ragdoll_anim_figure"), ("name", "doll"), ("origin", "240 48 %d" % (FLOOR + 40)),
+                ("nodrop", "1")),
+            # right of it: five links of cubes hanging from the ceiling, their bottom at eye height
+            ent(("classname", "func_chain"), ("name", "chain"), ("origin", "240 -48 %d" % (HALF - 8)), ("links", "5"),
+                ("length", "120"), ("model", "models/items/cube.ase")),
+            # further back in the middle: the animated prop, walking once per activation
+            ent(("classname", "func_animated"), ("name", "prop"), ("origin", "330 0 %d" % FLOOR),
+                ("angle", "180"), ("anim", "walk"), ("cycle", "4"))]
+    return game.map_text(ents)
+
+
+def write_map(base):
+    folder = os.path.join(base, "maps", "game")
+    text = map_text()
+    game.write_if_changed(os.path.join(folder, "figuretest.map"), text)
+    game.write_if_changed(os.path.join(folder, "figuretest.script"), MAP_SCRIPT)
+    crc = make_aas.geometry_crc(text)
+    for extension, bbox in (("aas48", "(-16 -16 0)-(16 16 72)"), ("aas96", "(-24 -24 0)-(24 24 82)")):
+        nav = make_aas.nav_world(1, WIDTH, HALF).text(crc=crc, extension=extension, bbox=bbox)
+        make_aas.write_if_changed(os.path.join(folder, "figuretest." + extension), nav)
+    subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "figuretest.proc"),
+                    "--rooms", "1", "--width", str(WIDTH), "--half", str(HALF), "--material", game.FLOOR,
+                    "--end-walls", game.WALL_MATERIAL, "--side-walls", game.WALL_MATERIAL], check=True)
 
 
 def write(base, rel, text):
@@ -137,6 +251,7 @@ def main():
     base = sys.argv[1]
     write(base, "af/anim_ragdoll.af", FIGURE)
     write(base, "def/af.def", DEFS)
+    write_map(base)
     return 0
 
 

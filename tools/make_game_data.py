@@ -229,6 +229,14 @@ ENTITY_EVENTS += [
     ("stopFingers", "", "", ""),
 ]
 
+# the animated prop's events
+ENTITY_EVENTS += [
+    ("startRagdoll", "", "", ""),
+    ("launchMissiles", "ssssdf", "", "projectilename sound launchbone targetbone numshots framedelay"),
+    ("setAnimation", "s", "", "animName"),
+    ("getAnimationLength", "", "f", ""),
+]
+
 # the player's events
 ENTITY_EVENTS += [
     ("openPDA", "", "", ""),

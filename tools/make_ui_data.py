@@ -1145,6 +1145,8 @@ def main():
     put("guis/assets/loadscreens/propstest.tga", load_screen("Props Test", (60, 52, 44)))
     # the camera test map's (tools/make_world_map.py)
     put("guis/assets/loadscreens/cameratest.tga", load_screen("Camera Test", (40, 48, 60)))
+    # the figure test map's (tools/make_af_data.py)
+    put("guis/assets/loadscreens/figuretest.tga", load_screen("Figure Test", (44, 56, 64)))
     # the grabber room's (tools/make_grabber_data.py)
     put("guis/assets/loadscreens/grabbertest.tga", load_screen("Grabber Test", (60, 44, 52)))
     # the vehicle test map's (tools/make_vehicle_map.py)

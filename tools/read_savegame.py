@@ -648,6 +648,7 @@ FIGURE_ENTITIES = {
     "kuAFEntity_VehicleAutomated": ["kuAFEntity_Base"],
     "kuAFEntity_SteamPipe": ["kuAFEntity_Base"],
     "kuAFEntity_ClawFourFingers": ["kuAFEntity_Base"],
+    "kuAnimated": ["kuAFEntity_Base", "kuAFEntity_Gibbable"],
 }
 
 
@@ -672,6 +673,11 @@ def figure_entity(r, cls):
             for finger in range(4):
                 kind = r.int()
                 print("finger", finger + 1, kind, " / ".join(af_constraint(r, kind)))
+        elif part == "kuAnimated":
+            index, count, anim, blend = r.int(), r.int(), r.int(), r.int()
+            joint, activator, activated = r.int(), r.int(), r.bool()
+            print("animated index", index, "anims", count, "anim", anim, "blend", blend, "soundJoint", joint,
+                  "activator", activator, "activated", int(activated))
 
 
 def af_main(state_path, strings_path):

@@ -251,17 +251,9 @@ void kuAFEntity_Base::UnlinkCombat() {
 	}
 }
 
-void kuAFEntity_Base::UpdateAnimation() {
-	if (!animator->ModelDef()) {
-		return;
-	}
-	if (animator->FrameHasChanged(gameLocal.time)) {
-		UpdateVisuals();
-	}
-}
-
 void kuAFEntity_Base::Think() {
 	RunPhysics();
+	// the animated entity's: the frame commands run, and the model follows a changed frame
 	UpdateAnimation();
 	if ((thinkFlags & TF_VISUALS) != 0) {
 		Present();
@@ -710,6 +702,10 @@ void kuAFEntity_WithAttachedHead::SetupHead() {
 		gameLocal.Error("Joint '%s' not found for 'head_joint' on '%s'", jointName.c_str(), name.c_str());
 	}
 	kuEntity* spawned = gameLocal.SpawnEntityType(kuAFAttachment::Type, nullptr);
+	// the factory gives null when the allocation fails
+	if (spawned == nullptr) {
+		Mem_OutOfMemory("the head of a figure", sizeof(kuAFAttachment));
+	}
 	kuAFAttachment* headEnt = static_cast<kuAFAttachment*>(spawned);
 	headEnt->SetName(va("%s_head", name.c_str()));
 	headEnt->SetBody(this, headModel.c_str(), joint);

@@ -112,8 +112,6 @@ protected:
 	// Delayed initial velocities of an activated figure.
 	void Event_SetLinearVelocity(const kuVec3& velocity);
 	void Event_SetAngularVelocity(const kuVec3& velocity);
-	// The animator's frame and the visuals when the animation moved.
-	void UpdateAnimation();
 
 	kuAF af;
 	kuClipModel* combatModel = nullptr;  // owned
@@ -514,6 +512,61 @@ private:
 	kuEntityPtr<kuHarvestable> harvestEnt;
 
 	void Event_SpawnHarvestEntity();
+};
+
+// The map's animated prop: plays one animation, or a numbered sequence one per activation, fires its targets
+// as each ends, launches projectiles between two joints on a script's request, plays footsteps and can fall
+// as a ragdoll.
+class kuAnimated : public kuAFEntity_Gibbable {
+public:
+	CLASS_PROTOTYPE(kuAnimated);
+
+	~kuAnimated() override;
+	void Spawn();
+	void Save(kuSaveGame* savefile) const;
+	void Restore(kuRestoreGame* savefile);
+
+	// The figure "ragdoll" names, loaded as declared; false without one.
+	bool LoadAF() override;
+	// Sounds come from the sound joint; false without one, so they come from the entity's origin.
+	bool GetPhysicsToSoundTransform(kuVec3& origin, kuMat3& axis) override;
+	bool StartRagdoll();
+	void PlayNextAnim();
+
+	int GetCurrentAnimIndex() const { return current_anim_index; }
+	int GetNumAnims() const { return num_anims; }
+	int GetAnimNum() const { return anim; }
+	int GetBlendFrames() const { return blendFrames; }
+	jointHandle_t GetSoundJoint() const { return soundJoint; }
+	bool IsActivated() const { return activated; }
+	int GetAchievement() const { return achievement; }
+	kuEntity* GetActivator() const { return activator.GetEntity(); }
+
+private:
+	void Event_Activate(kuEntity* activatedBy);
+	void Event_Start();
+	void Event_StartRagdoll();
+	void Event_AnimDone(int animIndex);
+	void Event_Footstep();
+	void Event_LaunchMissiles(const char* projectileName, const char* sound, const char* launchJoint,
+	                          const char* targetJoint, int numShots, float frameDelay);
+	void Event_LaunchMissilesUpdate(int launchJoint, int targetJoint, int numShots, int frameDelay);
+	void Event_SetAnimation(const char* animName);
+	void Event_GetAnimationLength();
+	// Cycles animNum on every joint with the blend-in, for "cycle" plays (the last of a looping sequence for
+	// ever), and posts its end with the index; then shows it at once.
+	void StartAnimation(int animNum, int index, bool loopForever);
+	// "kuAnimated 'name' at (origin)", the start of the class's messages.
+	kuStr Where() const;
+
+	int num_anims = 0;
+	int current_anim_index = 0;
+	int anim = 0;
+	int blendFrames = 0;
+	jointHandle_t soundJoint = -1;
+	kuEntityPtr<kuEntity> activator;
+	bool activated = false;
+	int achievement = -1;
 };
 
 #endif

@@ -33,7 +33,9 @@ public:
 		                   "\t\"spawnclass\" \"kuAFEntity_Generic\" \"model\" \"anim_ragdoll\"\n"
 		                   "\t\"articulatedFigure\" \"anim_ragdoll\" \"nodrop\" \"1\"\n"
 		                   "}\n"
-		                   "entityDef test_plain_piece { \"spawnclass\" \"kuAnimatedEntity\" \"origin\" \"7 7 7\" }\n");
+		                   "entityDef test_plain_piece { \"spawnclass\" \"kuAnimatedEntity\" \"origin\" \"7 7 7\" }\n"
+		                   "entityDef test_prop_shot { \"spawnclass\" \"kuTestShot\" }\n"
+		                   "entityDef test_prop_dud { \"spawnclass\" \"kuTestTarget\" }\n");
 		kuProbe::WriteFile("af/af_test_no_origin.af",
 		                   "articulatedFigure af_test_no_origin {\n"
 		                   "\tbody \"torso\" { joint \"spine\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
@@ -577,6 +579,434 @@ TEST_F(AFEntityTest, ARestoredFigureGoesOnFromItsSavedState) {
 		EXPECT_EQ(back->GetAFPhysics()->GetOrigin(static_cast<int>(i)), poses[i]) << i;
 	}
 	delete back;
+}
+
+}  // namespace
+
+// ---- the animated prop
+
+namespace {
+
+// The shots a prop launches: when, from where and which way.
+struct kuShotLog {
+	int time;
+	kuVec3 start;
+	kuVec3 dir;
+};
+std::vector<kuShotLog> shotLog;
+
+class kuTestShot : public kuProjectile {
+public:
+	CLASS_PROTOTYPE(kuTestShot);
+	void Spawn() {}
+	void Launch(const kuVec3& start, const kuVec3& dir, const kuVec3&, const float, const float, const float) override {
+		shotLog.push_back({gameLocal.time, start, dir});
+	}
+};
+
+class kuTestProp : public kuAnimated {
+public:
+	CLASS_PROTOTYPE(kuTestProp);
+	void Spawn() {}
+	KU_SOUND_RECORDER
+};
+
+// Who activated it, in order.
+class kuTestTarget : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuTestTarget);
+	std::vector<std::string> activations;
+	void Spawn() {}
+	void Event_Activate(kuEntity* activator) {
+		activations.push_back(activator != nullptr ? activator->GetName() : "-");
+	}
+};
+
+}  // namespace
+
+CLASS_DECLARATION(kuProjectile, kuTestShot)
+END_CLASS
+CLASS_DECLARATION(kuAnimated, kuTestProp)
+END_CLASS
+CLASS_DECLARATION(kuEntity, kuTestTarget)
+EVENT(EV_Activate, kuTestTarget::Event_Activate)
+END_CLASS
+
+namespace {
+
+bool Contains(const std::vector<std::string>& lines, const std::string& text) {
+	return std::any_of(lines.begin(), lines.end(),
+	                   [&](const std::string& line) { return line.find(text) != std::string::npos; });
+}
+
+std::string Warnings() {
+	std::string all;
+	for (const std::string& w : testCommon.warnings) {
+		all += w + "\n";
+	}
+	return all;
+}
+
+// The prop's script events, by name: their definitions are the class's own.
+const kuEventDef& Event(const char* name) {
+	const kuEventDef* ev = kuEventDef::FindEvent(name);
+	EXPECT_NE(ev, nullptr) << name;
+	return *ev;
+}
+
+class AnimatedPropTest : public AFEntityTest {
+protected:
+	void SetUp() override {
+		AFEntityTest::SetUp();
+		shotLog.clear();
+		SetTime(1000);
+		target = static_cast<kuTestTarget*>(gameLocal.SpawnEntityType(kuTestTarget::Type, nullptr));
+		target->SetName("goal");
+	}
+	// Spawned through the game's errors.
+	kuTestProp* SpawnProp(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+		kuDict args;
+		args.Set("name", name);
+		args.Set("model", "anim_prop");
+		for (const auto& [k, v] : keys) {
+			args.Set(k, v);
+		}
+		return Spawn<kuTestProp>(args);
+	}
+	kuTestProp* Prop(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+		kuDict args;
+		args.Set("name", name);
+		args.Set("model", "anim_prop");
+		args.Set("target", "goal");
+		for (const auto& [k, v] : keys) {
+			args.Set(k, v);
+		}
+		kuTestProp* prop = nullptr;
+		const std::string error = Error([&] { prop = Spawn<kuTestProp>(args); });
+		if (error != "<no error>") {
+			ADD_FAILURE() << error;
+			throw kuException(error.c_str());
+		}
+		prop->FindTargets();
+		return prop;
+	}
+	// The animation playing on every joint, 0 for none.
+	static int Playing(kuAnimated* prop) { return prop->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL)->AnimNum(); }
+	static void Activate(kuEntity* ent, kuEntity* by) { ent->ProcessEvent(&EV_Activate, by); }
+	// Runs the clock to t, delivering what falls due on the way, step ms at a time.
+	static void RunTo(int t, int step = 16) {
+		while (gameLocal.time < t) {
+			SetTime(std::min(t, gameLocal.time + step));
+			kuEvent::ServiceEvents();
+		}
+	}
+	kuTestTarget* target = nullptr;
+};
+
+// What a prop shows from spawn: hidden, cycling its start animation, or the first frame of its animation; a
+// single animation shown or hidden at spawn blends in at once, a sequence keeps its blend.
+TEST_F(AnimatedPropTest, ASpawnedPropIsHiddenCyclesOrShowsItsFirstFrame) {
+	const struct {
+		const char* what;
+		std::initializer_list<std::pair<const char*, const char*>> keys;
+		bool hidden;
+		const char* playing;  // null: nothing
+		int blend;
+	} cases[] = {
+	    {"hidden", {{"anim", "walk"}, {"hide", "1"}, {"blend_in", "6"}}, true, nullptr, 0},
+	    {"hidden sequence",
+	     {{"num_anims", "1"}, {"anim1", "walk"}, {"hide", "1"}, {"blend_in", "6"}},
+	     true,
+	     nullptr,
+	     6},
+	    {"start anim", {{"anim", "walk"}, {"start_anim", "idle"}, {"blend_in", "6"}}, false, "idle", 6},
+	    {"first frame", {{"anim", "walk"}, {"blend_in", "6"}}, false, "walk", 0},
+	    {"nothing", {{"blend_in", "6"}}, false, nullptr, 6},
+	};
+	int n = 0;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		kuTestProp* prop = Prop(va("shown%d", n++), c.keys);
+		EXPECT_EQ(prop->IsHidden(), c.hidden);
+		EXPECT_EQ(Playing(prop), c.playing != nullptr ? prop->GetAnimator()->GetAnim(c.playing) : 0);
+		EXPECT_EQ(prop->GetBlendFrames(), c.blend);
+	}
+	// the first frame stands still; the start animation cycles
+	kuTestProp* still = Prop("still", {{"anim", "walk"}});
+	EXPECT_EQ(still->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL)->GetFrameNumber(gameLocal.time + 500), 1);
+}
+
+// A sequence plays one animation per activation; past its end it hides and starts over.
+TEST_F(AnimatedPropTest, ASequencePlaysOneAnimationPerActivationAndRewinds) {
+	kuTestProp* prop = Prop("seq", {{"num_anims", "2"}, {"anim1", "idle"}, {"anim2", "walk"}});
+	const int idle = prop->GetAnimator()->GetAnim("idle");
+	const int walk = prop->GetAnimator()->GetAnim("walk");
+	EXPECT_EQ(prop->GetAnimNum(), idle) << "the first of the sequence";
+	const struct {
+		int index;
+		int playing;
+		bool hidden;
+	} steps[] = {{1, idle, false}, {2, walk, false}, {0, 0, true}, {1, idle, false}};
+	for (const auto& s : steps) {
+		SCOPED_TRACE(s.index);
+		Activate(prop, target);
+		EXPECT_EQ(prop->GetCurrentAnimIndex(), s.index);
+		EXPECT_EQ(prop->IsHidden(), s.hidden);
+		if (!s.hidden) {
+			EXPECT_EQ(Playing(prop), s.playing);
+		}
+		EXPECT_EQ(prop->GetActivator(), target);
+	}
+}
+
+// One animation runs per activation: another while it runs is ignored, and at its end the targets fire with the
+// activator and it can run again; one that cycles for ever never ends.
+TEST_F(AnimatedPropTest, ASingleAnimationIgnoresActivationsUntilItEndsAndFiresItsTargets) {
+	kuTestProp* prop = Prop("once", {{"anim", "walk"}, {"cycle", "2"}});
+	const int walk = prop->GetAnimator()->GetAnim("walk");
+	const int length = prop->GetAnimator()->AnimLength(walk);
+	ASSERT_GT(length, 0);
+	Activate(prop, prop);
+	EXPECT_TRUE(prop->IsActivated());
+	EXPECT_EQ(Playing(prop), walk);
+	const int started = gameLocal.time;
+	RunTo(started + length);
+	Activate(prop, target);
+	EXPECT_EQ(prop->GetActivator(), prop) << "ignored while running";
+	RunTo(started + 2 * length - 16);
+	EXPECT_TRUE(target->activations.empty());
+	RunTo(started + 2 * length);
+	EXPECT_EQ(target->activations, std::vector<std::string>{"once"});
+	EXPECT_FALSE(prop->IsActivated());
+	Activate(prop, target);
+	EXPECT_TRUE(prop->IsActivated());
+
+	kuTestProp* forever = Prop("forever", {{"anim", "walk"}, {"cycle", "-1"}});
+	target->activations.clear();
+	Activate(forever, target);
+	RunTo(gameLocal.time + 20 * length);
+	EXPECT_TRUE(forever->IsActivated());
+	EXPECT_TRUE(target->activations.empty() || target->activations == std::vector<std::string>{"goal"})
+	    << "only the first prop's second run may end";
+}
+
+// "wait" 0 activates it at the first event service after spawn, by itself; "remove" takes it away after the
+// last animation.
+TEST_F(AnimatedPropTest, AWaitActivatesItselfAndRemoveTakesItAwayAtTheEnd) {
+	kuTestProp* prop = Prop("waiter", {{"anim", "idle"}, {"wait", "0"}, {"remove", "1"}});
+	const int spawnId = gameLocal.GetSpawnId(prop);
+	EXPECT_FALSE(prop->IsActivated());
+	SetTime(gameLocal.time + 16);
+	kuEvent::ServiceEvents();
+	ASSERT_TRUE(prop->IsActivated());
+	EXPECT_EQ(prop->GetActivator(), prop);
+	RunTo(gameLocal.time + prop->GetAnimator()->AnimLength(prop->GetAnimNum()) + 32);
+	EXPECT_EQ(target->activations, std::vector<std::string>{"waiter"});
+	EXPECT_EQ(gameLocal.EntityForSpawnId(spawnId), nullptr);
+}
+
+// Shots leave the launch joint toward the target joint, the first at once and each next one the frame delay
+// (whole frames of 1/24 s) later.
+TEST_F(AnimatedPropTest, LaunchedShotsLeaveTheJointOneFrameDelayApart) {
+	const struct {
+		int shots;
+		float delay;
+		std::vector<int> times;
+	} cases[] = {{3, 12.0f, {0, 500, 1000}}, {2, 2.7f, {0, 83}}, {1, 5.0f, {0}}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.delay);
+		shotLog.clear();
+		kuTestProp* prop = Prop(va("gun%d", c.shots), {{"snd_missile", "shot_sound"}});
+		const int start = gameLocal.time;
+		prop->ProcessEvent(&Event("launchMissiles"), "test_prop_shot", "boom", "Hand_L", "head", c.shots, c.delay);
+		EXPECT_STREQ(prop->spawnArgs.GetString("projectilename"), "test_prop_shot");
+		EXPECT_STREQ(prop->spawnArgs.GetString("missilesound"), "boom");
+		RunTo(start + 2000, 1);
+		ASSERT_EQ(shotLog.size(), c.times.size());
+		kuVec3 hand, head;
+		kuMat3 axis;
+		prop->GetJointWorldTransform(prop->GetAnimator()->GetJointHandle("Hand_L"), gameLocal.time, hand, axis);
+		prop->GetJointWorldTransform(prop->GetAnimator()->GetJointHandle("head"), gameLocal.time, head, axis);
+		kuVec3 dir = head - hand;
+		dir.Normalize();
+		for (size_t i = 0; i < c.times.size(); i++) {
+			EXPECT_EQ(shotLog[i].time - start, c.times[i]) << i;
+			EXPECT_TRUE(shotLog[i].start.Compare(hand, 0.01f)) << shotLog[i].start.ToString(2);
+			EXPECT_TRUE(shotLog[i].dir.Compare(dir, 0.001f)) << shotLog[i].dir.ToString(3);
+		}
+		EXPECT_EQ(std::count(prop->sounds.begin(), prop->sounds.end(), "snd_missile 6"),
+		          static_cast<long>(c.times.size()));
+	}
+
+	// faults: an unknown projectile warns and launches nothing; an unknown launch joint is an error, an unknown
+	// target joint only a warning; a definition that is no projectile is an error
+	shotLog.clear();
+	kuTestProp* prop = Prop("faulty", {});
+	testCommon.Clear();
+	prop->ProcessEvent(&Event("launchMissiles"), "no_such_shot", "", "Hand_L", "head", 1, 1.0f);
+	EXPECT_TRUE(Contains(testCommon.warnings, "kuAnimated 'faulty' at (0 0 0): unknown projectile 'no_such_shot'"))
+	    << Warnings();
+	EXPECT_EQ(
+	    Error([&] { prop->ProcessEvent(&Event("launchMissiles"), "test_prop_shot", "", "wing", "head", 1, 1.0f); }),
+	    "Unknown joint 'wing'");
+	EXPECT_TRUE(Contains(testCommon.warnings, "kuAnimated 'faulty' at (0 0 0): unknown launch joint 'wing'"));
+	prop->ProcessEvent(&Event("launchMissiles"), "test_prop_shot", "", "Hand_L", "tail", 1, 1.0f);
+	EXPECT_TRUE(Contains(testCommon.warnings, "kuAnimated 'faulty' at (0 0 0): unknown target joint 'tail'"));
+	ASSERT_EQ(shotLog.size(), 1u);
+	EXPECT_NEAR(shotLog[0].dir.Length(), 1.0f, 1e-4f) << "aimed along the launch joint";
+	EXPECT_EQ(
+	    Error([&] { prop->ProcessEvent(&Event("launchMissiles"), "test_prop_dud", "", "Hand_L", "head", 1, 1.0f); }),
+	    "kuAnimated 'faulty' at (0 0 0): in 'launchMissiles' call 'test_prop_dud' is not an kuProjectile");
+}
+
+// Footsteps of either foot play "snd_footstep" on channel 3; the sound joint places sounds, or the origin
+// without one.
+TEST_F(AnimatedPropTest, FootstepsPlayOnChannelThreeFromTheSoundJoint) {
+	kuTestProp* prop = Prop("walker", {{"snd_footstep", "step"}, {"sound_bone", "head"}, {"origin", "10 0 0"}});
+	for (const kuEventDef* ev : {&EV_Footstep, &EV_FootstepLeft, &EV_FootstepRight}) {
+		prop->ProcessEvent(ev);
+	}
+	EXPECT_EQ(prop->sounds, (std::vector<std::string>{"snd_footstep 3", "snd_footstep 3", "snd_footstep 3"}));
+	kuVec3 origin, joint;
+	kuMat3 axis;
+	ASSERT_TRUE(prop->GetPhysicsToSoundTransform(origin, axis));
+	prop->GetAnimator()->GetJointTransform(prop->GetSoundJoint(), gameLocal.time, joint, axis);
+	EXPECT_TRUE(origin.Compare(joint, 1e-3f));
+
+	testCommon.Clear();
+	kuTestProp* deaf = Prop("deaf", {{"sound_bone", "nosuch"}});
+	EXPECT_TRUE(
+	    Contains(testCommon.warnings, "kuAnimated 'deaf' at (0 0 0): cannot find joint 'nosuch' for sound playback"))
+	    << Warnings();
+	EXPECT_FALSE(deaf->GetPhysicsToSoundTransform(origin, axis));
+}
+
+// A walking prop's frame commands reach it as it thinks: each footstep of the walk, of either foot, plays once
+// a cycle on channel 3.
+TEST_F(AnimatedPropTest, AWalkingPropsFootstepFramesPlayAsItThinks) {
+	kuTestProp* prop = Prop("stepper", {{"anim", "walk"}, {"snd_footstep", "step"}, {"cycle", "2"}});
+	const int length = prop->GetAnimator()->AnimLength(prop->GetAnimNum());
+	Activate(prop, target);
+	const int start = gameLocal.time;
+	while (gameLocal.time < start + 2 * length) {
+		gameLocal.previousTime = gameLocal.time;
+		SetTime(gameLocal.time + 16);
+		prop->Think();
+	}
+	// the walk steps at its frames 2 and 4
+	EXPECT_EQ(prop->sounds,
+	          (std::vector<std::string>{"snd_footstep 3", "snd_footstep 3", "snd_footstep 3", "snd_footstep 3"}));
+}
+
+// Names the animator lacks are the game's error at spawn and in "setAnimation"; a missing one in a sequence
+// is a warning that still advances the index.
+TEST_F(AnimatedPropTest, UnknownAnimationsAreErrorsOrInASequenceWarnings) {
+	EXPECT_EQ(Error([&] {
+		          SpawnProp("bad", {{"anim", "dance"}});
+	          }),
+	          "kuAnimated 'bad' at (0 0 0): cannot find anim 'dance'");
+	EXPECT_EQ(Error([&] {
+		          SpawnProp("bad2", {{"start_anim", "dance"}});
+	          }),
+	          "kuAnimated 'bad2' at (0 0 0): cannot find anim 'dance'");
+	kuTestProp* prop = Prop("setter", {});
+	EXPECT_EQ(prop->GetAnimNum(), 0);
+	prop->ProcessEvent(&Event("setAnimation"), "walk");
+	EXPECT_EQ(prop->GetAnimNum(), prop->GetAnimator()->GetAnim("walk"));
+	EXPECT_EQ(Playing(prop), 0) << "nothing starts";
+	EXPECT_EQ(Error([&] { prop->ProcessEvent(&Event("setAnimation"), "dance"); }),
+	          "kuAnimated 'setter' at (0 0 0): cannot find anim 'dance'");
+
+	kuTestProp* seq = Prop("seq", {{"num_anims", "2"}, {"anim1", "idle"}, {"anim2", "dance"}});
+	Activate(seq, target);
+	testCommon.Clear();
+	Activate(seq, target);
+	EXPECT_EQ(seq->GetCurrentAnimIndex(), 2);
+	EXPECT_TRUE(Contains(testCommon.warnings, "missing anim 'dance' on seq")) << Warnings();
+}
+
+// The prop becomes a ragdoll once, only with a figure.
+TEST_F(AnimatedPropTest, StartingTheRagdollNeedsAFigureAndHappensOnce) {
+	kuTestProp* plain = Prop("plain", {});
+	EXPECT_FALSE(plain->GetAF()->IsLoaded());
+	EXPECT_FALSE(plain->StartRagdoll());
+	kuTestProp* prop = Prop("doll", {{"ragdoll", "anim_ragdoll"}, {"origin", "0 0 40"}});
+	ASSERT_TRUE(prop->GetAF()->IsLoaded());
+	EXPECT_FALSE(prop->IsActiveAF());
+	prop->ProcessEvent(&Event("startRagdoll"));
+	EXPECT_TRUE(prop->IsActiveAF());
+	EXPECT_EQ(prop->GetPhysics(), prop->GetAFPhysics());
+	EXPECT_TRUE(prop->StartRagdoll());
+	const float top = prop->GetAFPhysics()->GetOrigin(0).z;
+	for (int tick = 0; tick < 20; tick++) {
+		SetTime(gameLocal.time + 16);
+		prop->Think();
+	}
+	EXPECT_LT(prop->GetAFPhysics()->GetOrigin(0).z, top) << "it falls";
+}
+
+// The prop's record after the gibbable's, to the reader's last byte; the achievement is not saved.
+TEST_F(AnimatedPropTest, TheReaderReadsThePropsRecord) {
+	kuDict args;
+	for (const auto& [k, v] : {std::pair<const char*, const char*>{"name", "saved"},
+	                           {"model", "anim_prop"},
+	                           {"num_anims", "2"},
+	                           {"anim1", "idle"},
+	                           {"anim2", "walk"},
+	                           {"blend_in", "6"},
+	                           {"sound_bone", "head"},
+	                           {"achievement", "3"}}) {
+		args.Set(k, v);
+	}
+	kuAnimated* prop = Spawn<kuAnimated>(args);
+	Activate(prop, target);
+	std::string out;
+	ASSERT_NO_FATAL_FAILURE(ReadAFRecord(prop, prop->GetAF(), "animated", out));
+	EXPECT_NE(out.find(va("animated index 1 anims 2 anim %d blend 6 soundJoint %d activator %d activated 0\n",
+	                      prop->GetAnimator()->GetAnim("idle"), prop->GetSoundJoint(), gameLocal.GetSpawnId(target))),
+	          std::string::npos)
+	    << out;
+	EXPECT_EQ(out.substr(out.size() - 4), "end\n") << out;
+}
+
+}  // namespace
+
+namespace {
+
+// Out of memory anywhere in spawning a figure entity or the prop ends in the heap's error with nothing
+// leaked; the last run spawns it whole.
+TEST_F(AnimatedPropTest, SpawningSurvivesEachFailedAllocation) {
+	const struct {
+		const kuTypeInfo* type;
+		const char* figureKey;
+		const char* model;
+	} cases[] = {{&kuAnimated::Type, "ragdoll", "anim_prop"},
+	             {&kuAFEntity_Generic::Type, "articulatedFigure", "anim_ragdoll"},
+	             {&kuAFEntity_WithAttachedHead::Type, "articulatedFigure", "anim_ragdoll"}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.type->classname);
+		int n = 0;
+		// the declarations and models are parsed and loaded once first, by a whole spawn: their own failures
+		// are their managers' to sweep
+		const auto spawnOne = [&] {
+			kuDict args;
+			args.Set("name", va("swept%d", n++));
+			args.Set("model", c.model);
+			args.Set(c.figureKey, "anim_ragdoll");
+			args.Set("anim", "walk");
+			if (c.type == &kuAFEntity_WithAttachedHead::Type) {
+				args.Set("def_head", "anim_ragdoll");
+				args.Set("head_joint", "head");
+			}
+			kuEntity* ent = gameLocal.SpawnEntityType(*c.type, &args);
+			const bool whole = ent != nullptr && static_cast<kuAFEntity_Base*>(ent)->GetAF()->IsLoaded();
+			delete ent;
+			return whole;
+		};
+		ASSERT_TRUE(spawnOne());
+		const int runs = kuTestSweepAllocationFailures(spawnOne);
+		EXPECT_GT(runs, 10);
+	}
 }
 
 }  // namespace
