@@ -113,6 +113,9 @@ class Elevator:
 
     # the rules
     def goto_floor(self, floor, now):
+        # a request for the floor the cabin is already on its way to (or pausing at) changes nothing
+        if self.controls_off and self.state == IDLE and floor == self.current:
+            return
         if floor in self.doors:
             self.disable_all()
             self.close_all(now)

@@ -1,7 +1,9 @@
 // The elevator on a running one-room map with three floors, a door on each and a cabin door: the first think's
 // trip to the start floor, requests by GUI command, script event, activation and touch, doors shut before every
 // move and opened on arrival, the pause and the return home, a blocked cabin and a blocked cabin door, the
-// "movestate" and status GUIs, saves, and the mends (one pending retry of a floor request; a damaged floor count).
+// "movestate" and status GUIs, saves, and the mends (one pending retry of a floor request, which leaves a cabin
+// on its way alone; a damaged floor count); all of it also against a reference of the elevator's rules
+// (tools/elevator_model.py).
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,36 @@ TEST_F(ElevatorTest, ARequestWhileTheCabinDoorIsOpenRetriesWithOnePendingEventHo
 	EXPECT_EQ(kuEvent::NumQueued(), before + 1);
 	Tick(40);
 	EXPECT_EQ(kuEvent::NumQueued(), before + 1) << "one chain, reposting itself";
+}
+
+TEST_F(ElevatorTest, ARequestAtAnOpenCabinMovesOnceAndABlockedCabinStillGoesBackToItsFloor) {
+	Load(Floors(""));
+	ASSERT_TRUE(Arrive(1));
+	const auto opened = [] {
+		return Door("cabin")->GetMoverState() == MOVER_POS2 && Door("door1")->GetMoverState() == MOVER_POS2;
+	};
+	ASSERT_TRUE(RunUntil(opened));
+	// the request closes the doors and asks again half a second later, when the cabin is already moving
+	ASSERT_TRUE(Gui("changefloor 3"));
+	const int asked = Now();
+	ASSERT_TRUE(RunUntil([] { return Lift()->ControlsDisabled(); }));
+	const int left = Now();
+	EXPECT_LT(left - asked, 400) << "once the doors (0.25 s) are shut";
+	ASSERT_TRUE(RunUntil([&] { return Now() >= asked + 600; }));
+	EXPECT_EQ(Lift()->GetLastFloor(), 1) << "the retry did not restart the move";
+	EXPECT_EQ(Lift()->GetState(), kuElevator::ELEVATOR_IDLE);
+	Lift()->ProcessEvent(&EV_TeamBlocked, Lift(), gameLocal.entities[0]);
+	EXPECT_EQ(Lift()->GetPendingFloor(), 1) << "back where it came from";
+	ASSERT_TRUE(Arrive(1));
+
+	// undisturbed, the move takes its second from the doors' shutting
+	ASSERT_TRUE(RunUntil(opened));
+	ASSERT_TRUE(Gui("changefloor 2"));
+	ASSERT_TRUE(RunUntil([] { return Lift()->ControlsDisabled(); }));
+	const int started = Now();
+	ASSERT_TRUE(RunUntil([] { return std::abs(Height() - FLOOR_HEIGHT) < 0.01f; }));
+	EXPECT_NEAR(Now() - started, 1000, 20);
+	EXPECT_EQ(Lift()->GetLastFloor(), 1);
 }
 
 TEST_F(ElevatorTest, TouchesAreTakenTwoSecondsApartOnlyFromPlayersAndActivationUsesTheTriggerFloor) {
