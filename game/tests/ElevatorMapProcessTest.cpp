@@ -1,12 +1,13 @@
 // As a new player would: the engine program on the shipped elevator map. The player stands in the cabin,
 // presses the buttons of the cabin's screen with the mouse and rides to the second floor, the third and back
 // to the first; the screen's floor number shows each floor on arrival and nothing while the cabin moves. The
-// lift beside it goes up when triggered and comes home by itself, and the influence swaps the notice board
-// and puts it back. The test waits on the lines the engine prints and on what its screenshots show, never on
-// time: the game runs on its own clock, one tick a frame.
+// lift beside it goes up when triggered and comes home by itself, and the influence colours the lamps for a
+// while and gives them back their own. The test waits on the lines the engine prints and on what its
+// screenshots show, never on time: the game runs on its own clock, one tick a frame.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -51,20 +52,47 @@ int Count(const std::string& tga, int x0, int x1, int y0, int y1, const std::fun
 // The floor number's box on the cabin's screen, seen from the eye in the cabin's middle.
 const int BOX_X0 = 262, BOX_X1 = 378, BOX_Y0 = 96, BOX_Y1 = 198;
 
-int Digit(const std::string& tga) {
-	return Count(tga, BOX_X0, BOX_X1, BOX_Y0, BOX_Y1,
-	             [](const rgb_t& p) { return p.r > 160 && p.g > 160 && p.b < 90; });
+bool Yellow(const rgb_t& p) {
+	return p.r > 160 && p.g > 160 && p.b < 90;
 }
 
-int BoxChanged(const std::string& a, const std::string& b) {
+int Digit(const std::string& tga) {
+	return Count(tga, BOX_X0, BOX_X1, BOX_Y0, BOX_Y1, Yellow);
+}
+
+// Pixels that differ between two screenshots within columns x0..x1 and rows y0..y1; -1 unless both are whole.
+int Changed(const std::string& a, const std::string& b, int x0, int x1, int y0, int y1) {
 	if (a.size() != static_cast<size_t>(frontend::SHOT_SIZE) || b.size() != a.size()) {
 		return -1;
 	}
 	int n = 0;
-	for (int y = BOX_Y0; y <= BOX_Y1; y++) {
-		for (int x = BOX_X0; x <= BOX_X1; x++) {
+	for (int y = y0; y <= y1; y++) {
+		for (int x = x0; x <= x1; x++) {
 			const rgb_t p = Pixel(a, x, y), q = Pixel(b, x, y);
 			n += p.r != q.r || p.g != q.g || p.b != q.b ? 1 : 0;
+		}
+	}
+	return n;
+}
+
+// The 8 x 8 cells of the number's box whose share of the number's colour differs by more than 0.4 between two
+// screenshots: a player resting a fraction of a unit higher shifts the number's edges by a pixel, which moves a
+// cell's share by a quarter at most; another number fills or empties whole cells.
+int CellsChanged(const std::string& a, const std::string& b) {
+	if (a.size() != static_cast<size_t>(frontend::SHOT_SIZE) || b.size() != a.size()) {
+		return -1;
+	}
+	int n = 0;
+	for (int y0 = BOX_Y0; y0 + 7 <= BOX_Y1; y0 += 8) {
+		for (int x0 = BOX_X0; x0 + 7 <= BOX_X1; x0 += 8) {
+			int inkA = 0, inkB = 0;
+			for (int y = y0; y < y0 + 8; y++) {
+				for (int x = x0; x < x0 + 8; x++) {
+					inkA += Yellow(Pixel(a, x, y)) ? 1 : 0;
+					inkB += Yellow(Pixel(b, x, y)) ? 1 : 0;
+				}
+			}
+			n += std::abs(inkA - inkB) > 0.4 * 64 ? 1 : 0;
 		}
 	}
 	return n;
@@ -74,15 +102,6 @@ class ElevatorMapProcessTest : public frontend::Driver {
 protected:
 	ElevatorMapProcessTest() { prefix = "elevator"; }
 
-	// How often text shows in the log.
-	int Times(const std::string& text) {
-		const std::string log = Log();
-		int n = 0;
-		for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) {
-			n++;
-		}
-		return n;
-	}
 	// The game times of the lines "<time>: 'name' move done", in order.
 	std::vector<int> MovesDone(const std::string& name) {
 		const std::string log = Log();
@@ -151,6 +170,17 @@ protected:
 			return !std::isnan(eye) && std::fabs(eye - stood) > 4.0f;
 		});
 	}
+	// A screenshot showing a floor's number, taken once it is the same as the one before: the player placed in
+	// the cabin has come to rest on its floor.
+	std::string ShowsNumberAtRest() {
+		std::string before;
+		const bool shown = Shows([&](const std::string& shot) {
+			const bool still = Digit(shot) > 100 && shot == before;
+			before = shot;
+			return still;
+		});
+		return shown ? last : "";
+	}
 	// Once the cabin has made its move number moves, the height the player's eye rode to, and the screenshot
 	// that shows the floor's number from the cabin's middle.
 	std::string Arrived(size_t moves, int floor, float& eye) {
@@ -160,7 +190,7 @@ protected:
 		}
 		eye = EyeHeight();
 		Stand(floor, 2);
-		return Shows([](const std::string& shot) { return Digit(shot) > 100; }) ? last : "";
+		return ShowsNumberAtRest();
 	}
 };
 
@@ -173,8 +203,8 @@ TEST_F(ElevatorMapProcessTest, APlayerRidesToEachFloorByTheCabinsButtonsAndTheSc
 	ASSERT_TRUE(Focus()) << Log();
 	// the cabin went to its start floor on its first think, the floor it stands at
 	Stand(1, 2);
-	ASSERT_TRUE(Shows([](const std::string& shot) { return Digit(shot) > 100; })) << Log();
-	const std::string first = last;
+	const std::string first = ShowsNumberAtRest();
+	ASSERT_FALSE(first.empty()) << Log();
 
 	// "2": the doors shut, the number goes blank while the cabin rises with the player on it (the move takes 3 s,
 	// 180 frames: the screenshot comes long before its end)
@@ -198,10 +228,20 @@ TEST_F(ElevatorMapProcessTest, APlayerRidesToEachFloorByTheCabinsButtonsAndTheSc
 	EXPECT_NEAR(eye, FLOOR_Z[0] + EYE_OVER_ORIGIN, 2.0f) << Log();
 
 	EXPECT_EQ(Digit(moving), 0) << "blank while moving";
-	EXPECT_GT(BoxChanged(first, second), 100) << "each floor its own number";
-	EXPECT_GT(BoxChanged(second, third), 100);
-	EXPECT_GT(BoxChanged(first, third), 100);
-	EXPECT_EQ(BoxChanged(first, back), 0) << "the first floor's number again";
+	// each floor its own number; the first's again at the end
+	EXPECT_EQ(CellsChanged(first, back), 0) << "the first floor's number again";
+	EXPECT_GE(CellsChanged(first, second), 2);
+	EXPECT_GE(CellsChanged(second, third), 2);
+	EXPECT_GE(CellsChanged(first, third), 2);
+
+	// the influence turns the lamps red and blue for three seconds, then gives them back their white: the wall
+	// left of the screen (91 x 480 pixels) changes almost wholly, then is as it was
+	const int strip = 91 * 480;
+	Command("trigger influence");
+	EXPECT_TRUE(Shows([&](const std::string& shot) { return Changed(back, shot, 0, 90, 0, 479) > strip / 2; }))
+	    << Log();
+	EXPECT_TRUE(Shows([&](const std::string& shot) { return Changed(back, shot, 0, 90, 0, 479) < strip / 50; }))
+	    << Log();
 
 	// the lift beside goes up when triggered and, two seconds after it arrived, home again by itself: a move of
 	// a second each way
