@@ -256,6 +256,11 @@ void kuElevator::Think() {
 }
 
 void kuElevator::Event_GotoFloor(int floor) {
+	// the retry of a request made at an open cabin finds it on its way there: asking again would restart the
+	// move and take the floor it came from for the one it goes to, so that a blocked cabin could not go back
+	if (controlsDisabled && state == ELEVATOR_IDLE && floor == currentFloor) {
+		return;
+	}
 	if (GetFloorInfo(floor) != nullptr) {
 		DisableAllDoors();
 		CloseAllDoors();

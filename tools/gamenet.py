@@ -25,6 +25,8 @@ and raw bytes at the next byte boundary.
   gamenet.py mover HEX                       a scripted mover's state: its pose, then both stages
   gamenet.py binarymover HEX                 a door's, platform's or other binary mover's: its pose, then its
                                              state
+  gamenet.py periodicmover HEX               a rotater's, bobber's, pendulum's or riser's: its pose, then its
+                                             binding
   gamenet.py ammo HEX                        a player's ammunition counts and clips
   gamenet.py encodeammo JSON                 the same from {"ammo": [16 counts], "clips": [32 clips]}, as hex
   gamenet.py moveable HEX                    a prop's or rolling barrel's state: its rigid body alone
@@ -320,6 +322,18 @@ def decode_binary_mover(data):
     if bind is not None:
         out["bind"] = {"master": bind & 4095, "orientated": (bind >> 12) & 1, "kind": (bind >> 13) & 3,
                        "number": bind >> 15}
+    out["complete"] = not r.overflowed
+    out["bits_left"] = r.left()
+    return out
+
+
+def decode_periodic_mover(data):
+    """A periodic mover's physics pose (origin and full quaternion as raw floats), then the binding in 24."""
+    r = BitReader(data)
+    out = {"origin": [r.float32() for _ in range(3)], "quat": [r.float32() for _ in range(4)]}
+    bind = r.bits(24)
+    if bind is not None:
+        out["bind"] = decode_bind_bits(bind)
     out["complete"] = not r.overflowed
     out["bits_left"] = r.left()
     return out
@@ -1176,6 +1190,8 @@ def main(argv):
         out = decode_mover(data)
     elif cmd == "binarymover":
         out = decode_binary_mover(data)
+    elif cmd == "periodicmover":
+        out = decode_periodic_mover(data)
     elif cmd == "projectile":
         out = decode_projectile(data)
     elif cmd == "ammo":

@@ -22,6 +22,7 @@ usage: read_savegame.py STATE STRINGS
                                                      path, after an empty object list)
        read_savegame.py --doors STATE STRINGS   (a door's binary-mover and door records, then a platform's
                                                 binary-mover and platform records, after the object list)
+       read_savegame.py --elevator STATE STRINGS   (an elevator's own record after an empty object list)
        read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
        read_savegame.py --monster STATE STRINGS   (a monster's own record after an empty object list)
        read_savegame.py --moveables STATE STRINGS   (a prop's record, a rolling barrel's two and an exploding
@@ -971,6 +972,28 @@ def main_periodic(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_elevator(state_path, strings_path):
+    """An elevator's own record: its state, its floors (position, door and number each), the floors it is at,
+    goes to and came from, the controls flag, the return time and floor and the last touch."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the elevator's record follows an empty object list")
+    state = r.int()
+    if not 0 <= state <= 2:
+        raise ValueError("elevator state %d" % state)
+    floors = count(r, "floor", 3 * 4 + 4 + 4)
+    print("elevator state %d floors %d" % (state, floors))
+    for _ in range(floors):
+        pos, door, number = r.floats(3), r.string(), r.int()
+        print("floor %d pos %s door %s" % (number, g(pos), door or "-"))
+    current, pending, last = r.int(), r.int(), r.int()
+    controls = r.bool()
+    return_time, return_floor, touch = r.float(), r.int(), r.int()
+    print("current %d pending %d last %d controlsDisabled %d return %g %d touch %d" %
+          (current, pending, last, controls, return_time, return_floor, touch))
+    end_with_trace_models(r)
+
+
 def binary_mover(r):
     """A binary mover's own record: positions, state, team links, the five unused sound slots, timings,
     activator, team, flags, buddies, its physics, the portal (with its state when there is one), blocked and
@@ -1740,6 +1763,8 @@ if __name__ == "__main__":
             main_doors(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--periodic":
             main_periodic(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--elevator":
+            main_elevator(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actor":
             main_actor(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--monster":

@@ -1,10 +1,15 @@
 // The elevator on a running one-room map with three floors, a door on each and a cabin door: the first think's
 // trip to the start floor, requests by GUI command, script event, activation and touch, doors shut before every
 // move and opened on arrival, the pause and the return home, a blocked cabin and a blocked cabin door, the
-// "movestate" and status GUIs, saves, and the mends (one pending retry of a floor request; a damaged floor count).
+// "movestate" and status GUIs, saves, and the mends (one pending retry of a floor request, which leaves a cabin
+// on its way alone; a damaged floor count); all of it also against a reference of the elevator's rules
+// (tools/elevator_model.py).
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +18,7 @@
 #include "game/Mover.h"
 #include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
@@ -237,6 +243,36 @@ TEST_F(ElevatorTest, ARequestWhileTheCabinDoorIsOpenRetriesWithOnePendingEventHo
 	EXPECT_EQ(kuEvent::NumQueued(), before + 1) << "one chain, reposting itself";
 }
 
+TEST_F(ElevatorTest, ARequestAtAnOpenCabinMovesOnceAndABlockedCabinStillGoesBackToItsFloor) {
+	Load(Floors(""));
+	ASSERT_TRUE(Arrive(1));
+	const auto opened = [] {
+		return Door("cabin")->GetMoverState() == MOVER_POS2 && Door("door1")->GetMoverState() == MOVER_POS2;
+	};
+	ASSERT_TRUE(RunUntil(opened));
+	// the request closes the doors and asks again half a second later, when the cabin is already moving
+	ASSERT_TRUE(Gui("changefloor 3"));
+	const int asked = Now();
+	ASSERT_TRUE(RunUntil([] { return Lift()->ControlsDisabled(); }));
+	const int left = Now();
+	EXPECT_LT(left - asked, 400) << "once the doors (0.25 s) are shut";
+	ASSERT_TRUE(RunUntil([&] { return Now() >= asked + 600; }));
+	EXPECT_EQ(Lift()->GetLastFloor(), 1) << "the retry did not restart the move";
+	EXPECT_EQ(Lift()->GetState(), kuElevator::ELEVATOR_IDLE);
+	Lift()->ProcessEvent(&EV_TeamBlocked, Lift(), gameLocal.entities[0]);
+	EXPECT_EQ(Lift()->GetPendingFloor(), 1) << "back where it came from";
+	ASSERT_TRUE(Arrive(1));
+
+	// undisturbed, the move takes its second from the doors' shutting
+	ASSERT_TRUE(RunUntil(opened));
+	ASSERT_TRUE(Gui("changefloor 2"));
+	ASSERT_TRUE(RunUntil([] { return Lift()->ControlsDisabled(); }));
+	const int started = Now();
+	ASSERT_TRUE(RunUntil([] { return std::abs(Height() - FLOOR_HEIGHT) < 0.01f; }));
+	EXPECT_NEAR(Now() - started, 1000, 20);
+	EXPECT_EQ(Lift()->GetLastFloor(), 1);
+}
+
 TEST_F(ElevatorTest, TouchesAreTakenTwoSecondsApartOnlyFromPlayersAndActivationUsesTheTriggerFloor) {
 	Load(Floors("\"trigger\" \"1\" \"triggerFloor\" \"3\""));
 	ASSERT_TRUE(Arrive(1));
@@ -331,6 +367,160 @@ TEST_F(ElevatorTest, ABlockedCabinGoesBackAndABlockedCabinDoorReopens) {
 	EXPECT_EQ(Lift()->GetPendingFloor(), 1);
 }
 
+// Each field's changes ("FIELD TIME VALUE" lines) grouped by field, in order.
+std::map<std::string, std::vector<std::pair<int, std::string>>> Changes(const std::string& lines) {
+	std::map<std::string, std::vector<std::pair<int, std::string>>> out;
+	std::istringstream in(lines);
+	for (std::string line; std::getline(in, line);) {
+		std::istringstream words(line);
+		std::string field, value;
+		int time = 0;
+		if (words >> field >> time) {
+			std::getline(words, value);
+			out[field].emplace_back(time, value.empty() ? "" : value.substr(1));
+		}
+	}
+	return out;
+}
+
+TEST_F(ElevatorTest, StatesDoorsGuisAndTimesFollowTheReferenceModel) {
+	struct case_t {
+		const char* what;
+		const char* keys;
+		const char* setup;  // the model's lines for the keys
+		bool cabinDoor;
+		int ticks;
+		std::vector<std::pair<int, std::string>> actions;  // after the tick, from 1
+	};
+	const std::vector<case_t> cases = {
+	    {"the first think takes the cabin to its start floor", "\"floor\" \"2\"", "elevator 2 1\n", true, 150, {}},
+	    {"GUI requests, refused while the cabin moves; its own floor reopens the doors",
+	     "",
+	     "elevator 1 1\n",
+	     true,
+	     420,
+	     {{60, "gui 3"}, {100, "gui 2"}, {200, "gui 3"}, {230, "gui 1"}, {300, "goto 7"}}},
+	    {"a request while the doors are shut moves at once, and one for a floor it lacks changes nothing",
+	     "",
+	     "elevator 1 1\n",
+	     true,
+	     300,
+	     {{20, "goto 2"}, {200, "goto 9"}}},
+	    {"the pause on its floor and the return home",
+	     "\"pauseOnFloor\" \"3\" \"pauseTime\" \"2\" \"returnTime\" \"3\" \"returnFloor\" \"1\"",
+	     "elevator 1 1\npause 3 2000\nreturn 3000 1\n",
+	     true,
+	     700,
+	     {{60, "goto 3"}}},
+	    {"touches two seconds apart from players alone, and activation",
+	     "\"trigger\" \"1\" \"triggerFloor\" \"3\"",
+	     "elevator 1 1\ntrigger 3\n",
+	     true,
+	     800,
+	     // taken at rest (to floor 3); one while moving is spent, so that 1500 ms later at rest one is not taken,
+	     // 2000 ms later one is; the activation at the trigger floor does nothing
+	     {{130, "touchother"},
+	      {150, "touch"},
+	      {300, "goto 1"},
+	      {320, "touch"},
+	      {410, "touch"},
+	      {440, "touch"},
+	      {700, "activate"}}},
+	    {"a blocked cabin goes back, a blocked cabin door opens again",
+	     "",
+	     "elevator 1 1\n",
+	     true,
+	     500,
+	     {{30, "goto 3"}, {60, "blockcabin"}, {250, "blockdoor"}, {260, "goto 2"}}},
+	    {"floor doors alone", "\"floor\" \"3\"", "elevator 3 0\n", false, 400, {{200, "gui 1"}, {230, "gui 2"}}},
+	};
+	for (const case_t& c : cases) {
+		Load(Floors(c.keys, c.cabinDoor));
+		std::string input =
+		    std::string(c.setup) + "floors 1 2 3\n" + va("door %d\nmove %d\n", Door("door1")->GetDuration(), 1000);
+		std::string ticks = "ticks";
+		std::map<std::string, std::vector<std::pair<int, std::string>>> got;
+		const auto record = [&](const std::string& field, const std::string& value) {
+			auto& seen = got[field];
+			if (seen.empty() || seen.back().second != value) {
+				seen.emplace_back(Now(), value);
+			}
+		};
+		const auto doors = [](bool open) {
+			std::string s;
+			for (const char* name : {"cabin", "door1", "door2", "door3"}) {
+				const kuDoor* d = Door(name);
+				s += d == nullptr ? "x" : open ? (d->IsOpen() ? "o" : "-") : (d->IsEnabled() ? "e" : "-");
+			}
+			return s;
+		};
+		const auto recordAll = [&] {
+			record("state", std::to_string(Lift()->GetState()));
+			record("current", std::to_string(Lift()->GetCurrentFloor()));
+			record("pending", std::to_string(Lift()->GetPendingFloor()));
+			record("last", std::to_string(Lift()->GetLastFloor()));
+			record("controls", Lift()->ControlsDisabled() ? "1" : "0");
+			record("doors", doors(true));
+			record("enabled", doors(false));
+			record("movestate", movestate.values.empty() ? "none" : movestate.values.back());
+			record("status", status.values.empty() ? "none" : status.values.back());
+		};
+		kuEntity* player = gameLocal.entities[0];
+		for (int i = 1; i <= c.ticks; i++) {
+			Tick();
+			ticks += " " + std::to_string(Now());
+			recordAll();
+			for (const auto& [after, action] : c.actions) {
+				if (after != i) {
+					continue;
+				}
+				input += "after " + std::to_string(i) + " " + action + "\n";
+				const std::string verb = action.substr(0, action.find(' '));
+				const int arg = action.find(' ') != std::string::npos ? atoi(action.c_str() + verb.size() + 1) : 0;
+				if (verb == "gui") {
+					got["gui"].emplace_back(Now(), Gui(va("changefloor %d", arg)) ? "1" : "0");
+				} else if (verb == "goto") {
+					Lift()->ProcessEvent(Ev("gotoFloor"), arg);
+				} else if (verb == "touch" || verb == "touchother") {
+					kuEntity* toucher = verb == "touch" ? player : gameLocal.FindEntity("panel");
+					Lift()->ProcessEvent(&EV_Touch, toucher, static_cast<trace_s*>(nullptr));
+				} else if (verb == "activate") {
+					Lift()->ProcessEvent(&EV_Activate, player);
+				} else if (verb == "blockcabin") {
+					Lift()->ProcessEvent(&EV_TeamBlocked, Lift(), player);
+				} else if (verb == "blockdoor") {
+					Lift()->ProcessEvent(&EV_TeamBlocked, Door("cabin"), player);
+				}
+				recordAll();
+			}
+		}
+		input += ticks + "\n";
+		const auto model = Changes(
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/elevator_model.py <<'END'\n" + input + "END\n"));
+		ASSERT_FALSE(model.empty()) << c.what;
+		for (const auto& [field, changes] : model) {
+			const auto& mine = got[field];
+			std::string a, b;
+			for (const auto& [t, v] : changes) {
+				a += " " + v;
+			}
+			for (const auto& [t, v] : mine) {
+				b += " " + v;
+			}
+			ASSERT_EQ(b, a) << c.what << ": " << field << "\n" << input;
+			for (size_t k = 0; k < changes.size(); k++) {
+				// the doors' and the cabin's arrivals may fall a tick either side of the model's
+				EXPECT_NEAR(mine[k].first, changes[k].first, 34) << c.what << ": " << field << " " << changes[k].second;
+			}
+		}
+		gameLocal.FindEntity("lift")->GetRenderEntity()->guis[0] = nullptr;
+		gameLocal.FindEntity("panel")->GetRenderEntity()->guis[0] = nullptr;
+		movestate.values.clear();
+		status.values.clear();
+		gameLocal.MapShutdown();
+	}
+}
+
 TEST_F(ElevatorTest, AnElevatorWithoutACabinDoorWorksWithItsFloorDoors) {
 	Load(Floors("\"floor\" \"3\"", false));
 	ASSERT_TRUE(Arrive(3));
@@ -360,6 +550,30 @@ TEST_F(ElevatorTest, ASavedElevatorComesBackOnItsWayAndArrives) {
 	ASSERT_TRUE(Arrive(2));
 	EXPECT_EQ(Lift()->GetLastFloor(), 1);
 	ASSERT_TRUE(RunUntil([] { return Lift()->GetPendingFloor() == 1; }, 400)) << "the return timer came back too";
+}
+
+TEST_F(ElevatorTest, TheIndependentReaderWalksTheElevatorsRecordToTheByte) {
+	Load(Floors("\"returnTime\" \"2.5\" \"returnFloor\" \"1\""));
+	ASSERT_TRUE(Arrive(1));
+	Lift()->ProcessEvent(Ev("gotoFloor"), 3);
+	ASSERT_TRUE(RunUntil([] { return Height() > 20.0f; }));
+	SaveFiles files;
+	files.Write([](kuSaveGame& save) {
+		save.WriteObjectList();
+		Lift()->kuElevator::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--elevator", "elevator_save");
+	const kuElevator* lift = Lift();
+	std::string expected = va("elevator state %d floors %d\n", lift->GetState(), lift->GetFloors().Num());
+	for (int i = 0; i < lift->GetFloors().Num(); i++) {
+		const kuElevator::elevatorFloor_t& f = lift->GetFloors()[i];
+		expected += va("floor %d pos %g %g %g door %s\n", f.floor, f.pos.x, f.pos.y, f.pos.z, f.door.c_str());
+	}
+	expected += va("current %d pending %d last %d controlsDisabled %d return 2.5 1 touch 0\n", lift->GetCurrentFloor(),
+	               lift->GetPendingFloor(), lift->GetLastFloor(), lift->ControlsDisabled() ? 1 : 0);
+	EXPECT_EQ(out, expected + "end\n");
+	EXPECT_NE(out.find("current 3 pending 3 last 1 controlsDisabled 1"), std::string::npos) << out;
+	EXPECT_NE(out.find("floor 2 pos 0 0 128 door door2"), std::string::npos) << out;
 }
 
 TEST_F(ElevatorTest, ADamagedFloorCountFailsTheLoadThroughTheReader) {

@@ -17,6 +17,7 @@
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveFiles.h"
+#include "kulib/BitMsg.h"
 
 namespace {
 
@@ -383,6 +384,59 @@ TEST_F(PeriodicMoverTest, TheIndependentReaderWalksTheRotaterAndBobberRecordsToT
 	                             line("bobber", bob);
 	EXPECT_EQ(out, expected + "end\n");
 	EXPECT_NE(out.find("0x60 250 1500"), std::string::npos) << "the bobber's phase and quarter swing\n" << out;
+}
+
+TEST_F(PeriodicMoverTest, SnapshotsCarryThePoseAndTheBindingAsTheBitReaderReadsThem) {
+	// a bobber riding a spinning rotater: a turned pose and a binding to read
+	Load(Mover("rotater", "spinner", "\"start_on\" \"1\" \"speed\" \"45\" \"networkSync\" \"1\"") +
+	     Mover("bobber", "bob", "\"bind\" \"spinner\" \"networkSync\" \"1\"", "32 0 0") +
+	     Mover("rotater", "copy", "", "300 0 0"));
+	RunTo(700);
+	const struct {
+		const char* name;
+		int master;  // entity number, 4095 for none
+	} cases[] = {{"spinner", 4095}, {"bob", Find("spinner")->entityNumber}};
+	for (const auto& c : cases) {
+		kuMover_Periodic* m = Find(c.name);
+		ASSERT_NE(m, nullptr) << c.name;
+		unsigned char buffer[256];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		m->WriteToSnapshot(msg);
+		std::string hex;
+		for (int i = 0; i < msg.GetSize(); i++) {
+			hex += va("%02x", buffer[i]);
+		}
+		const std::string json = kuPythonTool::Shell(kuPythonTool::Python() + " tools/gamenet.py periodicmover " + hex);
+		const auto parseFloat = [](const char* p, char** end) { return strtof(p, end); };
+		const auto parseInt = [](const char* p, char** end) { return static_cast<int>(strtol(p, end, 10)); };
+		std::vector<float> origin, quat;
+		std::vector<int> master, left;
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(json, "origin", parseFloat, origin)) << json;
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(json, "quat", parseFloat, quat)) << json;
+		ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "master", parseInt, master)) << json;
+		ASSERT_TRUE(kuPythonTool::Numbers<int>(json, "bits_left", parseInt, left)) << json;
+		ASSERT_EQ(origin.size(), 3u) << json;
+		ASSERT_EQ(quat.size(), 4u) << json;
+		const parametricPState_s& state = m->GetParametricPhysics().GetCurrentState();
+		EXPECT_EQ(kuVec3(origin[0], origin[1], origin[2]), state.origin) << c.name << " " << json;
+		const kuQuat q = state.axis.ToQuat();
+		EXPECT_EQ(kuQuat(quat[0], quat[1], quat[2], quat[3]), q) << c.name << " " << json;
+		EXPECT_EQ(master, std::vector<int>{c.master}) << c.name << " " << json;
+		EXPECT_EQ(left, std::vector<int>{0}) << "7 floats and 24 bits fill whole bytes: " << json;
+		EXPECT_NE(json.find("\"complete\": true"), std::string::npos) << json;
+
+		// a client's mover takes the pose it reads
+		kuMover_Periodic* copy = Find("copy");
+		copy->snapshotReadCount = 1;
+		kuBitMsg in;
+		in.InitRead(buffer, msg.GetSize());
+		copy->ReadFromSnapshot(in);
+		EXPECT_EQ(copy->GetParametricPhysics().GetCurrentState().origin, state.origin) << c.name;
+		EXPECT_TRUE(copy->GetPhysics()->GetAxis().Compare(state.axis, 1e-5f)) << c.name;
+		copy->Unbind();
+	}
+	EXPECT_NE(Angles(Find("spinner")).yaw, 0.0f) << "turned";
 }
 
 }  // namespace
