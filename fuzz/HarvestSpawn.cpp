@@ -43,10 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	StartOnce();
 	const int baseObjects = kuClass::NumObjects();
-	std::set<const kuEntity*> before;
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
-		before.insert(e);
-	}
+	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 	kuEntity* corpse = gameLocal.FindEntity("corpse");
 	KuFuzzCheck(corpse != nullptr);
 	const kuDict corpseArgs = corpse->spawnArgs;
@@ -89,13 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		delete ent;
 	}
 	kuEvent::ServiceEvents();
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
-		kuEntity* next = e->spawnNode.Next();
-		if (before.count(e) == 0) {
-			delete e;
-		}
-		e = next;
-	}
+	KuFuzzDeleteEntitiesBut(before);
 	KuFuzzCheck(gameLocal.FindEntity("corpse") == corpse);
 	corpse->spawnArgs = corpseArgs;
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);

@@ -47,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	StartOnce();
 	const int baseObjects = kuClass::NumObjects();
-	std::set<const kuEntity*> before;
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
-		before.insert(e);
-	}
+	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 
 	kuDict args;
 	std::string snapshot;
@@ -81,13 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		delete ent;
 	}
 	// what a shooter launched goes too
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
-		kuEntity* next = e->spawnNode.Next();
-		if (before.count(e) == 0) {
-			delete e;
-		}
-		e = next;
-	}
+	KuFuzzDeleteEntitiesBut(before);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;
 }

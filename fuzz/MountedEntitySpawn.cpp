@@ -98,10 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	player->health = 100;
 	const int baseObjects = kuClass::NumObjects();
 	const int baseTime = gameLocal.time;
-	std::set<const kuEntity*> before;
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
-		before.insert(e);
-	}
+	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 	std::set<const kuThread*> threads;
 	for (int i = 0; i < kuThread::GetThreads().Num(); i++) {
 		threads.insert(kuThread::GetThreads()[i]);
@@ -155,13 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		delete ent;
 	}
 	// what a weapon fired goes too, and what a mount started
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
-		kuEntity* next = e->spawnNode.Next();
-		if (before.count(e) == 0) {
-			delete e;
-		}
-		e = next;
-	}
+	KuFuzzDeleteEntitiesBut(before);
 	for (int i = kuThread::GetThreads().Num() - 1; i >= 0; i--) {
 		if (threads.count(kuThread::GetThreads()[i]) == 0) {
 			delete kuThread::GetThreads()[i];

@@ -47,10 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	ResetCVars();
 	const int baseObjects = kuClass::NumObjects();
-	std::set<const kuEntity*> before;
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
-		before.insert(e);
-	}
+	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 
 	std::string head, rest;
 	KuFuzzSplitInput(std::string(reinterpret_cast<const char*>(data), size), head, rest);
@@ -98,21 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	gameLocal.testModel = nullptr;
 	kuEvent::ServiceEvents();
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
-		kuEntity* next = e->spawnNode.Next();
-		if (before.count(e) == 0) {
-			delete e;
-		}
-		e = next;
-	}
+	KuFuzzDeleteEntitiesBut(before);
 	kuEvent::ServiceEvents();
-	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
-		kuEntity* next = e->spawnNode.Next();
-		if (before.count(e) == 0) {
-			delete e;
-		}
-		e = next;
-	}
+	KuFuzzDeleteEntitiesBut(before);
 	ResetCVars();
 	KuFuzzCheck(gameLocal.testModel == nullptr);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);

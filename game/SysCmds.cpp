@@ -155,39 +155,11 @@ void TestParticleStopTime_f(const kuCmdArgs&) {
 	ent->UpdateVisuals();
 }
 
-void TestAnim_f(const kuCmdArgs& args) {
+// A test-model command that the model itself carries out, or "No testModel active." without one.
+template <void (kuTestModel::*Step)(const kuCmdArgs&)>
+void TestModelStep_f(const kuCmdArgs& args) {
 	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
-		model->TestAnim(args);
-	}
-}
-
-void TestBlend_f(const kuCmdArgs& args) {
-	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
-		model->BlendAnim(args);
-	}
-}
-
-void TestModelNextAnim_f(const kuCmdArgs& args) {
-	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
-		model->NextAnim(args);
-	}
-}
-
-void TestModelPrevAnim_f(const kuCmdArgs& args) {
-	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
-		model->PrevAnim(args);
-	}
-}
-
-void TestModelNextFrame_f(const kuCmdArgs& args) {
-	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
-		model->NextFrame(args);
-	}
-}
-
-void TestModelPrevFrame_f(const kuCmdArgs& args) {
-	if (kuTestModel* model = CurrentTestModel("No testModel active.\n")) {
-		model->PrevFrame(args);
+		(model->*Step)(args);
 	}
 }
 
@@ -1472,14 +1444,19 @@ const gameCommand_t gameCommands[] = {
      kuCmdSystem::ArgCompletion_Decl<DECL_SKIN>},
     {"testShaderParm", TestShaderParm_f, CMD_GAME | CMD_CHEAT, "sets a shaderParm on an existing testModel", nullptr},
     {"keepTestModel", KeepTestModel_f, CMD_GAME | CMD_CHEAT, "keeps the last test model in the game", nullptr},
-    {"testAnim", TestAnim_f, CMD_GAME | CMD_CHEAT, "tests an animation", ArgCompletion_TestAnim},
+    {"testAnim", TestModelStep_f<&kuTestModel::TestAnim>, CMD_GAME | CMD_CHEAT, "tests an animation",
+     ArgCompletion_TestAnim},
     {"testParticleStopTime", TestParticleStopTime_f, CMD_GAME | CMD_CHEAT, "tests particle stop time on a test model",
      nullptr},
-    {"nextAnim", TestModelNextAnim_f, CMD_GAME | CMD_CHEAT, "shows next animation on test model", nullptr},
-    {"prevAnim", TestModelPrevAnim_f, CMD_GAME | CMD_CHEAT, "shows previous animation on test model", nullptr},
-    {"nextFrame", TestModelNextFrame_f, CMD_GAME | CMD_CHEAT, "shows next animation frame on test model", nullptr},
-    {"prevFrame", TestModelPrevFrame_f, CMD_GAME | CMD_CHEAT, "shows previous animation frame on test model", nullptr},
-    {"testBlend", TestBlend_f, CMD_GAME | CMD_CHEAT, "tests animation blending", nullptr},
+    {"nextAnim", TestModelStep_f<&kuTestModel::NextAnim>, CMD_GAME | CMD_CHEAT, "shows next animation on test model",
+     nullptr},
+    {"prevAnim", TestModelStep_f<&kuTestModel::PrevAnim>, CMD_GAME | CMD_CHEAT,
+     "shows previous animation on test model", nullptr},
+    {"nextFrame", TestModelStep_f<&kuTestModel::NextFrame>, CMD_GAME | CMD_CHEAT,
+     "shows next animation frame on test model", nullptr},
+    {"prevFrame", TestModelStep_f<&kuTestModel::PrevFrame>, CMD_GAME | CMD_CHEAT,
+     "shows previous animation frame on test model", nullptr},
+    {"testBlend", TestModelStep_f<&kuTestModel::BlendAnim>, CMD_GAME | CMD_CHEAT, "tests animation blending", nullptr},
     {"reloadScript", Cmd_ReloadScript_f, CMD_GAME | CMD_CHEAT, "reloads scripts", nullptr},
     {"script", Cmd_Script_f, CMD_GAME | CMD_CHEAT, "executes a line of script", nullptr},
     {"listCollisionModels", Cmd_ListCollisionModels_f, CMD_GAME, "lists collision models", nullptr},

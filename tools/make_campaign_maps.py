@@ -136,17 +136,7 @@ def shell_brushes(rooms, width, half):
     """Floor, ceiling and the four outer walls around the whole row, WALL thick."""
     lo = (0, -half, -half)
     hi = (rooms * width, half, half)
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - WALL for i in range(3)]
-            maxs = [hi[i] + WALL for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(make_game_data.brush(mins, maxs))
-    return out
+    return make_game_data.walls_around(lo, hi, WALL)
 
 
 def level_map(name, rooms, width, half, colour, exit_to):

@@ -153,17 +153,7 @@ skins/powerups/invisibility
 def box_brushes():
     """Six walls around the row, the game map's wall thickness apart."""
     lo, hi = (0, -HALF, -HALF), (ROOMS * WIDTH, HALF, HALF)
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - game.WALL for i in range(3)]
-            maxs = [hi[i] + game.WALL for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(game.brush(mins, maxs))
-    return out
+    return game.walls_around(lo, hi, game.WALL)
 
 
 def ent(*pairs):

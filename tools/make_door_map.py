@@ -101,17 +101,7 @@ def shell_brushes():
     """The hall's floor, ceiling and four walls, 16 thick, round the rows of rooms, so that a player stands and
     walks in it and touches the doors' triggers."""
     lo, hi, t = (0, -HALF, -HALF), (ROOMS * WIDTH, HALF, HALF), 16
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - t for i in range(3)]
-            maxs = [hi[i] + t for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(make_game_data.brush(mins, maxs))
-    return out
+    return make_game_data.walls_around(lo, hi, t)
 
 
 def door_map():

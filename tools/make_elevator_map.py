@@ -177,17 +177,7 @@ def bounds(half_x, half_y, half_z, low_z=None):
 def shell_brushes():
     """The room's floor, ceiling and four walls, 16 thick."""
     lo, hi, t = (0, -HALF, -HALF), (WIDTH, HALF, HALF), 16
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - t for i in range(3)]
-            maxs = [hi[i] + t for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(make_game_data.brush(mins, maxs))
-    return out
+    return make_game_data.walls_around(lo, hi, t)
 
 
 def door(name, x, y, z):

@@ -589,20 +589,25 @@ def brush(mins, maxs):
     return lines
 
 
-def box_brushes():
-    """Six walls around the room, WALL thick."""
-    lo, hi = ROOM_MIN, ROOM_MAX
+def walls_around(lo, hi, wall=WALL):
+    """Six walls, wall thick, closing the box from lo to hi: floor, ceiling and the four sides."""
     out = []
     for axis in range(3):
         for side in (0, 1):
-            mins = [lo[i] - WALL for i in range(3)]
-            maxs = [hi[i] + WALL for i in range(3)]
+            mins = [lo[i] - wall for i in range(3)]
+            maxs = [hi[i] + wall for i in range(3)]
             if side == 0:
                 maxs[axis] = lo[axis]
             else:
                 mins[axis] = hi[axis]
             out.append(brush(mins, maxs))
     return out
+
+
+def box_brushes():
+    """Six walls around the room, WALL thick."""
+    lo, hi = ROOM_MIN, ROOM_MAX
+    return walls_around(lo, hi, WALL)
 
 
 def entity(num, pairs, primitives=()):

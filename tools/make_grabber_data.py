@@ -229,17 +229,7 @@ ROOM_MAX = (1536, 128, 128)
 def room_brushes():
     """Six walls around the long room."""
     lo, hi, wall = ROOM_MIN, ROOM_MAX, make_game_data.WALL
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - wall for i in range(3)]
-            maxs = [hi[i] + wall for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(make_game_data.brush(mins, maxs))
-    return out
+    return make_game_data.walls_around(lo, hi, wall)
 
 
 # a stand before the start whose top holds a crate at eye height: the eye is 68 above the floor

@@ -52,17 +52,7 @@ def ent(*pairs):
 
 def room_brushes():
     lo, hi = (0, -HALF, -HALF), (WIDTH, HALF, HALF)
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - game.WALL for i in range(3)]
-            maxs = [hi[i] + game.WALL for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(game.brush(mins, maxs))
-    return out
+    return game.walls_around(lo, hi, game.WALL)
 
 
 def map_text():

@@ -237,17 +237,7 @@ void main() {
 def box_brushes():
     """Six walls around the row, the game map's wall thickness apart."""
     lo, hi = (0, -HALF, -HALF), (ROOMS * WIDTH, HALF, HALF)
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - game.WALL for i in range(3)]
-            maxs = [hi[i] + game.WALL for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(game.brush(mins, maxs))
-    return out
+    return game.walls_around(lo, hi, game.WALL)
 
 
 def box(half_x, half_y, half_z):
@@ -332,17 +322,7 @@ sound props_drone {
 
 def props_box_brushes():
     lo, hi = (0, -HALF, -HALF), (PROPS_WIDTH, HALF, HALF)
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - game.WALL for i in range(3)]
-            maxs = [hi[i] + game.WALL for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(game.brush(mins, maxs))
-    return out
+    return game.walls_around(lo, hi, game.WALL)
 
 
 def props_map_text():
@@ -476,17 +456,7 @@ void main() {
 
 def camera_box_brushes():
     lo, hi = (0, -CAMERA_HALF, -CAMERA_HALF), (CAMERA_WIDTH, CAMERA_HALF, CAMERA_HALF)
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - game.WALL for i in range(3)]
-            maxs = [hi[i] + game.WALL for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append(game.brush(mins, maxs))
-    return out
+    return game.walls_around(lo, hi, game.WALL)
 
 
 def camera_map_text():

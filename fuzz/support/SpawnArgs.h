@@ -5,6 +5,7 @@
 // steps after a spawn, and the effect entities a run leaves behind removed before the map's counts are
 // checked.
 
+#include <set>
 #include <string>
 
 #include "game/Entity.h"
@@ -74,6 +75,26 @@ inline void KuFuzzStartSpawned(kuEntity* ent) {
 	ent->ProcessEvent(&EV_PostSpawn);
 	ent->ProcessEvent(&EV_Activate, ent);
 	ent->Think();
+}
+
+// The entities in the game now, so that a run can remove what it left beside them.
+inline std::set<const kuEntity*> KuFuzzSpawnedEntities() {
+	std::set<const kuEntity*> out;
+	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
+		out.insert(e);
+	}
+	return out;
+}
+
+// Deletes every entity that is not one of before: what the entity under test launched, dropped or spawned.
+inline void KuFuzzDeleteEntitiesBut(const std::set<const kuEntity*>& before) {
+	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr;) {
+		kuEntity* next = e->spawnNode.Next();
+		if (before.count(e) == 0) {
+			delete e;
+		}
+		e = next;
+	}
 }
 
 inline void KuFuzzDeleteEffects() {
