@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/anim/AFEntity.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
+#include "game/physics/Physics.h"
 #include "game/tests/support/ViewGame.h"
 #include "kulib/Lexer.h"
 #include "ui/UserInterface.h"
@@ -317,8 +319,13 @@ TEST_F(PlayerFocusTest, AVehicleInReachIsTheFocusForItsTimeAndKeepsItsGuiFromThe
 	args.Set("name", "buggy");
 	args.Set("mins", "-8 -8 -8");
 	args.Set("maxs", "8 8 8");
-	kuEntity* vehicle = gameLocal.SpawnEntityType(kuAFEntity_Vehicle::Type, &args);
+	kuAFEntity_Vehicle* vehicle =
+	    static_cast<kuAFEntity_Vehicle*>(gameLocal.SpawnEntityType(kuAFEntity_Vehicle::Type, &args));
 	ASSERT_NE(vehicle, nullptr);
+	// its figure has no bodies here: a box stands in for them, for the focus trace to hit
+	auto box = std::make_unique<kuPhysics_Static>();
+	box->SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)))), 1.0f);
+	vehicle->SetPhysics(box.get());
 	vehicle->GetPhysics()->SetContents(CONTENTS_SOLID);
 	FocusGui vehicleGui;
 	struct case_t {
@@ -377,6 +384,8 @@ TEST_F(PlayerFocusTest, AVehicleInReachIsTheFocusForItsTimeAndKeepsItsGuiFromThe
 	Focus(100300);
 	EXPECT_EQ(P()->focusVehicle, nullptr);
 	EXPECT_EQ(Sounds("test_gui_exit"), 0);
+	vehicle->SetPhysics(vehicle->GetAFPhysics());
+	box.reset();
 	delete vehicle;
 }
 

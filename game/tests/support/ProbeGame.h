@@ -81,9 +81,10 @@ protected:
 		          "\"info_player_start\"\n\"name\" \"start\"\n\"origin\" \"0 0 0\"\n}\n");
 		gameLocal.InitFromNewMap("maps/probe.map", &room, nullptr, -2, 0);
 		gameLocal.SpawnPlayer(0);
-		// the tests here take the player for a point at the start: its own movement physics stays out of the
-		// clip world and the entity keeps the plain physics of a probe
+		// the tests here take the player for a point at the start: its own movement physics and its combat model
+		// stay out of the clip world and the entity keeps the plain physics of a probe
 		Player()->physicsObj.DisableClip();
+		Player()->UnlinkCombat();
 		Player()->SetPhysics(nullptr);
 		Player()->GetPhysics()->SetOrigin(vec3_origin);
 		Player()->flags.takeDamage = true;
