@@ -925,7 +925,14 @@ bool kuGameLocal::AddEntityToHash(const char* name, kuEntity* ent) {
 	if (FindEntity(name) != nullptr) {
 		Error("Multiple entities named '%s'", name);
 	}
-	entityNameHash.Add(kuStr::Hash(name), ent->entityNumber);
+	// The hash holds slot numbers. An entity outside the table (restored on its own, or not yet registered)
+	// could not be found through its number, and its entry would outlive it, since a removal looks for the
+	// entity in its slot: the next name added for that slot would then chain into itself.
+	const int num = ent->entityNumber;
+	if (num < 0 || num >= MAX_GENTITIES || entities[num] != ent) {
+		return false;
+	}
+	entityNameHash.Add(kuStr::Hash(name), num);
 	return true;
 }
 

@@ -467,6 +467,7 @@ public:
 	const kuDict* FindEntityDefDict(const char* name, bool makeDefault = true) const;
 	void RegisterEntity(kuEntity* ent, int forceSpawnId, const kuDict& spawnArgsToCopy);
 	void UnregisterEntity(kuEntity* ent);
+	// Only an entity that holds its own slot of the table is hashed; false for any other.
 	bool AddEntityToHash(const char* name, kuEntity* ent);
 	bool RemoveEntityFromHash(const char* name, kuEntity* ent);
 	kuEntity* FindEntity(const char* name) const;

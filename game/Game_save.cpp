@@ -241,6 +241,8 @@ void kuGameLocal::AbandonRestore(kuRestoreGame& savegame) {
 	}
 	entityCount = 0;
 	firstFreeIndex[0] = 0;
+	// the names pointed into the table just emptied
+	entityNameHash.Clear();
 	playerPVS.i = -1;
 	playerConnectedAreas.i = -1;
 	delete[] locationEntities;

@@ -644,7 +644,7 @@ void Cmd_Script_f(const kuCmdArgs& args) {
 	}
 	const kuStr funcname = va("ConsoleFunction_%d", consoleFunctionCount++);
 	const kuStr text = va("void %s() {%s;}\n", funcname.c_str(), args.Args(1, -1, false));
-	if (!gameLocal.program.CompileText("console", text.c_str(), true)) {
+	if (!gameLocal.program.CompileText(kuProgram::CONSOLE_SOURCE, text.c_str(), true)) {
 		return;
 	}
 	const function_t* func = gameLocal.program.FindFunction(funcname.c_str());

@@ -1184,9 +1184,18 @@ int kuProgram::CalculateChecksum() const {
 }
 
 void kuProgram::Save(kuSaveGame* savefile) const {
-	savefile->WriteInt(fileList.Num() - topFiles);
+	// Only files can be compiled again, so the console's compilations are not listed. The checksum still
+	// covers their statements: a load, which rebuilds the program without them, refuses the save as it
+	// refuses any other changed program.
+	int listed = 0;
 	for (int i = topFiles; i < fileList.Num(); i++) {
-		savefile->WriteString(fileList[i].c_str());
+		listed += fileList[i].Cmp(CONSOLE_SOURCE) != 0 ? 1 : 0;
+	}
+	savefile->WriteInt(listed);
+	for (int i = topFiles; i < fileList.Num(); i++) {
+		if (fileList[i].Cmp(CONSOLE_SOURCE) != 0) {
+			savefile->WriteString(fileList[i].c_str());
+		}
 	}
 	for (int i = 0; i < numStartupVariables; i++) {
 		if (variables[i] != variableDefaults[i]) {
@@ -1225,6 +1234,10 @@ bool kuProgram::Restore(kuRestoreGame* savefile) {
 	for (int i = 0; i < num; i++) {
 		kuStr scriptname;
 		savefile->ReadString(scriptname);
+		// listed by saves of before: nothing to compile, and the checksum tells whether it mattered
+		if (scriptname.Cmp(CONSOLE_SOURCE) == 0) {
+			continue;
+		}
 		if (!IsRestorableScriptName(scriptname)) {
 			savefile->Error("kuProgram::Restore: bad script file name '%s'", scriptname.c_str());
 		}

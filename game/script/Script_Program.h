@@ -303,6 +303,9 @@ public:
 	static constexpr int MAX_FUNCS = 3584;
 	static constexpr int MAX_STATEMENTS = 131072;
 	static constexpr int MAX_GLOBALS = 296608;
+	// The source name of the console's compilations: no file holds their text, so a save lists no such
+	// name to compile again.
+	static constexpr const char* CONSOLE_SOURCE = "console";
 
 	kuProgram();
 	~kuProgram();
@@ -332,8 +335,8 @@ public:
 	// ---- save games ----
 	int CalculateChecksum() const;
 	void Save(kuSaveGame* savefile) const;
-	// False when the program compiled now is not the one saved; a damaged record ends the load
-	// through the reader's error.
+	// False when the program compiled now is not the one saved, as after console compilations, which
+	// come back from no file; a damaged record ends the load through the reader's error.
 	bool Restore(kuRestoreGame* savefile);
 
 	// ---- services of the compiler ----

@@ -1,10 +1,11 @@
 // A running box map saved through the compressing stream and restored into a
 // freshly started game object: the entity table, spawn identifiers, both
 // lists, both clocks, both event queues, the seed and the player info come
-// back and the game runs on as it would have; a changed main script refuses
-// the save; the frame number follows the tick rate; damaged counts are
-// refused through the reader's error; an out-of-memory anywhere in a restore
-// leaves nothing; and the details the load menu shows.
+// back and the game runs on as it would have; a changed main script, or a
+// line run with the console's script command, refuses the save; the frame
+// number follows the tick rate; damaged counts are refused through the
+// reader's error; an out-of-memory anywhere in a restore leaves nothing; and
+// the details the load menu shows.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/console/CmdSystem.h"
 #include "framework/files/File.h"
 #include "framework/files/File_SaveGame.h"
 #include "game/Event.h"
@@ -248,6 +250,31 @@ TEST_F(GameSaveRestoreTest, AChangedMainScriptRefusesTheSaveAndLeavesNoObject) {
 	}
 	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
 	EXPECT_LT(kuClass::NumObjects(), objectsBefore);
+}
+
+// A line run with the console's "script" command is in the saved program but in no file: the load refuses
+// the save as one of another program, with nothing left, and no error about a script file's name.
+TEST_F(GameSaveRestoreTest, ASaveAfterAConsoleScriptIsRefusedAsAnotherProgram) {
+	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
+	cmdSystem->ExecuteCommandText("script DOORS = 5");
+	ASSERT_FLOAT_EQ(*gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace)->value.floatPtr, 5.0f);
+	Spawn("slow");
+	const save_t save = Save();
+	bool restored = true;
+	EXPECT_EQ(Error([&] { restored = Restore(save); }), "<no error>");
+	EXPECT_FALSE(restored);
+	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_STARTUP);
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		ASSERT_EQ(gameLocal.entities[i], nullptr) << i;
+	}
+	EXPECT_EQ(gameLocal.FindEntity("slow"), nullptr);
+	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
+
+	// saved again without it, the same map loads
+	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
+	Spawn("slow");
+	EXPECT_TRUE(Restore(Save()));
+	EXPECT_NE(gameLocal.FindEntity("slow"), nullptr);
 }
 
 TEST_F(GameSaveRestoreTest, TheFrameNumberFollowsTheTickRateOfTheLoad) {

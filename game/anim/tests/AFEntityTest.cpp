@@ -15,8 +15,10 @@
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/physics/Clip.h"
 #include "game/tests/GameTestSupport.h"
+#include "game/tests/support/GameSaves.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/math/Angles.h"
+#include "tests/support/HangGuard.h"
 
 namespace {
 
@@ -1007,6 +1009,75 @@ TEST_F(AnimatedPropTest, SpawningSurvivesEachFailedAllocation) {
 		const int runs = kuTestSweepAllocationFailures(spawnOne);
 		EXPECT_GT(runs, 10);
 	}
+}
+
+}  // namespace
+
+namespace {
+
+// The slots on a name's chain of the entity name hash, in order; a walk longer than the table is a loop.
+std::vector<int> NameChain(const char* name) {
+	std::vector<int> chain;
+	const int hash = kuStr::Hash(name);
+	for (int i = gameLocal.entityNameHash.First(hash); i != -1; i = gameLocal.entityNameHash.Next(i)) {
+		chain.push_back(i);
+		if (chain.size() > MAX_GENTITIES) {
+			break;
+		}
+	}
+	return chain;
+}
+
+// Out of memory anywhere in restoring the prop on its own, outside the entity table, abandons the load and
+// leaves the name hash as it was: an entry left for the prop's slot made the next restore's name chain into
+// itself, and deleting that prop never ended.
+TEST_F(AnimatedPropTest, AnAbandonedRestoreLeavesNoNameInTheHash) {
+	kuTestProp* prop = Prop("swept", {{"num_anims", "2"}, {"anim1", "idle"}, {"anim2", "walk"}});
+	Activate(prop, target);
+	const int slot = prop->entityNumber;
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.AddObject(prop);
+		save.WriteObjectList();
+	});
+	delete prop;
+	const std::vector<int> before = NameChain("swept");
+	const int baseObjects = kuClass::NumObjects();
+
+	kuHangGuard guard("the prop's restore sweep");
+	int run = 0;
+	const int runs = kuTestSweepAllocationFailures([&] {
+		guard.Step(++run);
+		EXPECT_EQ(NameChain("swept"), before) << "left by run " << run - 1;
+		if (testing::Test::HasFailure()) {
+			return true;  // the sweep stops at a failure
+		}
+		files.Reopen();
+		kuRestoreGame restore = files.Reader();
+		try {
+			restore.CreateObjects();
+			restore.RestoreObjects();
+		} catch (...) {
+			restore.AbandonObjects();
+			throw;
+		}
+		bool whole = restore.NumObjects() == 2 && restore.ObjectAt(1)->IsType(kuTestProp::Type);
+		if (whole) {
+			const kuTestProp* back = static_cast<const kuTestProp*>(restore.ObjectAt(1));
+			whole = back->name == "swept" && back->entityNumber == slot && back->GetCurrentAnimIndex() == 1;
+		}
+		restore.DeleteObjects();
+		return whole;
+	});
+	EXPECT_GT(runs, 10);
+	EXPECT_EQ(NameChain("swept"), before);
+	EXPECT_EQ(kuClass::NumObjects(), baseObjects);
+	// and the name is the table's to give again
+	kuTestProp* again = Prop("swept", {});
+	EXPECT_EQ(gameLocal.FindEntity("swept"), again);
+	delete again;
+	EXPECT_EQ(gameLocal.FindEntity("swept"), nullptr);
+	EXPECT_EQ(NameChain("swept"), before);
 }
 
 }  // namespace

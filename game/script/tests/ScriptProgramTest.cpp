@@ -857,6 +857,66 @@ TEST_F(ScriptSaveTest, RestoreRecompilesTheMapAndGivesTheValuesBack) {
 	Restart();
 }
 
+// The console's compilations come back from no file: the record lists only the map's script, in the format
+// the independent reader knows, under the checksum of the whole program, console statements and all. The
+// program restored without them is refused by that checksum, as is a record of before that still lists the
+// console's name: a refusal, never an error about the name.
+TEST_F(ScriptSaveTest, ConsoleCompilationsAreNotListedAndTheChecksumRefusesTheirRecord) {
+	kuProgram& program = Program();
+	ASSERT_TRUE(program.CompileText(kuProgram::CONSOLE_SOURCE, "void ConsoleFunction_0() {DOORS = 5;}\n", true));
+	ASSERT_EQ(program.NumFilenames(), 3);  // the main script, the map's and the console's
+	const int sum = program.CalculateChecksum();
+	const record_t record = SaveRecord();
+
+	const std::string dir = std::string(cvarSystem->GetCVarString("fs_savepath"));
+	WriteHost(dir + "/console.state", record.state);
+	WriteHost(dir + "/console.strings", record.strings);
+	const std::string dump = StatementDump();
+	WriteHost(dir + "/console.statements", bytes_t(dump.begin(), dump.end()));
+	const std::string out = RunCommand("/usr/bin/python3 tools/read_script_program.py '" + dir + "/console.state' '" +
+	                                   dir + "/console.strings' '" + dir + "/console.statements' --startup-globals " +
+	                                   std::to_string(program.StartupGlobalsSize()));
+	EXPECT_EQ(out.rfind("files: ['maps/scripted.script']\n", 0), 0u) << out;
+	char matches[64];
+	snprintf(matches, sizeof(matches), "checksum: %08x matches\n", static_cast<uint32_t>(sum));
+	EXPECT_NE(out.find(matches), std::string::npos) << out;
+	for (const char* name : {"/console.state", "/console.strings", "/console.statements"}) {
+		remove((dir + name).c_str());
+	}
+
+	// the record as it was written before: the console's name listed after the map's
+	const unsigned char listHead[8] = {0, 0, 0, 1, 0, 0, 0, 0};  // one name, at string offset 0
+	ASSERT_GE(record.state.size(), sizeof(listHead));
+	ASSERT_EQ(bytes_t(record.state.begin(), record.state.begin() + 8), bytes_t(listHead, listHead + 8));
+	kuFile_Memory state("state");
+	kuFile_Memory strings("strings");
+	{
+		kuSaveGame savegame(&state, &strings, SAVEGAME_VERSION);
+		savegame.WriteInt(2);
+		savegame.WriteString("maps/scripted.script");
+		savegame.WriteString(kuProgram::CONSOLE_SOURCE);
+		savegame.Close();
+	}
+	record_t listed = {Bytes(state), Bytes(strings)};
+	listed.state.resize(12);  // the list alone: what the writer's close adds comes with the record's rest
+	listed.state.insert(listed.state.end(), record.state.begin() + 8, record.state.end());
+
+	const struct {
+		const char* what;
+		const record_t& record;
+	} cases[] = {{"the record written now", record}, {"a record listing the console", listed}};
+	for (const auto& c : cases) {
+		Restart();
+		bool restored = true;
+		EXPECT_EQ(Error([&] { restored = RestoreRecord(c.record); }), "<no error>") << c.what;
+		EXPECT_FALSE(restored) << c.what;
+		EXPECT_EQ(program.NumFilenames(), 2) << c.what << ": the map's script compiled, nothing else";
+		EXPECT_NE(program.FindFunction("opener"), nullptr) << c.what;
+		EXPECT_EQ(program.FindFunction("ConsoleFunction_0"), nullptr) << c.what;
+	}
+	Restart();
+}
+
 TEST_F(ScriptSaveTest, DamagedRecordsFailThroughTheReadersError) {
 	kuProgram& program = Program();
 	const int startup = program.StartupGlobalsSize();
