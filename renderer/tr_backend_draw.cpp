@@ -625,7 +625,7 @@ void DrawInteractionBatch(const drawSurf_t* const* surfs, int count, const viewL
 		if (lightStage->texture.matrixSet) {
 			RB_GetShaderTextureMatrix(lightRegs, &lightStage->texture, lightTextureMatrix);
 		}
-		RB_BindImageOnUnit(1, light->falloffImage != nullptr ? light->falloffImage : globalImages->whiteImage);
+		RB_BindImageOnUnit(1, light->falloffImage != nullptr ? light->falloffImage : globalImages->noFalloffImage);
 		RB_BindImageOnUnit(2,
 		                   lightStage->texture.image != nullptr ? lightStage->texture.image : globalImages->whiteImage);
 		for (renderParm_t rp : {RENDERPARM_BUMPMATRIX_S, RENDERPARM_DIFFUSEMATRIX_S, RENDERPARM_SPECULARMATRIX_S}) {

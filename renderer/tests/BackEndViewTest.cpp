@@ -487,6 +487,27 @@ TEST_F(BackEndViewTest, TheFloorIsLitAroundTheOccludersShadow) {
 	    << "interactions skipped";
 }
 
+// A light whose material names no falloff image ends where its falloff coordinate leaves 0..1: a projected
+// light must not light what lies past its far end or behind it.
+TEST_F(BackEndViewTest, ALightWithoutAFalloffImageLightsOnlyInsideItsFalloffRange) {
+	r_skipShadows.SetBool(true);
+	light.falloffImage = nullptr;
+	const struct {
+		float falloff;  // the falloff coordinate all over the floor
+		bool lit;
+	} cases[] = {{0.5f, true}, {1.5f, false}, {-0.5f, false}};
+	for (const auto& c : cases) {
+		const float falloff[4] = {0, 0, 0, c.falloff};
+		memcpy(light.lightProject[3], falloff, sizeof(falloff));
+		Draw();
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(40), BackEndViewTestPixelY(0));
+		const rgb_t want = c.lit ? Expected(40, 0, lightColor) : rgb_t{0, 0, 0};
+		EXPECT_TRUE(Near(got, want.r, want.g, want.b, 5)) << c.falloff << ": " << got.r << " " << got.g << " " << got.b
+		                                                  << " want " << want.r << " " << want.g << " " << want.b;
+	}
+	r_skipShadows.SetBool(false);
+}
+
 TEST_F(BackEndViewTest, AnAmbientLightAddsNoSpecularAndEachDiffuseStageDrawsOnce) {
 	const kuMaterial* shiny = declManager->FindMaterial("textures/test/shiny", false);
 	const kuMaterial* two = declManager->FindMaterial("textures/test/twoDiffuse", false);
