@@ -181,11 +181,19 @@ protected:
 		});
 		return shown ? last : "";
 	}
+	// Polls until done with the world not drawn, which the game's clock does not wait for: a frame drawn in
+	// software under the sanitizers takes most of a second, and a move runs for hundreds of frames.
+	bool Unseen(const std::function<bool()>& done) {
+		Command("set r_skipRender 1");
+		const bool happened = Poll(done);
+		Command("set r_skipRender 0");
+		return happened;
+	}
 	// Once the cabin has made its move number moves, the height the player's eye rode to, and the screenshot
 	// that shows the floor's number from the cabin's middle.
 	std::string Arrived(size_t moves, int floor, float& eye) {
 		eye = NAN;
-		if (!Poll([&] { return MovesDone("lift").size() >= moves; })) {
+		if (!Unseen([&] { return MovesDone("lift").size() >= moves; })) {
 			return "";
 		}
 		eye = EyeHeight();
@@ -246,7 +254,7 @@ TEST_F(ElevatorMapProcessTest, APlayerRidesToEachFloorByTheCabinsButtonsAndTheSc
 	// the lift beside goes up when triggered and, two seconds after it arrived, home again by itself: a move of
 	// a second each way
 	Command("trigger lift_home");
-	ASSERT_TRUE(Poll([&] { return MovesDone("lift_home").size() >= 2; })) << Log();
+	ASSERT_TRUE(Unseen([&] { return MovesDone("lift_home").size() >= 2; })) << Log();
 	const std::vector<int> home = MovesDone("lift_home");
 	EXPECT_GE(home[1] - home[0], 3000) << Log();
 	EXPECT_LE(home[1] - home[0], 3050) << Log();
