@@ -108,6 +108,24 @@ public:
 		return true;
 	}
 	int Status() const { return status; }
+	// For a wait that timed out: whether the engine still runs and, when it does and gdb is there, where each of
+	// its threads stands.
+	std::string Stacks() const {
+		if (pid <= 0 || kill(pid, 0) != 0) {
+			return "the engine is gone";
+		}
+		std::string text = "the engine runs; its threads:\n";
+		const std::string command = "timeout 60 gdb -batch -p " + std::to_string(pid) +
+		                            " -ex 'thread apply all bt 12' 2>/dev/null | grep '^#\\|^Thread'";
+		if (FILE* pipe = popen(command.c_str(), "r")) {
+			char line[512];
+			while (fgets(line, sizeof(line), pipe) != nullptr) {
+				text += line;
+			}
+			pclose(pipe);
+		}
+		return text;
+	}
 
 	std::string out;
 	int output = -1;
@@ -287,7 +305,7 @@ protected:
 				return from + at;
 			}
 			if (std::chrono::steady_clock::now() > deadline) {
-				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n" << seen;
+				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n" << seen << "\n" << p.Stacks();
 				return std::string::npos;
 			}
 			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
@@ -347,13 +365,12 @@ protected:
 	// countdown and review of a test match. The players' views are not drawn: three engines rendering the lit
 	// map in software would slow the ticks this test follows.
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
-		std::vector<std::string> args = {"+set", "fs_basepath",       dir + "/" + side,
-		                                 "+set", "net_port",          std::to_string(port),
-		                                 "+set", "net_allowCheats",   "1",
-		                                 "+set", "developer",         "1",
-		                                 "+set", "g_countDown",       "4",
-		                                 "+set", "g_gameReviewPause", "2",
-		                                 "+set", "com_skipGameDraw",  "1"};
+		std::vector<std::string> args = {
+		    "+set", "fs_basepath", dir + "/" + side, "+set", "net_port", std::to_string(port), "+set",
+		    "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set", "g_gameReviewPause",
+		    "2", "+set", "com_skipGameDraw", "1",
+		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
+		    "+set", "r_maxAnisotropicFiltering", "1"};
 		args.insert(args.end(), more.begin(), more.end());
 		p.Start(dir + "/" + side, args);
 	}
