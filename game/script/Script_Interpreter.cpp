@@ -1321,10 +1321,7 @@ void kuInterpreter::Restore(kuRestoreGame* savefile) {
 	if (currentStatement < -1 || currentStatement >= program.NumStatements()) {
 		savefile->Error("kuInterpreter::Restore: instruction index %d outside the program", currentStatement);
 	}
-	// every frame's variables lie inside the locals in use, and every caller resumes inside the program
-	if (currentFunction != nullptr && localstackBase + currentFunction->locals > localstackUsed) {
-		savefile->Error("kuInterpreter::Restore: the frame of %s reaches past the locals", currentFunction->Name());
-	}
+	// every caller resumes inside the program, and every frame's variables lie inside the locals in use
 	for (int i = 0; i < callStackDepth; i++) {
 		const prstack_t& entry = callStack[i];
 		if (entry.s < 0 || entry.s > program.NumStatements()) {
@@ -1334,6 +1331,19 @@ void kuInterpreter::Restore(kuRestoreGame* savefile) {
 		if (entry.stackbase < 0 || entry.stackbase > localstackUsed - locals) {
 			savefile->Error("kuInterpreter::Restore: locals base %d outside the locals", entry.stackbase);
 		}
+	}
+	// a call in progress has its function, and so has every caller but the outermost, which returns to
+	// none: the running and the returning frames would read through null
+	if (callStackDepth > 0 && currentFunction == nullptr) {
+		savefile->Error("kuInterpreter::Restore: a call depth of %d without a function", callStackDepth);
+	}
+	for (int i = 1; i < callStackDepth; i++) {
+		if (callStack[i].f == nullptr) {
+			savefile->Error("kuInterpreter::Restore: the caller at depth %d has no function", i);
+		}
+	}
+	if (currentFunction != nullptr && localstackBase + currentFunction->locals > localstackUsed) {
+		savefile->Error("kuInterpreter::Restore: the frame of %s reaches past the locals", currentFunction->Name());
 	}
 	savefile->ReadInt(popParms);
 	kuStr eventName;

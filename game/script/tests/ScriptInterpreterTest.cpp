@@ -369,6 +369,13 @@ TEST_F(ScriptInterpreterTest, ARestoredInterpreterResumesAtTheNextStatementAndDa
 	    {"a locals base past the used size", {0, 0, 16, 0, 0, 0, 0, 32}, "locals base 32"},
 	    {"an instruction index past the program", {0, 0, 0, 0, 0, -1, 999999}, "instruction index 999999"},
 	    {"a caller resuming past the program", {1, 999999, -1, 0, 0, 0, 0, 0, -1, -1}, "resume index 999999"},
+	    // a running frame and each caller's frame but the outermost name their function
+	    {"a call in progress without a function",
+	     {1, 0, -1, 0, 0, 0, 0, 0, -1, -1},
+	     "call depth of 1 without a function"},
+	    {"a caller inside the stack without a function",
+	     {2, 0, -1, 0, 0, -1, 0, 0, 0, 0, 0, mainIndex, -1},
+	     "caller at depth 1 has no function"},
 	    // the base and the caller's locals would be summed past the int range
 	    {"a caller's locals base at the top of the int range",
 	     {1, 0, mainIndex, 2147483647, 0, 0, 0, 0, -1, -1},
