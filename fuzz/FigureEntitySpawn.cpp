@@ -107,41 +107,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 
-	kuDict args;
-	std::string events;
-	const kuTypeInfo* type =
-	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, events);
-	if (type == nullptr) {
+	const kuFuzzSpawned spawned = KuFuzzSpawnAndExercise(
+	    data, size, classes,
+	    [](kuEntity* ent, const std::string& events) {
+		    for (int tick = 0; tick < 3; tick++) {
+			    gameLocal.previousTime = gameLocal.time;
+			    gameLocal.time += 16;
+			    kuEvent::ServiceEvents();
+			    ent->Think();
+		    }
+		    if (ent->IsType(kuAnimated::Type)) {
+			    SendPropEvents(static_cast<kuAnimated*>(ent), events);
+			    ent->Think();
+		    }
+		    ent->ProcessEvent(&EV_Gib, "damage_gib");
+	    },
+	    [](const kuException& e) {
+		    KuFuzzAcceptSpawnError(
+		        e, {"kuAnimated '", "Couldn't load af file", "kuAFEntity_Base::LoadAF: Couldn't load af file",
+		            "Joint '", "Unknown joint '", "Unknown damageDef '", "gib model '", "kuAF for entity '"});
+	    });
+	if (spawned.type == nullptr) {
 		return 0;
 	}
-
-	kuEntity* ent = nullptr;
-	try {
-		ent = gameLocal.SpawnEntityType(*type, &args);
-		if (ent != nullptr) {
-			KuFuzzCheck(ent->IsType(*type));
-			KuFuzzStartSpawned(ent);
-			for (int tick = 0; tick < 3; tick++) {
-				gameLocal.previousTime = gameLocal.time;
-				gameLocal.time += 16;
-				kuEvent::ServiceEvents();
-				ent->Think();
-			}
-			if (ent->IsType(kuAnimated::Type)) {
-				SendPropEvents(static_cast<kuAnimated*>(ent), events);
-				ent->Think();
-			}
-			ent->ProcessEvent(&EV_Gib, "damage_gib");
-		}
-	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(
-		    e, {"kuAnimated '", "Couldn't load af file", "kuAFEntity_Base::LoadAF: Couldn't load af file", "Joint '",
-		        "Unknown joint '", "Unknown damageDef '", "gib model '", "kuAF for entity '"});
-	}
-	if (ent != nullptr) {
-		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		delete ent;
-	}
+	KuFuzzDeleteSpawned(spawned.ent);
 	// what it launched, dropped or hung on itself goes too
 	KuFuzzDeleteEntitiesBut(before);
 	kuEvent::ServiceEvents();

@@ -50,44 +50,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 
-	kuDict args;
-	std::string snapshot;
-	const kuTypeInfo* type =
-	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, snapshot);
-	if (type == nullptr) {
+	const kuFuzzSpawned spawned = KuFuzzSpawnAndExercise(
+	    data, size, classes,
+	    [](kuEntity* ent, const std::string& snapshot) {
+		    kuBitMsg msg;
+		    msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
+		    msg.SetHasChanged(true);
+		    ent->ReadFromSnapshot(msg);
+		    ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		    if (ent->IsType(kuSecurityCamera::Type)) {
+			    for (const kuEventDef* ev : {&EV_SecurityCam_Pause, &EV_SecurityCam_ReverseSweep, &EV_SecurityCam_Alert,
+			                                 &EV_SecurityCam_ContinueSweep, &EV_SecurityCam_AddLight}) {
+				    ent->ProcessEvent(ev);
+				    ent->Think();
+			    }
+		    }
+		    ent->Think();
+		    ent->Damage(nullptr, nullptr, vec3_origin, "damage_fuzz", 1.0f, -1);
+		    ent->Think();
+		    ent->Think();
+	    },
+	    [](const kuException& e) {
+		    KuFuzzAcceptSpawnError(e, {"Could not find valid beam target for '", "kuSecurityCamera '"});
+	    });
+	if (spawned.type == nullptr) {
 		return 0;
 	}
-
-	kuEntity* ent = nullptr;
-	try {
-		ent = gameLocal.SpawnEntityType(*type, &args);
-		if (ent != nullptr) {
-			KuFuzzCheck(ent->IsType(*type));
-			KuFuzzStartSpawned(ent);
-			kuBitMsg msg;
-			msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
-			msg.SetHasChanged(true);
-			ent->ReadFromSnapshot(msg);
-			ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
-			if (ent->IsType(kuSecurityCamera::Type)) {
-				for (const kuEventDef* ev : {&EV_SecurityCam_Pause, &EV_SecurityCam_ReverseSweep, &EV_SecurityCam_Alert,
-				                             &EV_SecurityCam_ContinueSweep, &EV_SecurityCam_AddLight}) {
-					ent->ProcessEvent(ev);
-					ent->Think();
-				}
-			}
-			ent->Think();
-			ent->Damage(nullptr, nullptr, vec3_origin, "damage_fuzz", 1.0f, -1);
-			ent->Think();
-			ent->Think();
-		}
-	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(e, {"Could not find valid beam target for '", "kuSecurityCamera '"});
-	}
-	if (ent != nullptr) {
-		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		delete ent;
-	}
+	KuFuzzDeleteSpawned(spawned.ent);
 	// the spotlight a camera spawned goes too
 	KuFuzzDeleteEntitiesBut(before);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);

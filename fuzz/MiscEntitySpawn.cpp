@@ -49,34 +49,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 
-	kuDict args;
-	std::string snapshot;
-	const kuTypeInfo* type =
-	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, snapshot);
-	if (type == nullptr) {
+	const kuFuzzSpawned spawned = KuFuzzSpawnAndExercise(
+	    data, size, classes,
+	    [](kuEntity* ent, const std::string& snapshot) {
+		    kuBitMsg msg;
+		    msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
+		    ent->ReadFromSnapshot(msg);
+		    ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		    ent->Think();
+		    ent->Think();
+	    },
+	    [](const kuException& e) { KuFuzzAcceptSpawnError(e); });
+	if (spawned.type == nullptr) {
 		return 0;
 	}
-
-	kuEntity* ent = nullptr;
-	try {
-		ent = gameLocal.SpawnEntityType(*type, &args);
-		if (ent != nullptr) {
-			KuFuzzCheck(ent->IsType(*type));
-			KuFuzzStartSpawned(ent);
-			kuBitMsg msg;
-			msg.InitRead(reinterpret_cast<const byte*>(snapshot.data()), static_cast<int>(snapshot.size()));
-			ent->ReadFromSnapshot(msg);
-			ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
-			ent->Think();
-			ent->Think();
-		}
-	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(e);
-	}
-	if (ent != nullptr) {
-		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		delete ent;
-	}
+	KuFuzzDeleteSpawned(spawned.ent);
 	// what a shooter launched goes too
 	KuFuzzDeleteEntitiesBut(before);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);

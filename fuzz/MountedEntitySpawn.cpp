@@ -104,25 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		threads.insert(kuThread::GetThreads()[i]);
 	}
 
-	kuDict args;
-	std::string record;
-	const kuTypeInfo* type =
-	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, record);
-	if (type == nullptr) {
+	const kuFuzzSpawned spawned = KuFuzzSpawnAndExercise(
+	    data, size, classes, [player](kuEntity* ent, const std::string&) { Run(ent, player); }, AcceptError);
+	if (spawned.type == nullptr) {
 		return 0;
 	}
-
-	kuEntity* ent = nullptr;
-	try {
-		ent = gameLocal.SpawnEntityType(*type, &args);
-		if (ent != nullptr) {
-			KuFuzzCheck(ent->IsType(*type));
-			KuFuzzStartSpawned(ent);
-			Run(ent, player);
-		}
-	} catch (const kuException& e) {
-		AcceptError(e);
-	}
+	const kuTypeInfo* type = spawned.type;
+	kuEntity* ent = spawned.ent;
+	const std::string& record = spawned.rest;
 	KuFuzzSaveParts parts;
 	if (ent != nullptr &&
 	    KuFuzzSplitSave(reinterpret_cast<const uint8_t*>(record.data()), record.size(), 1 << 16, parts)) {
@@ -147,10 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (player->hudManager != nullptr) {
 		player->hudManager->radioMessage = false;
 	}
-	if (ent != nullptr) {
-		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		delete ent;
-	}
+	KuFuzzDeleteSpawned(ent);
 	// what a weapon fired goes too, and what a mount started
 	KuFuzzDeleteEntitiesBut(before);
 	for (int i = kuThread::GetThreads().Num() - 1; i >= 0; i--) {

@@ -90,63 +90,53 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	const int baseObjects = kuClass::NumObjects();
 
-	kuDict args;
-	std::string rest;
-	const kuTypeInfo* type =
-	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, rest);
-	if (type == nullptr) {
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	const kuFuzzSpawned spawned = KuFuzzSpawnAndExercise(
+	    data, size, classes,
+	    [player](kuEntity* ent, std::string rest) {
+		    rest.resize(3, '\0');
+		    if (player != nullptr && ent->IsType(kuAFEntity_Vehicle::Type)) {
+			    player->usercmd.forwardMove = static_cast<signed char>(rest[0]);
+			    player->usercmd.rightMove = static_cast<signed char>(rest[1]);
+			    static_cast<kuAFEntity_Vehicle*>(ent)->Use(player);
+		    }
+		    if (ent->IsType(kuAFEntity_VehicleAutomated::Type)) {
+			    ent->ProcessEvent(&EV_Vehicle_setVelocity, static_cast<float>(rest[0]));
+			    ent->ProcessEvent(&EV_Vehicle_setTorque, static_cast<float>(rest[1]) * 100.0f);
+			    ent->ProcessEvent(&EV_Vehicle_setSteeringSpeed, static_cast<float>(rest[2]));
+			    ent->ProcessEvent(&EV_Vehicle_setWaypoint, gameLocal.FindEntity("wp"));
+		    }
+		    if (ent->IsType(kuAFEntity_ClawFourFingers::Type)) {
+			    ent->ProcessEvent(&EV_SetFingerAngle, static_cast<float>(rest[2]));
+		    }
+		    for (int i = 0; i < 4; i++) {
+			    gameLocal.previousTime = gameLocal.time;
+			    gameLocal.time += 16;
+			    ent->Think();
+		    }
+		    if (ent->IsType(kuAFEntity_ClawFourFingers::Type)) {
+			    ent->ProcessEvent(&EV_StopFingers);
+		    }
+		    if (player != nullptr && ent->IsType(kuAFEntity_Vehicle::Type)) {
+			    auto* vehicle = static_cast<kuAFEntity_Vehicle*>(ent);
+			    if (vehicle->GetDriver() == player) {
+				    vehicle->Use(player);
+			    }
+			    KuFuzzCheck(vehicle->GetWheelRadius() > 0.0f);
+		    }
+	    },
+	    [](const kuException& e) {
+		    KuFuzzAcceptSpawnError(e, {"kuAFEntity_", "kuClaw_FourFingers", "GetBodyId:", "GetBody:",
+		                               "kuPhysics_AF::AddConstraint", "kuAFEntity_Base::LoadAF"});
+	    });
+	if (spawned.type == nullptr) {
 		return 0;
 	}
-	rest.resize(3, '\0');
-	kuPlayer* player = gameLocal.GetLocalPlayer();
-
-	kuEntity* ent = nullptr;
-	try {
-		ent = gameLocal.SpawnEntityType(*type, &args);
-		if (ent != nullptr) {
-			KuFuzzCheck(ent->IsType(*type));
-			KuFuzzStartSpawned(ent);
-			if (player != nullptr && ent->IsType(kuAFEntity_Vehicle::Type)) {
-				player->usercmd.forwardMove = static_cast<signed char>(rest[0]);
-				player->usercmd.rightMove = static_cast<signed char>(rest[1]);
-				static_cast<kuAFEntity_Vehicle*>(ent)->Use(player);
-			}
-			if (ent->IsType(kuAFEntity_VehicleAutomated::Type)) {
-				ent->ProcessEvent(&EV_Vehicle_setVelocity, static_cast<float>(rest[0]));
-				ent->ProcessEvent(&EV_Vehicle_setTorque, static_cast<float>(rest[1]) * 100.0f);
-				ent->ProcessEvent(&EV_Vehicle_setSteeringSpeed, static_cast<float>(rest[2]));
-				ent->ProcessEvent(&EV_Vehicle_setWaypoint, gameLocal.FindEntity("wp"));
-			}
-			if (ent->IsType(kuAFEntity_ClawFourFingers::Type)) {
-				ent->ProcessEvent(&EV_SetFingerAngle, static_cast<float>(rest[2]));
-			}
-			for (int i = 0; i < 4; i++) {
-				gameLocal.previousTime = gameLocal.time;
-				gameLocal.time += 16;
-				ent->Think();
-			}
-			if (ent->IsType(kuAFEntity_ClawFourFingers::Type)) {
-				ent->ProcessEvent(&EV_StopFingers);
-			}
-			if (player != nullptr && ent->IsType(kuAFEntity_Vehicle::Type)) {
-				auto* vehicle = static_cast<kuAFEntity_Vehicle*>(ent);
-				if (vehicle->GetDriver() == player) {
-					vehicle->Use(player);
-				}
-				KuFuzzCheck(vehicle->GetWheelRadius() > 0.0f);
-			}
-		}
-	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(e, {"kuAFEntity_", "kuClaw_FourFingers",
-		                           "GetBodyId:", "GetBody:", "kuPhysics_AF::AddConstraint", "kuAFEntity_Base::LoadAF"});
-	}
+	kuEntity* ent = spawned.ent;
 	if (player != nullptr && player->GetBindMaster() == ent && ent != nullptr) {
 		player->Unbind();
 	}
-	if (ent != nullptr) {
-		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		delete ent;
-	}
+	KuFuzzDeleteSpawned(ent);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;
 }

@@ -79,35 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
-	kuDict args;
-	std::string event;
-	const kuTypeInfo* type =
-	    KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, event);
-	if (type == nullptr) {
+	const kuFuzzSpawned spawned = KuFuzzSpawnAndExercise(
+	    data, size, classes,
+	    [](kuEntity* ent, const std::string& event) {
+		    if (!event.empty()) {
+			    kuBitMsg msg;
+			    msg.InitRead(reinterpret_cast<const byte*>(event.data()) + 1, static_cast<int>(event.size()) - 1);
+			    ent->ClientReceiveEvent(static_cast<unsigned char>(event[0]), 0, msg);
+		    }
+		    ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		    ent->Think();
+	    },
+	    [](const kuException& e) {
+		    KuFuzzAcceptSpawnError(e, {"kuDamagable '", "kuSpring '"});
+	    });
+	if (spawned.type == nullptr) {
 		return 0;
 	}
-
-	kuEntity* ent = nullptr;
-	try {
-		ent = gameLocal.SpawnEntityType(*type, &args);
-		if (ent != nullptr) {
-			KuFuzzCheck(ent->IsType(*type));
-			KuFuzzStartSpawned(ent);
-			if (!event.empty()) {
-				kuBitMsg msg;
-				msg.InitRead(reinterpret_cast<const byte*>(event.data()) + 1, static_cast<int>(event.size()) - 1);
-				ent->ClientReceiveEvent(static_cast<unsigned char>(event[0]), 0, msg);
-			}
-			ent->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
-			ent->Think();
-		}
-	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(e, {"kuDamagable '", "kuSpring '"});
-	}
-	if (ent != nullptr) {
-		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
-		delete ent;
-	}
+	KuFuzzDeleteSpawned(spawned.ent);
 	KuFuzzCheck(gameLocal.portalSkyEnt == nullptr);
 	gameLocal.vacuumAreaNum = -1;
 	KuFuzzDeleteEffects();

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "fuzz/support/Fuzz.h"
 #include "game/Entity.h"
 #include "game/Fx.h"
 #include "game/Game_local.h"
@@ -75,6 +76,46 @@ inline void KuFuzzStartSpawned(kuEntity* ent) {
 	ent->ProcessEvent(&EV_PostSpawn);
 	ent->ProcessEvent(&EV_Activate, ent);
 	ent->Think();
+}
+
+// What KuFuzzSpawnAndExercise made of an input.
+struct kuFuzzSpawned {
+	const kuTypeInfo* type = nullptr;  // the class the input names; null when it names none of the listed
+	kuEntity* ent = nullptr;           // the spawned entity, null when the spawn gave none
+	std::string rest;                  // the input after its "--" line
+};
+
+// Spawns the listed class the input names with the input's arguments, starts it as a map's load would and
+// runs exercise(ent, rest) on it; a game error on the way goes to accept(error). The entity is left for the
+// target's own checks, and then KuFuzzDeleteSpawned.
+template <size_t N, typename Exercise, typename Accept>
+inline kuFuzzSpawned KuFuzzSpawnAndExercise(const uint8_t* data, size_t size, const kuTypeInfo* const (&classes)[N],
+                                            Exercise exercise, Accept accept) {
+	kuFuzzSpawned out;
+	kuDict args;
+	out.type = KuFuzzReadSpawnInput(std::string(reinterpret_cast<const char*>(data), size), classes, args, out.rest);
+	if (out.type == nullptr) {
+		return out;
+	}
+	try {
+		out.ent = gameLocal.SpawnEntityType(*out.type, &args);
+		if (out.ent != nullptr) {
+			KuFuzzCheck(out.ent->IsType(*out.type));
+			KuFuzzStartSpawned(out.ent);
+			exercise(out.ent, out.rest);
+		}
+	} catch (const kuException& e) {
+		accept(e);
+	}
+	return out;
+}
+
+// Deletes what a spawn gave, which must still hold its slot.
+inline void KuFuzzDeleteSpawned(kuEntity* ent) {
+	if (ent != nullptr) {
+		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
+		delete ent;
+	}
 }
 
 // The entities in the game now, so that a run can remove what it left beside them.
