@@ -10,6 +10,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/ClipWorld.h"
+#include "fuzz/support/DollFigure.h"
 #include "fuzz/support/Fuzz.h"
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
@@ -20,19 +21,6 @@
 
 namespace {
 
-const char* const FIGURE =
-    "articulatedFigure fuzz_doll {\n"
-    "\tbody \"pelvis\" { joint \"origin\" model box( ( -6, -6, -4 ), ( 6, 6, 4 ) ) origin joint( \"hips\" )\n"
-    "\t\tcontainedjoints \"origin hips\" }\n"
-    "\tbody \"torso\" { joint \"spine\" model cone( ( -4, -4, 0 ), ( 4, 4, 10 ), 6 ) origin joint( \"spine\" )\n"
-    "\t\tcontainedjoints \"spine\" }\n"
-    "\tbody \"head\" { joint \"head\" model bone( ( 0, 0, 0 ), ( 0, 0, 6 ), 3 ) origin joint( \"head\" )\n"
-    "\t\tcontainedjoints \"head Hand_L\" }\n"
-    "\tballAndSocketJoint \"waist\" { body1 \"torso\" body2 \"pelvis\" anchor joint( \"spine\" )\n"
-    "\t\tconelimit ( 0, 0, 1 ), 30, ( 0, 0, 1 ) }\n"
-    "\thinge \"neck\" { body1 \"head\" body2 \"torso\" anchor joint( \"head\" ) axis ( 0.6, 0, 0.8 ) limit 0, 40, 0 }\n"
-    "}\n";
-
 const kuDecl* input = nullptr;
 
 void StartOnce() {
@@ -42,14 +30,11 @@ void StartOnce() {
 	}
 	started = true;
 	KuFuzzStartClipWorld();
-	for (const auto& [path, text] : AnimBodyFiles()) {
-		fileSystem->WriteFile(path.c_str(), text.data(), static_cast<int>(text.size()), "fs_basepath");
-	}
+	KuFuzzWriteDollFigure("fuzzaf/doll.af");
 	const std::string def =
 	    "model fuzz_body {\n\tmesh models/anim/body.md5mesh\n"
 	    "\tanim af_pose models/anim/idle.md5anim\n\tanim walk models/anim/walk.md5anim\n}\n";
 	fileSystem->WriteFile("fuzzaf/body.def", def.data(), static_cast<int>(def.size()), "fs_basepath");
-	fileSystem->WriteFile("fuzzaf/doll.af", FIGURE, static_cast<int>(strlen(FIGURE)), "fs_basepath");
 	renderModelManager->Init();
 	declManager->RegisterDeclType("model", DECL_MODELDEF, kuDeclAllocator<kuDeclModelDef>);
 	declManager->RegisterDeclFolder("fuzzaf", ".def", DECL_MODELDEF);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "framework/files/FileSystem.h"
+#include "fuzz/support/DollFigure.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
 #include "fuzz/support/OneRoomGame.h"
@@ -29,19 +30,6 @@ const kuTypeInfo* const classes[] = {
     &kuAFEntity_Gibbable::Type,
 };
 
-const char* const FIGURE =
-    "articulatedFigure fuzz_doll {\n"
-    "\tbody \"pelvis\" { joint \"origin\" model box( ( -6, -6, -4 ), ( 6, 6, 4 ) ) origin joint( \"hips\" )\n"
-    "\t\tcontainedjoints \"origin hips\" }\n"
-    "\tbody \"torso\" { joint \"spine\" model cone( ( -4, -4, 0 ), ( 4, 4, 10 ), 6 ) origin joint( \"spine\" )\n"
-    "\t\tcontainedjoints \"spine\" }\n"
-    "\tbody \"head\" { joint \"head\" model bone( ( 0, 0, 0 ), ( 0, 0, 6 ), 3 ) origin joint( \"head\" )\n"
-    "\t\tcontainedjoints \"head Hand_L\" }\n"
-    "\tballAndSocketJoint \"waist\" { body1 \"torso\" body2 \"pelvis\" anchor joint( \"spine\" )\n"
-    "\t\tconelimit ( 0, 0, 1 ), 30, ( 0, 0, 1 ) }\n"
-    "\thinge \"neck\" { body1 \"head\" body2 \"torso\" anchor joint( \"head\" ) axis ( 0.6, 0, 0.8 ) limit 0, 40, 0 }\n"
-    "}\n";
-
 kuRenderModelManager* realModels = nullptr;
 
 void StartOnce() {
@@ -51,10 +39,7 @@ void StartOnce() {
 	}
 	started = true;
 	realModels = renderModelManager;
-	for (const auto& [path, text] : AnimBodyFiles()) {
-		fileSystem->WriteFile(path.c_str(), text.data(), static_cast<int>(text.size()), "fs_basepath");
-	}
-	fileSystem->WriteFile("af/fuzz_doll.af", FIGURE, static_cast<int>(strlen(FIGURE)), "fs_basepath");
+	KuFuzzWriteDollFigure("af/fuzz_doll.af");
 	KuFuzzGameSetup setup;
 	setup.defs =
 	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
