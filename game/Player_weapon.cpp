@@ -601,6 +601,12 @@ void kuPlayer::UpdateWeapon() {
 	if (hiddenWeapon && tipUp && (usercmd.buttons & BUTTON_ATTACK) != 0) {
 		HideTip();
 	}
+	// a weapon equipped from the PDA is selected as if asked for by its slot, once
+	if (requestedWeapon != -1) {
+		const int slot = requestedWeapon;
+		requestedWeapon = -1;
+		SelectWeapon(slot, false);
+	}
 	if (g_dragEntity.GetBool()) {
 		StopFiring();
 		w->LowerWeapon();

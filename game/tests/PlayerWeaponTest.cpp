@@ -445,6 +445,26 @@ TEST_F(PlayerWeaponTest, TheTickSwitchesThroughTheScriptAndFireAndReloadReachThe
 	EXPECT_EQ(P()->inventory.clip[1].Get(), W()->AmmoInClip()) << "the clip memory follows the weapon";
 }
 
+TEST_F(PlayerWeaponTest, AWeaponRequestedFromThePdaIsSelectedInTheNextTickOnceAndOnlyWhenHeld) {
+	Carry((1 << 0) | (1 << 1), 24, 0, 0);
+	RaiseSlot(0);
+	// a slot the player does not hold is refused as a selection would be, and the request is spent
+	P()->requestedWeapon = 5;
+	Run();
+	EXPECT_EQ(P()->idealWeapon.Get(), 0);
+	EXPECT_EQ(P()->requestedWeapon, -1);
+	P()->requestedWeapon = 1;
+	Run();
+	EXPECT_EQ(P()->idealWeapon.Get(), 1);
+	EXPECT_EQ(P()->requestedWeapon, -1);
+	RaiseSlot(1);
+	EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), "weapon_pistol");
+	// spent: a later selection is not undone by it
+	Impulse(0);
+	Run();
+	EXPECT_EQ(P()->idealWeapon.Get(), 0);
+}
+
 TEST_F(PlayerWeaponTest, AWeaponWhoseThreadARestartDeletedSwitchesOnANewOneAndGoesOnce) {
 	Carry((1 << 0) | (1 << 1), 24, 0, 0);
 	RaiseSlot(1);
