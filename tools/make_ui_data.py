@@ -680,6 +680,8 @@ def layout_panel():
         mf.named("controlInfo", control_info, (0, 40)), mf.named("btnBack", mf.button(), (0, 460))]))]
 
 
+# the controls and the bindings apart from the hub, so that a screenshot tells which is up
+SCREEN_PANELS.update({"menuControls": (30, 70, 120), "menuBindings": (120, 110, 70)})
 SETTINGS_SCREENS = {"menuControls": lambda: [settings_panel(8, True)],
                     "menuBindings": bindings_panel,
                     "menuGamepad": lambda: [settings_panel(8, True)],
