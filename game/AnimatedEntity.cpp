@@ -80,7 +80,7 @@ void kuEntity::AddDamageEffect(const trace_s& collision, const kuVec3& velocity,
 	}
 }
 
-bool kuEntity::ModelCallback(renderEntity_s* renderEntity, const renderView_s*) {
+bool kuEntity::ModelCallback(renderEntity_s* renderEntity, const renderView_s* renderView) {
 	if (renderEntity == nullptr || renderEntity->entityNumber < 0 || renderEntity->entityNumber >= MAX_GENTITIES) {
 		return false;
 	}
@@ -89,8 +89,18 @@ bool kuEntity::ModelCallback(renderEntity_s* renderEntity, const renderView_s*) 
 		gameLocal.Error("kuEntity::ModelCallback: callback with NULL game entity");
 		return false;
 	}
-	kuAnimator* animator = ent->GetAnimator();
-	return animator != nullptr && animator->CreateFrame(gameLocal.time, false);
+	return ent->UpdateRenderEntity(renderEntity, renderView);
+}
+
+bool kuEntity::UpdateRenderEntity(renderEntity_s* renderEntity, const renderView_s*) {
+	kuAnimator* animator = GetAnimator();
+	if (animator == nullptr) {
+		return false;
+	}
+	SetTimeState ts(timeGroup);
+	const int time =
+	    renderEntity != nullptr ? gameLocal.GetTimeGroupTime(renderEntity->timeGroupNumber) : gameLocal.time;
+	return animator->CreateFrame(time, false);
 }
 
 // ---- the animated entity (its event table is with the entity's, in Entity_events.cpp)

@@ -455,6 +455,9 @@ public:
 
 	// The render entity's update callback: brings an animated entity's joints to the current time.
 	static bool ModelCallback(renderEntity_s* renderEntity, const renderView_s* renderView);
+	// Builds the animator's frame at the time of the render entity's clock (the game time without one), on
+	// the entity's own clock in single player; whether the frame changed.
+	bool UpdateRenderEntity(renderEntity_s* renderEntity, const renderView_s* renderView);
 
 protected:
 	void UpdateModelTransform();

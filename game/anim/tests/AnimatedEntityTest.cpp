@@ -142,6 +142,53 @@ TEST_F(AnimatedEntityTest, TheRenderEntityIsRebuiltOnlyWhenTheFrameChanged) {
 	EXPECT_GE(ent->hits.changedPresents, settled + 9) << "a playing one";
 }
 
+TEST_F(AnimatedEntityTest, TheModelCallbackBuildsTheFrameOnTheEntitysClockAndPutsTheGameClockBack) {
+	kuAnimatedProbe* ent = Make<kuAnimatedProbe>();
+	ent->SetModel("anim_body");
+	ent->GetAnimator()->CycleAnim(ANIMCHANNEL_ALL, IDLE, gameLocal.time, 0);
+	renderEntity_s* re = ent->GetRenderEntity();
+	const timeState_t slow = gameLocal.slowTimeGroup, fast = gameLocal.fastTimeGroup;
+	const int base = gameLocal.time;
+	// in slow motion: the slowed clock behind the real one, which is current
+	gameLocal.slowTimeGroup.time = base + 100;
+	gameLocal.fastTimeGroup.time = base + 400;
+	gameLocal.SelectTimeGroup(1);
+	const struct {
+		int group;
+		int frameTime;
+	} cases[] = {{0, base + 100}, {1, base + 400}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.group);
+		ent->timeGroup = c.group;
+		re->timeGroupNumber = c.group;
+		EXPECT_TRUE(kuEntity::ModelCallback(re, nullptr));
+		EXPECT_FALSE(kuEntity::ModelCallback(re, nullptr)) << "the same time builds nothing new";
+		EXPECT_EQ(gameLocal.time, base + 400) << "the real clock is current again";
+		EXPECT_FALSE(ent->GetAnimator()->CreateFrame(c.frameTime, false)) << "built for the entity's clock";
+	}
+	// called directly without a render entity: the game's time, on the entity's clock
+	ent->timeGroup = 0;
+	EXPECT_TRUE(ent->UpdateRenderEntity(nullptr, nullptr));
+	EXPECT_FALSE(ent->GetAnimator()->CreateFrame(base + 100, false));
+	EXPECT_EQ(gameLocal.time, base + 400);
+	// an entity without an animator has nothing to build; a render entity whose entity is gone is an error
+	kuPlainProbe* plain = Make<kuPlainProbe>();
+	EXPECT_FALSE(kuEntity::ModelCallback(plain->GetRenderEntity(), nullptr));
+	renderEntity_s stray = *re;
+	stray.entityNumber = MAX_GENTITIES - 3;
+	ASSERT_EQ(gameLocal.entities[stray.entityNumber], nullptr);
+	std::string error;
+	try {
+		kuEntity::ModelCallback(&stray, nullptr);
+	} catch (const kuException& e) {
+		error = e.GetError();
+	}
+	EXPECT_NE(error.find("kuEntity::ModelCallback: callback with NULL game entity"), std::string::npos) << error;
+	gameLocal.slowTimeGroup = slow;
+	gameLocal.fastTimeGroup = fast;
+	gameLocal.SelectTimeGroup(1);
+}
+
 TEST_F(AnimatedEntityTest, JointsComeInWorldSpaceAndInAnAnimationsFrame) {
 	kuAnimatedProbe* ent = Make<kuAnimatedProbe>();
 	ent->SetModel("anim_body");
