@@ -1184,6 +1184,10 @@ void kuBrittleFracture::Restore(kuRestoreGame* savefile) {
 		if (!IsFiniteVec3(ev.point) || !IsFiniteVec3(ev.vector)) {
 			savefile->Error("kuBrittleFracture: a saved event of '%s' is not a finite number", name.c_str());
 		}
+		if (ev.eventType != EVENT_PROJECT_DECAL && ev.eventType != EVENT_SHATTER) {
+			savefile->Error("kuBrittleFracture: a saved event of '%s' has no known type (%d)", name.c_str(),
+			                ev.eventType);
+		}
 	}
 	// replayed quietly: drawn into the past, so no sound plays and the dropped shards are gone at once
 	storedEvents.Clear();
