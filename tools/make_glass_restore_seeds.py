@@ -82,6 +82,9 @@ def seeds():
         "event_of_no_type": record(events=((7, (0, 0, 32), (1, 0, 0)),)),
         "event_not_a_number": record(events=((DECAL, (0, math.nan, 32), (1, 0, 0)),)),
         "infinite_parameter": record(params=(math.inf,) + PARAMS[1:]),
+        # below the least a spawn allows: the pane would be cut into thousands of shards
+        "tiny_shard_area": record(params=(40, 1e-10) + PARAMS[2:], events=(HOLE,)),
+        "friction_above_one": record(params=PARAMS[:8] + (1.5, 0.01)),
         "zero_direction": record(events=((DECAL, (0, 0, 32), (0, 0, 0)),)),
         "far_shatter": record(health=0, flags=NETWORK_SYNC, events=((SHATTER, (1e30, -1e30, 3e38), (3e38, 0, 0)),)),
         "undefined_flags": record(flags=0xffff),

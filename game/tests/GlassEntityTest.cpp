@@ -468,7 +468,7 @@ TEST_F(GlassEntityTest, TheIndependentReaderWalksTheGlassRecordToTheByte) {
 	                   "scratch 0\nend\n");
 }
 
-TEST_F(GlassEntityTest, ASavedEventOfNoKnownTypeOrNoNumberFailsTheLoad) {
+TEST_F(GlassEntityTest, ASavedEventOfNoKnownTypeOrNoNumberOrAParameterOutOfRangeFailsTheLoad) {
 	LoadBox();
 	kuBrittleFracture* glass = Pane();
 	HoleAndShatter(glass);
@@ -479,25 +479,28 @@ TEST_F(GlassEntityTest, ASavedEventOfNoKnownTypeOrNoNumberFailsTheLoad) {
 	});
 	const unsigned char* saved = reinterpret_cast<const unsigned char*>(files.state.GetDataPtr());
 	const std::vector<unsigned char> bytes(saved, saved + files.state.Length());
-	// the hole's event: type 2, point 0 10 40, big-endian
-	const unsigned char hole[] = {0, 0, 0, 2, 0, 0, 0, 0, 0x41, 0x20, 0, 0, 0x42, 0x20, 0, 0};
-	const auto at = std::search(bytes.begin(), bytes.end(), std::begin(hole), std::end(hole));
-	ASSERT_NE(at, bytes.end());
-	const size_t event = static_cast<size_t>(at - bytes.begin());
+	// the hole's event: type 2, point 0 10 40; the shard area of 400; big-endian
+	const std::vector<unsigned char> hole = {0, 0, 0, 2, 0, 0, 0, 0, 0x41, 0x20, 0, 0, 0x42, 0x20, 0, 0};
+	const std::vector<unsigned char> area = {0x43, 0xc8, 0, 0};
 	struct {
 		const char* what;
+		const std::vector<unsigned char>* at;
 		size_t offset;
 		std::vector<unsigned char> value;
 		const char* error;
 	} cases[] = {
-	    {"as saved", 0, {}, nullptr},
-	    {"type 7", 0, {0, 0, 0, 7}, "has no known type (7)"},
-	    {"the entity base's event 1", 0, {0, 0, 0, 1}, "has no known type (1)"},
-	    {"a point of no number", 8, {0x7f, 0xc0, 0, 0}, "is not a finite number"},
+	    {"as saved", &hole, 0, {}, nullptr},
+	    {"type 7", &hole, 0, {0, 0, 0, 7}, "has no known type (7)"},
+	    {"the entity base's event 1", &hole, 0, {0, 0, 0, 1}, "has no known type (1)"},
+	    {"a point of no number", &hole, 8, {0x7f, 0xc0, 0, 0}, "is not a finite number"},
+	    {"a shard area of 99.99", &area, 0, {0x42, 0xc7, 0xfa, 0xe1}, "is out of its range"},
+	    {"a shard area of 10000.001", &area, 0, {0x46, 0x1c, 0x40, 0x01}, "is out of its range"},
 	};
 	for (const auto& c : cases) {
+		const auto at = std::search(bytes.begin(), bytes.end(), c.at->begin(), c.at->end());
+		ASSERT_NE(at, bytes.end()) << c.what;
 		std::vector<unsigned char> changed = bytes;
-		std::copy(c.value.begin(), c.value.end(), changed.begin() + static_cast<std::ptrdiff_t>(event + c.offset));
+		std::copy(c.value.begin(), c.value.end(), changed.begin() + (at - bytes.begin()) + static_cast<long>(c.offset));
 		files.Reopen();  // the strings from their start
 		files.SetState(changed);
 		kuRestoreGame restore = files.Reader();
