@@ -13,8 +13,8 @@
 
   make_glass_data.py <base folder>     files are replaced only when their bytes change
 
-In the game: `trigger gun` starts and stops the gun (one bullet a second); `damage pane 100` breaks the pane, after
-which the next bullet shatters it."""
+In the game: `trigger gun` starts and stops the gun (one bullet a second). The pane's health takes two bullets: the
+first leaves a hole, the second breaks the pane, and touching the broken pane it shatters it."""
 
 import math
 import os
@@ -47,11 +47,12 @@ entityDef func_fracture {
 }
 
 // what the glass test map's gun fires: a bullet that marks what bleeds, pushes and hurts, and makes no sound of its
-// own
+// own; its fuse (it fizzles if it hits nothing for two seconds) has it move first on its first think
 entityDef projectile_glasstest_bullet {
 	"spawnclass"	"kuProjectile"
 	"mass"	"0.1"
 	"velocity"	"4000 0 0"
+	"fuse"	"2"
 	"contact_friction"	"0"
 	"detonate_on_world"	"1"
 	"detonate_on_actor"	"1"
@@ -63,7 +64,6 @@ entityDef projectile_glasstest_bullet {
 
 entityDef damage_glasstest_bullet {
 	"damage"	"14"
-	"push"	"400"
 }
 """ % HOLE
 
@@ -187,7 +187,7 @@ def write_bytes(path, data):
 
 
 # The start looks along x from 32 0 at eye height -60; the pane stands across its view 168 units ahead, the gun
-# off to its left aims through the pane's right half (seen from the start) at the far wall.
+# off to its left aims through the pane's left half (seen from the start) at the far wall.
 PANE_ORIGIN = "200 0 -64"
 GUN_ORIGIN = "120 40 -50"
 GUN_AIM = "400 -20 -60"
@@ -197,7 +197,7 @@ def glass_map():
     ents = [([("classname", "worldspawn")], make_game_data.box_brushes()),
             ([("classname", "info_player_start"), ("name", "start"), ("origin", "32 0 -128"), ("angle", "0")], ()),
             ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400")], ()),
-            ([("classname", "func_fracture"), ("name", "pane"), ("origin", PANE_ORIGIN)], ()),
+            ([("classname", "func_fracture"), ("name", "pane"), ("origin", PANE_ORIGIN), ("health", "20")], ()),
             ([("classname", "func_shootProjectile"), ("name", "gun"), ("def_projectile", "projectile_glasstest_bullet"),
               ("speed", "4000"), ("spawn_delay_ms", "1000"), ("target", "gun_aim"), ("origin", GUN_ORIGIN)], ()),
             ([("classname", "target_null"), ("name", "gun_aim"), ("origin", GUN_AIM)], ())]

@@ -1,7 +1,7 @@
 // As a new player would: the shipped glass test map loads without a warning, its pane standing whole across the
-// view. At the console its gun fires one bullet, which leaves a hole with the bullet-hole sound; the pane is broken
-// with "damage", and the next bullet shatters it with its sound, heard in OpenAL Soft's wave output: the shards
-// round the hit fall to the floor and are gone five seconds later, the hole staying in the pane.
+// view. At the console its gun fires one bullet, which leaves a hole with the bullet-hole sound; the next one breaks
+// the pane (its health takes two) and, touching it, shatters it with its sound, heard in OpenAL Soft's wave output:
+// the shards round the hit fall to the floor and are gone five seconds later, the hole staying in the pane.
 
 #include <gtest/gtest.h>
 
@@ -22,7 +22,7 @@ TEST_F(GlassMapProcessTest, APaneTakesAHoleThenShattersAndItsShardsFallAndGo) {
 	// bullet. Game time runs one tick a frame, so the waits are ticks: 360 of them are more than five seconds.
 	std::ofstream(SaveBase() + "/glasssteps.cfg")
 	    << ShotSteps("whole") << "echo glass: shot\ntrigger gun\nwait 10\ntrigger gun\nwait 5\n"
-	    << ShotSteps("hole") << "damage pane 100\necho glass: broken\ntrigger gun\nwait 20\n"
+	    << ShotSteps("hole") << "echo glass: second shot\ntrigger gun\nwait 20\n"
 	    << ShotSteps("falling") << "trigger gun\necho glass: shattered\nwait 360\n"
 	    << ShotSteps("gone") << "remove pane\nwait 2\n"
 	    << ShotSteps("removed") << "quit\n";
@@ -32,12 +32,12 @@ TEST_F(GlassMapProcessTest, APaneTakesAHoleThenShattersAndItsShardsFallAndGo) {
 
 	// the hole's sound with the first bullet, the shatter's only with the second
 	const std::vector<kuSoundStart> starts = kuSoundStarts(out);
-	const size_t shot = out.find("glass: shot"), broken = out.find("glass: broken");
-	ASSERT_NE(broken, std::string::npos) << out;
-	const std::vector<kuSoundStart> hole = kuSoundStartsOf(starts, "glass_bullethole", shot, broken);
+	const size_t shot = out.find("glass: shot"), second = out.find("glass: second shot");
+	ASSERT_NE(second, std::string::npos) << out;
+	const std::vector<kuSoundStart> hole = kuSoundStartsOf(starts, "glass_bullethole", shot, second);
 	ASSERT_EQ(hole.size(), 1u) << out;
-	EXPECT_TRUE(kuSoundStartsOf(starts, "glass_shatter", 0, broken).empty()) << out;
-	const std::vector<kuSoundStart> shatter = kuSoundStartsOf(starts, "glass_shatter", broken);
+	EXPECT_TRUE(kuSoundStartsOf(starts, "glass_shatter", 0, second).empty()) << out;
+	const std::vector<kuSoundStart> shatter = kuSoundStartsOf(starts, "glass_shatter", second);
 	ASSERT_EQ(shatter.size(), 1u) << out;
 
 	// both heard where the log puts them (see WaveRecording.h), the shatter's noise loud after its start
