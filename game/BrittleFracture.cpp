@@ -1163,6 +1163,19 @@ void kuBrittleFracture::Restore(kuRestoreGame* savefile) {
 			savefile->Error("kuBrittleFracture: a saved parameter of '%s' is not a finite number", name.c_str());
 		}
 	}
+	// kept within the ranges spawn keeps them in: a smaller shard area alone would cut a pane into thousands
+	struct {
+		float value, lo, hi;
+	} const ranges[] = {{keys.maxShardArea, 100.0f, 10000.0f},
+	                    {keys.shardMass, 0.001f, 1000.0f},
+	                    {keys.density, 0.001f, 1000.0f},
+	                    {keys.friction, 0.0f, 1.0f},
+	                    {keys.bouncyness, 0.0f, 1.0f}};
+	for (const auto& r : ranges) {
+		if (r.value < r.lo || r.value > r.hi) {
+			savefile->Error("kuBrittleFracture: a saved parameter of '%s' is out of its range", name.c_str());
+		}
+	}
 	savefile->ReadString(keys.shatterFx);
 	savefile->ReadBounds(bounds);
 	savefile->ReadBool(disableFracture);
@@ -1183,6 +1196,10 @@ void kuBrittleFracture::Restore(kuRestoreGame* savefile) {
 		savefile->ReadVec3(ev.vector);
 		if (!IsFiniteVec3(ev.point) || !IsFiniteVec3(ev.vector)) {
 			savefile->Error("kuBrittleFracture: a saved event of '%s' is not a finite number", name.c_str());
+		}
+		if (ev.eventType != EVENT_PROJECT_DECAL && ev.eventType != EVENT_SHATTER) {
+			savefile->Error("kuBrittleFracture: a saved event of '%s' has no known type (%d)", name.c_str(),
+			                ev.eventType);
 		}
 	}
 	// replayed quietly: drawn into the past, so no sound plays and the dropped shards are gone at once

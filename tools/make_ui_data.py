@@ -1155,6 +1155,8 @@ def main():
     put("guis/assets/loadscreens/grabbertest.tga", load_screen("Grabber Test", (60, 44, 52)))
     # the vehicle test map's (tools/make_vehicle_map.py)
     put("guis/assets/loadscreens/vehicletest.tga", load_screen("Vehicle Test", (52, 60, 44)))
+    # the glass test map's (tools/make_glass_data.py)
+    put("guis/assets/loadscreens/glasstest.tga", load_screen("Glass Test", (44, 56, 68)))
     # the levels the front end names, smaller: the loading screen stretches them to fit
     for name, title, _, _, _, _, colour in make_campaign_maps.all_maps():
         hue = tuple(int(float(c) * 64) for c in colour.split())

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,17 @@
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Heap.h"
+#include "sound/SoundShader.h"
+
+// A pane whose sounds are heard.
+class kuLoudGlass : public kuBrittleFracture {
+public:
+	CLASS_PROTOTYPE(kuLoudGlass);
+	bool StartSound(const char* soundName, int, int, bool, int*) override;
+	bool StartSoundShader(const kuSoundShader* shader, int, int, bool, int*) override;
+};
+CLASS_DECLARATION(kuBrittleFracture, kuLoudGlass)
+END_CLASS
 
 namespace {
 
@@ -34,7 +46,13 @@ using namespace kuBoxGame;
 
 const char* const glassDefs = R"(
 entityDef func_fracture { "spawnclass" "kuBrittleFracture" }
+entityDef func_fracture_loud { "spawnclass" "kuLoudGlass" "snd_shatter" "glass_break" "snd_bullethole" "glass_hole" }
+entityDef damage_glass_loud { "damage" "10" "snd_shatter" "glass_loud_break" }
+entityDef damage_glass_plain { "damage" "10" }
 )";
+
+// The sounds a pane starts: "<key>=<its shader name>" for a spawn key's sound, the shader's name for one given.
+std::vector<std::string> glassSounds;
 
 class GlassEnvironment : public testing::Environment {
 public:
@@ -257,6 +275,45 @@ TEST_F(GlassEntityTest, PeerEventsAreCheckedBeforeTheyApply) {
 	    << "other events go to the entity base";
 }
 
+TEST_F(GlassEntityTest, ASoundPlaysForAShatterUnder5000MsOldAndAHoleNotLate) {
+	LoadBox();
+	Tick();
+	const int now = gameLocal.time;
+	struct {
+		const char* what;
+		bool shatter;
+		int age;  // ms before the current game time
+		const char* damageDef;
+		std::vector<std::string> heard;
+	} cases[] = {
+	    {"a shatter now", true, 0, nullptr, {"snd_shatter=glass_break"}},
+	    {"a shatter 4999 ms old", true, 4999, nullptr, {"snd_shatter=glass_break"}},
+	    {"a shatter 5000 ms old", true, 5000, nullptr, {}},
+	    {"a shatter a peer sent ahead of the game", true, -16, nullptr, {"snd_shatter=glass_break"}},
+	    {"a hole", false, 0, nullptr, {"snd_bullethole=glass_hole"}},
+	    {"a hole from a damage with a glass sound", false, 0, "damage_glass_loud", {"glass_loud_break"}},
+	    {"a hole from a damage without one", false, 0, "damage_glass_plain", {"snd_bullethole=glass_hole"}},
+	    {"a hole from no known damage", false, 0, "damage_glass_none", {"snd_bullethole=glass_hole"}},
+	    {"a hole a peer sent ahead of the game", false, -16, nullptr, {"snd_bullethole=glass_hole"}},
+	    {"a hole 1 ms late", false, 1, nullptr, {}},
+	    {"a hole 1 ms late from a damage with a glass sound", false, 1, "damage_glass_loud", {}},
+	};
+	int n = 0;
+	for (const auto& c : cases) {
+		kuBrittleFracture* glass = Pane({{"classname", "func_fracture_loud"}, {"name", va("loud%d", n++)}});
+		ASSERT_TRUE(glass->IsType(kuLoudGlass::Type));
+		glassSounds.clear();
+		if (c.shatter) {
+			glass->Shatter(kuVec3(0, 0, 32), kuVec3(-100, 0, 0), now - c.age);
+		} else {
+			glass->ProjectDecal(kuVec3(0, 0, 32), kuVec3(-1, 0, 0), now - c.age, c.damageDef);
+		}
+		EXPECT_EQ(glassSounds, c.heard) << c.what;
+		EXPECT_EQ(glass->StoredEvents().Num(), 1) << c.what << ": stored with or without its sound";
+		glass->PostEventMS(&EV_Remove, 0);
+	}
+}
+
 // The bytes of a whole save of the box with a broken, holed pane.
 void SaveBoxWithPane(kuSaveBytes::bytes_t& stateBytes, kuSaveBytes::bytes_t& stringBytes) {
 	kuFile_Memory state("state");
@@ -411,6 +468,64 @@ TEST_F(GlassEntityTest, TheIndependentReaderWalksTheGlassRecordToTheByte) {
 	                   "scratch 0\nend\n");
 }
 
+TEST_F(GlassEntityTest, ASavedEventOfNoKnownTypeOrNoNumberOrAParameterOutOfRangeFailsTheLoad) {
+	LoadBox();
+	kuBrittleFracture* glass = Pane();
+	HoleAndShatter(glass);
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		glass->Save(&save);
+	});
+	const unsigned char* saved = reinterpret_cast<const unsigned char*>(files.state.GetDataPtr());
+	const std::vector<unsigned char> bytes(saved, saved + files.state.Length());
+	// the hole's event: type 2, point 0 10 40; the shard area of 400; big-endian
+	const std::vector<unsigned char> hole = {0, 0, 0, 2, 0, 0, 0, 0, 0x41, 0x20, 0, 0, 0x42, 0x20, 0, 0};
+	const std::vector<unsigned char> area = {0x43, 0xc8, 0, 0};
+	struct {
+		const char* what;
+		const std::vector<unsigned char>* at;
+		size_t offset;
+		std::vector<unsigned char> value;
+		const char* error;
+	} cases[] = {
+	    {"as saved", &hole, 0, {}, nullptr},
+	    {"type 7", &hole, 0, {0, 0, 0, 7}, "has no known type (7)"},
+	    {"the entity base's event 1", &hole, 0, {0, 0, 0, 1}, "has no known type (1)"},
+	    {"a point of no number", &hole, 8, {0x7f, 0xc0, 0, 0}, "is not a finite number"},
+	    {"a shard area of 99.99", &area, 0, {0x42, 0xc7, 0xfa, 0xe1}, "is out of its range"},
+	    {"a shard area of 10000.001", &area, 0, {0x46, 0x1c, 0x40, 0x01}, "is out of its range"},
+	};
+	for (const auto& c : cases) {
+		const auto at = std::search(bytes.begin(), bytes.end(), c.at->begin(), c.at->end());
+		ASSERT_NE(at, bytes.end()) << c.what;
+		std::vector<unsigned char> changed = bytes;
+		std::copy(c.value.begin(), c.value.end(), changed.begin() + (at - bytes.begin()) + static_cast<long>(c.offset));
+		files.Reopen();  // the strings from their start
+		files.SetState(changed);
+		kuRestoreGame restore = files.Reader();
+		std::string error;
+		int events = -1;
+		{
+			std::unique_ptr<kuBrittleFracture> copy(new kuBrittleFracture);
+			try {
+				restore.CreateObjects();
+				copy->kuBrittleFracture::Restore(&restore);
+				events = copy->StoredEvents().Num();
+			} catch (const kuException& e) {
+				error = e.GetError();
+			}
+		}
+		restore.DeleteObjects();
+		if (c.error == nullptr) {
+			EXPECT_EQ(error, "") << c.what;
+			EXPECT_EQ(events, 2) << c.what;
+		} else {
+			EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+		}
+	}
+}
+
 TEST(GlassEvents, ThePayloadDecodesAsSixLittleEndianFloats) {
 	byte buffer[128];
 	kuBitMsg msg;
@@ -428,3 +543,17 @@ TEST(GlassEvents, ThePayloadDecodesAsSixLittleEndianFloats) {
 }
 
 }  // namespace
+
+bool kuLoudGlass::StartSound(const char* soundName, int, int, bool, int*) {
+	const char* value = spawnArgs.GetString(soundName);
+	if (value[0] == '\0') {
+		return false;
+	}
+	glassSounds.push_back(std::string(soundName) + "=" + value);
+	return true;
+}
+
+bool kuLoudGlass::StartSoundShader(const kuSoundShader* shader, int, int, bool, int*) {
+	glassSounds.push_back(shader != nullptr ? shader->GetName() : "(none)");
+	return true;
+}
