@@ -372,7 +372,10 @@ void kuProjectile::Launch(const kuVec3& start, const kuVec3& dir, const kuVec3& 
 		renderEntity.materialParms[5] = gameLocal.random.RandomFloat() * 0.5f;
 	}
 	UpdateVisuals();
-	state = LAUNCHED;
+	// a shot without a fuse has run its first step above: one that hit stays ended, or it would hit again
+	if (state != EXPLODED && state != FIZZLED) {
+		state = LAUNCHED;
+	}
 }
 
 kuVec3 kuProjectile::GetVelocity(const kuDict* projectile) {

@@ -502,6 +502,20 @@ TEST_F(ProjectileTest, TheImpactSoundAndDecalFollowTheSurface) {
 	}
 }
 
+TEST_F(ProjectileTest, AShotWithoutAFuseThatHitsInItsLaunchStepStaysEndedAndHitsOnce) {
+	Tick();  // a frame of time behind the game, as a weapon's shot has
+	// the world is hit half-way along every step, so the one step the launch runs ends the shot
+	collision.sweepFraction = 0.5f;
+	Calls().clear();
+	kuLoudProjectile* p = Fire({{"detonate_on_world", "1"}, {"snd_explode", "e"}, {"velocity", "800 0 0"}});
+	EXPECT_EQ(p->GetProjectileState(), kuProjectile::EXPLODED) << "the launch ends as the hit left it";
+	EXPECT_EQ(CountOf("Sound snd_explode"), 1);
+	RunUntil(gameLocal.time + 200);
+	EXPECT_EQ(CountOf("Sound snd_explode"), 1) << "an ended shot hits nothing more";
+	EXPECT_EQ(p->GetProjectileState(), kuProjectile::EXPLODED);
+	collision.sweepFraction = 1.0f;
+}
+
 TEST_F(ProjectileTest, AnExplosionHappensOnceWithItsSplashAndSparesTheEntityHitDirectly) {
 	kuProbeEntity* gunner = Spawn<kuProbeEntity>("gunner", Box(kuVec3(0, 0, 0), 8));
 	kuProbeEntity* crate = Spawn<kuProbeEntity>("crate", Box(kuVec3(160, 0, 0), 8));
