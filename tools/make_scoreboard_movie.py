@@ -74,6 +74,22 @@ def row(colour):
         mf.named("hitBox", mf.sprite())])
 
 
+# the team screen's second headings stand over the blue rows, the bottom half of its list
+SECOND_HEADINGS = {"txtNameHeading2": "txtNameHeading", "txtScore2": "txtScore", "txtWins2": "txtWins",
+                   "txtPing2": "txtPing"}
+
+
+def screen_texts(name):
+    """The free-for-all screen has one list of players, and so one set of headings."""
+    return [n for n in INFO_TEXTS if name == "sbTeam" or n not in SECOND_HEADINGS]
+
+
+def info_at(name, text_name):
+    if text_name in SECOND_HEADINGS:
+        return (INFO_AT[SECOND_HEADINGS[text_name]][0], LIST_AT[1] + 34 * (ROWS // 2) - 28)
+    return INFO_AT.get(text_name, (20, 140))
+
+
 def screen(name):
     """Hidden on its idle first frame and at every roll-off; shown and held at every roll-on."""
     actions = {1: hm.HIDE}
@@ -81,7 +97,7 @@ def screen(name):
         if label is not None:
             actions[frame] = actions[frame + 1] = hm.HIDE if label.startswith("rollOff") else mf.STOP
     rows = [mf.named("item%d" % i, row(ROW_COLOURS[name][i]), (0, 34 * i)) for i in range(ROWS)]
-    info = [mf.named(n, text(), INFO_AT.get(n, (20, 140))) for n in INFO_TEXTS]
+    info = [mf.named(n, text(), info_at(name, n)) for n in screen_texts(name)]
     info.append(mf.named("playerList", mf.sprite(children=rows + mf.indicators()), LIST_AT))
     node = mf.sprite(SCREEN_LABELS, [mf.named("info", mf.sprite(children=info))], actions)
     return mf.named(name, node, (160, 60))
@@ -113,7 +129,7 @@ def tree():
 # every name the program binds, as python3-yaswfp lists it
 EXPECTED = ["background", "opening", "prompts/joy1", "prompts/tab", "buttons/btnUp", "buttons/btnDown"]
 for _screen in ("sbDefault", "sbTeam"):
-    EXPECTED += ["%s/info/%s" % (_screen, n) for n in INFO_TEXTS]
+    EXPECTED += ["%s/info/%s" % (_screen, n) for n in screen_texts(_screen)]
     EXPECTED += ["%s/info/playerList/item%d/%s" % (_screen, i, c) for i in range(ROWS)
                  for c in ["label0", "label1", "label2", "label3", "chaticon", "hitBox"]]
 

@@ -372,8 +372,9 @@ protected:
 	}
 
 	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
-	// countdown and review of a test match. The players' views are not drawn: three engines rendering the lit
-	// map in software would slow the ticks this test follows.
+	// countdown and review of a test match. The players' views are not drawn until the map loads: the net
+	// game's map change resets com_skipGameDraw with the other variables a server may forbid, so from there on
+	// each engine draws its view unless told again.
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
 		std::vector<std::string> args = {
 		    "+set", "fs_basepath", dir + "/" + side, "+set", "net_port", std::to_string(port), "+set",
@@ -904,13 +905,13 @@ int ColourBands(const std::string& tga, int r, int g, int b) {
 TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndTheScoreboardKeyShowsTheTeams) {
 	const int port = 26001 + (int)(getpid() % 1000) * 4;
 	// Each typing engine has a display of its own, so its window is the only one there to take the keys, and it
-	// draws its frames, where the HUD with its chat line and the scoreboard are; only their 2D: the world is
-	// not drawn.
+	// draws its frames, where the HUD with its chat line and the scoreboard are: only their 2D, once it has
+	// loaded the map (a map change of a net game resets the variables a server may forbid, this one among them).
 	const std::string shared = getenv("DISPLAY");
 	kuVirtualDisplay hostScreen, firstScreen;
 	ASSERT_TRUE(hostScreen.Start());
 	const std::string hostDisplay = getenv("DISPLAY");
-	const std::vector<std::string> drawn = {"+set", "com_skipGameDraw", "0", "+set", "r_skipRender", "1"};
+	const std::vector<std::string> drawn = {"+set", "com_skipGameDraw", "0"};
 	std::vector<std::string> args = drawn;
 	for (const char* arg :
 	     {"+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480", "+netmap", "game/mp/testdm", "2"}) {
@@ -922,6 +923,7 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
 	WaitFor(host, " msec to load game/mp/testdm\n");
+	host.Send("set r_skipRender 1");
 	ASSERT_TRUE(firstScreen.Start());
 	const std::string firstDisplay = getenv("DISPLAY");
 	args = drawn;
@@ -929,9 +931,13 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	Start(first, "first", port + 1, args);
 	setenv("DISPLAY", shared.c_str(), 1);
 	WaitFor(host, "client 1 connected.\n");
+	WaitFor(first, " msec to load game/mp/testdm\n");
+	first.Send("set r_skipRender 1");
 	Start(second, "second", port + 2, {"+connect", address});
 	WaitFor(host, "client 2 connected.\n");
 	WaitFor(second, " msec to load game/mp/testdm\n");
+	// the third only reads what reaches it
+	second.Send("set com_skipGameDraw 1");
 	// all joined on red: the restart balances the teams, and a team on each side counts down into the match
 	host.Send("serverMapRestart");
 	WaitFor(second, "COUNTDOWN -> GAMEON\n");
