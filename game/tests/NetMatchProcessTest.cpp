@@ -374,7 +374,7 @@ protected:
 	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
 	// countdown and review of a test match. The players' views are not drawn until the map loads: the net
 	// game's map change resets com_skipGameDraw with the other variables a server may forbid, so from there on
-	// each engine draws its view unless told again.
+	// each engine draws its view unless told again (Loaded).
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
 		std::vector<std::string> args = {
 		    "+set", "fs_basepath", dir + "/" + side, "+set", "net_port", std::to_string(port), "+set",
@@ -384,6 +384,13 @@ protected:
 		    "+set", "r_maxAnisotropicFiltering", "1"};
 		args.insert(args.end(), more.begin(), more.end());
 		p.Start(dir + "/" + side, args);
+	}
+
+	// Waits for p to load the test map, and from then on p draws no view: the map change has reset the
+	// command line's com_skipGameDraw.
+	void Loaded(EngineProcess& p) {
+		WaitFor(p, " msec to load game/mp/testdm\n");
+		p.Send("set com_skipGameDraw 1");
 	}
 
 	// Asks p for a shader parm of its entity of that name, through a console script (a quoted "$" keeps the
@@ -490,9 +497,10 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
+	Loaded(first);
 	// two players are enough: the host counts down into the match, and the client follows
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
 	WaitFor(first, "COUNTDOWN -> GAMEON\n");
@@ -614,8 +622,9 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
+	Loaded(first);
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
 	ASSERT_FALSE(HasFailure());
 
@@ -687,9 +696,10 @@ TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientF
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
+	Loaded(first);
 	// both joined on red: the restart balances the teams, and a team on each side counts down into the match
 	host.Send("serverMapRestart");
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
