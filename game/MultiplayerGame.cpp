@@ -1896,7 +1896,10 @@ void kuMultiplayerGame::UpdateScoreboard(kuMenuHandler_Scoreboard* scoreboard, k
 		info.ping = playerState[i].ping;
 		const char* name = ClientName(i);
 		info.name = i == localClient ? kuStr(va("^3%s^0", name)) : kuStr(name);
-		info.voiceState = 0;  // the session gives no voice states yet
+		info.voiceState =
+		    session != nullptr
+		        ? session->GetDisplayStateFromVoiceState(session->GetLobbyUserVoiceState(gameLocal.clientLobbyUsers[i]))
+		        : 0;
 
 		int at = 0;
 		for (; at < scoreboardList.Num(); at++) {

@@ -22,7 +22,6 @@ PLAY_ON = bytes([0x00])
 OPENING_FRAMES = 4
 CLOSING_FRAMES = 4
 ROWS = 8
-COLUMNS = 4
 BACKGROUND = (12, 16, 24, 200)
 # the rows' colours: the free-for-all screen's, the red and the blue team's
 ROW_COLOURS = {"sbDefault": [(60, 70, 90, 255)] * ROWS,
@@ -33,6 +32,11 @@ TEXTS = [
     ("#str_11112", "Captures"), ("#str_04243", "Frags"), ("#str_02619", "Wins"), ("#str_02048", "Ping"),
     ("#str_swf_talk_all", "Say:"), ("#str_swf_talk_team", "Team say:"), ("#str_04251", "Warm-up"),
     ("#str_04252", "Sudden death"),
+    # the information line's limits and the rows' status texts
+    ("#str_01982", "Frag limit"), ("#str_01983", "Time limit"), ("#str_04264", "Lives"),
+    ("#str_11108", "Capture limit %d"), ("#str_04246", "Spectating"), ("#str_04247", "Ready"), ("#str_06736", "Out"),
+    ("#str_07003", " - not in line"), ("#str_07004", " - next in line"), ("#str_07005", " - second in line"),
+    ("#str_07006", " - place %d in line"), ("#str_07007", "Out of lives"), ("#str_07008", "Following %s"),
 ]
 
 # a label a screen is sent to plays on one frame before its action holds it: each is followed by its hold
@@ -49,6 +53,11 @@ INFO_AT = {"txtScoreboard": (20, 10), "txtGameType": (20, 40), "txtGameInfo": (2
            "txtBlueScore": (820, 290), "txtSpectating": (20, 480), "txtFollow": (20, 510)}
 
 
+# where the player list stands in a screen, and the headings its columns stand under
+LIST_AT = (20, 150)
+COLUMN_AT = [INFO_AT[n][0] for n in ("txtNameHeading", "txtScore", "txtWins", "txtPing")]
+
+
 def text(height=22):
     node = mf.text()
     node["height"] = height * 20
@@ -57,12 +66,28 @@ def text(height=22):
 
 def row(colour):
     """A player row: the button frames, a text per column, the voice icon of five frames and a hit box."""
-    columns = [mf.named("label%d" % i, mf.sprite(children=[mf.named("txtVal", text())]), (20 + 140 * i, 4))
-               for i in range(COLUMNS)]
+    columns = [mf.named("label%d" % i, mf.sprite(children=[mf.named("txtVal", text())]), (x - LIST_AT[0], 4))
+               for i, x in enumerate(COLUMN_AT)]
     return mf.sprite(mf.BUTTON_LABELS, [mf.named("panel", mf.box((800, 30), colour))] + columns + [
         mf.named("chaticon", mf.sprite(frames=5, children=[mf.named("icon", mf.box(16, (240, 240, 240, 255)))]),
                  (760, 6)),
         mf.named("hitBox", mf.sprite())])
+
+
+# the team screen's second headings stand over the blue rows, the bottom half of its list
+SECOND_HEADINGS = {"txtNameHeading2": "txtNameHeading", "txtScore2": "txtScore", "txtWins2": "txtWins",
+                   "txtPing2": "txtPing"}
+
+
+def screen_texts(name):
+    """The free-for-all screen has one list of players, and so one set of headings."""
+    return [n for n in INFO_TEXTS if name == "sbTeam" or n not in SECOND_HEADINGS]
+
+
+def info_at(name, text_name):
+    if text_name in SECOND_HEADINGS:
+        return (INFO_AT[SECOND_HEADINGS[text_name]][0], LIST_AT[1] + 34 * (ROWS // 2) - 28)
+    return INFO_AT.get(text_name, (20, 140))
 
 
 def screen(name):
@@ -72,8 +97,8 @@ def screen(name):
         if label is not None:
             actions[frame] = actions[frame + 1] = hm.HIDE if label.startswith("rollOff") else mf.STOP
     rows = [mf.named("item%d" % i, row(ROW_COLOURS[name][i]), (0, 34 * i)) for i in range(ROWS)]
-    info = [mf.named(n, text(), INFO_AT.get(n, (20, 140))) for n in INFO_TEXTS]
-    info.append(mf.named("playerList", mf.sprite(children=rows + mf.indicators()), (20, 150)))
+    info = [mf.named(n, text(), info_at(name, n)) for n in screen_texts(name)]
+    info.append(mf.named("playerList", mf.sprite(children=rows + mf.indicators()), LIST_AT))
     node = mf.sprite(SCREEN_LABELS, [mf.named("info", mf.sprite(children=info))], actions)
     return mf.named(name, node, (160, 60))
 
@@ -104,7 +129,7 @@ def tree():
 # every name the program binds, as python3-yaswfp lists it
 EXPECTED = ["background", "opening", "prompts/joy1", "prompts/tab", "buttons/btnUp", "buttons/btnDown"]
 for _screen in ("sbDefault", "sbTeam"):
-    EXPECTED += ["%s/info/%s" % (_screen, n) for n in INFO_TEXTS]
+    EXPECTED += ["%s/info/%s" % (_screen, n) for n in screen_texts(_screen)]
     EXPECTED += ["%s/info/playerList/item%d/%s" % (_screen, i, c) for i in range(ROWS)
                  for c in ["label0", "label1", "label2", "label3", "chaticon", "hitBox"]]
 

@@ -782,6 +782,13 @@ MP_TEXTS = [
     ("#str_11110", "Blue"), ("#str_11111", "Red"),
     ("#str_11120", "%s returned the enemy flag"), ("#str_11121", "%s returned your flag"),
     ("#str_11122", "%s captured the enemy flag"), ("#str_11123", "%s captured your flag"),
+    # the match's chat lines: deaths, joining a team or the spectators, leaving, the lead and the limits
+    ("#str_04289", "%s died"), ("#str_04290", "%s was telefragged by %s"), ("#str_04291", "%s was team-killed by %s"),
+    ("#str_04292", "%s was killed by %s"), ("#str_04293", "%s suicided"), ("#str_04280", "%s joined %s"),
+    ("#str_04285", "%s spectates"), ("#str_11604", "%s left"), ("#str_02499", "Red"), ("#str_02500", "Blue"),
+    ("#str_06732", "The leader lost the lead"), ("#str_04287", "Sudden death"), ("#str_04284", "Time is up"),
+    ("#str_04281", "%s wins"), ("#str_04282", "%s team wins"), ("#str_04283", "%s is the last one standing"),
+    ("#str_11100", "%s team captured the most"),
 ]
 
 

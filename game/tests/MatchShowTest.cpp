@@ -615,6 +615,23 @@ TEST_F(MatchShowTest, ScoreboardRowsAreOrderedByTeamThenScoreWithTheInformationL
 	}
 }
 
+TEST_F(MatchShowTest, EachRowShowsTheVoiceStateTheSessionGivesItsPlayer) {
+	// p1 muted here, p2 talking; p0, this machine's, is not listed: not talking
+	StartMatch(mp_t::GAME_DM, 3);
+	net.voiceStates = {{2, 1}, {3, 5}};
+	mp.playerState[1].fragCount = 2;
+	mp.playerState[2].fragCount = 1;
+	Scoreboard board;
+	mp.UpdateScoreboard(&board, NetPlayer(0));
+	const std::vector<std::string> rows = {"p1 2 -1 0 0 ", "p2 1 -1 0 0 ", "^3p0^0 0 -1 0 0 "};
+	EXPECT_EQ(board.rows, rows);
+	EXPECT_EQ(board.voices, (std::vector<int>{11, 15, 14})) << "each its own user's, as the session shows it";
+	// a mute toggled meanwhile shows at the next update
+	net.voiceStates[2] = 4;
+	mp.UpdateScoreboard(&board, NetPlayer(0));
+	EXPECT_EQ(board.voices, (std::vector<int>{14, 15, 14}));
+}
+
 TEST_F(MatchShowTest, TheReviewCountsDownToTheNextGameOnTheInformationLine) {
 	StartMatch(mp_t::GAME_DM, 1);
 	mp.gameState = mp_t::GAMEREVIEW;

@@ -3,10 +3,13 @@
 // countdown and start, and mirrors the entities the host spawns, replaces and
 // removes and the lamps it switches and breaks; a second client joins as the
 // one on deck, and when the first leaves it follows the match through its
-// review into the next warm-up, where it is the one to play. In a team match
-// of three, a chat line typed into the host's window reaches every engine. In
-// capture the flag the client's player, walked by keys held on its window,
-// captures the enemy flag, and a flag its killed carrier drops goes home by itself.
+// review into the next warm-up, where it is the one to play, until the host's
+// frag ends that match. In a team match of three, chat lines typed into the
+// host's and a client's windows reach every engine, and the host's scoreboard
+// key shows the three in their teams. In capture the flag the host takes the
+// enemy flag and brings it home ahead when the time limit ends the match; the
+// client's player, walked by keys held on its window, captures the enemy flag,
+// and a flag its killed carrier drops goes home by itself.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -22,6 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
@@ -263,6 +267,12 @@ private:
 	int (*fakeKey)(void*, unsigned, int, unsigned long) = nullptr;
 };
 
+// Where a player's view is and which way it looks, as "where" prints it.
+struct Spot {
+	bool ok = false;
+	float x = 0, y = 0, z = 0, yaw = 0;
+};
+
 class NetMatchProcessTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
@@ -362,8 +372,9 @@ protected:
 	}
 
 	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
-	// countdown and review of a test match. The players' views are not drawn: three engines rendering the lit
-	// map in software would slow the ticks this test follows.
+	// countdown and review of a test match. The players' views are not drawn until the map loads: the net
+	// game's map change resets com_skipGameDraw with the other variables a server may forbid, so from there on
+	// each engine draws its view unless told again (Loaded).
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
 		std::vector<std::string> args = {
 		    "+set", "fs_basepath", dir + "/" + side, "+set", "net_port", std::to_string(port), "+set",
@@ -373,6 +384,13 @@ protected:
 		    "+set", "r_maxAnisotropicFiltering", "1"};
 		args.insert(args.end(), more.begin(), more.end());
 		p.Start(dir + "/" + side, args);
+	}
+
+	// Waits for p to load the test map, and from then on p draws no view: the map change has reset the
+	// command line's com_skipGameDraw.
+	void Loaded(EngineProcess& p) {
+		WaitFor(p, " msec to load game/mp/testdm\n");
+		p.Send("set com_skipGameDraw 1");
 	}
 
 	// Asks p for a shader parm of its entity of that name, through a console script (a quoted "$" keeps the
@@ -398,9 +416,39 @@ protected:
 		return answer;
 	}
 
+	// Where p's player is, from the line "where" prints before an echo sent after it.
+	Spot Where(EngineProcess& p) {
+		Spot spot;
+		const std::string mark = "placed" + std::to_string(++asked);
+		const size_t from = p.out.size();
+		p.Send("where");
+		p.Send("echo " + mark);
+		const size_t end = WaitFor(p, "\n" + mark + " ", from);
+		if (end == std::string::npos) {
+			return spot;
+		}
+		const std::string text = p.out.substr(from, end - from);
+		const size_t line = text.rfind("\n(");
+		spot.ok = line != std::string::npos &&
+		          sscanf(text.c_str() + line + 1, "(%f %f %f) %f", &spot.x, &spot.y, &spot.z, &spot.yaw) == 4;
+		return spot;
+	}
+
+	// The host's player steps onto where the victim's player stands, which kills it as the host's frag; false
+	// when the victim's place was not to be had.
+	bool Telefrag(EngineProcess& victim) {
+		const Spot spot = Where(victim);
+		if (!spot.ok) {
+			return false;
+		}
+		host.Send("setviewpos " + std::to_string(spot.x) + " " + std::to_string(spot.y) + " " + std::to_string(spot.z));
+		return true;
+	}
+
 	std::string dir;
 	EngineProcess host, first, second;
 	std::string seen;
+	int asked = 0;
 };
 
 // An entity's line in a listing, between its line ends.
@@ -442,15 +490,17 @@ std::vector<std::string> LastOf(const std::vector<std::string>& v, size_t n) {
 TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollowItThroughTheReview) {
 	// below the ephemeral range, where other tests' sockets bind
 	const int port = 26000 + (int)(getpid() % 1000) * 4;
-	Start(host, "host", port, {"+netmap", "game/mp/testdm", "1"});
+	// one frag wins: nobody dies before the end, where the host's player kills the one on deck
+	Start(host, "host", port, {"+set", "si_fragLimit", "1", "+netmap", "game/mp/testdm", "1"});
 	// a port another program holds is passed over: the clients go to the one the host took
 	const char* opened = "Opening IP socket: localhost:";
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
+	Loaded(first);
 	// two players are enough: the host counts down into the match, and the client follows
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
 	WaitFor(first, "COUNTDOWN -> GAMEON\n");
@@ -538,6 +588,23 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	const std::string newMatch = host.out.substr(host.out.find("COUNTDOWN -> GAMEON\n", hostLeft));
 	EXPECT_NE(newMatch.find("TOURNEY NewState :> Player 2 On Deck \n"), std::string::npos) << newMatch;
 	EXPECT_EQ(newMatch.find("Player 2 Benched"), std::string::npos) << newMatch;
+	ASSERT_FALSE(HasFailure());
+
+	// the host's player kills the client's by stepping onto it: that frag is the limit, and after the leader's
+	// moment of confirmation both engines go into the review with the host's player named the winner
+	const size_t hostFragged = host.out.size(), secondFragged = second.out.size();
+	ASSERT_TRUE(Telefrag(second));
+	const char* const by = " was telefragged by ";
+	const size_t fragged = WaitFor(host, by, hostFragged);
+	ASSERT_NE(fragged, std::string::npos);
+	const size_t nameAt = fragged + strlen(by);
+	const std::string wins = host.out.substr(nameAt, host.out.find('\n', nameAt) - nameAt) + " wins\n";
+	const size_t reviewed = WaitFor(host, "GAMEON -> GAMEREVIEW\n", fragged);
+	ASSERT_NE(reviewed, std::string::npos);
+	EXPECT_NE(host.out.rfind("enter FragLimit timeout, player 0 is leader\n", reviewed), std::string::npos);
+	EXPECT_NE(WaitFor(host, "\n" + wins, reviewed), std::string::npos) << "the review opens with the winner";
+	EXPECT_NE(WaitFor(second, "-> GAMEREVIEW\n", secondFragged), std::string::npos);
+	EXPECT_NE(WaitFor(second, "\n" + wins, secondFragged), std::string::npos);
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
 	EXPECT_EQ(Stop(host), 0) << host.out;
@@ -555,8 +622,9 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
+	Loaded(first);
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
 	ASSERT_FALSE(HasFailure());
 
@@ -622,14 +690,16 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 
 TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientFollowsItAndItsNuggets) {
 	const int port = 26003 + (int)(getpid() % 1000) * 4;
-	Start(host, "host", port, {"+netmap", "game/mp/testdm", "4"});
+	// a match of a minute, which the host's capture at the end leads when the time is up
+	Start(host, "host", port, {"+set", "si_timeLimit", "1", "+netmap", "game/mp/testdm", "4"});
 	const char* opened = "Opening IP socket: localhost:";
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
+	Loaded(first);
 	// both joined on red: the restart balances the teams, and a team on each side counts down into the match
 	host.Send("serverMapRestart");
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
@@ -658,17 +728,29 @@ TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientF
 	EXPECT_NE(nugget.find(" item_flag_nugget "), std::string::npos) << nugget;
 	const std::string mirrored = ListUntil(first, "entity*", " item_flag_nugget ");
 	EXPECT_NE(mirrored.find(" item_flag_nugget "), std::string::npos) << mirrored;
+	ASSERT_FALSE(HasFailure());
+
+	// home with it onto its own flag: a capture puts its team ahead, and when the minute is up (the host's game
+	// hurried on meanwhile) the time limit ends the match on both engines, where a tie would have gone on into
+	// sudden death
+	hostFrom = host.out.size(), firstFrom = first.out.size();
+	host.Send(std::string("setviewpos ") + (std::string(taken) == "flag_blue" ? "24" : "488") + " 0 -60");
+	ASSERT_NE(WaitFor(host, "Event_FlagCapture()!\n", hostFrom), std::string::npos);
+	const std::string played = host.out.substr(host.out.rfind("COUNTDOWN -> GAMEON\n"));
+	ASSERT_EQ(played.find("SUDDENDEATH"), std::string::npos) << "the minute was up before the capture\n" << played;
+	host.Send("timescale 5");
+	const size_t ended = WaitFor(host, "GAMEON -> GAMEREVIEW\n", hostFrom);
+	host.Send("timescale 1");
+	ASSERT_NE(ended, std::string::npos);
+	EXPECT_NE(WaitFor(host, "Time is up\n", ended), std::string::npos);
+	EXPECT_NE(WaitFor(first, "-> GAMEREVIEW\n", firstFrom), std::string::npos);
+	EXPECT_NE(WaitFor(first, "Time is up\n", firstFrom), std::string::npos);
+	EXPECT_EQ(host.out.find("SUDDENDEATH", hostFrom), std::string::npos) << host.out.substr(hostFrom);
 	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
 
 	EXPECT_EQ(Stop(first), 0) << first.out;
 	EXPECT_EQ(Stop(host), 0) << host.out;
 }
-
-// Where a player's view is and which way it looks, as "where" prints it.
-struct Spot {
-	bool ok = false;
-	float x = 0, y = 0, z = 0, yaw = 0;
-};
 
 TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagGoesHomeByItself) {
 	const int port = 26001 + (int)(getpid() % 1000) * 4;
@@ -696,24 +778,7 @@ TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagG
 	ASSERT_EQ(missing, "") << "no walking without " << missing;
 	ASSERT_TRUE(keys.Point());
 
-	int asked = 0;
-	// Where the client's player is, from the line "where" prints before the echo sent after it.
-	auto where = [&]() {
-		Spot spot;
-		const std::string mark = "placed" + std::to_string(++asked);
-		const size_t from = first.out.size();
-		first.Send("where");
-		first.Send("echo " + mark);
-		const size_t end = WaitFor(first, "\n" + mark + " ", from);
-		if (end == std::string::npos) {
-			return spot;
-		}
-		const std::string text = first.out.substr(from, end - from);
-		const size_t line = text.rfind("\n(");
-		spot.ok = line != std::string::npos &&
-		          sscanf(text.c_str() + line + 1, "(%f %f %f) %f", &spot.x, &spot.y, &spot.z, &spot.yaw) == 4;
-		return spot;
-	};
+	auto where = [&]() { return Where(first); };
 	// Holds a key on the client's window until done says so, looking where the player is between the looks;
 	// where it is then. The key is let go however it ends.
 	auto walk = [&](const char* key, const std::function<bool(const Spot&)>& done) {
@@ -819,66 +884,154 @@ TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagG
 	EXPECT_EQ(Stop(host), 0) << host.out;
 }
 
-TEST_F(NetMatchProcessTest, AChatLineTypedOnTheHostOfATeamMatchReachesEveryoneAsOneMessage) {
+// The horizontal bands of a 24-bit screenshot whose rows hold at least a quarter of a line in the colour (give or
+// take a little); -1 when it is no such shot.
+int ColourBands(const std::string& tga, int r, int g, int b) {
+	if (tga.size() < 18 || tga[2] != 2 || (unsigned char)tga[16] != 24) {
+		return -1;
+	}
+	const int w = (unsigned char)tga[12] | (unsigned char)tga[13] << 8;
+	const int h = (unsigned char)tga[14] | (unsigned char)tga[15] << 8;
+	const size_t start = 18 + (unsigned char)tga[0];
+	if (w == 0 || tga.size() < start + (size_t)w * h * 3) {
+		return -1;
+	}
+	auto near = [](int a, int b) { return std::abs(a - b) <= 24; };
+	int bands = 0;
+	bool inBand = false;
+	for (int y = 0; y < h; y++) {
+		int matching = 0;
+		for (int x = 0; x < w; x++) {
+			const unsigned char* px = (const unsigned char*)tga.data() + start + ((size_t)y * w + x) * 3;
+			matching += near(px[2], r) && near(px[1], g) && near(px[0], b);
+		}
+		const bool in = matching >= w / 4;
+		bands += in && !inBand;
+		inBand = in;
+	}
+	return bands;
+}
+
+TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndTheScoreboardKeyShowsTheTeams) {
 	const int port = 26001 + (int)(getpid() % 1000) * 4;
-	// The typing engine has a display of its own, so its window is the only one there to take the keys, and it
-	// draws its view, where the HUD with its chat line is. It is the host: a client's player does not think or
-	// draw its HUD yet.
+	// Each typing engine has a display of its own, so its window is the only one there to take the keys, and it
+	// draws its frames, where the HUD with its chat line and the scoreboard are: only their 2D, once it has
+	// loaded the map (a map change of a net game resets the variables a server may forbid, this one among them).
 	const std::string shared = getenv("DISPLAY");
-	kuVirtualDisplay own;
-	ASSERT_TRUE(own.Start());
-	const std::string ownDisplay = getenv("DISPLAY");
-	Start(host, "host", port, {"+set", "com_skipGameDraw", "0", "+netmap", "game/mp/testdm", "2"});
-	setenv("DISPLAY", shared.c_str(), 1);
+	kuVirtualDisplay hostScreen, firstScreen;
+	ASSERT_TRUE(hostScreen.Start());
+	const std::string hostDisplay = getenv("DISPLAY");
+	const std::vector<std::string> drawn = {"+set", "com_skipGameDraw", "0"};
+	std::vector<std::string> args = drawn;
+	for (const char* arg :
+	     {"+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480", "+netmap", "game/mp/testdm", "2"}) {
+		args.push_back(arg);
+	}
+	Start(host, "host", port, args);
 	const char* opened = "Opening IP socket: localhost:";
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
 	WaitFor(host, " msec to load game/mp/testdm\n");
-	Start(first, "first", port + 1, {"+connect", address});
+	host.Send("set r_skipRender 1");
+	ASSERT_TRUE(firstScreen.Start());
+	const std::string firstDisplay = getenv("DISPLAY");
+	args = drawn;
+	args.insert(args.end(), {"+connect", address});
+	Start(first, "first", port + 1, args);
+	setenv("DISPLAY", shared.c_str(), 1);
 	WaitFor(host, "client 1 connected.\n");
+	WaitFor(first, " msec to load game/mp/testdm\n");
+	first.Send("set r_skipRender 1");
 	Start(second, "second", port + 2, {"+connect", address});
 	WaitFor(host, "client 2 connected.\n");
 	WaitFor(second, " msec to load game/mp/testdm\n");
+	// the third only reads what reaches it
+	second.Send("set com_skipGameDraw 1");
 	// all joined on red: the restart balances the teams, and a team on each side counts down into the match
 	host.Send("serverMapRestart");
 	WaitFor(second, "COUNTDOWN -> GAMEON\n");
+	WaitFor(first, "COUNTDOWN -> GAMEON\n");
 	ASSERT_FALSE(HasFailure());
-	DisplayClicker keys;
-	const std::string missing = keys.Open(ownDisplay);
-	ASSERT_EQ(missing, "") << "no typing without " << missing;
-	// the pointer over the window, which then takes the keys
-	ASSERT_TRUE(keys.Click());
-	host.Send("bind F6 \"echo keyed\"");
-	const size_t bound = host.out.size();
-	bool keyed = false;
-	for (int tries = 0; tries < 50 && !keyed; tries++) {
-		ASSERT_TRUE(keys.Keys({"F6"}));
-		keyed = Within(host, "keyed", bound, 500);
-	}
-	ASSERT_TRUE(keyed) << "the window took no keys\n" << host.out.substr(bound);
+
+	// Keys on p's window, once a key is seen to reach its bindings.
+	auto keysOn = [&](EngineProcess& p, DisplayClicker& keys, const std::string& display) {
+		const std::string missing = keys.Open(display);
+		ASSERT_EQ(missing, "") << "no typing without " << missing;
+		// the pointer over the window, which then takes the keys
+		ASSERT_TRUE(keys.Click());
+		p.Send("bind F6 \"echo keyed\"");
+		const size_t bound = p.out.size();
+		bool keyed = false;
+		for (int tries = 0; tries < 50 && !keyed; tries++) {
+			ASSERT_TRUE(keys.Keys({"F6"}));
+			keyed = Within(p, "keyed", bound, 500);
+		}
+		ASSERT_TRUE(keyed) << "the window took no keys\n" << p.out.substr(bound);
+	};
+	DisplayClicker hostKeys, firstKeys;
+	keysOn(host, hostKeys, hostDisplay);
+	keysOn(first, firstKeys, firstDisplay);
+	ASSERT_FALSE(HasFailure());
 
 	// The frames after the keys have read them when a console line sent after them has come round twice.
-	auto settle = [&](const char* mark) {
+	auto settle = [&](EngineProcess& p, const char* mark) {
 		for (int round = 0; round < 2; round++) {
-			const size_t from = host.out.size();
-			host.Send(std::string("echo ") + mark + std::to_string(round));
-			WaitFor(host, "\n" + (mark + std::to_string(round)), from);
+			const size_t from = p.out.size();
+			p.Send(std::string("echo ") + mark + std::to_string(round));
+			WaitFor(p, "\n" + (mark + std::to_string(round)), from);
 		}
 	};
-	// the chat key, then the line typed into the chat line that opens: what follows the ";" is no command
-	const size_t hostFrom = host.out.size(), firstFrom = first.out.size(), secondFrom = second.out.size();
-	ASSERT_TRUE(keys.Keys({"t"}));
-	settle("opened");
-	ASSERT_TRUE(keys.Keys({"h", "i", "semicolon", "space", "q", "u", "i", "t", "Return"}));
-	// the console prints the line without its colour escapes
-	const char* line = ": hi; quit\n";
-	ASSERT_NE(WaitFor(host, line, hostFrom, 60), std::string::npos);
-	EXPECT_NE(WaitFor(first, line, firstFrom, 60), std::string::npos);
-	EXPECT_NE(WaitFor(second, line, secondFrom, 60), std::string::npos);
-	// the host is still there: nothing of the line ran as a command
-	settle("still");
-	ASSERT_FALSE(HasFailure()) << host.out.substr(hostFrom);
+	// The chat key on p's window, then the line typed into the chat line that opens, which every engine then
+	// prints (the console prints it without its colour escapes).
+	auto chat = [&](EngineProcess& p, DisplayClicker& keys, const std::vector<std::string>& typed,
+	                const std::string& text) {
+		const size_t hostFrom = host.out.size(), firstFrom = first.out.size(), secondFrom = second.out.size();
+		EXPECT_TRUE(keys.Keys({"t"}));
+		settle(p, "opened");
+		std::vector<std::string> enter = typed;
+		enter.push_back("Return");
+		EXPECT_TRUE(keys.Keys(enter));
+		const std::string line = ": " + text + "\n";
+		EXPECT_NE(WaitFor(host, line, hostFrom, 60), std::string::npos);
+		EXPECT_NE(WaitFor(first, line, firstFrom, 60), std::string::npos);
+		EXPECT_NE(WaitFor(second, line, secondFrom, 60), std::string::npos);
+	};
+	// typed on the host: what follows the ";" is no command, and the host is still there
+	chat(host, hostKeys, {"h", "i", "semicolon", "space", "q", "u", "i", "t"}, "hi; quit");
+	settle(host, "still");
+	ASSERT_FALSE(HasFailure());
+	// typed on a client, whose player neither thinks nor is the host: it goes to the host, which hands it on
+	chat(first, firstKeys, {"y", "o", "space", "a", "l", "l"}, "yo all");
+	ASSERT_FALSE(HasFailure());
+
+	// The scoreboard key on the host's window opens the team screen: a row for each of the three in its team's
+	// colour, reds from the top and blues below; none before the key.
+	auto shot = [&](const char* name) {
+		const size_t from = host.out.size();
+		host.Send(std::string("screenshot ") + name);
+		WaitFor(host, std::string("Wrote ") + name + "\n", from);
+		std::ifstream in(dir + "/host/data/vork3/base/" + name, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	};
+	const int red[3] = {150, 40, 40}, blue[3] = {40, 60, 160};
+	const std::string before = shot("noscores.tga");
+	EXPECT_EQ(ColourBands(before, red[0], red[1], red[2]), 0);
+	EXPECT_EQ(ColourBands(before, blue[0], blue[1], blue[2]), 0);
+	ASSERT_TRUE(hostKeys.Keys({"f"}));
+	int reds = 0, blues = 0;
+	std::string scores;
+	// the movie plays its opening before the screen rolls on
+	for (int tries = 0; tries < 30 && reds + blues < 3; tries++) {
+		settle(host, "scores");
+		scores = shot("scores.tga");
+		reds = ColourBands(scores, red[0], red[1], red[2]);
+		blues = ColourBands(scores, blue[0], blue[1], blue[2]);
+	}
+	EXPECT_EQ(reds + blues, 3) << reds << " red and " << blues << " blue rows";
+	EXPECT_GE(reds, 1);
+	EXPECT_GE(blues, 1);
+	ASSERT_FALSE(HasFailure());
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
 	EXPECT_EQ(Stop(first), 0) << first.out;

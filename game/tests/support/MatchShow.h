@@ -115,6 +115,7 @@ public:
 	bool active = false;
 	// The rows of the last update, "<name> <score> <team> <wins> <ping> <spectate data>", and its information line.
 	std::vector<std::string> rows;
+	std::vector<int> voices;  // each row's voice state
 	std::string info;
 	void Initialize(const char* swfFile, kuSoundWorld*) override { calls.push_back(std::string("init ") + swfFile); }
 	void ActivateMenu(bool show) override {
@@ -133,8 +134,10 @@ public:
 	}
 	void UpdateScoreboard(kuList<mpScoreboardInfo>& data, const kuStr& gameInfo) override {
 		rows.clear();
+		voices.clear();
 		for (int i = 0; i < data.Num(); i++) {
 			const mpScoreboardInfo& r = data[i];
+			voices.push_back(r.voiceState);
 			rows.push_back(std::string(r.name.c_str()) + " " + std::to_string(r.score) + " " + std::to_string(r.team) +
 			               " " + std::to_string(r.wins) + " " + std::to_string(r.ping) + " " + r.spectateText.c_str());
 		}

@@ -7,6 +7,7 @@
 // game finds its own client slot). Users carry a party token and a quality of
 // service, and keep the team the game gives them.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -181,8 +182,18 @@ public:
 	std::vector<std::string> leaderboards;
 
 	bool ctfEnabled = true;
+	// The voice chat's state of each user handle (4, not talking, for one not listed). Once a test lists any, a
+	// display state is the voice state plus 10, so that a row shows which one it was given; else it is none (0).
+	std::map<int, int> voiceStates;
 
 	Session() { lobby.localUser = &signIn.user; }
+	int GetLobbyUserVoiceState(const lobbyUserID_t& id) override {
+		const auto found = voiceStates.find(id.localUserHandle);
+		return found != voiceStates.end() ? found->second : 4;
+	}
+	int GetDisplayStateFromVoiceState(int voiceState) const override {
+		return voiceStates.empty() ? 0 : voiceState + 10;
+	}
 	bool GetTitleStorageBool(const char* name, bool defaultBool) const override {
 		return std::string(name) == "CTF_Enabled" ? ctfEnabled : defaultBool;
 	}
