@@ -31,8 +31,8 @@ HALF = 160    # half the room's height and depth
 FLOOR = -HALF
 
 # the ramp ahead of the four-wheel vehicle: up along x from X0 to a landing RAMP_HEIGHT high at X1, which
-# ends at X2; across y from RAMP_Y0 to the wall
-RAMP_X0, RAMP_X1, RAMP_X2 = 400, 560, 760
+# runs on to the end wall; across y from RAMP_Y0 to the side wall
+RAMP_X0, RAMP_X1, RAMP_X2 = 480, 800, WIDTH
 RAMP_HEIGHT = 40
 RAMP_Y0 = 40
 CAR_X, CAR_Y = 300, 110
@@ -90,14 +90,13 @@ def ramp_brush():
 
 
 def ramp_faces():
-    """The ramp's faces that can be seen, as (corners, outward normal)."""
+    """The ramp's faces that can be seen, as (corners, outward normal): the walls hide its far end and side."""
     top = FLOOR + RAMP_HEIGHT
     y0, y1 = RAMP_Y0, HALF
     slope = math.sqrt(RAMP_HEIGHT ** 2 + (RAMP_X1 - RAMP_X0) ** 2)
     return [([(RAMP_X0, y0, FLOOR), (RAMP_X1, y0, top), (RAMP_X1, y1, top), (RAMP_X0, y1, FLOOR)],
              (-RAMP_HEIGHT / slope, 0.0, (RAMP_X1 - RAMP_X0) / slope)),
             ([(RAMP_X1, y0, top), (RAMP_X2, y0, top), (RAMP_X2, y1, top), (RAMP_X1, y1, top)], (0.0, 0.0, 1.0)),
-            ([(RAMP_X2, y0, FLOOR), (RAMP_X2, y1, FLOOR), (RAMP_X2, y1, top), (RAMP_X2, y0, top)], (1.0, 0.0, 0.0)),
             ([(RAMP_X0, y0, FLOOR), (RAMP_X1, y0, top), (RAMP_X2, y0, top), (RAMP_X2, y0, FLOOR)],
              (0.0, -1.0, 0.0))]
 
@@ -136,11 +135,11 @@ def map_text():
                 ("target", "wp_b")),
             ent(("classname", "target_null"), ("name", "wp_b"), ("origin", at(800, 0)), ("call", "vehicle_at_b")),
             ent(("classname", "target_null"), ("name", "wp_c"), ("origin", at(800, -100)), ("call", "vehicle_at_c")),
-            # the driven kinds along the left wall, the four-wheel vehicle before the ramp; the steam pipe and
-            # the claw along the right
+            # the simple and the four-wheel vehicle along the left wall, the second before the ramp; the
+            # six-wheel one, the steam pipe and the claw along the right
             ent(("classname", "vehicle_simple"), ("name", "cart"), ("origin", at(110, 110))),
             ent(("classname", "vehicle_four_wheels"), ("name", "car"), ("origin", at(CAR_X, CAR_Y))),
-            ent(("classname", "vehicle_six_wheels"), ("name", "truck"), ("origin", at(900, 110))),
+            ent(("classname", "vehicle_six_wheels"), ("name", "truck"), ("origin", at(150, -110))),
             ent(("classname", "vehicle_steampipe"), ("name", "pipe"), ("origin", at(300, -110, 40))),
             ent(("classname", "vehicle_claw"), ("name", "claw"), ("origin", at(600, -110, 40)))]
     return game.map_text(ents)

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,7 @@ namespace {
 const float FLOOR_Z = -160.0f;
 const float CAR_X = 300.0f, CAR_Y = 110.0f, START_X = 240.0f;
 const float EYES_X = CAR_X - 8.0f, EYES_OVER_CAR = 48.0f;
-const float RAMP_X0 = 400.0f, RAMP_HEIGHT = 40.0f;
+const float RAMP_X0 = 480.0f, RAMP_HEIGHT = 40.0f;
 const float EYE_HEIGHT = 68.0f;
 
 struct view_t {
@@ -169,10 +170,17 @@ TEST_F(VehicleMapProcessTest, APlayerDrivesUpTheRampAndTheSelfDrivingVehicleFoll
 	EXPECT_GT(up.z, seated.z + RAMP_HEIGHT - 8.0f) << "up the ramp: " << up.Text();
 	EXPECT_NEAR(up.y, CAR_Y, 40.0f) << "along its lane: " << up.Text();
 
-	// the use key again: out, standing on the car, the eye rising back to its height
+	// the use key again: out, standing on the car, the eye rising back to its height over the lowest the seat
+	// came to (the car may still roll on along the landing)
 	view_t out;
+	float lowest = up.z;
 	ASSERT_TRUE(HoldUntil(
-	    "e", [&](const view_t& v) { return v.z > up.z + 30.0f; }, out))
+	    "e",
+	    [&](const view_t& v) {
+		    lowest = std::min(lowest, v.z);
+		    return v.z > lowest + 30.0f;
+	    },
+	    out))
 	    << Log();
 	EXPECT_GT(out.x, RAMP_X0) << out.Text();
 	printf("up the ramp at %s, out at %s\n", up.Text().c_str(), out.Text().c_str());
