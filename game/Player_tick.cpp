@@ -14,6 +14,7 @@
 #include "game/Weapon.h"
 #include "game/ai/AAS.h"
 #include "game/ai/AI.h"
+#include "game/anim/AFEntity.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
 #include "kulib/geometry/TraceModel.h"
@@ -260,6 +261,10 @@ void kuPlayer::EvaluateControls() {
 		PerformImpulse(usercmd.impulse);
 	}
 	lastImpulseSequence = usercmd.impulseSequence;
+	// the use button's press, once however long it is held, gets into the vehicle ahead or out of the one ridden
+	if ((usercmd.buttons & BUTTON_USE) != 0 && (oldButtons & BUTTON_USE) == 0 && !spectating && health > 0) {
+		UseVehicle();
+	}
 	AdjustSpeed();
 	UpdateViewAngles();
 }
@@ -539,7 +544,7 @@ void kuPlayer::PrepareMovePhysics() {
 	BecomeActive(TF_PHYSICS);
 }
 
-// The eye height eases towards standing, crouching or dead; a spectator's jumps there.
+// The eye height eases towards standing, crouching, dead or seated in a vehicle; a spectator's jumps there.
 void kuPlayer::UpdateEyeOffset() {
 	float newEyeOffset = pm_normalviewheight.GetFloat();
 	if (spectating) {
@@ -548,6 +553,9 @@ void kuPlayer::UpdateEyeOffset() {
 		newEyeOffset = pm_deadviewheight.GetFloat();
 	} else if (physicsObj.IsCrouching()) {
 		newEyeOffset = pm_crouchviewheight.GetFloat();
+	} else if (GetBindMaster() != nullptr && GetBindMaster()->IsType(kuAFEntity_Vehicle::Type)) {
+		// a driver sees from the vehicle's eyes, where it was seated
+		newEyeOffset = 0.0f;
 	}
 	if (EyeHeight() != newEyeOffset) {
 		if (spectating) {

@@ -158,6 +158,8 @@ public:
 protected:
 	// The keys every vehicle reads; at spawn and again on restore.
 	void ReadVehicleKeys();
+	// After a restore, the player riding the vehicle is its driver; that player may be restored after it.
+	void FindRestoredDriver();
 	// The wheel's roll for a speed over the last frame, in radians.
 	float RollAngle(float speed) const;
 	// Dust where the bodies touch the ground, every eighth frame.
@@ -170,6 +172,7 @@ protected:
 	float steerAngle = 0.0f;
 	float steerSpeed = 0.0f;
 	const kuDeclParticle* dustSmoke = nullptr;
+	bool driverRestored = false;  // set by a restore until the driver is looked for
 };
 
 // A chassis body on four suspensions; the two front wheels steer and drive.

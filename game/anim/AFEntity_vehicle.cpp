@@ -185,21 +185,30 @@ void kuAFEntity_Vehicle::ReadVehicleKeys() {
 void kuAFEntity_Vehicle::Restore(kuRestoreGame* savefile) {
 	ReadVehicleKeys();
 	steerAngle = 0.0f;
-	// the driver is whoever still rides the vehicle
+	// A driver rides bound to the vehicle, so it is saved after it on the vehicle's team and its binding is
+	// not back yet: it is looked for once the restore is done, before the vehicle is used or thinks.
 	driver = nullptr;
+	driverRestored = true;
+}
+
+void kuAFEntity_Vehicle::FindRestoredDriver() {
+	if (!driverRestored) {
+		return;
+	}
+	driverRestored = false;
 	for (int i = 0; i < gameLocal.clientCount; i++) {
 		kuEntity* ent = gameLocal.entities[i];
 		if (ent != nullptr && ent->IsType(kuPlayer::Type) && ent->GetBindMaster() == this) {
 			driver = static_cast<kuPlayer*>(ent);
-			break;
+			af.GetPhysics()->SetComeToRest(false);
+			af.GetPhysics()->Activate();
+			return;
 		}
-	}
-	if (driver != nullptr) {
-		af.GetPhysics()->SetComeToRest(false);
 	}
 }
 
 void kuAFEntity_Vehicle::Use(kuPlayer* player) {
+	FindRestoredDriver();
 	if (driver == nullptr) {
 		driver = player;
 		player->GetPhysics()->SetOrigin(JointWorldOrigin(this, eyesJoint, gameLocal.time));
@@ -227,6 +236,7 @@ float kuAFEntity_Vehicle::DriveForce(int forwardMove) {
 }
 
 float kuAFEntity_Vehicle::GetSteerAngle() {
+	FindRestoredDriver();
 	const float ideal = driver != nullptr ? IdealSteerAngle(driver->usercmd.rightMove) : 0.0f;
 	const float d = ideal - steerAngle;
 	if (d > steerSpeed) {
@@ -302,6 +312,7 @@ void kuAFEntity_VehicleSimple::BuildWheels() {
 }
 
 void kuAFEntity_VehicleSimple::Think() {
+	FindRestoredDriver();
 	if ((thinkFlags & TF_THINK) != 0) {
 		float steering = 0.0f;
 		float velocity = 0.0f;
@@ -378,6 +389,7 @@ void kuAFEntity_VehicleFourWheels::FindWheels() {
 }
 
 void kuAFEntity_VehicleFourWheels::Think() {
+	FindRestoredDriver();
 	if ((thinkFlags & TF_THINK) != 0) {
 		float steering = 0.0f;
 		float velocity = 0.0f;
@@ -449,6 +461,7 @@ void kuAFEntity_VehicleSixWheels::FindWheels() {
 }
 
 void kuAFEntity_VehicleSixWheels::Think() {
+	FindRestoredDriver();
 	if ((thinkFlags & TF_THINK) != 0) {
 		if (driver != nullptr) {
 			driveVelocity = DriveVelocity(driver->usercmd.forwardMove);

@@ -1,17 +1,37 @@
-// As a new player would: the shipped vehicle test map loads without a warning with every kind of vehicle, the
-// steam pipe and the claw in it, and its self-driving vehicle drives itself to each waypoint in turn, running
-// each one's script function once; the script sends it on from the end of its path to one more.
+// As a new player would: the engine program on the shipped vehicle test map (tools/make_vehicle_map.py), which
+// loads without a warning with every kind of vehicle, the steam pipe and the claw in it. The player, starting
+// behind the four-wheel vehicle and looking down at it, gets in with the use key, drives it up the ramp ahead
+// with the forward key and gets out on top with the use key again (keys held by xdotool; the view's place
+// printed by "getviewpos" shows each step). Meanwhile the self-driving vehicle drives itself to each waypoint in
+// turn, running each one's script function once; the script sends it on from the end of its path to one more.
+// The world is never drawn, and the game runs on its own clock, one tick a frame.
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 
-#include "game/tests/support/MapProcess.h"
+#include "game/menus/tests/FrontEndDriver.h"
 
 namespace {
 
-class VehicleMapProcessTest : public kuMapProcessTest {};
+// the map's numbers (tools/make_vehicle_map.py): the car's eyes joint is 8 behind and 48 over its origin
+const float FLOOR_Z = -160.0f;
+const float CAR_X = 300.0f, CAR_Y = 110.0f, START_X = 240.0f;
+const float EYES_X = CAR_X - 8.0f, EYES_OVER_CAR = 48.0f;
+const float RAMP_X0 = 480.0f, RAMP_HEIGHT = 40.0f;
+const float EYE_HEIGHT = 68.0f;
+
+struct view_t {
+	float x = NAN, y = NAN, z = NAN;
+	bool Known() const { return !std::isnan(x); }
+	std::string Text() const { return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z); }
+};
 
 int Count(const std::string& text, const std::string& needle) {
 	int n = 0;
@@ -21,19 +41,162 @@ int Count(const std::string& text, const std::string& needle) {
 	return n;
 }
 
-TEST_F(VehicleMapProcessTest, TheSelfDrivingVehicleFollowsItsWaypoints) {
-	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\n"));
-	// about twenty seconds of the game's own clock: the path takes some five
-	std::ofstream(SaveBase() + "/vehiclesteps.cfg") << "echo vehicles: started\nwait 1200\necho vehicles: done\nquit\n";
-	const kuProgramRun run = RunMapSteps("game/vehicletest", "vehiclesteps.cfg");
-	const std::string& out = run.out;
-	ASSERT_NE(out.find("vehicles: done"), std::string::npos) << out;
-	EXPECT_EQ(Count(out, "vehicles: at a"), 1) << out;
-	EXPECT_EQ(Count(out, "vehicles: at b"), 1) << out;
-	EXPECT_LT(out.find("vehicles: at a"), out.find("vehicles: at b")) << out;
-	EXPECT_EQ(Count(out, "vehicles: at c"), 1) << out;
-	EXPECT_LT(out.find("vehicles: at b"), out.find("vehicles: at c")) << out;
-	EXPECT_LT(out.find("vehicles: at c"), out.find("vehicles: done")) << out;
+class VehicleMapProcessTest : public frontend::Driver {
+protected:
+	VehicleMapProcessTest() { prefix = "vehicles"; }
+
+	// The views of the log's "getviewpos" answers, "(x y z) yaw", in order.
+	std::vector<view_t> Views() {
+		const std::string log = Log();
+		std::vector<view_t> out;
+		for (size_t at = log.find("\n("); at != std::string::npos; at = log.find("\n(", at + 1)) {
+			view_t v;
+			float yaw = 0;
+			if (sscanf(log.c_str() + at + 1, "(%f %f %f) %f", &v.x, &v.y, &v.z, &yaw) == 4) {
+				out.push_back(v);
+			}
+		}
+		return out;
+	}
+	// Where the player's eye is now; unknown when no answer comes.
+	view_t Where() {
+		const size_t before = Views().size();
+		Command("getviewpos");
+		std::vector<view_t> views;
+		Poll([&] { return (views = Views()).size() > before; });
+		return views.size() > before ? views.back() : view_t();
+	}
+	// xdotool holds or lets go of a key over the window, the pointer moved into it first.
+	bool Hold(const std::string& key, bool down) {
+		if (window.empty()) {
+			Poll([&] {
+				window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+				return !window.empty();
+			});
+		}
+		return !window.empty() &&
+		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
+		       system(("xdotool " + std::string(down ? "keydown " : "keyup ") + key + " >/dev/null 2>&1").c_str()) == 0;
+	}
+	// Holds key until the view shows done, then lets go; each hold a press of its own, since a window becoming
+	// active lets go of what is held, and a press comes to the player only in a frame that sees it held. The
+	// view that showed done goes into at.
+	bool HoldUntil(const std::string& key, const std::function<bool(const view_t&)>& done, view_t& at) {
+		for (int presses = 0; presses < 20; presses++) {
+			if (!Hold(key, true)) {
+				return false;
+			}
+			bool shown = false;
+			for (int looks = 0; looks < 100 && !shown; looks++) {
+				at = Where();
+				shown = at.Known() && done(at);
+			}
+			if (!Hold(key, false)) {
+				return false;
+			}
+			if (shown) {
+				return true;
+			}
+		}
+		return false;
+	}
+	// Views until done says so; the last in at.
+	bool WaitFor(const std::function<bool(const view_t&)>& done, view_t& at) {
+		return Poll([&] {
+			at = Where();
+			return at.Known() && done(at);
+		});
+	}
+};
+
+TEST_F(VehicleMapProcessTest, APlayerDrivesUpTheRampAndTheSelfDrivingVehicleFollowsItsWaypoints) {
+	Start({"+set",
+	       "com_fixedTic",
+	       "1",
+	       "+set",
+	       "com_smp",
+	       "0",
+	       "+set",
+	       "g_showHud",
+	       "0",
+	       "+set",
+	       "ui_showGun",
+	       "0",
+	       "+set",
+	       "com_disableAutoSaves",
+	       "1",
+	       "+set",
+	       "r_skipRender",
+	       "1",
+	       "+set",
+	       "pm_normalviewheight",
+	       "68",
+	       "+devmap",
+	       "game/vehicletest"},
+	      {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/vehicletest") != std::string::npos; })) << Log();
+
+	// standing behind the car once the player has come to rest (the view pivots about the head's nodal point, so
+	// what is printed for the eye looking down lies a little ahead of it and below)
+	view_t stood, before;
+	ASSERT_TRUE(WaitFor(
+	    [&](const view_t& v) {
+		    const bool still = before.Known() && v.x == before.x && v.y == before.y && v.z == before.z;
+		    before = v;
+		    return still;
+	    },
+	    stood))
+	    << Log();
+	EXPECT_LT(stood.x, CAR_X - 40.0f) << stood.Text();
+	EXPECT_NEAR(stood.z, FLOOR_Z + EYE_HEIGHT, 8.0f) << stood.Text();
+
+	// the use key: the view moves to the car's eyes joint and comes down to it as the eye eases to the seat
+	view_t seated;
+	ASSERT_TRUE(HoldUntil(
+	    "e", [&](const view_t& v) { return v.x > stood.x + 30.0f; }, seated))
+	    << Log();
+	ASSERT_TRUE(WaitFor([&](const view_t& v) { return v.z < stood.z - EYE_HEIGHT + EYES_OVER_CAR + 4.0f; }, seated))
+	    << Log();
+	EXPECT_NEAR(seated.x - stood.x, EYES_X - START_X, 8.0f) << seated.Text();
+	EXPECT_NEAR(seated.y, CAR_Y, 8.0f) << seated.Text();
+	printf("stood at %s, seated at %s\n", stood.Text().c_str(), seated.Text().c_str());
+
+	// the forward key drives the car, the driver on it, along the lane and up the ramp to its landing
+	view_t up;
+	ASSERT_TRUE(HoldUntil(
+	    "w", [&](const view_t& v) { return v.z > seated.z + RAMP_HEIGHT - 8.0f || v.x > RAMP_X0 + 400.0f; }, up))
+	    << Log();
+	EXPECT_GT(up.x, RAMP_X0) << up.Text();
+	EXPECT_GT(up.z, seated.z + RAMP_HEIGHT - 8.0f) << "up the ramp: " << up.Text();
+	EXPECT_NEAR(up.y, CAR_Y, 40.0f) << "along its lane: " << up.Text();
+
+	// the use key again: out, standing on the car, the eye rising back to its height over the lowest the seat
+	// came to (the car may still roll on along the landing)
+	view_t out;
+	float lowest = up.z;
+	ASSERT_TRUE(HoldUntil(
+	    "e",
+	    [&](const view_t& v) {
+		    lowest = std::min(lowest, v.z);
+		    return v.z > lowest + 30.0f;
+	    },
+	    out))
+	    << Log();
+	EXPECT_GT(out.x, RAMP_X0) << out.Text();
+	printf("up the ramp at %s, out at %s\n", up.Text().c_str(), out.Text().c_str());
+
+	// the self-driving vehicle's way, each waypoint's function once, in order
+	std::string log;
+	ASSERT_TRUE(Poll([&] { return (log = Log()).find("vehicles: at c") != std::string::npos; })) << log;
+	EXPECT_EQ(Count(log, "vehicles: at a"), 1) << log;
+	EXPECT_EQ(Count(log, "vehicles: at b"), 1) << log;
+	EXPECT_LT(log.find("vehicles: at a"), log.find("vehicles: at b")) << log;
+	EXPECT_LT(log.find("vehicles: at b"), log.find("vehicles: at c")) << log;
+
+	EXPECT_EQ(Quit(), 0) << Log();
+	EXPECT_EQ(Count(Log(), "vehicles: at c"), 1) << Log();
+	EXPECT_EQ(kuWarningLinesOfTheRun(Log()), "");
+	EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -521,6 +521,75 @@ TEST_F(VehicleTest, APlayerGetsInAndOutOfTheVehicleAhead) {
 	delete p;
 }
 
+// The use button's press gets the player into the vehicle ahead and, pressed again, out; holding it on does
+// nothing more, and neither a spectator nor a dead player gets in. Seated, the eye eases down to the seat.
+TEST_F(VehicleTest, TheUseButtonsPressGetsInAndOut) {
+	RealFloor room;
+	auto* car = Spawn<kuAFEntity_VehicleFourWheels>("vehicle_four_wheels", "car", {{"origin", "0 -400 0"}});
+	car->LinkCombat();
+	kuPlayer* p = Driver();
+	p->SetEyeHeight(pm_normalviewheight.GetFloat());
+	const struct {
+		const char* what;
+		int buttons;
+		bool spectating, dead;
+		bool riding;
+	} steps[] = {
+	    {"nothing pressed", 0, false, false, false},
+	    {"a spectator's press", BUTTON_USE, true, false, false},
+	    {"let go", 0, false, false, false},
+	    {"a dead player's press", BUTTON_USE, false, true, false},
+	    {"let go", 0, false, false, false},
+	    {"pressed: in", BUTTON_USE, false, false, true},
+	    {"held", BUTTON_USE, false, false, true},
+	    {"held while attacking", BUTTON_USE | BUTTON_ATTACK, false, false, true},
+	    {"let go", 0, false, false, true},
+	    {"attack alone", BUTTON_ATTACK, false, false, true},
+	    {"pressed again: out", BUTTON_USE, false, false, false},
+	    {"held", BUTTON_USE, false, false, false},
+	};
+	usercmd_t cmd = {};
+	for (const auto& step : steps) {
+		SCOPED_TRACE(step.what);
+		if (car->GetDriver() == nullptr) {
+			// standing behind the car, looking at its body
+			p->GetPhysics()->SetOrigin(kuVec3(-60, -400, -40));
+		}
+		p->spectating = step.spectating;
+		p->health = step.dead ? 0 : 100;
+		cmd.buttons = static_cast<uint8_t>(step.buttons);
+		p->HandleUserCmds(cmd);
+		p->EvaluateControls();
+		EXPECT_EQ(car->GetDriver() == p, step.riding);
+		EXPECT_EQ(p->GetBindMaster() == car, step.riding);
+		EXPECT_EQ(p->IsHidden(), step.riding);
+	}
+	gameLocal.sessionCommand = "";
+
+	cmd.buttons = 0;
+	p->HandleUserCmds(cmd);
+	cmd.buttons = BUTTON_USE;
+	p->HandleUserCmds(cmd);
+	p->EvaluateControls();
+	ASSERT_EQ(car->GetDriver(), p);
+	for (int tick = 0; tick < 60; tick++) {
+		p->UpdateEyeOffset();
+	}
+	EXPECT_LT(p->EyeHeight(), 1.0f) << "the eye is at the seat";
+	cmd.buttons = 0;
+	p->HandleUserCmds(cmd);
+	cmd.buttons = BUTTON_USE;
+	p->HandleUserCmds(cmd);
+	p->EvaluateControls();
+	ASSERT_EQ(car->GetDriver(), nullptr);
+	for (int tick = 0; tick < 60; tick++) {
+		p->UpdateEyeOffset();
+	}
+	EXPECT_GT(p->EyeHeight(), pm_normalviewheight.GetFloat() - 1.0f) << "standing again";
+	delete car;
+	delete p;
+}
+
 // ---- the self-driving vehicle
 
 TEST_F(VehicleTest, HeadingErrorsWrapAndClamp) {
@@ -898,6 +967,61 @@ TEST_F(VehicleTest, RestoredVehiclesDriveOn) {
 	truckBack->Use(q);
 	delete truckBack;
 	delete q;
+}
+
+// A driver rides bound to its vehicle, so a save holds it after the vehicle, on the vehicle's team. Restored
+// in that order or the other, the vehicle has its driver back, drives on under the driver's moves, and lets
+// the driver out again.
+TEST_F(VehicleTest, ARestoredVehicleDrivesOnWithItsDriverWhicheverIsRestoredFirst) {
+	RealFloor floor;
+	g_vehicleVelocity.SetFloat(200.0f);
+	const int clients = gameLocal.clientCount;
+	for (const bool driverFirst : {false, true}) {
+		SCOPED_TRACE(driverFirst ? "the driver restored first" : "the vehicle restored first");
+		auto* car = Spawn<kuAFEntity_VehicleFourWheels>("vehicle_four_wheels", "car", {{"origin", "-300 300 0"}});
+		kuPlayer* p = Driver();
+		const int slot = p->entityNumber;
+		gameLocal.clientCount = std::max(clients, slot + 1);
+		car->Use(p);
+		for (int tick = 0; tick < 30; tick++) {
+			Tick();
+			car->Think();
+		}
+		SaveFiles files;
+		files.Write([&](kuSaveGame& save) {
+			save.AddObject(driverFirst ? static_cast<kuClass*>(p) : car);
+			save.AddObject(driverFirst ? static_cast<kuClass*>(car) : p);
+			save.WriteObjectList();
+		});
+		delete p;
+		delete car;
+		kuRestoreGame restore = files.Reader();
+		restore.CreateObjects();
+		restore.RestoreObjects();
+		auto* back = Find<kuAFEntity_VehicleFourWheels>(restore);
+		auto* driver = Find<kuPlayer>(restore);
+		ASSERT_NE(back, nullptr);
+		ASSERT_NE(driver, nullptr);
+		// the game's table names the restored entities, as a load sets it
+		gameLocal.entities[slot] = driver;
+		EXPECT_EQ(driver->GetBindMaster(), back);
+		const kuVec3 at = back->GetAFPhysics()->GetOrigin(0);
+		Move(driver, 127, 0);
+		for (int tick = 0; tick < 60; tick++) {
+			Tick();
+			back->Think();
+		}
+		EXPECT_EQ(back->GetDriver(), driver);
+		EXPECT_GT(back->GetAFPhysics()->GetOrigin(0).x - at.x, 20.0f) << "it did not drive on";
+		driver->UseVehicle();
+		EXPECT_EQ(back->GetDriver(), nullptr) << "the driver got out";
+		EXPECT_EQ(driver->GetBindMaster(), nullptr);
+		EXPECT_FALSE(driver->IsHidden());
+		driver->ForgetWeapons();
+		delete driver;
+		delete back;
+	}
+	gameLocal.clientCount = clients;
 }
 
 // The save records as the independent reader reads them: a vehicle and the steam pipe add nothing of their
