@@ -4,8 +4,8 @@ animations (tools/models/make_md5.py's mesh writer, make_anim_seeds.py's animati
 definitions, the weapons' script objects, the muzzle smoke particle, the muzzle-flash light materials and the
 definitions the weapons name (projectiles, melee damage).
 
-    script/weapons.script          the script objects of the fists, the pistol, the rocket launcher and the
-                                   flashlight (included by the main script)
+    script/weapons.script          the script objects of every weapon of the players' slots but the
+                                   grabber, which has its own (included by the main script)
     models/weapons/view.md5mesh    the view model: origin, barrel, flash, eject, guiLight, ventLight
     models/weapons/world.md5mesh   the world model: origin, muzzle, flash, eject
     models/weapons/flashlight_view.md5mesh  the flashlight's view model: the view model's joints, its flash
@@ -314,6 +314,11 @@ SCRIPTS = {
     "weapon_fists": ("\tmelee();\n", "", ""),
     "weapon_pistol": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n\tstartWeaponParticle(\"spark\");\n", "", ""),
     "weapon_rocketlauncher": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n\tstartWeaponLight(\"vent\");\n", "", ""),
+    "weapon_shotgun": ("\tlaunchProjectiles(8, 6, 0, 1, 1);\n\tejectBrass();\n", "", ""),
+    "weapon_machinegun": ("\tlaunchProjectiles(1, 2, 0, 1, 1);\n\tejectBrass();\n", "", ""),
+    "weapon_chaingun": ("\tlaunchProjectiles(1, 4, 0, 1, 1);\n\tejectBrass();\n", "", ""),
+    "weapon_handgrenade": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n", "", ""),
+    "weapon_plasmagun": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n\tstartWeaponLight(\"vent\");\n", "", ""),
     "weapon_flashlight": ("", "\tflashlight(1);\n", "\tflashlight(0);\n"),
 }
 
@@ -375,6 +380,75 @@ WEAPON_KEYS = {
         ("silent_fire", "0"),
         ("hide_time", "0.4"),
         ("zoomFov", "60"),
+        ("weapon_light1", "vent"),
+        ("vent_joint", "ventLight"),
+        ("vent_shader", "lights/weapon_flash"),
+        ("vent_radius", "24"),
+    ],
+    "weapon_shotgun": [
+        ("weapon_scriptobject", "weapon_shotgun"),
+        ("model_view", "weapon_shotgun_view"),
+        ("model_world", "weapon_shotgun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Shotgun"),
+        ("inv_desc", "Throws eight shots at once in a spread."),
+        ("lowAmmo", "2"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("def_ejectBrass", "debris_brass"),
+    ],
+    "weapon_machinegun": [
+        ("weapon_scriptobject", "weapon_machinegun"),
+        ("model_view", "weapon_machinegun_view"),
+        ("model_world", "weapon_machinegun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Machine Gun"),
+        ("inv_desc", "Fires its clip shot after shot."),
+        ("lowAmmo", "10"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("def_ejectBrass", "debris_brass"),
+    ],
+    "weapon_chaingun": [
+        ("weapon_scriptobject", "weapon_chaingun"),
+        ("model_view", "weapon_chaingun_view"),
+        ("model_world", "weapon_chaingun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Chaingun"),
+        ("inv_desc", "Fires from its belt without reloading."),
+        ("lowAmmo", "20"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("def_ejectBrass", "debris_brass"),
+    ],
+    "weapon_handgrenade": [
+        ("weapon_scriptobject", "weapon_handgrenade"),
+        ("model_view", "weapon_handgrenade_view"),
+        ("model_world", "weapon_handgrenade_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Hand Grenade"),
+        ("inv_desc", "Thrown, it explodes after its fuse."),
+        ("lowAmmo", "1"),
+        ("def_projectile", "projectile_rocket"),
+    ],
+    "weapon_plasmagun": [
+        ("weapon_scriptobject", "weapon_plasmagun"),
+        ("model_view", "weapon_plasmagun_view"),
+        ("model_world", "weapon_plasmagun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Plasma Gun"),
+        ("inv_desc", "Fires shots of plasma from its cells."),
+        ("lowAmmo", "10"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
         ("weapon_light1", "vent"),
         ("vent_joint", "ventLight"),
         ("vent_shader", "lights/weapon_flash"),
