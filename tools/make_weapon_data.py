@@ -13,7 +13,8 @@ definitions the weapons name (projectiles, melee damage).
     models/weapons/*_<anim>.md5anim  raise, idle, fire, reload and putaway of each
     def/weapons.def                the model definitions and the definitions the weapons name
     particles/weapons.prt          the muzzle smoke
-    materials/weapons.mtr          the view models' surface and the muzzle-flash and flashlight lights
+    materials/weapons.mtr          the view models' surface, the muzzle-flash and flashlight lights and the
+                                   weapons' HUD icons
     def/projectiles.def            the pistol's shot, the rocket, their damage, debris, shrapnel and brass
     particles/projectiles.prt      the rocket's trail and explosion
     materials/projectiles.mtr      the impact marks and the smoke
@@ -326,6 +327,7 @@ SCRIPTS = {
 WEAPON_KEYS = {
     "weapon_fists": [
         ("weapon_scriptobject", "weapon_fists"),
+        ("hudIcon", "guis/assets/hud/icons/fists"),
         ("model_view", "weapon_fists_view"),
         ("hide_time", "0.2"),
         ("hide_distance", "-20"),
@@ -336,6 +338,7 @@ WEAPON_KEYS = {
     ],
     "weapon_pistol": [
         ("weapon_scriptobject", "weapon_pistol"),
+        ("hudIcon", "guis/assets/hud/icons/pistol"),
         ("model_view", "weapon_pistol_view"),
         ("model_world", "weapon_pistol_world"),
         ("joint_attach", "Hand_L"),
@@ -366,6 +369,7 @@ WEAPON_KEYS = {
     ],
     "weapon_rocketlauncher": [
         ("weapon_scriptobject", "weapon_rocketlauncher"),
+        ("hudIcon", "guis/assets/hud/icons/rocketlauncher"),
         ("model_view", "weapon_rocketlauncher_view"),
         ("model_world", "weapon_rocketlauncher_world"),
         ("joint_attach", "Hand_L"),
@@ -387,6 +391,7 @@ WEAPON_KEYS = {
     ],
     "weapon_shotgun": [
         ("weapon_scriptobject", "weapon_shotgun"),
+        ("hudIcon", "guis/assets/hud/icons/shotgun"),
         ("model_view", "weapon_shotgun_view"),
         ("model_world", "weapon_shotgun_world"),
         ("joint_attach", "Hand_L"),
@@ -401,6 +406,7 @@ WEAPON_KEYS = {
     ],
     "weapon_machinegun": [
         ("weapon_scriptobject", "weapon_machinegun"),
+        ("hudIcon", "guis/assets/hud/icons/machinegun"),
         ("model_view", "weapon_machinegun_view"),
         ("model_world", "weapon_machinegun_world"),
         ("joint_attach", "Hand_L"),
@@ -415,6 +421,7 @@ WEAPON_KEYS = {
     ],
     "weapon_chaingun": [
         ("weapon_scriptobject", "weapon_chaingun"),
+        ("hudIcon", "guis/assets/hud/icons/chaingun"),
         ("model_view", "weapon_chaingun_view"),
         ("model_world", "weapon_chaingun_world"),
         ("joint_attach", "Hand_L"),
@@ -429,6 +436,7 @@ WEAPON_KEYS = {
     ],
     "weapon_handgrenade": [
         ("weapon_scriptobject", "weapon_handgrenade"),
+        ("hudIcon", "guis/assets/hud/icons/handgrenade"),
         ("model_view", "weapon_handgrenade_view"),
         ("model_world", "weapon_handgrenade_world"),
         ("joint_attach", "Hand_L"),
@@ -439,6 +447,7 @@ WEAPON_KEYS = {
     ],
     "weapon_plasmagun": [
         ("weapon_scriptobject", "weapon_plasmagun"),
+        ("hudIcon", "guis/assets/hud/icons/plasmagun"),
         ("model_view", "weapon_plasmagun_view"),
         ("model_world", "weapon_plasmagun_world"),
         ("joint_attach", "Hand_L"),
@@ -456,6 +465,7 @@ WEAPON_KEYS = {
     ],
     "weapon_flashlight": [
         ("weapon_scriptobject", "weapon_flashlight"),
+        ("hudIcon", "guis/assets/hud/icons/flashlight"),
         ("model_view", "weapon_flashlight_view"),
         ("model_world", "weapon_flashlight_world"),
         ("joint_attach", "Hand_L"),
@@ -482,6 +492,28 @@ def script_text():
     out = [SCRIPT_HEAD]
     for name, (fire, on, off) in SCRIPTS.items():
         out.append(SCRIPT_OBJECT % {"name": name, "fire": fire, "lightOn": on, "lightOff": off})
+    return "".join(out)
+
+
+# each weapon's icon, which the HUD shows when the weapon is given and while it is held: a tint of its own
+ICON_TINTS = {
+    "fists": (0.9, 0.6, 0.4),
+    "pistol": (0.3, 0.6, 0.9),
+    "shotgun": (0.4, 0.8, 0.4),
+    "machinegun": (0.8, 0.8, 0.3),
+    "chaingun": (0.9, 0.5, 0.2),
+    "handgrenade": (0.5, 0.7, 0.3),
+    "plasmagun": (0.4, 0.4, 1.0),
+    "rocketlauncher": (0.9, 0.3, 0.3),
+    "flashlight": (1.0, 1.0, 0.8),
+}
+
+
+def icon_materials():
+    out = []
+    for name, (r, g, b) in ICON_TINTS.items():
+        out.append("\nguis/assets/hud/icons/%s\n{\n\t{\n\t\tblend\tblend\n\t\tmap\t_white\n"
+                   "\t\tcolor\t%g, %g, %g, 1\n\t}\n}\n" % (name, r, g, b))
     return "".join(out)
 
 
@@ -516,7 +548,7 @@ particle weapons/muzzle_smoke {
 }
 """
 
-MATERIALS = """// The weapons' surfaces and lights: made by tools/make_weapon_data.py
+MATERIALS = """// The weapons' surfaces, lights and HUD icons: made by tools/make_weapon_data.py
 models/weapons/surface
 {
 	diffusemap	_white
@@ -837,7 +869,7 @@ def main(argv):
                              anim_text(joints, bits, frames, rate, turned))
     write_if_changed(os.path.join(base, "def", "weapons.def"), model_defs())
     write_if_changed(os.path.join(base, "particles", "weapons.prt"), PARTICLES)
-    write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS)
+    write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS + icon_materials())
     write_projectile_data(base)
     # the self-steering missiles and the beam projectile
     import make_special_projectile_data

@@ -670,10 +670,14 @@ TEST_F(PlayerWeaponTest, EveryShippedWeaponLoadsAndIsGivenRaisedAndFired) {
 	const std::vector<std::string> names = WeaponDefNames(defs);
 	ASSERT_GE(names.size(), 10u);
 
-	// each loads onto the player's weapon entity, its script object's constructor run there
+	// each loads onto the player's weapon entity, its script object's constructor run there; each has the icon
+	// that the HUD's new-weapon notice shows, which warns and shows nothing without one
 	for (const std::string& name : names) {
 		EXPECT_EQ(Error([&] { W()->GetWeaponDef(name.c_str(), -1); }), "<no error>") << name;
 		EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), name.c_str());
+		const char* icon = W()->GetDeclEntityDef()->dict.GetString("hudIcon");
+		EXPECT_NE(icon[0], '\0') << name;
+		EXPECT_NE(declManager->FindMaterial(icon, false), nullptr) << name << " " << icon;
 	}
 
 	// each the shipped player holds in a slot it can select is given, comes up ready and fires
