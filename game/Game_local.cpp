@@ -1737,8 +1737,9 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	for (kv = dict->MatchPrefix("gui"); kv != nullptr; kv = dict->MatchPrefix("gui", kv)) {
 		const char* key = kv->GetKey().c_str();
 		const char* value = kv->GetValue().c_str();
+		// "guiTarget" keys name entities, not GUI files: loading one only warns of a GUI that cannot exist
 		if (value[0] == '\0' || kuStr::Icmp(key, "gui_noninteractive") == 0 || kuStr::Icmp(key, "gui_inventory") == 0 ||
-		    kuStr::Icmpn(key, "gui_parm", 8) == 0) {
+		    kuStr::Icmpn(key, "gui_parm", 8) == 0 || kuStr::Icmpn(key, "guiTarget", 9) == 0) {
 			continue;
 		}
 		declManager->MediaPrint("Precaching gui %s\n", value);

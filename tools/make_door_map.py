@@ -4,10 +4,11 @@
   def/doors.def                 the door, platform and button entity definitions and the key card a locked door
                                 names
   sound/doors.sndshd            the doors' sounds, and sound/doors/*.wav their tones, made with sox
+  guis/doors/button.gui         the button's screen, showing the button's "movestate"
   maps/game/doortest.map        three rooms in a row (as navtest's), closed round by the hall's six brushes: a
                                 two-door team in the first doorway, a locked door in the second, a key card, a pair
                                 of doors that wait for each other, a crusher, a platform and a button with its two
-                                buddies
+                                buddies and its screen
   maps/game/doortest.proc       its world (make_world.py, as navtest's)
   maps/game/doortest.aas48, 96  its navigation files (make_aas.py's row of rooms): each doorway is a door area
 
@@ -52,6 +53,17 @@ entityDef func_button {
 	"lip"	"4"
 	"wait"	"1"
 	"updateStatus"	"2"
+}
+
+// the button's screen: its "movestate" as the button's GUI target, on the elevator map's 32 x 24 panel; solid,
+// so that a player's view finds it
+entityDef button_screen {
+	"spawnclass"	"kuStaticEntity"
+	"model"	"models/elevator/panel.ase"
+	"gui"	"guis/doors/button.gui"
+	"solid"	"1"
+	"mins"	"-1 -16 -12"
+	"maxs"	"1 16 12"
 }
 
 // what the locked door "requires"
@@ -132,10 +144,27 @@ def door_map():
     ents.append(([("classname", "func_plat"), ("name", "lift"), ("origin", "400 -48 %d" % (floor + 72)),
                   ("height", "64")] + bounds(32, 32, 8), ()))
     ents.append(([("classname", "func_button"), ("name", "button"), ("origin", "480 -88 0"), ("buddy", "button_lamp"),
-                  ("buddy2", "panel"), ("target", "door_locked")] + bounds(4, 8, 8), ()))
+                  ("buddy2", "panel"), ("target", "door_locked"), ("guiTarget", "button_screen")] + bounds(4, 8, 8), ()))
+    ents.append(([("classname", "button_screen"), ("name", "button_screen"), ("origin", "470 -64 40")], ()))
     ents.append(([("classname", "target_null"), ("name", "button_lamp"), ("origin", "480 -88 32")], ()))
     ents.append(([("classname", "target_null"), ("name", "panel"), ("origin", "480 -88 -32")], ()))
     return make_game_data.map_text(ents)
+
+
+BUTTON_GUI = """// The button's screen: made by tools/make_door_map.py. "movestate" is 1 at rest, 3 while pressed in, 2 held
+// in and 4 coming back.
+windowDef Desktop {
+	rect 0, 0, 640, 480
+	backcolor 0, 0, 0, 1
+	windowDef state {
+		rect 0, 60, 640, 360
+		text "gui::movestate"
+		textscale 3
+		textalign 1
+		forecolor 0, 1, 0, 1
+	}
+}
+"""
 
 
 def nav_text(rooms, crc, extension="aas48", bbox="(-16 -16 0)-(16 16 72)"):
@@ -153,6 +182,7 @@ def main(argv):
     folder = os.path.join(base, "maps", "game")
     make_game_data.write_if_changed(os.path.join(base, "def", "doors.def"), DOOR_DEFS)
     make_game_data.write_if_changed(os.path.join(base, "sound", "doors.sndshd"), SOUND_SHADERS)
+    make_game_data.write_if_changed(os.path.join(base, "guis", "doors", "button.gui"), BUTTON_GUI)
     for name, synth in TONES.items():
         make_item_data.write_tone(os.path.join(base, "sound", "doors", name + ".wav"), synth)
     text = door_map()

@@ -65,7 +65,8 @@ void main() {
 	sys.wait(0.5);
 	sys.println("spawn_b: pistol " + $player1.weaponAvailable("weapon_pistol") + " shotgun " +
 	            $player1.weaponAvailable("weapon_shotgun") + " rocketlauncher " +
-	            $player1.weaponAvailable("weapon_rocketlauncher"));
+	            $player1.weaponAvailable("weapon_rocketlauncher") + " machinegun " +
+	            $player1.weaponAvailable("weapon_machinegun"));
 }
 
 void door_b_opened() {

@@ -105,6 +105,8 @@ entityDef station_health {
 	"editor_usage"	"An in-world screen that hands out up to 10 health a press."
 	"gui"		"guis/view/healthstation.gui"
 	"gui_parm1"	"50"
+	// solid: a player's view only finds a screen with contents
+	"solid"		"1"
 	"mins"		"-2 -16 -16"
 	"maxs"		"2 16 16"
 }

@@ -4,8 +4,8 @@ animations (tools/models/make_md5.py's mesh writer, make_anim_seeds.py's animati
 definitions, the weapons' script objects, the muzzle smoke particle, the muzzle-flash light materials and the
 definitions the weapons name (projectiles, melee damage).
 
-    script/weapons.script          the script objects of the fists, the pistol, the rocket launcher and the
-                                   flashlight (included by the main script)
+    script/weapons.script          the script objects of every weapon of the players' slots but the
+                                   grabber, which has its own (included by the main script)
     models/weapons/view.md5mesh    the view model: origin, barrel, flash, eject, guiLight, ventLight
     models/weapons/world.md5mesh   the world model: origin, muzzle, flash, eject
     models/weapons/flashlight_view.md5mesh  the flashlight's view model: the view model's joints, its flash
@@ -13,7 +13,8 @@ definitions the weapons name (projectiles, melee damage).
     models/weapons/*_<anim>.md5anim  raise, idle, fire, reload and putaway of each
     def/weapons.def                the model definitions and the definitions the weapons name
     particles/weapons.prt          the muzzle smoke
-    materials/weapons.mtr          the view models' surface and the muzzle-flash and flashlight lights
+    materials/weapons.mtr          the view models' surface, the muzzle-flash and flashlight lights and the
+                                   weapons' HUD icons
     def/projectiles.def            the pistol's shot, the rocket, their damage, debris, shrapnel and brass
     particles/projectiles.prt      the rocket's trail and explosion
     materials/projectiles.mtr      the impact marks and the smoke
@@ -314,6 +315,11 @@ SCRIPTS = {
     "weapon_fists": ("\tmelee();\n", "", ""),
     "weapon_pistol": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n\tstartWeaponParticle(\"spark\");\n", "", ""),
     "weapon_rocketlauncher": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n\tstartWeaponLight(\"vent\");\n", "", ""),
+    "weapon_shotgun": ("\tlaunchProjectiles(8, 6, 0, 1, 1);\n\tejectBrass();\n", "", ""),
+    "weapon_machinegun": ("\tlaunchProjectiles(1, 2, 0, 1, 1);\n\tejectBrass();\n", "", ""),
+    "weapon_chaingun": ("\tlaunchProjectiles(1, 4, 0, 1, 1);\n\tejectBrass();\n", "", ""),
+    "weapon_handgrenade": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n", "", ""),
+    "weapon_plasmagun": ("\tlaunchProjectiles(1, 0, 0, 1, 1);\n\tstartWeaponLight(\"vent\");\n", "", ""),
     "weapon_flashlight": ("", "\tflashlight(1);\n", "\tflashlight(0);\n"),
 }
 
@@ -321,6 +327,7 @@ SCRIPTS = {
 WEAPON_KEYS = {
     "weapon_fists": [
         ("weapon_scriptobject", "weapon_fists"),
+        ("hudIcon", "guis/assets/hud/icons/fists"),
         ("model_view", "weapon_fists_view"),
         ("hide_time", "0.2"),
         ("hide_distance", "-20"),
@@ -331,6 +338,7 @@ WEAPON_KEYS = {
     ],
     "weapon_pistol": [
         ("weapon_scriptobject", "weapon_pistol"),
+        ("hudIcon", "guis/assets/hud/icons/pistol"),
         ("model_view", "weapon_pistol_view"),
         ("model_world", "weapon_pistol_world"),
         ("joint_attach", "Hand_L"),
@@ -361,6 +369,7 @@ WEAPON_KEYS = {
     ],
     "weapon_rocketlauncher": [
         ("weapon_scriptobject", "weapon_rocketlauncher"),
+        ("hudIcon", "guis/assets/hud/icons/rocketlauncher"),
         ("model_view", "weapon_rocketlauncher_view"),
         ("model_world", "weapon_rocketlauncher_world"),
         ("joint_attach", "Hand_L"),
@@ -380,8 +389,83 @@ WEAPON_KEYS = {
         ("vent_shader", "lights/weapon_flash"),
         ("vent_radius", "24"),
     ],
+    "weapon_shotgun": [
+        ("weapon_scriptobject", "weapon_shotgun"),
+        ("hudIcon", "guis/assets/hud/icons/shotgun"),
+        ("model_view", "weapon_shotgun_view"),
+        ("model_world", "weapon_shotgun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Shotgun"),
+        ("inv_desc", "Throws eight shots at once in a spread."),
+        ("lowAmmo", "2"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("def_ejectBrass", "debris_brass"),
+    ],
+    "weapon_machinegun": [
+        ("weapon_scriptobject", "weapon_machinegun"),
+        ("hudIcon", "guis/assets/hud/icons/machinegun"),
+        ("model_view", "weapon_machinegun_view"),
+        ("model_world", "weapon_machinegun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Machine Gun"),
+        ("inv_desc", "Fires its clip shot after shot."),
+        ("lowAmmo", "10"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("def_ejectBrass", "debris_brass"),
+    ],
+    "weapon_chaingun": [
+        ("weapon_scriptobject", "weapon_chaingun"),
+        ("hudIcon", "guis/assets/hud/icons/chaingun"),
+        ("model_view", "weapon_chaingun_view"),
+        ("model_world", "weapon_chaingun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Chaingun"),
+        ("inv_desc", "Fires from its belt without reloading."),
+        ("lowAmmo", "20"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("def_ejectBrass", "debris_brass"),
+    ],
+    "weapon_handgrenade": [
+        ("weapon_scriptobject", "weapon_handgrenade"),
+        ("hudIcon", "guis/assets/hud/icons/handgrenade"),
+        ("model_view", "weapon_handgrenade_view"),
+        ("model_world", "weapon_handgrenade_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Hand Grenade"),
+        ("inv_desc", "Thrown, it explodes after its fuse."),
+        ("lowAmmo", "1"),
+        ("def_projectile", "projectile_rocket"),
+    ],
+    "weapon_plasmagun": [
+        ("weapon_scriptobject", "weapon_plasmagun"),
+        ("hudIcon", "guis/assets/hud/icons/plasmagun"),
+        ("model_view", "weapon_plasmagun_view"),
+        ("model_world", "weapon_plasmagun_world"),
+        ("joint_attach", "Hand_L"),
+        ("display_name", "Plasma Gun"),
+        ("inv_desc", "Fires shots of plasma from its cells."),
+        ("lowAmmo", "10"),
+        ("def_projectile", "projectile_bullet_pistol"),
+        ("mtr_flashShader", "lights/weapon_flash"),
+        ("flashColor", "1 0.8 0.4"),
+        ("flashRadius", "120"),
+        ("weapon_light1", "vent"),
+        ("vent_joint", "ventLight"),
+        ("vent_shader", "lights/weapon_flash"),
+        ("vent_radius", "24"),
+    ],
     "weapon_flashlight": [
         ("weapon_scriptobject", "weapon_flashlight"),
+        ("hudIcon", "guis/assets/hud/icons/flashlight"),
         ("model_view", "weapon_flashlight_view"),
         ("model_world", "weapon_flashlight_world"),
         ("joint_attach", "Hand_L"),
@@ -408,6 +492,28 @@ def script_text():
     out = [SCRIPT_HEAD]
     for name, (fire, on, off) in SCRIPTS.items():
         out.append(SCRIPT_OBJECT % {"name": name, "fire": fire, "lightOn": on, "lightOff": off})
+    return "".join(out)
+
+
+# each weapon's icon, which the HUD shows when the weapon is given and while it is held: a tint of its own
+ICON_TINTS = {
+    "fists": (0.9, 0.6, 0.4),
+    "pistol": (0.3, 0.6, 0.9),
+    "shotgun": (0.4, 0.8, 0.4),
+    "machinegun": (0.8, 0.8, 0.3),
+    "chaingun": (0.9, 0.5, 0.2),
+    "handgrenade": (0.5, 0.7, 0.3),
+    "plasmagun": (0.4, 0.4, 1.0),
+    "rocketlauncher": (0.9, 0.3, 0.3),
+    "flashlight": (1.0, 1.0, 0.8),
+}
+
+
+def icon_materials():
+    out = []
+    for name, (r, g, b) in ICON_TINTS.items():
+        out.append("\nguis/assets/hud/icons/%s\n{\n\t{\n\t\tblend\tblend\n\t\tmap\t_white\n"
+                   "\t\tcolor\t%g, %g, %g, 1\n\t}\n}\n" % (name, r, g, b))
     return "".join(out)
 
 
@@ -442,7 +548,7 @@ particle weapons/muzzle_smoke {
 }
 """
 
-MATERIALS = """// The weapons' surfaces and lights: made by tools/make_weapon_data.py
+MATERIALS = """// The weapons' surfaces, lights and HUD icons: made by tools/make_weapon_data.py
 models/weapons/surface
 {
 	diffusemap	_white
@@ -763,7 +869,7 @@ def main(argv):
                              anim_text(joints, bits, frames, rate, turned))
     write_if_changed(os.path.join(base, "def", "weapons.def"), model_defs())
     write_if_changed(os.path.join(base, "particles", "weapons.prt"), PARTICLES)
-    write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS)
+    write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS + icon_materials())
     write_projectile_data(base)
     # the self-steering missiles and the beam projectile
     import make_special_projectile_data

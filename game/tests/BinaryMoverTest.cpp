@@ -1,9 +1,9 @@
 // Binary movers, doors and platforms on a running two-room map: team order and forwarded use, the team's
 // sounds and signals, wait, toggle and return, reversal timing, buddies, enable and disable; door travel
 // from bounds and keys, the shared trigger volume, locks and activation, the locked sound's rate, "syncLock",
-// crushers and reversers, portals and navigation areas; platform travel, trigger volumes and riders; saves
-// byte for byte and damaged records; snapshot states, with the mended faults (a state past the four from a
-// server, damaged counts, states and axes in a save).
+// crushers and reversers, portals and navigation areas; the shipped button and its screen; platform travel,
+// trigger volumes and riders; saves byte for byte and damaged records; snapshot states, with the mended faults
+// (a state past the four from a server, damaged counts, states and axes in a save).
 
 #include <gtest/gtest.h>
 
@@ -50,10 +50,21 @@ entityDef binary { "spawnclass" "kuMover_Binary" }
 entityDef activator { "spawnclass" "kuActivator" }
 )";
 
+// The shipped door map's text and what its button and the button's screen are, from the shipped definitions.
+std::string ShippedText(const char* path) {
+	const std::vector<uint8_t> bytes = kuReadHostFile(path);
+	return std::string(bytes.begin(), bytes.end());
+}
+std::string ShippedDef(const std::string& name) {
+	const std::string text = ShippedText("base/def/doors.def");
+	const size_t at = text.find("entityDef " + name + " {");
+	return at == std::string::npos ? "" : text.substr(at, text.find("\n}", at) + 2 - at) + "\n";
+}
+
 class DoorEnvironment : public Environment {
 public:
 	void SetUp() override {
-		WriteFile("def/doortest.def", doorDefs);
+		WriteFile("def/doortest.def", doorDefs + ShippedDef("func_button") + ShippedDef("button_screen"));
 		Environment::SetUp();
 	}
 };
@@ -352,6 +363,58 @@ TEST_F(BinaryMoverTest, MovestateFollowsTheTeamOnEveryMembersGuiTargets) {
 	EXPECT_EQ(guiB.states, (std::vector<std::string>{"3", "2", "2", "4", "1", "1"}));
 	gameLocal.FindEntity("screen_a")->GetRenderEntity()->guis[0] = nullptr;
 	gameLocal.FindEntity("screen_b")->GetRenderEntity()->guis[1] = nullptr;
+}
+
+TEST_F(BinaryMoverTest, TheShippedButtonShowsItsMoveStateOnTheScreenItNamesAsItsGuiTarget) {
+	// the shipped map's button and every entity its "guiTarget" keys name, as the map writes them
+	const std::string map = ShippedText("base/maps/game/doortest.map");
+	std::vector<std::string> blocks;
+	for (size_t at = map.find("\n{\n"); at != std::string::npos; at = map.find("\n{\n", at + 1)) {
+		blocks.push_back(map.substr(at + 1, map.find("\n}\n", at) + 2 - at));
+	}
+	auto value = [](const std::string& block, const std::string& key) {
+		const size_t at = block.find("\n\"" + key + "\" \"");
+		if (at == std::string::npos) {
+			return std::string();
+		}
+		const size_t from = at + key.size() + 5;
+		return block.substr(from, block.find('"', from) - from);
+	};
+	std::string button;
+	for (const std::string& b : blocks) {
+		if (value(b, "classname") == "func_button") {
+			button = b;
+		}
+	}
+	ASSERT_FALSE(button.empty()) << map;
+	const std::string screenName = value(button, "guiTarget");
+	ASSERT_FALSE(screenName.empty()) << "the shipped button names no GUI target\n" << button;
+	std::string screen;
+	for (const std::string& b : blocks) {
+		if (value(b, "name") == screenName) {
+			screen = b;
+		}
+	}
+	ASSERT_FALSE(screen.empty()) << "no entity " << screenName << " in the map";
+	EXPECT_NE(ShippedDef(value(screen, "classname")).find("\"gui\""), std::string::npos) << "a screen with a GUI";
+	EXPECT_NE(ShippedDef(value(screen, "classname")).find("\"solid\"\t\"1\""), std::string::npos)
+	    << "solid, so that a player's view finds it";
+
+	// pressed, the button sinks, holds for its wait and comes back by itself: its screen follows
+	Load(button + screen);
+	kuEntity* screenEnt = gameLocal.FindEntity(screenName.c_str());
+	ASSERT_NE(screenEnt, nullptr);
+	MoveStateGui gui;
+	kuUserInterface* const shipped = screenEnt->GetRenderEntity()->guis[0];
+	screenEnt->GetRenderEntity()->guis[0] = &gui;
+	Tick();
+	kuDoor* b = Find(value(button, "name").c_str());
+	ASSERT_NE(b, nullptr);
+	b->ProcessEvent(&EV_Activate, b);
+	ASSERT_NE(RunUntil(b, MOVER_POS2), -1);
+	ASSERT_NE(RunUntil(b, MOVER_POS1), -1);
+	EXPECT_EQ(gui.states, (std::vector<std::string>{"3", "2", "1"}));
+	screenEnt->GetRenderEntity()->guis[0] = shipped;
 }
 
 TEST_F(BinaryMoverTest, ArrivalsActivateTheTargetsAndTheOpenedClosedAndBlockedKeys) {

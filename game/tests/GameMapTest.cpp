@@ -849,6 +849,9 @@ TEST_F(GameMapTest, EachKeyReachesItsManagerWithItsName) {
 	    {"gui_parm1", "text", {}},
 	    {"GUI_NONINTERACTIVE", "1", {}},
 	    {"gui_inventory", "x", {}},
+	    // the entities a mover shows its state on
+	    {"guiTarget", "screen", {}},
+	    {"GUITARGET2", "screen_two", {}},
 	    {"texture", "lights/round", {"find " + mtr + " lights/round"}},
 	    {"mtr_glow", "glow", {"find " + mtr + " glow"}},
 	    {"inv_icon", "icons/key", {"find " + mtr + " icons/key"}},

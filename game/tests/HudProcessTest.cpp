@@ -1,6 +1,7 @@
 // The engine program as a new user runs it on the shipped box map: the HUD is
 // over the view from the start, a hurt player sees the damage border ring the
-// screen in red, and a save loaded back brings the HUD back as it was.
+// screen in red, and a save loaded back brings the HUD back as it was; a
+// weapon given at the console raises the new-weapon notice.
 // The game runs on its own thread (com_smp 1), drawing the HUD there while the
 // main thread takes the events. The console's damage command scales the shipped crush damage (5) by its count.
 
@@ -41,6 +42,45 @@ int RedAlongTheTop(const std::string& path) {
 		}
 	}
 	return red;
+}
+
+// Pixels of the screenshot where green stands out over red and blue by at least 30, as the new-weapon notice's panel
+// does; -1 when it cannot be read.
+int Greenish(const std::string& path) {
+	const std::string tga = kuReadWholeFile(path);
+	if (tga.size() <= 18 || static_cast<unsigned char>(tga[16]) != 24) {
+		return -1;
+	}
+	const int width = static_cast<unsigned char>(tga[12]) | static_cast<unsigned char>(tga[13]) << 8;
+	const int height = static_cast<unsigned char>(tga[14]) | static_cast<unsigned char>(tga[15]) << 8;
+	if (tga.size() < 18 + static_cast<size_t>(width) * height * 3) {
+		return -1;
+	}
+	int green = 0;
+	for (int i = 0; i < width * height; i++) {
+		const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + i * 3;
+		green += p[1] > p[2] + 30 && p[1] > p[0] + 30;
+	}
+	return green;
+}
+
+TEST_F(HudProcessTest, AGivenWeaponRaisesTheNewWeaponNotice) {
+	// the movie's timeline held still, so that the notice stays at the frame the give plays it from however slow
+	// the frames are; the view weapon is not drawn, so that only the HUD changes
+	const kuProgramRun run = kuRunProgram(
+	    dir, KU_ENGINE_EXE,
+	    kuEngineArgs({"+set",           "swf_timescale", "0",  "+set",        "ui_showGun", "0",     "+map",
+	                  "game/testbox",   "+wait",         "60", "+screenshot", "before.tga", "+give", "weapon",
+	                  "weapon_shotgun", "+wait",         "10", "+screenshot", "notice.tga", "+quit"}));
+	ASSERT_EQ(run.status, 0) << run.err;
+	EXPECT_EQ(run.out.find("Missing hudIcon"), std::string::npos) << run.out;
+	const std::string shots = dir + "/data/vork3/base/";
+	const int before = Greenish(shots + "before.tga");
+	const int notice = Greenish(shots + "notice.tga");
+	ASSERT_GE(before, 0) << run.out;
+	ASSERT_GE(notice, 0) << run.out;
+	// the panel is 200 x 60 of the movie's 1280 x 720: thousands of pixels of a 640 x 480 screenshot
+	EXPECT_GT(notice, before + 800) << before << " " << notice;
 }
 
 TEST_F(HudProcessTest, DamageRingsTheViewInRedAndALoadedSaveBringsTheHudBack) {

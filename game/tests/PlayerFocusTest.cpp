@@ -1,7 +1,8 @@
 // What the player looks at: an in-world GUI within reach takes the focus with
 // its enter and exit sounds, its state filled once, the cursor parked and
-// placed, the mouse routed and its commands run; "addhealth" moves health from
-// the station to the player; the focus holds for its time; pickup rows and
+// placed, the mouse routed and its commands run; the shipped health station
+// is solid, which the focus needs; "addhealth" moves health from the station
+// to the player; the focus holds for its time; pickup rows and
 // tips on the HUD; cinematics and private cameras hide the player; a vehicle
 // within reach is the focus unless attack is held.
 
@@ -23,7 +24,17 @@
 
 namespace {
 
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuHurt::Environment);
+// The hurt player's game with the shipped things a player looks at.
+class FocusEnvironment : public kuHurt::Environment {
+public:
+	void SetUp() override {
+		const std::vector<uint8_t> shipped = kuReadHostFile("base/def/view.def");
+		ASSERT_FALSE(shipped.empty());
+		kuBoxGame::WriteFile("def/view.def", std::string(shipped.begin(), shipped.end()));
+		kuHurt::Environment::SetUp();
+	}
+};
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new FocusEnvironment);
 
 // An interactive GUI that keeps its state and records the events and activations it gets.
 class FocusGui : public kuUserInterface {
@@ -239,6 +250,26 @@ TEST_F(PlayerFocusTest, GuisOutOfReachHiddenOrCarriedNeverTakeTheFocus) {
 		Focus(t);
 		EXPECT_EQ(P()->focusGUIent == station, c.focus) << c.what;
 	}
+	station->Show();
+}
+
+TEST_F(PlayerFocusTest, TheShippedHealthStationIsSolidSoThatItsGuiTakesTheFocus) {
+	// the focus only collects clip models with contents: the shipped station has them while shown
+	kuEntity* shipped = nullptr;
+	kuDict args;
+	args.Set("classname", "station_health");
+	args.Set("origin", (P()->GetEyePosition() + kuVec3(40, 0, 40)).ToString());
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &shipped));
+	EXPECT_EQ(shipped->GetPhysics()->GetContents(), CONTENTS_SOLID);
+	station->Hide();
+	shipped->GetPhysics()->SetOrigin(P()->GetEyePosition() + kuVec3(40, 0, 0));
+	kuUserInterface* const shippedGui = shipped->GetRenderEntity()->guis[0];
+	shipped->GetRenderEntity()->guis[0] = &gui;
+	Focus(35000);
+	EXPECT_EQ(P()->focusGUIent, shipped);
+	EXPECT_STREQ(gui.state.GetString("gui_parm1", "(missing)"), "50");
+	P()->ClearFocus();
+	shipped->GetRenderEntity()->guis[0] = shippedGui;
 	station->Show();
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -641,6 +643,98 @@ TEST_F(PlayerWeaponTest, TheLightNeedsAQuarterOfTheBatteryAndFlickersWhenLow) {
 }
 
 // ---- presentation
+
+// ---- the shipped weapons
+
+// The names of the blocks "entityDef weapon_..." of a definition file's text.
+std::vector<std::string> WeaponDefNames(const std::string& text) {
+	std::vector<std::string> names;
+	for (size_t at = text.find("entityDef weapon_"); at != std::string::npos;
+	     at = text.find("entityDef weapon_", at + 1)) {
+		const size_t from = at + strlen("entityDef ");
+		names.push_back(text.substr(from, text.find_first_of(" \t\n{", from) - from));
+	}
+	return names;
+}
+
+TEST_F(PlayerWeaponTest, EveryShippedWeaponNamesAScriptObjectThatExists) {
+	// every definition in the shipped folder, the grabber's too, against every shipped script
+	std::string scripts;
+	for (const auto& f : std::filesystem::directory_iterator("base/script")) {
+		scripts += kuWeaponGame::ReadHost(f.path().string());
+	}
+	int named = 0;
+	for (const auto& f : std::filesystem::directory_iterator("base/def")) {
+		const std::string text = kuWeaponGame::ReadHost(f.path().string());
+		const std::string key = "\"weapon_scriptobject\"";
+		for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+			const size_t open = text.find('"', at + key.size());
+			const std::string object = text.substr(open + 1, text.find('"', open + 1) - open - 1);
+			EXPECT_NE(scripts.find("object " + object + " {"), std::string::npos) << f.path() << ": " << object;
+			named++;
+		}
+		for (const std::string& name : WeaponDefNames(text)) {
+			const std::string block = kuWeaponGame::DefsOf(text, name + " ");
+			if (block.find("\"kuWeapon\"") != std::string::npos) {
+				EXPECT_NE(block.find(key), std::string::npos) << name << " names no script object";
+			}
+		}
+	}
+	EXPECT_GT(named, 0);
+}
+
+TEST_F(PlayerWeaponTest, EveryShippedWeaponLoadsAndIsGivenRaisedAndFired) {
+	const std::string defs = kuWeaponGame::ReadHost("base/def/game.def");
+	const std::string shippedPlayer = kuWeaponGame::DefsOf(defs, "player_vorkmarine ");
+	ASSERT_FALSE(shippedPlayer.empty());
+	const std::vector<std::string> names = WeaponDefNames(defs);
+	ASSERT_GE(names.size(), 10u);
+
+	// each loads onto the player's weapon entity, its script object's constructor run there; each has the icon
+	// that the HUD's new-weapon notice shows, which warns and shows nothing without one
+	for (const std::string& name : names) {
+		EXPECT_EQ(Error([&] { W()->GetWeaponDef(name.c_str(), -1); }), "<no error>") << name;
+		EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), name.c_str());
+		const char* icon = W()->GetDeclEntityDef()->dict.GetString("hudIcon");
+		EXPECT_NE(icon[0], '\0') << name;
+		EXPECT_NE(declManager->FindMaterial(icon, false), nullptr) << name << " " << icon;
+	}
+
+	// each the shipped player holds in a slot it can select is given, comes up ready and fires
+	int given = 0;
+	for (const std::string& name : names) {
+		int slot = -1;
+		for (int i = 0; i < kuInventory::MAX_WEAPONS && slot < 0; i++) {
+			if (shippedPlayer.find(va("\"def_weapon%d\"\t\"%s\"", i, name.c_str())) != std::string::npos) {
+				slot = i;
+			}
+		}
+		if (slot < 0 || name == "weapon_flashlight") {
+			continue;  // the flashlight is toggled beside the weapon, never raised as one
+		}
+		SCOPED_TRACE(name);
+		P()->spawnArgs.Set(va("def_weapon%d", slot), name.c_str());
+		Carry(0, 0, 0, 0);
+		const kuDeclEntityDef* def = gameLocal.FindEntityDef(name.c_str(), false);
+		ASSERT_NE(def, nullptr);
+		const int ammo = kuWeapon::GetAmmoNumForName(def->dict.GetString("ammoType"));
+		if (ammo > 0) {
+			P()->inventory.ammo[ammo] = 50;
+		}
+		EXPECT_TRUE(P()->Give("weapon", name.c_str(), GIVE_FEEDBACK | GIVE_UPDATE_STATE));
+		EXPECT_NE(P()->inventory.weaponMask & (1 << slot), 0);
+		ASSERT_EQ(Error([&] { RaiseSlot(slot); }), "<no error>");
+		ASSERT_FALSE(HasFailure());
+		EXPECT_STREQ(W()->GetDeclEntityDef()->GetName(), name.c_str());
+		cmd.buttons = BUTTON_ATTACK;
+		ASSERT_EQ(Error([&] { Run(); }), "<no error>");
+		EXPECT_STREQ(W()->GetState(), "Fire");
+		cmd.buttons = 0;
+		ASSERT_EQ(Error([&] { Run(30); }), "<no error>");
+		given++;
+	}
+	EXPECT_EQ(given, 8) << "fists, pistol, shotgun, machine gun, chaingun, grenade, plasma gun, rocket launcher";
+}
 
 class WeaponPresentTest : public PlayerWeaponTest {
 protected:
