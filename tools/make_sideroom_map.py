@@ -73,7 +73,8 @@ def brushes():
             mins, maxs = [0, 0, bottom], [0, 0, CEILING]
             mins[axis], maxs[axis] = coord - WALL_HALF, coord + WALL_HALF
             mins[other], maxs[other] = a, b
-            out.append(make_game_data.brush(mins, maxs))
+            # an opaque material: the sight of monsters stops at these walls
+            out.append(make_game_data.brush(mins, maxs, WALL_MATERIAL))
     return out
 
 
