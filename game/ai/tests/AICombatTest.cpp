@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -1224,6 +1225,54 @@ TEST_F(SideRoomTest, CoverIsTheRoomBehindTheWallReachedRoundThroughTheSideRoom) 
 	kuFightMonster* m2 = Monster("exposed", {{"origin", "300 -40 -96"}});
 	EXPECT_FALSE(m2->MoveToCover(foe, kuVec3(400, 0, -96)));
 	EXPECT_EQ(m2->move.moveStatus, MOVE_STATUS_DEST_UNREACHABLE);
+}
+
+// Every walk of every shipped navigation file starts and ends on its areas' floors, where a walking path arrives,
+// and names the edge of its area's floor it crosses, lying where the two areas meet: the obstacle avoidance takes
+// every other floor edge for a wall.
+TEST_F(SideRoomTest, ShippedWalksEndOnTheFloorAndCrossTheFloorEdgeWhereTheirAreasMeet) {
+	int files = 0, walks = 0;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator("base/maps")) {
+		if (entry.path().extension() != ".aas48") {
+			continue;
+		}
+		std::ifstream in(entry.path());
+		const std::string nav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		kuProbe::WriteFile("maps/shipped.aas48", nav);
+		kuAASFileLocal f;
+		const unsigned int crc = static_cast<unsigned int>(std::stoul(nav.substr(nav.find("\n\n") + 2)));
+		ASSERT_TRUE(f.Load("maps/shipped.aas48", crc)) << entry.path();
+		files++;
+		for (int i = 1; i < f.areas.Num(); i++) {
+			for (const kuReachability* r = f.areas[i].reach; r != nullptr; r = r->next) {
+				if (r->travelType != TRAVEL_WALK) {
+					continue;
+				}
+				walks++;
+				const kuBounds& from = f.areas[i].bounds;
+				const kuBounds& to = f.areas[r->toAreaNum].bounds;
+				EXPECT_FLOAT_EQ(r->start.z, from[0].z) << entry.path() << " area " << i;
+				EXPECT_FLOAT_EQ(r->end.z, to[0].z) << entry.path() << " area " << i;
+				ASSERT_GT(r->edgeNum, 0) << entry.path() << " area " << i;
+				// on the side of its own floor that touches the other area
+				const kuVec3& a = f.vertices[f.edges[r->edgeNum].vertexNum[0]];
+				const kuVec3& b = f.vertices[f.edges[r->edgeNum].vertexNum[1]];
+				bool onTheMeeting = false;
+				for (int axis = 0; axis < 2; axis++) {
+					for (const float c : {from[0][axis], from[1][axis]}) {
+						const bool touches =
+						    (c == from[1][axis] && c == to[0][axis]) || (c == from[0][axis] && c == to[1][axis]);
+						onTheMeeting |= touches && a[axis] == c && b[axis] == c;
+					}
+				}
+				EXPECT_TRUE(onTheMeeting && a.z == from[0].z && b.z == from[0].z)
+				    << entry.path() << " area " << i << " to " << r->toAreaNum << ": " << a.ToString() << " "
+				    << b.ToString();
+			}
+		}
+	}
+	EXPECT_GT(files, 10);
+	EXPECT_GT(walks, 10);
 }
 
 }  // namespace
