@@ -112,13 +112,31 @@ class World:
             c[v] = b[1 if k >= 2 else 0][v]
             corners.append(tuple(c))
         first = len(self.edge_index)
+        edges = []
         for k in range(4):
             self.edges.append((self.vertex(corners[k]), self.vertex(corners[(k + 1) % 4])))
             self.edge_index.append(len(self.edges) - 1)
+            edges.append((len(self.edges) - 1, corners[k], corners[(k + 1) % 4]))
         flags = FACE_FLOOR if axis == 2 and side == 0 else 0
         self.faces.append((self.plane(axis, b[side][axis]), flags, area, 0, first, 4))
         n = len(self.faces) - 1
         self.face_index.append(n if side == 0 else -n)
+        return edges
+
+    def crossed_edge(self, i, j, floor_edges):
+        """The edge of box i's floor that a walk into box j crosses, where the two meet: the obstacle avoidance
+        takes every other floor edge for a wall."""
+        a, b = self.boxes[i], self.boxes[j]
+        for axis in (0, 1):
+            o = axis ^ 1
+            if not (a[0][o] < b[1][o] and b[0][o] < a[1][o]):
+                continue
+            for coord in [v for v in (a[1][axis], a[0][axis]) if v in (b[0][axis], b[1][axis]) and
+                          (v == a[1][axis]) == (v == b[0][axis])]:
+                for number, c0, c1 in floor_edges:
+                    if c0[axis] == coord and c1[axis] == coord:
+                        return number
+        return 0
 
     def reach(self, i, j):
         a, b = self.boxes[i], self.boxes[j]
@@ -173,11 +191,14 @@ class World:
             first = len(self.face_index)
             for axis in range(3):
                 for side in range(2):
-                    self.face(i + 1, axis, side, mins, maxs)
+                    edges = self.face(i + 1, axis, side, mins, maxs)
+                    if axis == 2 and side == 0:
+                        floor_edges = edges
             contents = CONTENTS_CLUSTERPORTAL if i in self.doors else 0
             cluster = -portal_of[i] if i in self.doors else cluster_of[i]
             number = clusters[cluster].index(i) if cluster > 0 else 0
-            reach = [(self.reach(i, j), j) for j in range(len(self.boxes)) if j != i and self.reach(i, j)]
+            reach = [(self.reach(i, j), j, self.crossed_edge(i, j, floor_edges)) for j in range(len(self.boxes))
+                     if j != i and self.reach(i, j)]
             areas.append((flags, contents, first, 6, cluster, number, reach))
         root = self.tree(list(range(len(self.boxes))), [[-BIG] * 3, [BIG] * 3]) if self.boxes else 0
         if root not in (0, 1):
@@ -208,12 +229,13 @@ class World:
             c = [(a + b) / 2 for a, b in zip(self.boxes[i][0], self.boxes[i][1])]
             if self.on_floor:
                 c[2] = self.boxes[i][0][2]
-            for travel, j in reach:
+            for travel, j, edge in reach:
                 d = [(a + b) / 2 for a, b in zip(self.boxes[j][0], self.boxes[j][1])]
                 if self.on_floor:
                     d[2] = self.boxes[j][0][2]
-                out.append('\t\t%d %d (%s) (%s) 0 %d\n' % (travel, j + 1, ' '.join(num(x) for x in c),
-                                                         ' '.join(num(x) for x in d), 10 if travel == TRAVEL_WALK else 40))
+                out.append('\t\t%d %d (%s) (%s) %d %d\n' % (travel, j + 1, ' '.join(num(x) for x in c),
+                                                          ' '.join(num(x) for x in d), edge,
+                                                          10 if travel == TRAVEL_WALK else 40))
             if special and i == 0:
                 out.append('\t\t%d 1 (0 0 0) (0 0 0) 0 1\n\t\t{\n\t\t\t"script" "teleport"\n\t\t}\n' % TRAVEL_SPECIAL)
             out.append('\t}\n')
@@ -279,8 +301,9 @@ NAV_MAP = """Version 2
 """
 
 
-def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF, on_floor=False):
-    """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas."""
+def nav_world(rooms=NAV_ROOMS, w=NAV_WIDTH, h=NAV_HALF, on_floor=True):
+    """The rooms of make_world.py's row as areas on their floor, the walls between them as door areas; the walks
+    between them end on the floor unless on_floor is false."""
     d = NAV_DOOR
     boxes, doors = [], []
     for i in range(rooms):
@@ -335,12 +358,9 @@ def write_map(base):
     for name, rooms, width, half in (('navtest', NAV_ROOMS, NAV_WIDTH, NAV_HALF), ('testbox', 2, 256, 128),
                                      ('mp/testdm', 1, 512, 128), ('rooms', 4, 256, 96)):
         crc = geometry_crc(open(os.path.join(folder, name + '.map')).read())
-        # the fights on testbox walk from room to room
-        floor = name == 'testbox'
-        write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half, floor).text(crc=crc))
+        write_if_changed(os.path.join(folder, name + '.aas48'), nav_world(rooms, width, half).text(crc=crc))
         write_if_changed(os.path.join(folder, name + '.aas96'),
-                         nav_world(rooms, width, half, floor).text(crc=crc, extension='aas96',
-                                                                   bbox='(-24 -24 0)-(24 24 82)'))
+                         nav_world(rooms, width, half).text(crc=crc, extension='aas96', bbox='(-24 -24 0)-(24 24 82)'))
 
 
 def main():

@@ -575,7 +575,7 @@ def fmt(v):
     return "0" if text == "-0" else text
 
 
-def brush(mins, maxs):
+def brush(mins, maxs, material=MATERIAL):
     """An axis-aligned box as six outward planes (normal, distance) with the default texture matrix."""
     lines = [" {", "  brushDef3", "  {"]
     for axis in range(3):
@@ -584,7 +584,7 @@ def brush(mins, maxs):
             n[axis] = sign
             d = -sign * value
             lines.append('   ( %s %s %s %s ) ( ( 0.0078125 0 0 ) ( 0 0.0078125 0 ) ) "%s" 0 0 0' %
-                         (fmt(n[0]), fmt(n[1]), fmt(n[2]), fmt(d), MATERIAL))
+                         (fmt(n[0]), fmt(n[1]), fmt(n[2]), fmt(d), material))
     lines += ["  }", " }"]
     return lines
 

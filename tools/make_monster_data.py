@@ -153,6 +153,13 @@ entityDef monster_test_duelist {
 	"def_projectile"	"projectile_test_hitting"
 }
 
+// walks from the side-room map's lair to the player and then hides from it
+entityDef monster_test_walker {
+	"inherit"			"monster_test_fighter"
+	"scriptobject"		"monster_test_walker"
+	"neverDormant"		"1"
+}
+
 // hit within its bounds, its eyes where they end for its enemy to aim at: the test body's mesh is thin and its
 // idle pose holds the eyes higher
 entityDef monster_test_duelist_red {
@@ -535,6 +542,85 @@ void monster_test_duelist_red::state_idle() {
 			sys.println("duel: " + getName() + " is hit, health " + health);
 		}
 		lastHealth = health;
+		sys.waitFrame();
+	}
+}
+// On the side-room map: asked to walk to the player while the lair's door is locked, it is refused; once the cvar
+// "walk_go" says "hide" it hides from the player, and once it says "walk" it walks to the player. It prints where
+// each move ends and how.
+scriptEvent entity getEntity(string name);
+scriptEvent void moveToEntity(entity ent);
+scriptEvent void moveToCover();
+
+object monster_test_walker : monster_test {
+	entity	player;
+	void	state_idle();
+	void	legs_idle();
+	void	legs_walk();
+	void	walk(string what, entity near, float reach);
+	void	holdUntil(string step);
+};
+
+void monster_test_walker::legs_idle() {
+	idleAnim(2, "idle");
+}
+
+void monster_test_walker::legs_walk() {
+	playCycle(2, "walk");
+}
+
+void monster_test_walker::holdUntil(string step) {
+	sys.println("walk: " + getName() + " waits for " + step);
+	while (sys.getcvar("walk_go") != step) {
+		sys.waitFrame();
+	}
+}
+
+// walks until the move ends, stays blocked or comes within reach of the entity it was given, for thirty seconds at
+// most
+void monster_test_walker::walk(string what, entity near, float reach) {
+	float until;
+	vector at;
+
+	animState(2, "legs_walk", 4);
+	until = sys.getTime() + 30;
+	while (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && !AI_BLOCKED && sys.getTime() < until) {
+		if (near != $null_entity) {
+			if (sys.vecLength(near.getOrigin() - getOrigin()) < reach) {
+				break;
+			}
+		}
+		sys.waitFrame();
+	}
+	animState(2, "legs_idle", 4);
+	at = getOrigin();
+	sys.println("walk: " + getName() + " " + what + " ends at " + at_x + " " + at_y + ", status " + moveStatus() +
+	            ", sees " + player.getName() + " " + canSee(player));
+}
+
+void monster_test_walker::state_idle() {
+	string unreachable;
+
+	animState(2, "legs_idle", 0);
+	player = sys.getEntity("player1");
+	moveToEntity(player);
+	sys.waitFrame();
+	unreachable = "0";
+	if (AI_DEST_UNREACHABLE) {
+		unreachable = "1";
+	}
+	sys.println("walk: " + getName() + " to " + player.getName() + " through the locked door: status " +
+	            moveStatus() + ", unreachable " + unreachable);
+	holdUntil("hide");
+	setEnemy(player);
+	moveToCover();
+	walk("hide from " + player.getName(), $null_entity, 0);
+	stopMove();
+	holdUntil("walk");
+	moveToEntity(player);
+	walk("walk to " + player.getName(), player, 96);
+	stopMove();
+	while (1) {
 		sys.waitFrame();
 	}
 }

@@ -1146,6 +1146,8 @@ def main():
     put("guis/assets/loadscreens/doortest.tga", load_screen("Door Test", (56, 44, 64)))
     # the elevator test map's (tools/make_elevator_map.py)
     put("guis/assets/loadscreens/elevatortest.tga", load_screen("Elevator Test", (40, 56, 64)))
+    # the side-room test map's (tools/make_sideroom_map.py)
+    put("guis/assets/loadscreens/sideroom.tga", load_screen("Side Room", (60, 44, 52)))
     # the trigger test map's (tools/make_trigger_map.py)
     put("guis/assets/loadscreens/triggertest.tga", load_screen("Trigger Test", (64, 48, 40)))
     # the world-entity test map's (tools/make_world_map.py)

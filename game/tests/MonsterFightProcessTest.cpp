@@ -19,114 +19,17 @@
 #include <string>
 #include <vector>
 
-#include "game/tests/support/MapProcess.h"
+#include "game/tests/support/ConsoleMapProcess.h"
 
 namespace {
 
-// a bound only a broken build reaches: a sanitized engine on a loaded machine is slow
-const int BOUND_MS = 240 * 1000;
-const int POLL_MS = 50;
-
-class MonsterFightProcessTest : public kuMapProcessTest {
+class MonsterFightProcessTest : public kuConsoleMapProcessTest {
 protected:
-	void TearDown() override {
-		if (pid > 0) {
-			kill(pid, SIGKILL);
-			kuWaitProgram(pid);
-			pid = -1;
-		}
-		if (commands >= 0) {
-			close(commands);
-		}
-		kuMapProcessTest::TearDown();
-	}
-
-	// The engine on the box map, its console fed through a FIFO on its standard input and its sound going to a
-	// wave file; returns once the map's script has started.
 	void Start(const std::string& settings) {
-		const std::string fifo = dir + "/commands";
-		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-		// held open for writing first, so the engine's open of its standard input does not wait
-		commands = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
-		ASSERT_GE(commands, 0);
-		const std::string conf = dir + "/fight.conf";
-		std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << dir << "/fight.wav\n";
-		const std::string line =
-		    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 "
-		    "+set com_fixedTic 1 +set com_smp 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
-		    "+set g_debugDamage 1 +set r_skipRender 1 " +
-		    (settings.empty() ? "" : settings + " ") + "+devmap game/testbox";
-		pid = kuStartProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), fifo, {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
-		ASSERT_GT(pid, 0);
-		ASSERT_NE(WaitFor("testbox: the script starts at"), std::string::npos) << Out();
+		kuConsoleMapProcessTest::Start("game/testbox",
+		                               "+set g_debugDamage 1" + (settings.empty() ? "" : " " + settings),
+		                               "testbox: the script starts at");
 	}
-
-	void Command(const std::string& line) {
-		const std::string text = line + "\n";
-		ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-	}
-
-	std::string Out() const { return kuReadWholeFile(dir + "/engine.out"); }
-
-	// Where text ends in the output at or after from, once it is there; npos when the engine ends or the bound
-	// passes first.
-	size_t WaitFor(const std::string& text, size_t from = 0) {
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
-			const std::string out = Out();
-			const size_t at = out.find(text, from);
-			if (at != std::string::npos) {
-				return at + text.size();
-			}
-			if (waitpid(pid, &ended, WNOHANG) == pid) {
-				pid = -1;
-				return std::string::npos;
-			}
-			usleep(POLL_MS * 1000);
-		}
-		return std::string::npos;
-	}
-
-	// The number printed right after text (waited for from from); NaN when it never shows.
-	float NumberAfter(const std::string& text, size_t& from) {
-		const size_t at = WaitFor(text, from);
-		if (at == std::string::npos) {
-			return NAN;
-		}
-		from = at;
-		return strtof(Out().c_str() + at, nullptr);
-	}
-
-	// A screenshot of the window now, the world drawn for it alone; empty when none is whole within the bound.
-	std::string Shot(const std::string& name) {
-		Command("set r_skipRender 0\nwait 1\nscreenshot " + name + "\nset r_skipRender 1");
-		const std::string path = SaveBase() + "/" + name;
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
-			const std::string tga = kuReadWholeFile(path);
-			if (tga.size() == 18u + 640 * 480 * 3) {
-				return tga;
-			}
-			usleep(POLL_MS * 1000);
-		}
-		return "";
-	}
-
-	// Quits the engine; its exit code, and a failure for each error or warning it printed.
-	int Quit() {
-		Command("quit");
-		const int status = pid > 0 ? kuWaitProgram(pid) : (WIFEXITED(ended) ? WEXITSTATUS(ended) : -1);
-		pid = -1;
-		const std::string out = Out();
-		EXPECT_EQ(out.find("Error"), std::string::npos) << out;
-		for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
-			const size_t begin = out.rfind('\n', at) + 1;
-			ADD_FAILURE() << out.substr(begin, out.find('\n', at) - begin);
-		}
-		return status;
-	}
-
-	int commands = -1;
-	pid_t pid = -1;
-	int ended = 0;
 };
 
 // Pixels that differ over the whole of two screenshots.

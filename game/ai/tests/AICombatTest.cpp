@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -1119,6 +1122,157 @@ TEST_F(SearchTest, TheFirstVisiblePointOfARouteIsWhereTheMonsterCanSee) {
 	const kuVec3 p = m->FirstVisiblePointOnPath(hidden, kuVec3(100, 128, 1), TRAVEL_WALK | TRAVEL_AIR);
 	EXPECT_NE(p, hidden);
 	EXPECT_TRUE(m->PointVisible(p)) << p.ToString();
+}
+
+// ---- cover on the shipped side-room map (tools/make_sideroom_map.py): its rooms and doorways as the render
+// world's areas and portals, its navigation file as shipped
+
+class SideRoomTest : public CombatTest {
+protected:
+	kuAASLocal* aas = nullptr;
+	void SetUp() override {
+		CombatTest::SetUp();
+		room.rooms.clear();
+		room.areaPortals.clear();
+		room.portalSky.clear();
+		std::istringstream layout(kuPythonTool::Shell("python3 tools/make_sideroom_map.py --layout"));
+		std::string kind;
+		while (layout >> kind) {
+			if (kind == "room") {
+				kuVec3 lo, hi;
+				layout >> lo.x >> lo.y >> lo.z >> hi.x >> hi.y >> hi.z;
+				room.AddRoom(lo, hi);
+			} else {
+				int a, b, axis;
+				float coord;
+				kuVec3 lo, hi;
+				layout >> a >> b >> axis >> coord >> lo.x >> lo.y >> lo.z >> hi.x >> hi.y >> hi.z;
+				room.AddDoor(a, b, axis, coord, lo, hi);
+			}
+		}
+		ASSERT_EQ(room.rooms.size(), 4u);
+		ASSERT_EQ(room.doors.size(), 3u);
+		room.groups = {0, 0, 0, 0};
+		gameLocal.pvs.Shutdown();
+		gameLocal.pvs.Init();
+
+		std::ifstream in("base/maps/game/sideroom.aas48");
+		const std::string nav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		ASSERT_FALSE(nav.empty());
+		// the checksum the shipped file carries for its map
+		const unsigned int crc = static_cast<unsigned int>(std::stoul(nav.substr(nav.find("\n\n") + 2)));
+		kuProbe::WriteFile("maps/sideroom.aas48", nav);
+		aas = static_cast<kuAASLocal*>(kuAAS::Alloc());
+		ASSERT_TRUE(aas->Init("maps/sideroom.aas48", crc));
+		gameLocal.aasNames.Append("aas48");
+		gameLocal.aasList.Append(aas);
+	}
+	void TearDown() override {
+		gameLocal.aasNames.Clear();
+		gameLocal.aasList.Clear();
+		CombatTest::TearDown();
+		delete aas;
+	}
+	// The rooms (render areas) of the navigation areas the callback accepts, doorways counted in each room
+	// they reach into.
+	std::set<int> Accepted(kuAASCallback& cb) {
+		std::set<int> rooms;
+		for (int i = 1; i < aas->File()->areas.Num(); i++) {
+			if (cb.TestArea(aas, i)) {
+				int areas[4];
+				const int n = room.BoundsInAreas(aas->File()->areas[i].bounds, areas, 4);
+				rooms.insert(areas, areas + n);
+			}
+		}
+		return rooms;
+	}
+};
+
+TEST_F(SideRoomTest, CoverIsTheRoomBehindTheWallReachedRoundThroughTheSideRoom) {
+	// 0 the hall, 1 the lair, 2 the side room off it, 3 the hiding room behind the hall's wall
+	const struct {
+		kuVec3 from;
+		std::set<int> hidden;
+	} cases[] = {
+	    {kuVec3(64, 0, -96), {3}},     // the hiding room only: a line to it would cross the middle wall twice
+	    {kuVec3(128, 240, -96), {0}},  // and from there the hall
+	    {kuVec3(400, 0, -96), {}},     // the lair sees every room: no cover
+	    {kuVec3(400, 240, -96), {}},   // the side room too
+	};
+	for (const auto& c : cases) {
+		kuAASFindCover cover(c.from);
+		EXPECT_EQ(Accepted(cover), c.hidden) << c.from.ToString();
+	}
+
+	// the monster in the lair hides from the player in the hall: it heads for the hiding room, its route
+	// leaving the lair by the side room's doorway rather than the hall's
+	kuFightMonster* m = Monster("hider", {{"origin", "400 0 -96"}});
+	kuLadderActor* foe = Target("seeker", kuVec3(64, 0, -96));
+	ASSERT_TRUE(m->MoveToCover(foe, kuVec3(64, 0, -96)));
+	EXPECT_EQ(m->move.moveCommand, MOVE_TO_COVER);
+	EXPECT_EQ(room.PointInArea(m->move.moveDest + kuVec3(0, 0, 1)), 3) << m->move.moveDest.ToString();
+	EXPECT_NEAR(m->move.moveDest.z, -96.0f, 1.0f) << "on the floor";
+	const int from = aas->PointAreaNum(kuVec3(400, 0, -90));
+	int time = 0;
+	const kuReachability* reach = nullptr;
+	ASSERT_TRUE(
+	    aas->RouteToGoalArea(from, kuVec3(400, 0, -90), m->move.toAreaNum, TRAVEL_WALK | TRAVEL_AIR, time, &reach));
+	ASSERT_NE(reach, nullptr);
+	EXPECT_EQ(room.PointInArea(aas->AreaCenter(reach->toAreaNum) + kuVec3(0, 0, 1)), 1) << "a doorway of the lair";
+	EXPECT_GT(aas->AreaCenter(reach->toAreaNum).y, 0.0f) << "toward the side room";
+
+	// from inside the lair there is nowhere to hide from someone standing in it
+	kuFightMonster* m2 = Monster("exposed", {{"origin", "300 -40 -96"}});
+	EXPECT_FALSE(m2->MoveToCover(foe, kuVec3(400, 0, -96)));
+	EXPECT_EQ(m2->move.moveStatus, MOVE_STATUS_DEST_UNREACHABLE);
+}
+
+// Every walk of every shipped navigation file starts and ends on its areas' floors, where a walking path arrives,
+// and names the edge of its area's floor it crosses, lying where the two areas meet: the obstacle avoidance takes
+// every other floor edge for a wall.
+TEST_F(SideRoomTest, ShippedWalksEndOnTheFloorAndCrossTheFloorEdgeWhereTheirAreasMeet) {
+	int files = 0, walks = 0;
+	for (const auto& entry : std::filesystem::recursive_directory_iterator("base/maps")) {
+		if (entry.path().extension() != ".aas48") {
+			continue;
+		}
+		std::ifstream in(entry.path());
+		const std::string nav((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+		kuProbe::WriteFile("maps/shipped.aas48", nav);
+		kuAASFileLocal f;
+		const unsigned int crc = static_cast<unsigned int>(std::stoul(nav.substr(nav.find("\n\n") + 2)));
+		ASSERT_TRUE(f.Load("maps/shipped.aas48", crc)) << entry.path();
+		files++;
+		for (int i = 1; i < f.areas.Num(); i++) {
+			for (const kuReachability* r = f.areas[i].reach; r != nullptr; r = r->next) {
+				if (r->travelType != TRAVEL_WALK) {
+					continue;
+				}
+				walks++;
+				const kuBounds& from = f.areas[i].bounds;
+				const kuBounds& to = f.areas[r->toAreaNum].bounds;
+				EXPECT_FLOAT_EQ(r->start.z, from[0].z) << entry.path() << " area " << i;
+				EXPECT_FLOAT_EQ(r->end.z, to[0].z) << entry.path() << " area " << i;
+				ASSERT_GT(r->edgeNum, 0) << entry.path() << " area " << i;
+				// on the side of its own floor that touches the other area
+				const kuVec3& a = f.vertices[f.edges[r->edgeNum].vertexNum[0]];
+				const kuVec3& b = f.vertices[f.edges[r->edgeNum].vertexNum[1]];
+				bool onTheMeeting = false;
+				for (int axis = 0; axis < 2; axis++) {
+					for (const float c : {from[0][axis], from[1][axis]}) {
+						const bool touches =
+						    (c == from[1][axis] && c == to[0][axis]) || (c == from[0][axis] && c == to[1][axis]);
+						onTheMeeting |= touches && a[axis] == c && b[axis] == c;
+					}
+				}
+				EXPECT_TRUE(onTheMeeting && a.z == from[0].z && b.z == from[0].z)
+				    << entry.path() << " area " << i << " to " << r->toAreaNum << ": " << a.ToString() << " "
+				    << b.ToString();
+			}
+		}
+	}
+	EXPECT_GT(files, 10);
+	EXPECT_GT(walks, 10);
 }
 
 }  // namespace
