@@ -141,6 +141,11 @@ protected:
 		EXPECT_TRUE(Hold(key, false));
 		return there;
 	}
+	// True once the first profile save has run: on a new profile it executes the pad bindings, and each binding
+	// lets go of every held key, so a key held across it is let go whenever that save comes.
+	bool ProfileSaved() {
+		return Poll([&] { return !kuReadWholeFile(dir + "/data/vork3/base/savegame/profile.bin").empty(); });
+	}
 	int asked = 0;
 };
 
@@ -149,6 +154,7 @@ TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFar
 	                "+set pm_normalviewheight 68 +set r_skipRender 1 +devmap game/triggertest"),
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("triggertest: started at") != std::string::npos; })) << Log();
+	ASSERT_TRUE(ProfileSaved()) << Log();
 	ASSERT_TRUE(PlaceAtTheStart()) << Log();
 	const std::string before = Shot();
 	EXPECT_EQ(Log().find("triggertest: entered at"), std::string::npos);
