@@ -306,7 +306,7 @@ kuCVar g_testModelAnimate(
     "g_testModelAnimate", "0", CVAR_GAME | CVAR_INTEGER,
     "test model animation,\n0 = cycle anim with origin reset\n1 = cycle anim with fixed origin\n2 = cycle anim with "
     "continuous origin\n3 = frame by frame with continuous origin\n4 = play anim once",
-    0, 4, kuCmdSystem::ArgCompletion_Integer<0, 4>);
+    0, 5, kuCmdSystem::ArgCompletion_Integer<0, 5>);
 kuCVar g_testModelBlend("g_testModelBlend", "0", CVAR_GAME | CVAR_INTEGER, "number of frames to blend");
 kuCVar g_testDeath("g_testDeath", "0", CVAR_GAME | CVAR_BOOL, "");
 kuCVar g_flushSave("g_flushSave", "0", CVAR_GAME | CVAR_BOOL, "1 = don't buffer file writing for save games.");

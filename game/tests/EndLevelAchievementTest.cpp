@@ -1,7 +1,7 @@
 // The end-of-level target's achievements over the stand-in session: the
 // untouched level's, the skill ladder of each campaign's end, the played-time
 // one, each counted in order (the unlocks recorded), and the campaign's
-// hardest skill unlocked.
+// hardest skill unlocked; the player's damage marking the level as touched.
 
 #include <gtest/gtest.h>
 
@@ -96,6 +96,46 @@ TEST_F(EndLevelAchievementTest, TheEndOfACampaignCountsItsAchievementsInOrder) {
 		                             (g_mordNightmare.GetBool() ? "m" : "-") + (g_keldNightmare.GetBool() ? "k" : "-");
 		EXPECT_EQ(unlocked, c.unlocked);
 		EXPECT_EQ(gameLocal.sessionCommand.Length(), 0) << "the end of the game goes to no map";
+	}
+}
+
+// The untouched level's achievement is earned unless the player's own damage, which marks the level, cost it
+// health; the mark is cleared for the next level.
+TEST_F(EndLevelAchievementTest, APlayersDamageMarksTheLevelThatTheExitReads) {
+	const struct {
+		const char* name;
+		bool hit;
+		bool god;
+		std::vector<std::string> unlocks;
+	} cases[] = {
+	    {"untouched", false, false, {"unlock 15"}},
+	    {"hit", true, false, {}},
+	    {"hit in god mode, no health lost", true, true, {"unlock 15"}},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		TearDown();
+		SetUp();
+		StartHost();
+		kuPlayer* player = NetPlayer(0);
+		ASSERT_EQ(gameLocal.GetLocalPlayer(), player);
+		player->godmode = c.god;
+		const int health = player->health;
+		if (c.hit) {
+			player->Damage(gameLocal.world, gameLocal.world, kuVec3(1, 0, 0), "damage_bullet", 1.0f, 0);
+		}
+		EXPECT_EQ(player->health < health, c.hit && !c.god);
+		EXPECT_EQ(player->achievementManager.damagedThisLevel, c.hit && !c.god);
+		kuDict args;
+		args.Set("name", "exit");
+		args.Set("nextMap", "game/after");
+		kuEntity* exit = gameLocal.SpawnEntityType(kuTarget_EndLevel::Type, &args);
+		net.achievements.calls.clear();
+		exit->ProcessEvent(&EV_Activate, player);
+		EXPECT_EQ(net.achievements.calls, c.unlocks);
+		EXPECT_STREQ(gameLocal.sessionCommand.c_str(), "map game/after");
+		EXPECT_FALSE(player->achievementManager.damagedThisLevel) << "the next level starts untouched";
+		gameLocal.sessionCommand.Clear();
 	}
 }
 

@@ -1,7 +1,8 @@
 // As a new player would: the engine program on the shipped movement map,
-// walked with the shipped key bindings (keys held by xdotool): the view rises
-// over the stairs and up the ladder, and rides the lift up; with the game on its
-// own thread too, which builds the render views while the main thread draws.
+// walked with the shipped key bindings (keys held by xdotool): the view narrows
+// while the zoom button is held, rises over the stairs and up the ladder, and
+// rides the lift up; with the game on its own thread too, which builds the
+// render views while the main thread draws.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,37 @@
 #include "game/tests/support/MapProcess.h"
 
 namespace {
+
+// The share of a shot's pixels that match, within a few levels, those of other magnified by scale about the
+// centre: near 1 at the scale by which shot's view is narrower.
+double Magnified(const std::string& shot, const std::string& other, double scale) {
+	if (shot.size() != static_cast<size_t>(frontend::SHOT_SIZE) ||
+	    other.size() != static_cast<size_t>(frontend::SHOT_SIZE)) {
+		return 0;
+	}
+	long same = 0;
+	for (int y = 0; y < frontend::SHOT_HEIGHT; y++) {
+		for (int x = 0; x < frontend::SHOT_WIDTH; x++) {
+			const int ox = static_cast<int>(std::lround(319.5 + (x - 319.5) / scale));
+			const int oy = static_cast<int>(std::lround(239.5 + (y - 239.5) / scale));
+			same += frontend::Near(frontend::PixelAt(shot, x, y), frontend::PixelAt(other, ox, oy));
+		}
+	}
+	return static_cast<double>(same) / (frontend::SHOT_WIDTH * frontend::SHOT_HEIGHT);
+}
+
+// The scale between 1 and 1.5, in hundredths, at which shot best matches other magnified.
+double BestMagnification(const std::string& shot, const std::string& other) {
+	double best = 1.0, bestMatch = -1.0;
+	for (int hundredths = 100; hundredths <= 150; hundredths++) {
+		const double match = Magnified(shot, other, hundredths / 100.0);
+		if (match > bestMatch) {
+			bestMatch = match;
+			best = hundredths / 100.0;
+		}
+	}
+	return best;
+}
 
 struct view_t {
 	bool ok = false;
@@ -90,11 +122,19 @@ protected:
 		}
 		return v;
 	}
+	// True once the first profile save has run: on a new profile it executes the pad bindings, and each binding
+	// lets go of every held key and button, so a key held across it is let go whenever that save comes.
+	bool ProfileSaved() {
+		return Poll([&] { return !kuReadWholeFile(dir + "/data/vork3/base/savegame/profile.bin").empty(); });
+	}
 	int asked = 0;
 };
 
-TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsAndUpTheLadder) {
-	Start({"+set", "com_smp", std::to_string(GetParam()), "+devmap", "game/testmove"},
+TEST_P(PlayerViewProcessTest, TheViewNarrowsWhileZoomedAndRisesOverTheStairsAndUpTheLadder) {
+	// no auto-save at the start, whose dialog holds the controls and lets the mouse go; no HUD or gun, which
+	// the zoom does not magnify
+	Start({"+set", "com_smp", std::to_string(GetParam()), "+set", "com_disableAutoSaves", "1", "+set", "g_showHud", "0",
+	       "+set", "ui_showGun", "0", "+devmap", "game/testmove"},
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	view_t start;
 	ASSERT_TRUE(Poll([&] {
@@ -102,6 +142,29 @@ TEST_P(PlayerViewProcessTest, TheViewRisesOverTheStairsAndUpTheLadder) {
 		return start.ok;
 	})) << Log();
 	EXPECT_NEAR(start.z, 68.0f, 1.0f) << "the eye 68 above the floor";
+	ASSERT_TRUE(ProfileSaved()) << Log();
+
+	// the right button, bound to _zoom, narrows the view from g_fov's 80 to the pistol's 70 in 200 ms: the
+	// picture grows by tan 40 / tan 35 about its centre; let go, the view widens back
+	const double zoomed = std::tan(40.0 * M_PI / 180.0) / std::tan(35.0 * M_PI / 180.0);
+	// each view judged once it stands still: the start's, then the zoomed one past its blend
+	std::string previous;
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		const bool still = kuChangedPixels(previous, shot, 0, 639, 0, 479) == 0;
+		previous = shot;
+		return still;
+	}));
+	const std::string wide = last;
+	ASSERT_TRUE(Hold("mouse3", true));
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		const bool still = kuChangedPixels(previous, shot, 0, 639, 0, 479) == 0;
+		previous = shot;
+		return still && Magnified(shot, wide, zoomed) > Magnified(shot, wide, 1.0) + 0.2;
+	}));
+	const std::string narrow = last;
+	ASSERT_TRUE(Hold("mouse3", false));
+	EXPECT_NEAR(BestMagnification(narrow, wide), zoomed, 0.015);
+	ASSERT_TRUE(Shows([&](const std::string& shot) { return Magnified(shot, wide, 1.0) > 0.99; }));
 
 	// the stairs' lane, facing up them: three steps of 16 to a landing at 48
 	const view_t below = Place(60, 192, 1);

@@ -225,7 +225,7 @@ const cvarRow_t rows[] = {
 	{"g_testParticleName", "", "text", 1, -1, false, "name of the particle being tested by the particle editor"},
 	{"g_testModelRotate", "0", "text", 1, -1, false, "test model rotation speed"},
 	{"g_testPostProcess", "", "text", 1, -1, false, "name of material to draw over screen"},
-	{"g_testModelAnimate", "0", "integer", 0, 4, true, "test model animation,\n0 = cycle anim with origin reset\n1 = cycle anim with fixed origin\n2 = cycle anim with continuous origin\n3 = frame by frame with continuous origin\n4 = play anim once"},
+	{"g_testModelAnimate", "0", "integer", 0, 5, true, "test model animation,\n0 = cycle anim with origin reset\n1 = cycle anim with fixed origin\n2 = cycle anim with continuous origin\n3 = frame by frame with continuous origin\n4 = play anim once"},
 	{"g_testModelBlend", "0", "integer", 1, -1, false, "number of frames to blend"},
 	{"g_testDeath", "0", "bool", 1, -1, false, ""},
 	{"g_flushSave", "0", "bool", 1, -1, false, "1 = don't buffer file writing for save games."},

@@ -6,12 +6,18 @@
 // tick completes the counter; the far end's volume ends the level and the
 // next map loads, a campaign level, whose own exit volume loads its next level,
 // where frames still draw and the program still takes the last command line.
+// Walked with the shipped movement keys (held by xdotool), the player fires the
+// walk-in volume and, further on, the far end's.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "game/menus/tests/FrontEndDriver.h"
 #include "game/tests/support/MapProcess.h"
 
 namespace {
@@ -78,6 +84,104 @@ TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndLoadsTheNex
 	ASSERT_GE(right, 0) << out;
 	EXPECT_GT(right, 200) << "the lamp went out";
 	EXPECT_GT(kuChangedPixels(before, after, 180, 300, 100, 240), 20) << "the mover went up";
+}
+
+class TriggerMapKeysTest : public frontend::Driver {
+protected:
+	TriggerMapKeysTest() { prefix = "triggerkeys"; }
+
+	// The world drawn for this one screenshot alone.
+	std::string Shot() {
+		Command("set r_skipRender 0");
+		const std::string shot = Screenshot();
+		Command("set r_skipRender 1");
+		return shot;
+	}
+	// The view's x and y that "where" prints next; false when none comes within the bound.
+	bool Where(float& x, float& y) {
+		const std::string mark = "viewat" + std::to_string(++asked);
+		Command("echo " + mark);
+		Command("where");
+		return Poll([&] {
+			const std::string log = Log();
+			const size_t at = log.find("\n" + mark + " \n");
+			const size_t line = at == std::string::npos ? at : log.find("\n(", at);
+			return line != std::string::npos && log.find('\n', line + 1) != std::string::npos &&
+			       sscanf(log.c_str() + line + 2, "%f %f", &x, &y) == 2;
+		});
+	}
+	// The player placed at the start, facing down the room, once the view is there.
+	bool PlaceAtTheStart() {
+		Command("setviewpos 32 0 -60.25 0");
+		float x = 0, y = 0;
+		// the view stands 3 ahead of the origin
+		for (int looks = 0; looks < 300 && Where(x, y); looks++) {
+			if (std::fabs(x - 35.0f) < 0.5f && std::fabs(y) < 0.5f) {
+				return true;
+			}
+		}
+		return false;
+	}
+	// xdotool holds or lets go of key over the window, the pointer at its centre, where the game keeps it.
+	bool Hold(const std::string& key, bool down) {
+		if (window.empty()) {
+			Poll([&] {
+				window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+				return !window.empty();
+			});
+		}
+		return !window.empty() &&
+		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
+		       system(("xdotool " + std::string(down ? "keydown " : "keyup ") + key + " >/dev/null 2>&1").c_str()) == 0;
+	}
+	// Holds key until the log shows text; whether it did.
+	bool WalkUntil(const std::string& key, const std::string& text) {
+		const bool held = Hold(key, true);
+		const bool there = held && Poll([&] { return Log().find(text) != std::string::npos; });
+		EXPECT_TRUE(Hold(key, false));
+		return there;
+	}
+	// True once the first profile save has run: on a new profile it executes the pad bindings, and each binding
+	// lets go of every held key, so a key held across it is let go whenever that save comes.
+	bool ProfileSaved() {
+		return Poll([&] { return !kuReadWholeFile(dir + "/data/vork3/base/savegame/profile.bin").empty(); });
+	}
+	int asked = 0;
+};
+
+TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFarEnd) {
+	Start(kuWordsOf("+set com_fixedTic 1 +set com_smp 0 +set com_disableAutoSaves 1 +set g_showHud 0 +set ui_showGun 0 "
+	                "+set pm_normalviewheight 68 +set r_skipRender 1 +devmap game/triggertest"),
+	      {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_TRUE(Poll([&] { return Log().find("triggertest: started at") != std::string::npos; })) << Log();
+	ASSERT_TRUE(ProfileSaved()) << Log();
+	ASSERT_TRUE(PlaceAtTheStart()) << Log();
+	const std::string before = Shot();
+	EXPECT_EQ(Log().find("triggertest: entered at"), std::string::npos);
+
+	// the start faces the volume across the room; W, bound to _forward, walks into it
+	ASSERT_TRUE(WalkUntil("w", "triggertest: entered at")) << Log();
+	// seen from the start again: the red lamp low on the right went out (its light on the right wall with it)
+	// and the mover on the left runs up its curve
+	ASSERT_TRUE(PlaceAtTheStart()) << Log();
+	std::string after;
+	for (int looks = 0; looks < 100; looks++) {
+		after = Shot();
+		if (after.empty() || (kuChangedPixels(before, after, 400, 639, 240, 479) > 200 &&
+		                      kuChangedPixels(before, after, 180, 300, 100, 240) > 20)) {
+			break;
+		}
+	}
+	EXPECT_GT(kuChangedPixels(before, after, 400, 639, 240, 479), 200) << "the lamp went out";
+	EXPECT_GT(kuChangedPixels(before, after, 180, 300, 100, 240), 20) << "the mover went up";
+	// the room's upper left, which the lamp does not reach, is seen from the same place
+	EXPECT_LT(kuChangedPixels(before, after, 0, 120, 0, 100), 50);
+
+	// walked on, the far end's volume ends the level and the next map loads
+	ASSERT_TRUE(WalkUntil("w", "Map: game/box\n")) << Log();
+	EXPECT_EQ(Count(Log(), "triggertest: entered at"), 1u) << Log();
+	EXPECT_EQ(Quit(), 0) << Log();
+	EXPECT_EQ(Log().find("Error"), std::string::npos) << Log();
 }
 
 }  // namespace

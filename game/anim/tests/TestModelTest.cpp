@@ -194,22 +194,31 @@ TEST_F(TestModelTest, FramesStepOnlyFrameByFrameAndWrapBothWays) {
 		const char* mode;
 		const char* command;
 		int frame;
-	} steps[] = {{"3", "nextFrame", 2}, {"3", "prevFrame", 1}, {"3", "prevFrame", 10}, {"3", "nextFrame", 1}};
+	} steps[] = {{"3", "nextFrame", 2}, {"3", "prevFrame", 1}, {"3", "prevFrame", 10}, {"3", "nextFrame", 1},
+	             {"5", "nextFrame", 2}, {"5", "prevFrame", 1}, {"5", "prevFrame", 10}, {"5", "nextFrame", 1}};
 	for (const auto& s : steps) {
 		cvarSystem->SetCVarString("g_testModelAnimate", s.mode);
 		EXPECT_EQ(Run(s.command), std::string(va("^5 Anim: ^7walk2\n^5Frame: ^7%d/10\n\n", s.frame)))
 		    << s.mode << " " << s.command;
 		EXPECT_EQ(model->GetAppliedMode(), -1);
 	}
-	// the think shows the frame, the origin offset kept
-	cvarSystem->SetCVarString("g_testModelAnimate", "3");
-	Run("nextFrame");
-	Tick();
-	EXPECT_EQ(model->GetAppliedMode(), 3);
-	const kuAnimBlend* slot = model->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL);
-	EXPECT_EQ(slot->AnimNum(), model->GetAnimator()->GetAnim("walk2"));
-	EXPECT_EQ(slot->GetFrameNumber(gameLocal.time), 2);
-	EXPECT_FALSE(model->GetAnimator()->RemoveOrigin());
+	// the think shows the frame, the origin offset kept in mode 3 and removed in mode 5
+	const struct {
+		const char* mode;
+		int frame;
+		bool originRemoved;
+	} shown[] = {{"3", 2, false}, {"5", 3, true}, {"3", 4, false}};
+	for (const auto& c : shown) {
+		cvarSystem->SetCVarString("g_testModelAnimate", c.mode);
+		ASSERT_EQ(g_testModelAnimate.GetInteger(), atoi(c.mode));
+		Run("nextFrame");
+		Tick();
+		EXPECT_EQ(model->GetAppliedMode(), atoi(c.mode));
+		const kuAnimBlend* slot = model->GetAnimator()->CurrentAnim(ANIMCHANNEL_ALL);
+		EXPECT_EQ(slot->AnimNum(), model->GetAnimator()->GetAnim("walk2")) << c.mode;
+		EXPECT_EQ(slot->GetFrameNumber(gameLocal.time), c.frame) << c.mode;
+		EXPECT_EQ(model->GetAnimator()->RemoveOrigin(), c.originRemoved) << c.mode;
+	}
 }
 
 TEST_F(TestModelTest, TheThinkAppliesEachModeAndRestartsAPlayedAnimation) {
