@@ -213,6 +213,9 @@ bool kuAFEntity_Base::LoadAF() {
 	if (mass > 0.0f) {
 		af.GetPhysics()->SetMass(mass, -1);
 	}
+	// from rest, so that starting gives the first step its weight: a figure that never rested would take
+	// that step without gravity, find itself still and rest in the air
+	af.GetPhysics()->PutToRest();
 	af.Start();
 	af.GetPhysics()->Rotate(axisAtSpawn.ToRotation(), -1);
 	af.GetPhysics()->Translate(originAtSpawn, -1);
@@ -888,6 +891,12 @@ void kuChain::BuildFromSpawnArgs(const kuVec3& origin) {
 	figurePhysics.SetClipMask(CONTENTS_SOLID | CONTENTS_BODY);
 	SetPhysics(&figurePhysics);
 	BuildChain("link", origin, linkLength, width, density, numLinks, !drop);
+	// from rest, so that waking gives the first step its weight: a hanging chain rests where it was built
+	// until pushed, a dropped one falls at once
+	figurePhysics.PutToRest();
+	if (drop) {
+		figurePhysics.Activate();
+	}
 }
 
 void kuChain::BuildChain(const kuStr& name, const kuVec3& origin, float linkLength, float linkWidth, float density,
