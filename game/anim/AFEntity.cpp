@@ -19,8 +19,6 @@ namespace {
 
 const kuEventDef EV_SetConstraintPosition("SetConstraintPosition", "sv");
 const kuEventDef EV_Gibbed("<gibbed>", nullptr);
-const kuEventDef EV_SetLinearVelocity("setLinearVelocity", "v");
-const kuEventDef EV_SetAngularVelocity("setAngularVelocity", "v");
 
 // Joint j travels as the clip-model number -1 - j.
 int ClipModelIdForJoint(jointHandle_t joint) {
@@ -176,8 +174,6 @@ void kuAFAttachment::Restore(kuRestoreGame* savefile) {
 
 CLASS_DECLARATION(kuAnimatedEntity, kuAFEntity_Base)
 EVENT(EV_SetConstraintPosition, kuAFEntity_Base::Event_SetConstraintPosition)
-EVENT(EV_SetLinearVelocity, kuAFEntity_Base::Event_SetLinearVelocity)
-EVENT(EV_SetAngularVelocity, kuAFEntity_Base::Event_SetAngularVelocity)
 END_CLASS
 
 kuAFEntity_Base::kuAFEntity_Base() {
@@ -327,14 +323,6 @@ void kuAFEntity_Base::AddForce(kuEntity* ent, int id, const kuVec3& point, const
 
 void kuAFEntity_Base::Event_SetConstraintPosition(const char* constraintName, const kuVec3& pos) {
 	af.SetConstraintPosition(constraintName, pos);
-}
-
-void kuAFEntity_Base::Event_SetLinearVelocity(const kuVec3& velocity) {
-	GetPhysics()->SetLinearVelocity(velocity);
-}
-
-void kuAFEntity_Base::Event_SetAngularVelocity(const kuVec3& velocity) {
-	GetPhysics()->SetAngularVelocity(velocity);
 }
 
 void kuAFEntity_Base::DropAFs(kuEntity* ent, const char* type, kuList<kuEntity*>* list) {

@@ -212,6 +212,33 @@ TEST_F(AFEntityTest, AGenericFigureSpawnsAtItsPoseFallingOrAtRest) {
 	EXPECT_NEAR(still->GetAFPhysics()->GetLinearVelocity(0).z, 50.0f, 1e-3f);
 }
 
+// An activated figure's delayed starting velocities come through the entity's own events, which a script
+// calls alike.
+TEST_F(AFEntityTest, DelayedStartingVelocitiesArriveThroughTheEntitysEvents) {
+	SetTime(10000);
+	kuTestRagdoll* doll = Doll("delayed", {{"nodrop", "1"},
+	                                       {"init_velocity", "0 0 50"},
+	                                       {"init_velocityDelay", "0.1"},
+	                                       {"init_avelocity", "1 2 3"},
+	                                       {"init_avelocityDelay", "0.2"}});
+	doll->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	kuPhysics_AF* physics = doll->GetAFPhysics();
+	EXPECT_EQ(physics->GetLinearVelocity(0), vec3_origin);
+	SetTime(10100);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(physics->GetLinearVelocity(0), kuVec3(0, 0, 50));
+	EXPECT_EQ(physics->GetAngularVelocity(0), vec3_origin);
+	SetTime(10200);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(physics->GetAngularVelocity(0), kuVec3(1, 2, 3));
+
+	const kuEventDef* set = kuEventDef::FindEvent("setLinearVelocity");
+	ASSERT_NE(set, nullptr);
+	EXPECT_EQ(set, &EV_SetLinearVelocity);
+	doll->ProcessEvent(set, kuVec3(7, 0, 0));
+	EXPECT_EQ(physics->GetLinearVelocity(0), kuVec3(7, 0, 0));
+}
+
 // A figure placed in the air falls from its first step: one that took that step without its weight found
 // itself still and rested where it was spawned.
 TEST_F(AFEntityTest, FiguresSpawnedInTheAirFallFromTheirFirstStep) {
