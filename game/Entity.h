@@ -28,6 +28,10 @@ extern const kuEventDef EV_StopSound;  // "stopSound" (channel, netSync)
 // Posted to start a sound by its shader's name at a later time.
 extern const kuEventDef EV_StartSoundShader;  // "startSoundShader" (sound shader name, channel)
 
+// Posted by figures for their delayed starting velocities.
+extern const kuEventDef EV_SetLinearVelocity;   // "setLinearVelocity" (velocity)
+extern const kuEventDef EV_SetAngularVelocity;  // "setAngularVelocity" (angular velocity)
+
 // Entity events the script threads answer too.
 extern const kuEventDef EV_SetShaderParm;     // "setShaderParm" (index, value)
 extern const kuEventDef EV_CacheSoundShader;  // "cacheSoundShader" (sound shader name)

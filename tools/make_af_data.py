@@ -2,9 +2,10 @@
 """Writes the articulated-figure data of base/: a ragdoll over the generated body's skeleton
 (tools/make_anim_data.py: origin, hips, spine, head, Hand_L) as "af/anim_ragdoll.af", and the model
 definition it poses ("def/af.def": the body's mesh with the figure's pose animation "af_pose").
-"def/af.def" also holds a plain falling ragdoll, a chain and an animated prop, and
-"maps/game/figuretest.map" places them in one room (with its script, world and navigation files): the
-ragdoll drops from a height once activated, the chain hangs from the ceiling and the prop stands beside them.
+"def/af.def" also holds a plain falling ragdoll, a figure with a head, a gibbable one, a chain and an animated
+prop, and "maps/game/figuretest.map" places them in one room (with its script, world and navigation files): the
+ragdoll drops from a height once activated, the chain hangs from the ceiling and the prop stands beside them;
+behind them a figure with a head waits to be activated and a gibbable one to be gibbed.
 
 The figure has an "origin" box body, a cone, a cylinder and a bone body, two ball joints (one with a cone
 limit, one with a pyramid limit), a limited hinge about a tilted axis and a spring; the entity definition
@@ -140,6 +141,22 @@ entityDef ragdoll_anim_figure {
 	"articulatedFigure"	"anim_ragdoll"
 	"snd_bounce"	"moveable_crate_bounce"
 }
+entityDef ragdoll_anim_headed {
+	"spawnclass"	"kuAFEntity_WithAttachedHead"
+	"model"	"anim_ragdoll"
+	"articulatedFigure"	"anim_ragdoll"
+	"def_head"	"models/items/cube.ase"
+	"head_joint"	"head"
+}
+entityDef ragdoll_anim_gibbable {
+	"spawnclass"	"kuAFEntity_Generic"
+	"model"	"anim_ragdoll"
+	"articulatedFigure"	"anim_ragdoll"
+	"gib"	"1"
+	"def_dropgibAF"	"ragdoll_anim_figure"
+	"def_dropgibAF2"	"ragdoll_anim_figure"
+	"snd_gibbed"	"door_close"
+}
 entityDef func_chain {
 	"spawnclass"	"kuChain"
 }
@@ -186,6 +203,21 @@ void fall() {
 	$prop.startRagdoll();
 }
 
+// where the headed figure's head and body are (the head is spawned with the figure), and whether the gibbed
+// figure is gone
+void heads() {
+	entity head = sys.getEntity("headed_head");
+	sys.println("figures: head " + head.getWorldOrigin() + " body " + $headed.getWorldOrigin());
+}
+
+void gone() {
+	if (sys.getEntity("gibber")) {
+		sys.println("figures: gibber still here");
+	} else {
+		sys.println("figures: gibber gone");
+	}
+}
+
 void main() {
 }
 """
@@ -212,7 +244,13 @@ def map_text():
                 ("length", "120"), ("model", "models/items/cube.ase")),
             # further back in the middle: the animated prop, walking once per activation
             ent(("classname", "func_animated"), ("name", "prop"), ("origin", "330 0 %d" % FLOOR),
-                ("angle", "180"), ("anim", "walk"), ("cycle", "4"))]
+                ("angle", "180"), ("anim", "walk"), ("cycle", "4")),
+            # at the back, left: a figure with a cube for a head, held over the floor until activated
+            ent(("classname", "ragdoll_anim_headed"), ("name", "headed"), ("origin", "440 60 %d" % (FLOOR + 40)),
+                ("nodrop", "1")),
+            # at the back, right: a figure standing until gibbed
+            ent(("classname", "ragdoll_anim_gibbable"), ("name", "gibber"), ("origin", "440 -60 %d" % FLOOR),
+                ("nodrop", "1"))]
     return game.map_text(ents)
 
 

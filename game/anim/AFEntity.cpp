@@ -19,8 +19,6 @@ namespace {
 
 const kuEventDef EV_SetConstraintPosition("SetConstraintPosition", "sv");
 const kuEventDef EV_Gibbed("<gibbed>", nullptr);
-const kuEventDef EV_SetLinearVelocity("setLinearVelocity", "v");
-const kuEventDef EV_SetAngularVelocity("setAngularVelocity", "v");
 
 // Joint j travels as the clip-model number -1 - j.
 int ClipModelIdForJoint(jointHandle_t joint) {
@@ -176,8 +174,6 @@ void kuAFAttachment::Restore(kuRestoreGame* savefile) {
 
 CLASS_DECLARATION(kuAnimatedEntity, kuAFEntity_Base)
 EVENT(EV_SetConstraintPosition, kuAFEntity_Base::Event_SetConstraintPosition)
-EVENT(EV_SetLinearVelocity, kuAFEntity_Base::Event_SetLinearVelocity)
-EVENT(EV_SetAngularVelocity, kuAFEntity_Base::Event_SetAngularVelocity)
 END_CLASS
 
 kuAFEntity_Base::kuAFEntity_Base() {
@@ -213,6 +209,9 @@ bool kuAFEntity_Base::LoadAF() {
 	if (mass > 0.0f) {
 		af.GetPhysics()->SetMass(mass, -1);
 	}
+	// from rest, so that starting gives the first step its weight: a figure that never rested would take
+	// that step without gravity, find itself still and rest in the air
+	af.GetPhysics()->PutToRest();
 	af.Start();
 	af.GetPhysics()->Rotate(axisAtSpawn.ToRotation(), -1);
 	af.GetPhysics()->Translate(originAtSpawn, -1);
@@ -324,14 +323,6 @@ void kuAFEntity_Base::AddForce(kuEntity* ent, int id, const kuVec3& point, const
 
 void kuAFEntity_Base::Event_SetConstraintPosition(const char* constraintName, const kuVec3& pos) {
 	af.SetConstraintPosition(constraintName, pos);
-}
-
-void kuAFEntity_Base::Event_SetLinearVelocity(const kuVec3& velocity) {
-	GetPhysics()->SetLinearVelocity(velocity);
-}
-
-void kuAFEntity_Base::Event_SetAngularVelocity(const kuVec3& velocity) {
-	GetPhysics()->SetAngularVelocity(velocity);
 }
 
 void kuAFEntity_Base::DropAFs(kuEntity* ent, const char* type, kuList<kuEntity*>* list) {
@@ -888,6 +879,12 @@ void kuChain::BuildFromSpawnArgs(const kuVec3& origin) {
 	figurePhysics.SetClipMask(CONTENTS_SOLID | CONTENTS_BODY);
 	SetPhysics(&figurePhysics);
 	BuildChain("link", origin, linkLength, width, density, numLinks, !drop);
+	// from rest, so that waking gives the first step its weight: a hanging chain rests where it was built
+	// until pushed, a dropped one falls at once
+	figurePhysics.PutToRest();
+	if (drop) {
+		figurePhysics.Activate();
+	}
 }
 
 void kuChain::BuildChain(const kuStr& name, const kuVec3& origin, float linkLength, float linkWidth, float density,

@@ -109,9 +109,6 @@ public:
 
 protected:
 	void Event_SetConstraintPosition(const char* name, const kuVec3& pos);
-	// Delayed initial velocities of an activated figure.
-	void Event_SetLinearVelocity(const kuVec3& velocity);
-	void Event_SetAngularVelocity(const kuVec3& velocity);
 
 	kuAF af;
 	kuClipModel* combatModel = nullptr;  // owned

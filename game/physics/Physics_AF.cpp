@@ -3459,6 +3459,15 @@ const float CONTACT_DUPLICATE_DIST_SQR = 2.0f * 2.0f;
 const float CONTACT_PARALLEL_DOT = 0.9f;
 const int MAX_PARALLEL_CONTACTS = 2;
 
+// How far the body's corner that makes a contact is from the surface; 0 for contacts of edges and
+// world vertices, which sort as they came.
+float ContactGap(const kuTraceModel* trm, const contactInfo_t& c, const kuVec3& origin, const kuMat3& axis) {
+	if (trm == nullptr || c.type != CONTACT_TRM_VERTEX || c.trmFeature < 0 || c.trmFeature >= trm->numVerts) {
+		return 0.0f;
+	}
+	return (origin + trm->verts[c.trmFeature] * axis - c.point) * c.normal;
+}
+
 // The block form of the body's inverse spatial inertia times a force; zero when not sparse.
 kuVec6 InverseInertiaTimes(const kuAFBody* body, const kuVec6& force) {
 	kuVec6 v;
@@ -3868,8 +3877,19 @@ bool kuPhysics_AF::EvaluateContacts() {
 		const int num =
 		    gameLocal.clip.Contacts(found, MAX_BODY_CONTACTS, body->current->worldOrigin, dir, CONTACT_DEPTH,
 		                            body->clipModel, body->current->worldAxis, body->clipMask, passEntity);
+		// only three coplanar contacts are kept, so the corners nearest the surface go first: a tilted box
+		// keeps the corner it rests on, which would otherwise let it roll onto that corner unchecked
+		float gap[MAX_BODY_CONTACTS];
+		int order[MAX_BODY_CONTACTS];
+		const kuTraceModel* trm =
+		    body->clipModel->IsTraceModel() ? gameLocal.clip.TraceModelForClipModel(body->clipModel) : nullptr;
 		for (int j = 0; j < num; j++) {
-			const contactInfo_t& c = found[j];
+			gap[j] = ContactGap(trm, found[j], body->current->worldOrigin, body->current->worldAxis);
+			order[j] = j;
+		}
+		std::stable_sort(order, order + num, [&gap](int a, int b) { return gap[a] < gap[b]; });
+		for (int o = 0; o < num; o++) {
+			const contactInfo_t& c = found[order[o]];
 			int numParallel = 0;
 			bool duplicate = false;
 			for (int k = 0; k < contacts.Num(); k++) {

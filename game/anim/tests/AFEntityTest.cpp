@@ -96,7 +96,16 @@ public:
 	}
 };
 
+// A figure entity that only loads its figure, as vehicles and machines do.
+class kuTestBareFigure : public kuAFEntity_Base {
+public:
+	CLASS_PROTOTYPE(kuTestBareFigure);
+	void Spawn() { LoadAF(); }
+};
+
 CLASS_DECLARATION(kuAFEntity_Generic, kuTestRagdoll)
+END_CLASS
+CLASS_DECLARATION(kuAFEntity_Base, kuTestBareFigure)
 END_CLASS
 CLASS_DECLARATION(kuAFEntity_WithAttachedHead, kuTestHeaded)
 END_CLASS
@@ -201,6 +210,88 @@ TEST_F(AFEntityTest, AGenericFigureSpawnsAtItsPoseFallingOrAtRest) {
 	still->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
 	EXPECT_FALSE(still->GetAFPhysics()->IsAtRest());
 	EXPECT_NEAR(still->GetAFPhysics()->GetLinearVelocity(0).z, 50.0f, 1e-3f);
+}
+
+// An activated figure's delayed starting velocities come through the entity's own events, which a script
+// calls alike.
+TEST_F(AFEntityTest, DelayedStartingVelocitiesArriveThroughTheEntitysEvents) {
+	SetTime(10000);
+	kuTestRagdoll* doll = Doll("delayed", {{"nodrop", "1"},
+	                                       {"init_velocity", "0 0 50"},
+	                                       {"init_velocityDelay", "0.1"},
+	                                       {"init_avelocity", "1 2 3"},
+	                                       {"init_avelocityDelay", "0.2"}});
+	doll->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+	kuPhysics_AF* physics = doll->GetAFPhysics();
+	EXPECT_EQ(physics->GetLinearVelocity(0), vec3_origin);
+	SetTime(10100);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(physics->GetLinearVelocity(0), kuVec3(0, 0, 50));
+	EXPECT_EQ(physics->GetAngularVelocity(0), vec3_origin);
+	SetTime(10200);
+	kuEvent::ServiceEvents();
+	EXPECT_EQ(physics->GetAngularVelocity(0), kuVec3(1, 2, 3));
+
+	const kuEventDef* set = kuEventDef::FindEvent("setLinearVelocity");
+	ASSERT_NE(set, nullptr);
+	EXPECT_EQ(set, &EV_SetLinearVelocity);
+	doll->ProcessEvent(set, kuVec3(7, 0, 0));
+	EXPECT_EQ(physics->GetLinearVelocity(0), kuVec3(7, 0, 0));
+}
+
+// A figure placed in the air falls from its first step: one that took that step without its weight found
+// itself still and rested where it was spawned.
+TEST_F(AFEntityTest, FiguresSpawnedInTheAirFallFromTheirFirstStep) {
+	struct Case {
+		const char* what;
+		std::function<kuEntity*()> spawn;
+	} cases[] = {
+	    {"a generic figure",
+	     [&] {
+		     return Doll("generic", {{"origin", "0 0 60"}});
+	     }},
+	    {"a generic figure activated",
+	     [&] {
+		     kuTestRagdoll* doll = Doll("activated", {{"origin", "0 0 60"}, {"nodrop", "1"}});
+		     doll->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		     return doll;
+	     }},
+	    {"a headed figure",
+	     [&] {
+		     kuDict args = FigureArgs("headed");
+		     args.Set("def_head", "anim_ragdoll");
+		     args.Set("head_joint", "head");
+		     args.Set("origin", "0 0 60");
+		     return Spawn<kuTestHeaded>(args);
+	     }},
+	    {"a figure that only loads it",
+	     [&] {
+		     kuDict args = FigureArgs("bare");
+		     args.Set("origin", "0 0 60");
+		     return Spawn<kuTestBareFigure>(args);
+	     }},
+	    {"a dropped chain",
+	     [&] {
+		     kuDict args;
+		     args.Set("name", "chain");
+		     args.Set("origin", "0 0 100");
+		     args.Set("drop", "1");
+		     return gameLocal.SpawnEntityType(kuChain::Type, &args);
+	     }},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		kuEntity* ent = c.spawn();
+		kuPhysics* physics = ent->GetPhysics();
+		ASSERT_TRUE(physics->IsType(kuPhysics_AF::Type));
+		const float top = physics->GetOrigin(0).z;
+		SetTime(gameLocal.time + 16);
+		ent->Think();
+		EXPECT_FALSE(physics->IsAtRest());
+		EXPECT_LT(physics->GetLinearVelocity(0).z, -5.0f);
+		EXPECT_LT(physics->GetOrigin(0).z, top);
+		delete ent;
+	}
 }
 
 // A figure kept running stays on the physics list at rest; another one leaves it.

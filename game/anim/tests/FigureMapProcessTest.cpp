@@ -1,6 +1,7 @@
 // As a new player would: on the shipped figure test map a ragdoll, once activated, falls, comes to rest on the floor
 // without sinking into it and stays still; a chain hanging from the ceiling swings once pushed; the animated prop walks
-// once activated. With the step timings on, each figure prints its line, on one thread and on the job threads.
+// once activated; at the back a figure's head falls with it and a gibbable figure bursts and goes. With the step
+// timings on, each figure prints its line, on one thread and on the job threads.
 
 #include <gtest/gtest.h>
 
@@ -121,6 +122,66 @@ TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsA
 	EXPECT_GT(kuChangedPixels(loaded, pushed, 325, 520, 0, 300), 100) << "the loaded chain swung";
 	// the prop stands in the middle, further back
 	EXPECT_GT(kuChangedPixels(loaded, fallen, 280, 380, 250, 400), 50) << "the prop fell";
+}
+
+struct HeadReport {
+	float head[3];
+	float body[3];
+};
+
+std::vector<HeadReport> HeadReports(const std::string& out) {
+	std::vector<HeadReport> found;
+	for (size_t at = out.find("figures: head "); at != std::string::npos; at = out.find("figures: head ", at + 1)) {
+		HeadReport r;
+		if (sscanf(out.c_str() + at, "figures: head %f %f %f body %f %f %f", &r.head[0], &r.head[1], &r.head[2],
+		           &r.body[0], &r.body[1], &r.body[2]) == 6) {
+			found.push_back(r);
+		}
+	}
+	return found;
+}
+
+// At the back of the room: the headed figure, activated, falls with its head on its head joint; the gibbable
+// one, damaged below -20, bursts into two thrown figures with its gib sound and is gone four seconds later.
+TEST_F(FigureMapProcessTest, TheHeadFollowsTheFallingFigureAndTheGibbedOneBurstsAndGoes) {
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\n"));
+	std::ofstream steps(SaveBase() + "/backsteps.cfg");
+	steps << "script heads()\n"
+	      << ShotSteps("held") << "trigger headed\nwait 300\nscript heads()\n"
+	      << ShotSteps("fallen") << "echo figures: gib\n";
+	// the console's damage takes 5 off each time: the fifth leaves -25
+	for (int i = 0; i < 5; i++) {
+		steps << "damage gibber 5\n";
+	}
+	steps << "wait 6\n"
+	      << ShotSteps("burst") << "echo figures: burst\nscript gone()\nwait 300\nscript gone()\n"
+	      << ShotSteps("after") << "quit\n";
+	steps.close();
+	const kuProgramRun run = RunMapSteps("game/figuretest", "backsteps.cfg");
+	const std::string& out = run.out;
+
+	const std::vector<HeadReport> heads = HeadReports(out);
+	ASSERT_EQ(heads.size(), 2u) << out;
+	// the figure fell, and its head came down with it, still over its body
+	EXPECT_LT(heads[1].body[2], heads[0].body[2] - 20.0f) << out;
+	EXPECT_LT(heads[1].head[2], heads[0].head[2] - 20.0f) << out;
+	for (int i = 0; i < 2; i++) {
+		EXPECT_LT(fabsf(heads[1].head[i] - heads[1].body[i]), 40.0f) << out;
+	}
+	EXPECT_EQ(CountBetween(out, "Playing sound/doors/close ", "figures: gib", "figures: burst"), 1) << out;
+	EXPECT_NE(out.find("figures: gibber still here"), std::string::npos) << out;
+	EXPECT_NE(out.find("figures: gibber gone"), std::string::npos) << out;
+
+	const std::string held = kuReadWholeFile(SaveBase() + "/held.tga");
+	const std::string fallen = kuReadWholeFile(SaveBase() + "/fallen.tga");
+	const std::string burst = kuReadWholeFile(SaveBase() + "/burst.tga");
+	const std::string after = kuReadWholeFile(SaveBase() + "/after.tga");
+	ASSERT_GE(kuChangedPixels(held, fallen, 0, 639, 0, 479), 0) << out;
+	// the headed figure stands left of the middle at the back, the gibbable one right of it
+	EXPECT_GT(kuChangedPixels(held, fallen, 200, 330, 150, 400), 50) << "the headed figure fell";
+	EXPECT_EQ(kuChangedPixels(held, fallen, 330, 639, 0, 479), 0) << "the gibbable one stood still";
+	EXPECT_GT(kuChangedPixels(fallen, burst, 330, 460, 150, 400), 50) << "its pieces flew";
+	EXPECT_GT(kuChangedPixels(burst, after, 330, 460, 150, 400), 50) << "and it went";
 }
 
 // The step timings print one line a step for each moving figure, named, whether the game runs on one thread or

@@ -386,6 +386,53 @@ TEST_F(AFStepTest, ContactFrictionStopsASlideAndAMotorDrives) {
 	af_useImpulseFriction.SetBool(false);
 }
 
+// Of a flat face's four corners only three become contacts; a tilted box must keep the one it rests on,
+// or it rolls onto that corner about the other two's diagonal. A motor pushing at a box's feet tilts it
+// that way: it then went off at about 65 degrees from its direction.
+TEST_F(AFStepTest, AMotorDrivesABoxStraightAlongItsDirection) {
+	const kuVec3 dirs[] = {kuVec3(1, 0, 0), kuVec3(-1, 0, 0), kuVec3(0, 1, 0), kuVec3(0, -1, 0)};
+	for (const kuVec3& dir : dirs) {
+		SCOPED_TRACE(dir.ToString(0));
+		auto figure = Boxes({kuVec3(0, 0, 4.5f)});
+		kuAFBody* box = figure->GetBody(0);
+		box->SetFriction(0.0f, 0.0f, 0.8f);
+		box->SetContactMotorDirection(dir);
+		box->SetContactMotorForce(1e6f);
+		box->SetContactMotorVelocity(40.0f);
+		Run(*figure, 120);
+		const kuVec3 moved = figure->GetOrigin(0);
+		const kuVec3 side = dir.Cross(kuVec3(0, 0, 1));
+		EXPECT_GT(moved * dir, 60.0f);
+		EXPECT_NEAR(moved * side, 0.0f, 1.0f);
+		EXPECT_NEAR(figure->GetLinearVelocity(0) * dir, 40.0f, 1.0f);
+		EXPECT_NEAR(figure->GetLinearVelocity(0) * side, 0.0f, 0.5f);
+		EXPECT_LT(figure->GetAngularVelocity(0).Length(), 0.5f);
+	}
+}
+
+TEST_F(AFStepTest, ATiltedBoxKeepsTheCornerItRestsOn) {
+	// each corner in turn the lowest, tilted about the other diagonal
+	const float corners[][2] = {{-4, -4}, {4, -4}, {4, 4}, {-4, 4}};
+	for (const auto& corner : corners) {
+		SCOPED_TRACE(va("%g %g", corner[0], corner[1]));
+		auto figure = Boxes({kuVec3(0, 0, 4.0f + 0.3f)});
+		const kuVec3 across(-corner[1], corner[0], 0.0f);
+		const kuMat3 axis = kuRotation(vec3_origin, across * (1.0f / across.Length()), -2.0f).ToMat3();
+		figure->GetBody(0)->SetWorldAxis(axis);
+		const kuVec3 lowest = figure->GetOrigin(0) + kuVec3(corner[0], corner[1], -4.0f) * axis;
+		ASSERT_LT(lowest.z, 0.3f);
+		figure->SetLinearVelocity(kuVec3(0, 0, -1), 0);
+		ASSERT_TRUE(figure->EvaluateContacts());
+		EXPECT_EQ(figure->GetNumContacts(), 3);
+		bool kept = false;
+		for (int i = 0; i < figure->GetNumContacts(); i++) {
+			const kuVec3& p = figure->GetContact(i).point;
+			kept |= fabsf(p.x - lowest.x) < 0.5f && fabsf(p.y - lowest.y) < 0.5f;
+		}
+		EXPECT_TRUE(kept) << "no contact at " << lowest.ToString(2);
+	}
+}
+
 TEST_F(AFStepTest, ContactsCloseTogetherOrCoplanarAreDropped) {
 	// a box lying flat touches at its four bottom corners: a corner within 2 of a kept one is a duplicate,
 	// and no more than three coplanar contacts of one pair are kept

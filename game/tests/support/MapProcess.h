@@ -69,7 +69,9 @@ protected:
 		for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
 			const size_t begin = out.rfind('\n', at) + 1;
 			const std::string warning = out.substr(begin, out.find('\n', at) - begin);
-			if (warning.find("alcOpenDevice") == std::string::npos) {
+			// not the run's: the missing sound device's, and the session's notice of a long load on a loaded machine
+			if (warning.find("alcOpenDevice") == std::string::npos &&
+			    warning.find("kuSessionLocal::Pump was not called for ") == std::string::npos) {
 				ADD_FAILURE() << warning;
 			}
 		}
