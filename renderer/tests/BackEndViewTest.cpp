@@ -524,9 +524,11 @@ TEST_F(BackEndViewTest, ASpotlightAcrossThePlaneThroughItLightsItsConeAndNothing
 		float x, y;
 		bool lit;
 	} points[] = {
-	    {60, 0, true},    {90, 20, true}, {60, 40, false},  // beside the cone
-	    {30, 0, false},                                     // short of where its lower edge meets the floor
-	    {2, 0, false},                                      // by the plane through the light
+	    {60, 0, true},    // on the cone's axis
+	    {90, 20, true},   // off it, further
+	    {60, 40, false},  // beside the cone
+	    {30, 0, false},   // short of where its lower edge meets the floor
+	    {2, 0, false},    // by the plane through the light
 	    {-60, 0, false},  // behind the light: its picture and falloff both read as lit there
 	    {-90, 20, false},
 	};
