@@ -250,6 +250,7 @@ protected:
 		    "lights/spotTest { { map _white colored zeroClamp } }\n"
 		    "lights/ambientSpotTest { ambientLight { map _white colored zeroClamp } }\n"
 		    "lights/blendSpotTest { blendLight { blend filter map _white colored zeroClamp } }\n"
+		    "lights/movedSpotTest { { map textures/backendsplit nearest colored translate 10.25, 0 } }\n"
 		    "textures/test/floor { { blend bumpmap map _flat } { blend diffusemap map _white } }\n"
 		    "textures/test/shiny { { blend bumpmap map _flat } { blend diffusemap map _white } "
 		    "{ blend specularmap map _white } }\n"
@@ -554,6 +555,20 @@ TEST_F(BackEndViewTest, ASpotlightAcrossThePlaneThroughItLightsItsConeAndNothing
 			    << l.material << " at " << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b
 			    << " want " << want.r << " " << want.g << " " << want.b;
 		}
+	}
+
+	// a texture matrix that moves the picture ten pictures on: still read as it is across the cone, the red half
+	// on the right of the cone's axis, the blue on it
+	SetLightMaterial(declManager->FindMaterial("lights/movedSpotTest", false));
+	ASSERT_FALSE(light.lightShader->TestFlag(MATFLAG_DEFAULTED)) << testCommon.prints;
+	Draw();
+	for (const float y : {0.0f, -20.0f}) {
+		const float lambert = spotZ / std::sqrt(60 * 60 + y * y + spotZ * spotZ);
+		const int red = y < 0 ? (int)std::lround(255 * lambert * lightColor[0]) : 0;
+		const int blue = y < 0 ? 0 : (int)std::lround(255 * lambert * lightColor[2]);
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(60), BackEndViewTestPixelY(y));
+		EXPECT_TRUE(Near(got, red, 0, blue, 5))
+		    << "moved picture at 60," << y << ": " << got.r << " " << got.g << " " << got.b;
 	}
 
 	// as a blend light over the floor lit from above: its cone tinted, the rest of what it covers ahead darkened
