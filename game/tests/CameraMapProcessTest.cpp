@@ -1,12 +1,14 @@
 // As a new player would: on the shipped camera test map, moved in noclip by the map's script into the sweeping
 // camera's cone, the player is seen at the cone's edge and at its reach; left again, the camera resumes; kept in
 // view for the sight time, the camera switches its alarm speaker on and, once its wait is over, resumes the sweep
-// where it stopped; its spotlight carries the cone's projection; destroyed from the console, it drops to the
-// floor.
+// where it stopped; its spotlight carries the cone's projection and lights the floor under the cone; destroyed
+// from the console, it drops to the floor. Screenshots show the player at the cone's edge and, from the start, the
+// spotlight's floor with and without it.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -58,14 +60,17 @@ struct change_t {
 	float yaw;
 };
 
-// The world is never drawn: a frame with the spotlight in view takes seconds on the software renderer under the
-// sanitizers, long enough for the session's stall warning; the script reads back what the test checks.
+// The world is drawn for the screenshots alone; the script reads back what the test checks. The spotlight's
+// shots are taken in one frame, the second with the map's lamp (its first light) alone.
 TEST_F(CameraMapProcessTest, TheCameraSeesRaisesItsAlarmResumesLightsItsConeAndFalls) {
 	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\n"));
 	std::ofstream(SaveBase() + "/camerasteps.cfg")
 	    << "noclip\nwait 20\n"
-	    << "script to_edge()\nwait 10\nscript away()\nwait 150\n"
+	    << "script to_edge()\nwait 10\n"
+	    << ShotSteps("edge") << "script away()\nwait 150\n"
 	    << "script to_reach()\nwait 90\nscript away()\nwait 200\n"
+	    << "set r_skipRender 0\nwait 1\nscreenshot spotlight.tga\nset r_singleLight 0\nscreenshot lamp.tga\n"
+	    << "set r_singleLight -1\nset r_skipRender 1\n"
 	    << "script spotlight()\nscript report()\ndamage cam 100\nwait 150\nscript report()\nquit\n";
 	const kuProgramRun run = RunMapSteps("game/cameratest", "camerasteps.cfg");
 	const std::string& out = run.out;
@@ -123,6 +128,33 @@ TEST_F(CameraMapProcessTest, TheCameraSeesRaisesItsAlarmResumesLightsItsConeAndF
 			EXPECT_NEAR((*got[i])[k], want[i][k], 0.02f) << light[i];
 		}
 	}
+
+	// from the start, looking at the camera across the room: the spotlight only adds light, and only to the floor
+	// below the horizon, in a patch of it
+	const std::string edgeShot = kuReadWholeFile(SaveBase() + "/edge.tga");
+	const std::string spot = kuReadWholeFile(SaveBase() + "/spotlight.tga");
+	const std::string lamp = kuReadWholeFile(SaveBase() + "/lamp.tga");
+	const size_t whole = 18u + 640 * 480 * 3;
+	EXPECT_EQ(edgeShot.size(), whole) << "the player at the cone's edge";
+	ASSERT_EQ(spot.size(), whole);
+	ASSERT_EQ(lamp.size(), whole);
+	int added = 0, above = 0, darker = 0;
+	for (int y = 0; y < 480; y++) {
+		for (int x = 0; x < 640; x++) {
+			const size_t at = 18 + (static_cast<size_t>(479 - y) * 640 + x) * 3;
+			int sum = 0;
+			for (int c = 0; c < 3; c++) {
+				sum += static_cast<uint8_t>(spot[at + c]) - static_cast<uint8_t>(lamp[at + c]);
+			}
+			added += sum > 24;
+			above += sum > 24 && y < 240;
+			darker += sum < -6;
+		}
+	}
+	EXPECT_GT(added, 500) << "the spotlight's floor";
+	EXPECT_LT(added, 640 * 480 / 4) << "a patch, not the room";
+	EXPECT_EQ(above, 0);
+	EXPECT_EQ(darker, 0);
 
 	// destroyed, it falls to the floor (z -256)
 	const std::vector<std::string> at = Lines(out, "camera: origin");

@@ -318,8 +318,9 @@ void kuImage::SetTexParameters() {
 			if (aniso > glConfig.maxAnisotropy) {
 				aniso = static_cast<int>(glConfig.maxAnisotropy);
 			}
-			if (aniso < 0) {
-				aniso = 0;
+			// OpenGL refuses anything below 1, and the texture would keep what it had
+			if (aniso < 1) {
+				aniso = 1;
 			}
 		}
 		g.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, static_cast<float>(aniso));

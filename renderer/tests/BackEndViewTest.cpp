@@ -247,6 +247,10 @@ protected:
 		    BasePath("materials/backendtest.mtr"),
 		    "lights/testLight { { map _white colored } }\n"
 		    "lights/ambientTestLight { ambientLight { map _white colored } }\n"
+		    "lights/spotTest { { map _white colored zeroClamp } }\n"
+		    "lights/ambientSpotTest { ambientLight { map _white colored zeroClamp } }\n"
+		    "lights/blendSpotTest { blendLight { blend filter map _white colored zeroClamp } }\n"
+		    "lights/movedSpotTest { { map textures/backendsplit nearest colored translate 10.25, 0 } }\n"
 		    "textures/test/floor { { blend bumpmap map _flat } { blend diffusemap map _white } }\n"
 		    "textures/test/shiny { { blend bumpmap map _flat } { blend diffusemap map _white } "
 		    "{ blend specularmap map _white } }\n"
@@ -506,6 +510,99 @@ TEST_F(BackEndViewTest, ALightWithoutAFalloffImageLightsOnlyInsideItsFalloffRang
 		                                                  << " want " << want.r << " " << want.g << " " << want.b;
 	}
 	r_skipShadows.SetBool(false);
+}
+
+// A spotlight 20 above the floor's centre, aimed along +x with a 200 reach and 100 to each side: the floor crosses
+// the plane through the light at x = 0, where the projected coordinates grow without bound. Its cone is lit,
+// what lies behind the light is not, though its picture read through a negative depth falls inside, and the
+// draw stays as quick as any other (bench/ProjectedLightBench.cpp).
+TEST_F(BackEndViewTest, ASpotlightAcrossThePlaneThroughItLightsItsConeAndNothingBehindIt) {
+	r_skipShadows.SetBool(true);
+	const float spotZ = 20.0f;
+	// S, T, Q and falloff of a projected light with target (200, 0, 0), right (0, 100, 0), up (0, 0, 100)
+	const float spot[4][4] = {{0.5f, 1, 0, 0}, {0.5f, 0, -1, spotZ}, {1, 0, 0, 0}, {0.005f, 0, 0, -0.04f}};
+	const struct {
+		float x, y;
+		bool lit;
+	} points[] = {
+	    {60, 0, true},    // on the cone's axis
+	    {90, 20, true},   // off it, further
+	    {60, 40, false},  // beside the cone
+	    {30, 0, false},   // short of where its lower edge meets the floor
+	    {2, 0, false},    // by the plane through the light
+	    {-60, 0, false},  // behind the light: its picture and falloff both read as lit there
+	    {-90, 20, false},
+	};
+	const struct {
+		const char* material;
+		bool ambient;
+	} lights[] = {{"lights/spotTest", false}, {"lights/ambientSpotTest", true}};
+	for (const auto& l : lights) {
+		SetLightMaterial(declManager->FindMaterial(l.material, false));
+		ASSERT_FALSE(light.lightShader->TestFlag(MATFLAG_DEFAULTED)) << l.material << testCommon.prints;
+		light.globalLightOrigin = kuVec3(0, 0, spotZ);
+		memcpy(light.lightProject, spot, sizeof(spot));
+		light.falloffImage = globalImages->whiteImage;
+		Draw();
+		for (const auto& p : points) {
+			const float lambert = l.ambient ? 1.0f : spotZ / std::sqrt(p.x * p.x + p.y * p.y + spotZ * spotZ);
+			const rgb_t want = p.lit ? rgb_t{(int)std::lround(255 * lambert * lightColor[0]),
+			                                 (int)std::lround(255 * lambert * lightColor[1]),
+			                                 (int)std::lround(255 * lambert * lightColor[2])}
+			                         : rgb_t{0, 0, 0};
+			const rgb_t got = ReadPixel(BackEndViewTestPixelX(p.x), BackEndViewTestPixelY(p.y));
+			EXPECT_TRUE(Near(got, want.r, want.g, want.b, 5))
+			    << l.material << " at " << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b
+			    << " want " << want.r << " " << want.g << " " << want.b;
+		}
+	}
+
+	// a texture matrix that moves the picture ten pictures on: still read as it is across the cone, the red half
+	// on the right of the cone's axis, the blue on it
+	SetLightMaterial(declManager->FindMaterial("lights/movedSpotTest", false));
+	ASSERT_FALSE(light.lightShader->TestFlag(MATFLAG_DEFAULTED)) << testCommon.prints;
+	Draw();
+	for (const float y : {0.0f, -20.0f}) {
+		const float lambert = spotZ / std::sqrt(60 * 60 + y * y + spotZ * spotZ);
+		const int red = y < 0 ? (int)std::lround(255 * lambert * lightColor[0]) : 0;
+		const int blue = y < 0 ? 0 : (int)std::lround(255 * lambert * lightColor[2]);
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(60), BackEndViewTestPixelY(y));
+		EXPECT_TRUE(Near(got, red, 0, blue, 5))
+		    << "moved picture at 60," << y << ": " << got.r << " " << got.g << " " << got.b;
+	}
+
+	// as a blend light over the floor lit from above: its cone tinted, the rest of what it covers ahead darkened
+	SetLightMaterial(lightMaterial);
+	const kuVec3 spotOrigin = light.globalLightOrigin;
+	light.globalLightOrigin = kuVec3(0, 0, LIGHT_Z);
+	const float overhead[4][4] = {{0, 0, 0, 0.5f}, {0, 0, 0, 0.5f}, {0, 0, 0, 1}, {0, 0, 0, 0.5f}};
+	memcpy(light.lightProject, overhead, sizeof(overhead));
+	const float tint[4] = {1, 0.5f, 0.5f, 1};
+	std::vector<float> blendRegs;
+	const kuMaterial* blendMaterial = declManager->FindMaterial("lights/blendSpotTest", false);
+	ASSERT_TRUE(blendMaterial->IsBlendLight());
+	SetRegisters(blendMaterial, tint, blendRegs);
+	drawSurf_t floorBlend = floorSurf;
+	viewLight_t blend = light;
+	blend.lightShader = blendMaterial;
+	blend.materialRegisters = blendRegs.data();
+	blend.globalShadowSurfaces = nullptr;
+	blend.globalLightSurfaces = &floorBlend;
+	blend.globalLightOrigin = spotOrigin;
+	memcpy(blend.lightProject, spot, sizeof(spot));
+	light.next = &blend;
+	Draw();
+	for (const auto& p : points) {
+		if (p.x < 0) {
+			continue;  // behind a blend light what it reads is its own affair
+		}
+		const rgb_t under = Expected(p.x, p.y, lightColor);
+		const float k = p.lit ? 1.0f : 0.0f;
+		const rgb_t got = ReadPixel(BackEndViewTestPixelX(p.x), BackEndViewTestPixelY(p.y));
+		EXPECT_TRUE(Near(got, (int)(under.r * k), (int)(under.g * 0.5f * k), (int)(under.b * 0.5f * k), 5))
+		    << "blend at " << p.x << "," << p.y << ": " << got.r << " " << got.g << " " << got.b;
+	}
+	light.next = nullptr;
 }
 
 TEST_F(BackEndViewTest, AnAmbientLightAddsNoSpecularAndEachDiffuseStageDrawsOnce) {

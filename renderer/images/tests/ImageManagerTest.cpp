@@ -667,6 +667,13 @@ TEST_F(ImageTextureTest, SamplersFollowFilterUsageAndTheDriversLimit) {
 	EXPECT_EQ(get(globalImages->whiteImage, GL_TEXTURE_LOD_BIAS), 0.5f);
 	EXPECT_EQ(get(font, GL_TEXTURE_LOD_BIAS), 0.0f) << "fonts stay sharp";
 	EXPECT_EQ(get(globalImages->noFalloffImage, GL_TEXTURE_WRAP_S), static_cast<float>(GL_CLAMP_TO_BORDER));
+	EXPECT_FALSE(GL_CheckErrors());
+	// OpenGL refuses a maximum anisotropy below 1: asked for none, or less, a mip-mapped image gets 1
+	for (int asked : {0, -4}) {
+		r_maxAnisotropicFiltering.SetInteger(asked);
+		EXPECT_EQ(get(globalImages->whiteImage, GL_TEXTURE_MAX_ANISOTROPY_EXT), 1.0f) << asked;
+		EXPECT_FALSE(GL_CheckErrors()) << asked;
+	}
 	r_maxAnisotropicFiltering.SetInteger(8);
 	glConfig.maxAnisotropy = driverMax;
 	EXPECT_FALSE(GL_CheckErrors());
