@@ -63,17 +63,6 @@ protected:
 		}
 		return NAN;
 	}
-	bool Hold(const std::string& key, bool down) {
-		if (window.empty()) {
-			Poll([&] {
-				window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
-				return !window.empty();
-			});
-		}
-		return !window.empty() &&
-		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
-		       system(("xdotool " + std::string(down ? "keydown " : "keyup ") + key + " >/dev/null 2>&1").c_str()) == 0;
-	}
 	// The choking hits the log shows so far.
 	std::vector<hit_t> Hits() {
 		std::vector<hit_t> out;
@@ -87,7 +76,6 @@ protected:
 		}
 		return out;
 	}
-	int asked = 0;
 };
 
 TEST_F(PlayerAirlessProcessTest, TheAirRunsOutTheChokesKillAndTheViewFades) {

@@ -48,53 +48,12 @@ double BestMagnification(const std::string& shot, const std::string& other) {
 	return best;
 }
 
-struct view_t {
-	bool ok = false;
-	float x = 0, y = 0, z = 0, yaw = 0;
-};
+using frontend::view_t;
 
 class PlayerViewProcessTest : public frontend::Driver, public testing::WithParamInterface<int> {
 protected:
 	PlayerViewProcessTest() { prefix = "playerview"; }
 
-	// The view position "where" prints now; not ok when none comes within a few seconds (before the map runs).
-	view_t Where() {
-		const std::string mark = "viewat" + std::to_string(++asked) + " \n";
-		Command("echo " + mark.substr(0, mark.size() - 2));
-		Command("where");
-		view_t v;
-		for (int waited = 0; waited < 10000 && !v.ok; waited += frontend::POLL_MS) {
-			const std::string log = Log();
-			const size_t at = log.find("\n" + mark);
-			const size_t line = at == std::string::npos ? at : log.find("\n(", at);
-			if (line != std::string::npos && log.find('\n', line + 1) != std::string::npos) {
-				v.ok = sscanf(log.c_str() + line + 2, "%f %f %f) %f", &v.x, &v.y, &v.z, &v.yaw) == 4;
-			} else {
-				usleep(frontend::POLL_MS * 1000);
-			}
-		}
-		return v;
-	}
-	// xdotool holds or lets go of a key or, for "mouse3", the right mouse button, over the window.
-	bool Hold(const std::string& key, bool down) {
-		if (window.empty()) {
-			Poll([&] {
-				window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
-				return !window.empty();
-			});
-			if (window.empty()) {
-				return false;
-			}
-		}
-		std::string action;
-		if (key.rfind("mouse", 0) == 0) {
-			action = std::string(down ? "mousedown " : "mouseup ") + key.substr(5);
-		} else {
-			action = std::string(down ? "keydown " : "keyup ") + key;
-		}
-		return system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
-		       system(("xdotool " + action + " >/dev/null 2>&1").c_str()) == 0;
-	}
 	// Holds key until the view satisfies done, or for at most a few hundred looks at it; the view then.
 	view_t WalkUntil(const std::string& key, const std::function<bool(const view_t&)>& done) {
 		view_t v;
@@ -127,7 +86,6 @@ protected:
 	bool ProfileSaved() {
 		return Poll([&] { return !kuReadWholeFile(dir + "/data/vork3/base/savegame/profile.bin").empty(); });
 	}
-	int asked = 0;
 };
 
 TEST_P(PlayerViewProcessTest, TheViewNarrowsWhileZoomedAndRisesOverTheStairsAndUpTheLadder) {

@@ -97,42 +97,17 @@ protected:
 		Command("set r_skipRender 1");
 		return shot;
 	}
-	// The view's x and y that "where" prints next; false when none comes within the bound.
-	bool Where(float& x, float& y) {
-		const std::string mark = "viewat" + std::to_string(++asked);
-		Command("echo " + mark);
-		Command("where");
-		return Poll([&] {
-			const std::string log = Log();
-			const size_t at = log.find("\n" + mark + " \n");
-			const size_t line = at == std::string::npos ? at : log.find("\n(", at);
-			return line != std::string::npos && log.find('\n', line + 1) != std::string::npos &&
-			       sscanf(log.c_str() + line + 2, "%f %f", &x, &y) == 2;
-		});
-	}
 	// The player placed at the start, facing down the room, once the view is there.
 	bool PlaceAtTheStart() {
 		Command("setviewpos 32 0 -60.25 0");
-		float x = 0, y = 0;
-		// the view stands 3 ahead of the origin
-		for (int looks = 0; looks < 300 && Where(x, y); looks++) {
-			if (std::fabs(x - 35.0f) < 0.5f && std::fabs(y) < 0.5f) {
+		// the view stands 3 ahead of the origin; before the map runs no answer comes
+		for (int looks = 0; looks < 300; looks++) {
+			const frontend::view_t v = Where();
+			if (v.ok && std::fabs(v.x - 35.0f) < 0.5f && std::fabs(v.y) < 0.5f) {
 				return true;
 			}
 		}
 		return false;
-	}
-	// xdotool holds or lets go of key over the window, the pointer at its centre, where the game keeps it.
-	bool Hold(const std::string& key, bool down) {
-		if (window.empty()) {
-			Poll([&] {
-				window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
-				return !window.empty();
-			});
-		}
-		return !window.empty() &&
-		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
-		       system(("xdotool " + std::string(down ? "keydown " : "keyup ") + key + " >/dev/null 2>&1").c_str()) == 0;
 	}
 	// Holds key until the log shows text; whether it did.
 	bool WalkUntil(const std::string& key, const std::string& text) {
@@ -146,7 +121,6 @@ protected:
 	bool ProfileSaved() {
 		return Poll([&] { return !kuReadWholeFile(dir + "/data/vork3/base/savegame/profile.bin").empty(); });
 	}
-	int asked = 0;
 };
 
 TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFarEnd) {

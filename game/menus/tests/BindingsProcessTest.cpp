@@ -19,10 +19,7 @@ const colour_t HUB_PANEL = {70, 80, 100};
 const colour_t CONTROLS_PANEL = {30, 70, 120};
 const colour_t BINDINGS_PANEL = {120, 110, 70};
 
-struct view_t {
-	bool ok = false;
-	float x = 0, y = 0, z = 0, yaw = 0;
-};
+using frontend::view_t;
 
 class BindingsProcessTest : public frontend::Driver {
 protected:
@@ -36,31 +33,7 @@ protected:
 	// A key and then one more drawn frame: a key that reached the engine after the first shot's frame had
 	// read its input is taken by the next.
 	bool KeyTaken(const std::string& key) { return Key(key) && !Screenshot().empty(); }
-	// The view position "where" prints now; not ok when none comes within a few seconds.
-	view_t Where() {
-		const std::string mark = "bindat" + std::to_string(++asked) + " \n";
-		Command("echo " + mark.substr(0, mark.size() - 2));
-		Command("where");
-		view_t v;
-		for (int waited = 0; waited < 10000 && !v.ok; waited += frontend::POLL_MS) {
-			const std::string log = Log();
-			const size_t at = log.find("\n" + mark);
-			const size_t line = at == std::string::npos ? at : log.find("\n(", at);
-			if (line != std::string::npos && log.find('\n', line + 1) != std::string::npos) {
-				v.ok = sscanf(log.c_str() + line + 2, "%f %f %f) %f", &v.x, &v.y, &v.z, &v.yaw) == 4;
-			} else {
-				usleep(frontend::POLL_MS * 1000);
-			}
-		}
-		return v;
-	}
-	bool Hold(const std::string& key, bool down) {
-		return !window.empty() &&
-		       system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
-		       system(("xdotool " + std::string(down ? "keydown " : "keyup ") + key + " >/dev/null 2>&1").c_str()) == 0;
-	}
 	std::string Config() { return kuReadWholeFile(dir + "/data/vork3/base/V3QVZConfig.cfg"); }
-	int asked = 0;
 };
 
 TEST_F(BindingsProcessTest, AMoveReboundByKeysIsWrittenAndWalksThePlayerAfterARestart) {
@@ -93,10 +66,6 @@ TEST_F(BindingsProcessTest, AMoveReboundByKeysIsWrittenAndWalksThePlayerAfterARe
 		start = Where();
 		return start.ok;
 	})) << Log();
-	ASSERT_TRUE(Poll([&] {
-		window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
-		return !window.empty();
-	}));
 	const view_t still = Where();
 	ASSERT_TRUE(still.ok);
 	ASSERT_TRUE(Hold("k", true));

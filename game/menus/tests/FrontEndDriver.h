@@ -106,6 +106,12 @@ inline kuVirtualDisplay& Display() {
 	return display;
 }
 
+// Where "where" puts the player's view; ok when it answered.
+struct view_t {
+	bool ok = false;
+	float x = 0, y = 0, z = 0, yaw = 0;
+};
+
 class Driver : public testing::Test {
 protected:
 	static void SetUpTestSuite() { Display().Start(); }
@@ -214,6 +220,42 @@ protected:
 		                  system(("xdotool key " + key + " >/dev/null 2>&1").c_str()) == 0;
 		return sent && (!shotAfterKey || !Screenshot().empty());
 	}
+	// xdotool holds or lets go of a key or, for "mouseN", mouse button N over the window, the pointer moved to
+	// its centre first, where the game keeps it.
+	bool Hold(const std::string& key, bool down) {
+		if (window.empty()) {
+			Poll([&] {
+				window = FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
+				return !window.empty();
+			});
+			if (window.empty()) {
+				return false;
+			}
+		}
+		const std::string action = key.rfind("mouse", 0) == 0
+		                               ? std::string(down ? "mousedown " : "mouseup ") + key.substr(5)
+		                               : std::string(down ? "keydown " : "keyup ") + key;
+		return system(("xdotool mousemove --window " + window + " 320 240 >/dev/null 2>&1").c_str()) == 0 &&
+		       system(("xdotool " + action + " >/dev/null 2>&1").c_str()) == 0;
+	}
+	// The view position "where" prints now; not ok when none comes within a few seconds (before the map runs).
+	view_t Where() {
+		const std::string mark = "viewat" + std::to_string(++asked) + " \n";
+		Command("echo " + mark.substr(0, mark.size() - 2));
+		Command("where");
+		view_t v;
+		for (int waited = 0; waited < 10000 && !v.ok; waited += POLL_MS) {
+			const std::string log = Log();
+			const size_t at = log.find("\n" + mark);
+			const size_t line = at == std::string::npos ? at : log.find("\n(", at);
+			if (line != std::string::npos && log.find('\n', line + 1) != std::string::npos) {
+				v.ok = sscanf(log.c_str() + line + 2, "%f %f %f) %f", &v.x, &v.y, &v.z, &v.yaw) == 4;
+			} else {
+				usleep(POLL_MS * 1000);
+			}
+		}
+		return v;
+	}
 	// The engine's output, then any sanitizer report it wrote (kept, since reading one removes its file).
 	std::string Log() {
 		sanitizerReports += kuSanitizerReports(dir);
@@ -228,6 +270,7 @@ protected:
 	pid_t pid = -1;
 	int runs = 0;
 	int shots = 0;
+	int asked = 0;  // "where" questions so far
 	std::string window;
 	std::string last;
 };
