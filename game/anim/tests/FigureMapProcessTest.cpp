@@ -96,7 +96,7 @@ int CountBetween(const std::string& text, const std::string& needle, const std::
 // ragdoll at rest comes back showing exactly the same, its chain swings when pushed, and then the prop fires its
 // three rockets from its hand and falls as a ragdoll.
 TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsAndFalls) {
-	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\nset r_skipShadows 1\n"));
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\n"));
 	// no console script line before the save: the save holds no such line
 	std::ofstream(SaveBase() + "/propsteps.cfg")
 	    << "trigger doll\necho figures: walk\ntrigger prop\nwait 120\necho figures: walked\nwait 200\n"

@@ -1,12 +1,13 @@
 // A posed md5mesh model from tools/models/make_md5.py as an entity of a lit generated world, drawn whole
 // through RenderScene and the back end under Xvfb: skinned on the GPU and on the CPU it gives the same frame,
-// and r_showSkel puts the skeleton's lines into it.
+// and r_showSkel puts the skeleton's lines into it; read back from its compiled cache it casts the same shadow.
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "framework/files/tests/MemoryFile.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderSystemLocal.h"
 #include "renderer/materials/Material.h"
@@ -23,12 +24,12 @@ class MD5SceneTest : public RenderTest {
 protected:
 	static void SetUpTestSuite() {
 		RenderTest::SetUpTestSuite();
-		// two-sided, so the grid shows lit whichever way its triangles face the light
+		// two-sided, so the grid shows lit whichever way its triangles face the light, and casting shadows all the same
 		WriteTextFile(BasePath("materials/md5scene.mtr"),
 		              "lights/md5sceneLight { { map _white colored } }\n"
 		              "textures/md5scene/floor { { blend diffusemap map _white } }\n"
-		              "textures/test/lit { twoSided { blend diffusemap map _white } }\n"
-		              "textures/test/second { twoSided { blend diffusemap map _white } }\n");
+		              "textures/test/lit { twoSided forceShadows { blend diffusemap map _white } }\n"
+		              "textures/test/second { twoSided forceShadows { blend diffusemap map _white } }\n");
 		const std::string map = BasePath("maps/md5scene/rooms.proc");
 		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/md5scene") + "' && python3 tools/make_world.py '" + map +
 		                  "' --rooms 2 --tris-per-room 200 --material textures/md5scene/floor")
@@ -58,7 +59,7 @@ protected:
 		rl.pointRadius = kuVec3(250, 250, 250);
 		rl.material = declManager->FindMaterial("lights/md5sceneLight", false);
 		rl.materialParms[0] = rl.materialParms[3] = 1.0f;  // red only: the skeleton's other colours stand out
-		world->AddLightDef(&rl);
+		lightHandle = world->AddLightDef(&rl);
 	}
 	void TearDown() override {
 		testCommon.renderWorld = nullptr;
@@ -67,6 +68,7 @@ protected:
 		}
 		kuRenderModelMD5::r_useGPUSkinning.SetInteger(1);
 		r_showSkel.SetInteger(0);
+		r_skipShadows.SetBool(false);
 		RenderTest::TearDown();
 	}
 	// The default pose with each joint turned about z by its own angle, so the weights blend unlike matrices.
@@ -112,6 +114,7 @@ protected:
 	kuRenderWorldLocal* world = nullptr;
 	kuRenderModelMD5* model = nullptr;
 	renderLight_s rl = {};
+	int lightHandle = -1;
 	renderEntity_s re = {};
 	std::vector<kuJointMat> joints;
 };
@@ -148,6 +151,40 @@ TEST_F(MD5SceneTest, GpuAndCpuSkinningDrawTheSamePoseAndShowSkelAddsTheSkeleton)
 			EXPECT_LT(surfaces, drawn / 2) << "no surface of the model";
 		}
 	}
+}
+
+// The cache holds no static buffer copies: a model read from it must make its own, as the text load does,
+// or its GPU-skinned instances get frame copies in the unskinned shadow layout and cast no shadow.
+TEST_F(MD5SceneTest, AModelReadFromItsCompiledCacheCastsTheShadowOfItsText) {
+	ASSERT_TRUE(glConfig.hasGpuSkinning) << "the GPU path is the one under test";
+	// beside the model, so that its shadow falls on the floor beyond it
+	rl.origin = kuVec3(220, 70, 60);
+	world->UpdateLightDef(lightHandle, &rl);
+	model->PurgeModel();
+	model->LoadModel();
+	Pose();
+	int handle = world->AddEntityDef(&re);
+	const std::vector<uint8_t> fromText = DrawFrame();
+	r_skipShadows.SetBool(true);
+	const std::vector<uint8_t> unshadowed = DrawFrame();
+	r_skipShadows.SetBool(false);
+	ASSERT_GT(Differing(fromText, unshadowed, 8), 100) << "the light throws the model's shadow on the floor";
+
+	kuTestMemoryFile cache;
+	model->WriteBinaryModel(&cache);
+	const int64_t stamp = model->Timestamp();
+	// the entity's instance borrows the meshes' arrays, which the purge frees
+	world->FreeEntityDef(handle);
+	model->PurgeModel();
+	kuTestMemoryFile in(cache.data);
+	ASSERT_TRUE(model->LoadBinaryModel(&in, stamp));
+	for (const kuMD5Mesh& m : model->meshes) {
+		EXPECT_NE(m.deformInfo->staticShadowCache, 0u) << "skinned shadow vertices in the static buffer";
+	}
+	handle = world->AddEntityDef(&re);
+	const std::vector<uint8_t> fromCache = DrawFrame();
+	EXPECT_EQ(Differing(fromCache, fromText, 4), 0) << "the same model, the same shadow";
+	world->FreeEntityDef(handle);
 }
 
 }  // namespace
