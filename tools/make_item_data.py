@@ -6,7 +6,9 @@
                            downloads, the objective, completion and remover entities, the two team
                            flags and the nugget their carriers drop
   newpdas/items.pda        the PDA the download names (no video declaration ships yet: the video download
-                           names one that is missing, and its give fails)
+                           names one that is missing, and its give fails), and the e-mails the arcade
+                           screens' commands give: a high score and a finished game
+  strings/english_items.lang   the e-mails' texts, which the game reads by their "#str_" keys
   skins/flags.skin         the flags' skins at the base and while carried
   maps/game/testbox/objective_lab.tga   the box map's objective screenshot, a 32 x 32 picture
   sound/items.sndshd       the pickup, respawn and bounce sounds
@@ -157,12 +159,40 @@ entityDef item_flag_nugget {
 }
 """
 
-PDAS = """// What the PDA download gives.
+PDAS_HEAD = """// What the PDA download gives, and the e-mails the arcade screens give.
 pda pda_lab {
 	"name"	"Lab PDA"
 	"fullname"	"Lab Technician"
 }
 """
+
+# The arcade's e-mails: the game reads their texts by "#str_" key from the language file, and the PDA file's own
+# only with g_useOldPDAStrings.
+EMAILS = [
+    ("highScore", [("from", "Arcade Cabinet"), ("subject", "New high score"), ("date", "12/30"),
+                   ("text", "Your score tops the cabinet's table.")]),
+    ("ZururizAvureGameComplete", [("from", "Arcade Cabinet"), ("subject", "Game complete"), ("date", "12/30"),
+                                  ("text", "You played the last level through to the end.")]),
+]
+
+
+def pdas():
+    out = PDAS_HEAD
+    for name, fields in EMAILS:
+        out += "\nemail %s {\n" % name
+        for key, text in fields:
+            out += '\ttext {\n\t\t"%s"\n\t}\n' % text if key == "text" else '\t"%s"\t"%s"\n' % (key, text)
+        out += "}\n"
+    return out
+
+
+def email_lang():
+    lines = ["// English texts of the arcade's e-mails, written by tools/make_item_data.py.", "{"]
+    for name, fields in EMAILS:
+        for key, text in fields:
+            lines.append('\t"#str_%s_email_%s"\t"%s"' % (name.lower(), key, text))
+    return "\n".join(lines + ["}"]) + "\n"
+
 
 SKINS = """// The flags at their base and while carried.
 skin skins/flag_red { * models/items/flag_red }
@@ -303,7 +333,8 @@ def main(argv):
     write_if_changed(os.path.join(base, "sound", "items.sndshd"), SOUND_SHADERS)
     write_if_changed(os.path.join(base, "materials", "items.mtr"), ITEM_MATERIALS)
     write_if_changed(os.path.join(base, "models", "items", "cube.ase"), cube_ase())
-    write_if_changed(os.path.join(base, "newpdas", "items.pda"), PDAS)
+    write_if_changed(os.path.join(base, "newpdas", "items.pda"), pdas())
+    write_if_changed(os.path.join(base, "strings", "english_items.lang"), email_lang())
     write_if_changed(os.path.join(base, "skins", "flags.skin"), SKINS)
     write_bytes_if_changed(os.path.join(base, "maps", "game", "testbox", "objective_lab.tga"), screenshot_tga())
     for name, synth in TONES.items():

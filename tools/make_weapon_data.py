@@ -582,7 +582,7 @@ stereoRenderLaserSight
 """
 
 
-# The projectiles and what they throw and deal: the pistol's shot hits at once, the rocket flies with a light and
+# The projectiles and what they throw and deal: the pistol's shot hits at once and leaves its mark, the rocket flies with a light and
 # smoke and explodes with splash damage, debris and shrapnel; the brass the weapons eject.
 PROJECTILE_DEFS = """// The weapons' projectiles, their damage, debris and brass: made by tools/make_weapon_data.py
 entityDef projectile_bullet_pistol {
@@ -595,6 +595,7 @@ entityDef projectile_bullet_pistol {
 	"net_instanthit"	"1"
 	"def_damage"	"damage_bullet_pistol"
 	"push"	"400"
+	"impact_damage_effect"	"1"
 	"mtr_detonate"	"textures/decals/bulletmark"
 	"decal_size"	"6"
 	"snd_impact"	"projectile_impact"

@@ -23,6 +23,8 @@ usage: read_savegame.py STATE STRINGS
        read_savegame.py --doors STATE STRINGS   (a door's binary-mover and door records, then a platform's
                                                 binary-mover and platform records, after the object list)
        read_savegame.py --elevator STATE STRINGS   (an elevator's own record after an empty object list)
+       read_savegame.py --influence STATE STRINGS   (an influence target's own record after an empty object
+                                                    list)
        read_savegame.py --actor STATE STRINGS   (an actor's own record after an empty object list)
        read_savegame.py --monster STATE STRINGS   (a monster's own record after an empty object list)
        read_savegame.py --moveables STATE STRINGS   (a prop's record, a rolling barrel's two and an exploding
@@ -994,6 +996,31 @@ def main_elevator(state_path, strings_path):
     end_with_trace_models(r)
 
 
+def main_influence(state_path, strings_path):
+    """An influence target's own record: its light, GUI-entity, speaker and static-model lists of entity
+    numbers, the flash times and delay, the flash sounds, the view to switch to, the field-of-view blend, the
+    faded and awaiting-restore flags and the saved GUI slots of each GUI entity."""
+    r = open_reader(state_path, strings_path)
+    if r.int() != 0:
+        raise ValueError("the influence target's record follows an empty object list")
+    for name in ("lights", "guis", "speakers", "statics"):
+        numbers = [r.int() for _ in range(count(r, name, 4))]
+        print(name, " ".join(str(n) for n in numbers) or "-")
+    flash_in, flash_out, delay = r.float(), r.float(), r.float()
+    sound_in, sound_out = r.string(), r.string()
+    print("flash %g %g delay %g sounds %s %s" % (flash_in, flash_out, delay, sound_in or "-", sound_out or "-"))
+    print("view", r.int())
+    start, duration, fov_from, fov_to = r.floats(4)
+    print("fov start %g duration %g from %g to %g" % (start, duration, fov_from, fov_to))
+    faded, awaiting = r.bool(), r.bool()
+    print("faded %d awaiting %d" % (faded, awaiting))
+    saved = count(r, "saved GUI", 3 * 4)
+    for _ in range(saved * 3):
+        r.gui()
+    print("savedGuis %d" % saved)
+    end_with_trace_models(r)
+
+
 def binary_mover(r):
     """A binary mover's own record: positions, state, team links, the five unused sound slots, timings,
     activator, team, flags, buddies, its physics, the portal (with its state when there is one), blocked and
@@ -1763,6 +1790,8 @@ if __name__ == "__main__":
             main_doors(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--periodic":
             main_periodic(sys.argv[2], sys.argv[3])
+        elif sys.argv[1] == "--influence":
+            main_influence(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--elevator":
             main_elevator(sys.argv[2], sys.argv[3])
         elif sys.argv[1] == "--actor":

@@ -15,10 +15,12 @@
 #include "game/Player.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
+#include "kulib/LangDict.h"
 #include "kulib/Lexer.h"
 #include "kulib/math/Random.h"
 #include "sound/SoundShader.h"
 #include "tests/support/QuietSoundWorld.h"
+#include "tests/support/TestCommon.h"
 
 namespace {
 
@@ -26,10 +28,18 @@ using namespace kuBoxGame;
 
 std::vector<std::string> runLog;
 
-// The e-mails the arcade and the game's end give, before the box game's declarations start.
+// The shipped e-mails the arcade and the game's end give, before the box game's declarations start.
 class EmailEnvironment : public testing::Environment {
 public:
-	void SetUp() override { WriteFile("def/guitest.def", "email highScore { }\nemail ZururizAvureGameComplete { }\n"); }
+	void SetUp() override {
+		const std::vector<uint8_t> pdas = kuReadHostFile("base/newpdas/items.pda");
+		const std::vector<uint8_t> texts = kuReadHostFile("base/strings/english_items.lang");
+		ASSERT_FALSE(pdas.empty() || texts.empty()) << "run from the checkout";
+		WriteFile("newpdas/items.pda", std::string(pdas.begin(), pdas.end()));
+		// the e-mails read their texts by key as they are parsed
+		ASSERT_TRUE(
+		    kuLocalization::LoadDictionary(texts.data(), static_cast<int>(texts.size()), "strings/english_items.lang"));
+	}
 };
 const testing::Environment* const emailEnvironment = testing::AddGlobalTestEnvironment(new EmailEnvironment);
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new Environment);
@@ -302,6 +312,9 @@ TEST_F(EntityGuiTest, TheArcadeScoreAddsUpAndPastItsMarkGivesTheEmailOnce) {
 	EXPECT_EQ(gui.values.GetInt("score"), 25090);
 	ASSERT_EQ(player->inventory.emails.Num(), 1);
 	EXPECT_STRCASEEQ(player->inventory.emails[0]->GetName(), "highScore");
+	// the shipped declaration, not one made up for a missing name
+	EXPECT_STREQ(player->inventory.emails[0]->GetSubject(), "New high score");
+	EXPECT_STREQ(player->inventory.emails[0]->GetFrom(), "Arcade Cabinet");
 	user->HandleGuiCommands(screen, "turkeyscore 0; turkeyscore");
 	EXPECT_EQ(player->inventory.emails.Num(), 1);  // held already
 	EXPECT_EQ(gui.values.GetInt("score"), 25090);
@@ -309,6 +322,8 @@ TEST_F(EntityGuiTest, TheArcadeScoreAddsUpAndPastItsMarkGivesTheEmailOnce) {
 	user->HandleGuiCommands(screen, "zururizavurecomplete");
 	ASSERT_EQ(player->inventory.emails.Num(), 2);
 	EXPECT_STRCASEEQ(player->inventory.emails[1]->GetName(), "ZururizAvureGameComplete");
+	EXPECT_STREQ(player->inventory.emails[1]->GetSubject(), "Game complete");
+	EXPECT_STREQ(player->inventory.emails[1]->GetBody(), "You played the last level through to the end.");
 
 	// without the screen's first GUI nothing counts
 	screen->renderEntity.guis[0] = nullptr;

@@ -1,7 +1,8 @@
 // The influence target on a running map with a player: what it gathers by radius and by its targets, what an
 // activation changes (lights, speakers, GUIs, static models, world sounds, the flash, the field of view, the
 // player's influence) and that the restore puts every changed thing back; the alternating activations, the
-// delay, and its save record with the mends (counts and entity numbers from a damaged save).
+// delay, and its save record: walked to the byte by the independent reader, and the mends (counts and entity
+// numbers from a damaged save).
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "game/Sound.h"
 #include "game/SysCvar.h"
 #include "game/Target.h"
+#include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/RecordingManagers.h"
@@ -262,6 +264,38 @@ TEST_F(InfluenceTargetTest, AFirstDelayPostponesTheActivationOnceAndWithTriggerA
 	EXPECT_TRUE(toggle->AwaitingRestore());
 	RunFor(1100);
 	EXPECT_FALSE(toggle->AwaitingRestore());
+}
+
+TEST_F(InfluenceTargetTest, TheIndependentReaderWalksAnActiveInfluencesRecordToTheByte) {
+	kuEntity* light = Spawn("light", "name=lamp;origin=100 0 0;_color=1 1 1;color_cursed=1 0 0");
+	kuEntity* speaker = Spawn("speaker", "name=hum;origin=0 -80 0;s_shader=hum;snd_cursed=howl");
+	kuEntity* prop = Spawn("func_static", "name=prop;origin=0 80 0;color_cursed=0 1 0");
+	kuRecording::Gui first;
+	kuEntity* panel = Spawn("func_static", "name=panel;origin=0 40 0;gui_cursed=guis/cursed.gui");
+	panel->GetRenderEntity()->guis[0] = &first;
+	kuTarget_SetInfluence* t = Influence(
+	    "radius=256;effect_all=1;flashIn=0.5;flashOut=0.25;snd_flashin=whoosh;snd_flashout=hiss;"
+	    "fov=60;fovTime=1.5;time=5;fadeWorldSounds=2");
+	t->ProcessEvent(&EV_Activate, NONE);
+	const int activated = gameLocal.time;
+	RunFor(100);
+	ASSERT_TRUE(t->GetGuiList().Num() == 1 && t->GetStaticList().Num() == 1);
+	SaveFiles files;
+	// an empty object list: an object's whole record would follow the close
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		t->kuTarget_SetInfluence::Save(&save);
+	});
+	const std::string out = kuPythonTool::ReadSave(files, "--influence", "influence_save");
+	EXPECT_EQ(out, va("lights %d\nguis %d\nspeakers %d\nstatics %d\n"
+	                  "flash 0.5 0.25 delay 0 sounds whoosh hiss\n"
+	                  "view 0\n"
+	                  "fov start %g duration 1500 from 90 to 60\n"
+	                  "faded 1 awaiting 0\n"
+	                  "savedGuis 1\nend\n",
+	                  light->entityNumber, panel->entityNumber, speaker->entityNumber, prop->entityNumber,
+	                  static_cast<float>(activated)));
+	panel->GetRenderEntity()->guis[0] = nullptr;
 }
 
 TEST_F(InfluenceTargetTest, ADamagedRecordFailsThroughTheReaderAndDropsEntityNumbersOutsideTheTable) {

@@ -1,7 +1,7 @@
 // As a new player would: the engine program on the shipped box map. The
 // player raises its pistol through the weapon's script, and the view model is
 // drawn low on the right in front of the lit room; the flashlight's key and the
-// pistol's shots light the wall ahead.
+// pistol's shots light the wall ahead, and the shots leave their marks on it.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,18 @@ long Brightness(const std::string& tga, int x0, int y0, int x1, int y1) {
 		}
 	}
 	return sum;
+}
+
+// Pixels of the rectangle whose brightest channel fell below half of what it was: a dark mark on a lit surface.
+int Darkened(const std::string& before, const std::string& after, int x0, int y0, int x1, int y1) {
+	int n = 0;
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			const frontend::colour_t b = frontend::PixelAt(before, x, y), a = frontend::PixelAt(after, x, y);
+			n += 2 * std::max({a.r, a.g, a.b}) < std::max({b.r, b.g, b.b});
+		}
+	}
+	return n;
 }
 
 // The wall ahead, above the gun and clear of the HUD.
@@ -114,6 +126,16 @@ TEST_F(WeaponProcessTest, TheFlashlightAndThePistolsMuzzleFlashLightTheWallAhead
 	ASSERT_TRUE(Xdotool("mousedown 1"));
 	ASSERT_TRUE(Shows(lit)) << "firing: " << Wall(last) << " against " << dark;
 	ASSERT_TRUE(Xdotool("mouseup 1"));
+
+	// once the flash and the smoke are gone, the marks stay dark on the wall where the shots hit, ahead
+	std::string settled;
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		const bool same = !settled.empty() && kuChangedPixels(settled, shot, 0, 639, 80, 299) == 0;
+		settled = shot;
+		return same;
+	}));
+	EXPECT_GT(Darkened(unlit, settled, 260, 180, 380, 300), 0) << "no mark ahead";
+	EXPECT_EQ(Darkened(unlit, settled, 120, 60, 220, 300), 0) << "the wall darkened away from the shots";
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
