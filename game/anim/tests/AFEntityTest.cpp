@@ -1,6 +1,7 @@
 // The figure entities over the generated ragdoll (tools/make_af_data.py): spawning a generic figure at its
 // spawn pose, the spawn errors, the bounce sound's volume and throttle, gibbing and its throttle, dropped
-// figures, the combat model, a head's forwarding to its body, and the save record read back.
+// figures, the combat model, a head's forwarding to its body, a figure hanging by its bind constraints, and the
+// save record read back.
 
 #include <algorithm>
 #include <cmath>
@@ -559,6 +560,87 @@ TEST_F(AFEntityTest, AnAttachmentForwardsToItsBodyAtItsJoint) {
 	body->calls.clear();
 	head->Damage(nullptr, nullptr, kuVec3(1, 0, 0), "damage_test_gib", 1.0f, 2);
 	EXPECT_TRUE(body->calls.empty());
+}
+
+// ---- binding
+
+// A figure bound to a joint of its master hangs there by the constraints its "bindConstraint " keys name, and
+// goes where the master goes; unbound, they are gone and it falls. Bound to the world it hangs where it is,
+// which keeps no master, and binding again holds it by one set of constraints.
+TEST_F(AFEntityTest, ABoundFigureHangsFromItsMastersJointUntilUnbound) {
+	kuDict hookArgs;
+	hookArgs.Set("name", "hook");
+	hookArgs.Set("model", "anim_ragdoll");
+	hookArgs.Set("origin", "0 0 0");
+	kuAnimatedEntity* hook = Spawn<kuAnimatedEntity>(hookArgs);
+	kuTestRagdoll* doll = Doll("hanging", {{"origin", "20 0 -60"}, {"bindConstraint hold", "ballAndSocket head head"}});
+	kuPhysics_AF* phys = doll->GetAFPhysics();
+	ASSERT_EQ(doll->GetPhysics(), phys);
+	const int own = phys->GetNumConstraints();
+	const kuAFBody* head = phys->GetBody("head");
+	ASSERT_NE(head, nullptr);
+	auto run = [&](kuEntity* teamMaster, int ticks) {
+		for (int i = 0; i < ticks; i++) {
+			gameLocal.previousTime = gameLocal.time;
+			SetTime(gameLocal.time + 16);
+			teamMaster->BecomeActive(TF_PHYSICS);
+			teamMaster->RunPhysics();
+		}
+	};
+	// where the constraint holds the figure, in the world
+	auto anchor = [&] {
+		const auto* hold = static_cast<const kuAFConstraint_BallAndSocketJoint*>(phys->GetConstraint("hold"));
+		kuVec3 origin;
+		kuMat3 axis;
+		doll->GetMasterPosition(origin, axis);
+		return origin + hold->GetAnchor() * axis;
+	};
+
+	doll->BindToJoint(hook, "head", true);
+	ASSERT_EQ(doll->GetBindMaster(), hook);
+	ASSERT_EQ(phys->GetNumConstraints(), own + 1);
+	ASSERT_NE(phys->GetConstraint("hold"), nullptr);
+	EXPECT_EQ(phys->GetConstraint("hold")->GetBody1(), head);
+	const kuVec3 held = anchor();
+	const float reach = (head->GetWorldOrigin() - held).Length();
+	const float top = head->GetWorldOrigin().z;
+	run(hook, 60);
+	EXPECT_NEAR((head->GetWorldOrigin() - held).Length(), reach, 1.0f) << "it hangs on the anchor";
+	EXPECT_GT(head->GetWorldOrigin().z, top - reach - 1.0f) << "and does not fall";
+
+	// the master moves and the anchor with it
+	hook->SetOrigin(kuVec3(16, 0, 0));
+	run(hook, 60);
+	const kuVec3 moved = anchor();
+	EXPECT_TRUE(moved.Compare(held + kuVec3(16, 0, 0), 0.01f)) << moved.ToString(3);
+	EXPECT_NEAR((head->GetWorldOrigin() - moved).Length(), reach, 1.0f);
+
+	// bound again: the old constraints go first, so the new ones do not clash with them
+	doll->BindToJoint(hook, "head", true);
+	EXPECT_EQ(phys->GetNumConstraints(), own + 1);
+
+	doll->Unbind();
+	EXPECT_EQ(phys->GetNumConstraints(), own);
+	EXPECT_EQ(phys->GetConstraint("hold"), nullptr);
+	EXPECT_FALSE(doll->GetAF()->IsBound());
+	const float hanging = head->GetWorldOrigin().z;
+	run(doll, 30);
+	EXPECT_LT(head->GetWorldOrigin().z, hanging - 50.0f) << "let go, it falls";
+
+	// the world: no master, the constraints all the same, and binding twice leaves one set
+	const kuVec3 here = head->GetWorldOrigin();
+	doll->Bind(gameLocal.world, true);
+	doll->Bind(gameLocal.world, true);
+	EXPECT_EQ(doll->GetBindMaster(), nullptr);
+	ASSERT_EQ(phys->GetNumConstraints(), own + 1);
+	const kuVec3 pinned = anchor();
+	const float slack = (here - pinned).Length();
+	run(doll, 60);
+	EXPECT_NEAR((head->GetWorldOrigin() - pinned).Length(), slack, 1.0f) << "it hangs where it was bound";
+	doll->Unbind();
+	EXPECT_EQ(phys->GetNumConstraints(), own) << "unbound from the world";
+	delete doll;
+	delete hook;
 }
 
 // The headed figure hangs its head on the joint; hiding hides both and unlinks both combat models, showing
