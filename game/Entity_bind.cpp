@@ -404,10 +404,11 @@ void kuEntity::Event_SpawnBind() {
 			master->UpdateModelTransform();
 			masterAnimator->CreateFrame(gameLocal.time, true);
 			const kuDeclModelDef* modelDef = masterAnimator->ModelDef();
-			gameEdit->ANIM_CreateAnimFrame(masterAnimator->ModelHandle(), pose->MD5Anim(0),
-			                               master->renderEntity.jointCount, master->renderEntity.jointMats, 0,
-			                               modelDef != nullptr ? modelDef->GetVisualOffset() : vec3_origin,
-			                               masterAnimator->RemoveOrigin());
+			// the game's own editing services: the engine's pointer to them is not set in every run of the game
+			gameEditLocal.ANIM_CreateAnimFrame(masterAnimator->ModelHandle(), pose->MD5Anim(0),
+			                                   master->renderEntity.jointCount, master->renderEntity.jointMats, 0,
+			                                   modelDef != nullptr ? modelDef->GetVisualOffset() : vec3_origin,
+			                                   masterAnimator->RemoveOrigin());
 			BindToJoint(master, jointName, orientated);
 			masterAnimator->ForceUpdate();
 		} else {

@@ -1,7 +1,7 @@
 // The figure entities over the generated ragdoll (tools/make_af_data.py): spawning a generic figure at its
 // spawn pose, the spawn errors, the bounce sound's volume and throttle, gibbing and its throttle, dropped
-// figures, the combat model, a head's forwarding to its body, a figure hanging by its bind constraints, and the
-// save record read back.
+// figures, the combat model, a head's forwarding to its body, a figure hanging by its bind constraints, the bind
+// pose a spawn bind to a joint takes, and the save record read back.
 
 #include <algorithm>
 #include <cmath>
@@ -641,6 +641,87 @@ TEST_F(AFEntityTest, ABoundFigureHangsFromItsMastersJointUntilUnbound) {
 	EXPECT_EQ(phys->GetNumConstraints(), own) << "unbound from the world";
 	delete doll;
 	delete hook;
+}
+
+// Bound at spawn to a joint, an entity takes its place relative to the joint as it stands in the master's bind
+// pose, frame 0 of its "bindanim" (or of its "anim" when there is no "bindanim"), rather than as the master
+// stands; once the master animates the entity is carried from there. A pose the master lacks is an error.
+TEST_F(AFEntityTest, ASpawnBindToAJointTakesTheMastersBindPose) {
+	struct case_t {
+		std::vector<std::pair<const char*, const char*>> hookKeys;
+		bool posed;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {{}, false, nullptr},
+	    {{{"bindanim", "walk"}}, true, nullptr},
+	    {{{"anim", "walk"}}, true, nullptr},
+	    {{{"bindanim", "walk"}, {"anim", "nosuch"}}, true, nullptr},
+	    {{{"bindanim", ""}, {"anim", "walk"}}, false, nullptr},  // an empty "bindanim" still stands
+	    {{{"bindanim", "nosuch"}}, false, "Anim 'nosuch' not found for bind on 'rider'"},
+	};
+	const kuVec3 spot(30, 10, 40);
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.hookKeys.empty() ? "no pose" : std::string(c.hookKeys[0].first) + " " + c.hookKeys[0].second);
+		kuDict hookArgs;
+		hookArgs.Set("name", "hook");
+		hookArgs.Set("model", "anim_ragdoll");
+		hookArgs.Set("origin", "5 -5 0");
+		hookArgs.Set("angle", "30");
+		for (const auto& [k, v] : c.hookKeys) {
+			hookArgs.Set(k, v);
+		}
+		kuAnimatedEntity* hook = Spawn<kuAnimatedEntity>(hookArgs);
+		kuAnimator* animator = hook->GetAnimator();
+		const int walk = animator->GetAnim("walk");
+		const jointHandle_t hand = animator->GetJointHandle("Hand_L");
+		ASSERT_GE(hand, 0);
+		// the hand as the master stands, and in the bind pose
+		kuVec3 standOrigin, poseOrigin;
+		kuMat3 standAxis, poseAxis;
+		ASSERT_TRUE(animator->GetJointTransform(hand, gameLocal.time, standOrigin, standAxis));
+		ASSERT_TRUE(hook->GetJointTransformForAnim(hand, walk, 0, poseOrigin, poseAxis));
+		ASSERT_GT((poseOrigin - standOrigin).Length(), 1.0f) << "the bind pose moves the hand";
+
+		kuDict riderArgs;
+		riderArgs.Set("name", "rider");
+		riderArgs.Set("origin", spot.ToString(2));
+		riderArgs.Set("bind", "hook");
+		riderArgs.Set("bindToJoint", "Hand_L");
+		kuTestBody* rider = Spawn<kuTestBody>(riderArgs);
+		const std::string error = ErrorOf([] { kuEvent::ServiceEvents(); });
+		if (c.error != nullptr) {
+			EXPECT_EQ(error, c.error);
+			delete rider;
+			delete hook;
+			continue;
+		}
+		ASSERT_EQ(error, "");
+		ASSERT_EQ(rider->GetBindMaster(), hook);
+		ASSERT_EQ(rider->GetBindJoint(), hand);
+
+		// the rider's place in the joint's frame at the bind
+		const kuMat3& renderAxis = hook->GetRenderEntity()->axis;
+		const kuVec3& renderOrigin = hook->GetRenderEntity()->origin;
+		const kuVec3 boundOrigin = c.posed ? poseOrigin : standOrigin;
+		const kuMat3 boundAxis = (c.posed ? poseAxis : standAxis) * renderAxis;
+		const kuVec3 local = (spot - (renderOrigin + boundOrigin * renderAxis)) * boundAxis.Transpose();
+
+		// the master walks; 100 ms in, its hand has left both poses
+		animator->PlayAnim(ANIMCHANNEL_ALL, walk, gameLocal.time - 84, 0);
+		hook->BecomeActive(TF_PHYSICS);
+		gameLocal.previousTime = gameLocal.time;
+		SetTime(gameLocal.time + 16);
+		hook->RunPhysics();
+		kuVec3 nowOrigin;
+		kuMat3 nowAxis;
+		ASSERT_TRUE(animator->GetJointTransform(hand, gameLocal.time, nowOrigin, nowAxis));
+		const kuVec3 want = renderOrigin + nowOrigin * renderAxis + local * (nowAxis * renderAxis);
+		const kuVec3 got = rider->GetPhysics()->GetOrigin();
+		EXPECT_TRUE(got.Compare(want, 0.01f)) << got.ToString(3) << " vs " << want.ToString(3);
+		delete rider;
+		delete hook;
+	}
 }
 
 // The headed figure hangs its head on the joint; hiding hides both and unlinks both combat models, showing
