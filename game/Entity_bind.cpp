@@ -6,6 +6,7 @@
 #include "game/Entity.h"
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
+#include "game/anim/AFEntity.h"
 #include "game/anim/Anim_Blend.h"
 
 namespace {
@@ -18,6 +19,11 @@ kuVec3 RowTimes(const kuVec3& v, const kuMat3& m) {
 // v·Mᵀ: each row dotted with the vector.
 kuVec3 RowTimesTransposed(const kuVec3& v, const kuMat3& m) {
 	return kuVec3(v * m[0], v * m[1], v * m[2]);
+}
+
+// A figure entity is held to what it is bound to by constraints its spawn arguments name.
+kuAFEntity_Base* AsFigure(kuEntity* ent) {
+	return ent->IsType(kuAFEntity_Base::Type) ? static_cast<kuAFEntity_Base*>(ent) : nullptr;
 }
 
 }  // namespace
@@ -42,6 +48,10 @@ bool kuEntity::InitBind(kuEntity* master) {
 	if (master != nullptr && master->IsBoundTo(this)) {
 		gameLocal.Error("Tried to bind an object to itself.");
 	}
+	kuAFEntity_Base* figure = AsFigure(this);
+	if (figure != nullptr) {
+		figure->RemoveBindConstraints();
+	}
 	if (bindMaster != nullptr) {
 		if (teamMaster != nullptr) {
 			Unbind();
@@ -52,7 +62,11 @@ bool kuEntity::InitBind(kuEntity* master) {
 	if (master == nullptr) {
 		return false;
 	}
-	// binding to the world is accepted and changes nothing
+	// made in world space; the figure's physics carries them into the master's frame when it learns the master
+	if (figure != nullptr) {
+		figure->AddBindConstraints();
+	}
+	// binding to the world is accepted and changes nothing more: the constraints hold the figure where it is
 	return master != gameLocal.world;
 }
 
@@ -128,6 +142,11 @@ void kuEntity::BindToBody(kuEntity* master, int bodyId, bool orientated) {
 }
 
 void kuEntity::Unbind() {
+	// also for a figure bound to the world, which keeps no master
+	kuAFEntity_Base* figure = AsFigure(this);
+	if (figure != nullptr) {
+		figure->RemoveBindConstraints();
+	}
 	if (bindMaster == nullptr) {
 		return;
 	}
@@ -385,10 +404,11 @@ void kuEntity::Event_SpawnBind() {
 			master->UpdateModelTransform();
 			masterAnimator->CreateFrame(gameLocal.time, true);
 			const kuDeclModelDef* modelDef = masterAnimator->ModelDef();
-			gameEdit->ANIM_CreateAnimFrame(masterAnimator->ModelHandle(), pose->MD5Anim(0),
-			                               master->renderEntity.jointCount, master->renderEntity.jointMats, 0,
-			                               modelDef != nullptr ? modelDef->GetVisualOffset() : vec3_origin,
-			                               masterAnimator->RemoveOrigin());
+			// the game's own editing services: the engine's pointer to them is not set in every run of the game
+			gameEditLocal.ANIM_CreateAnimFrame(masterAnimator->ModelHandle(), pose->MD5Anim(0),
+			                                   master->renderEntity.jointCount, master->renderEntity.jointMats, 0,
+			                                   modelDef != nullptr ? modelDef->GetVisualOffset() : vec3_origin,
+			                                   masterAnimator->RemoveOrigin());
 			BindToJoint(master, jointName, orientated);
 			masterAnimator->ForceUpdate();
 		} else {

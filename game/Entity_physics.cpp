@@ -30,6 +30,7 @@ namespace {
 const int MIN_CLIPMODEL_SIDES = 3;
 const float SMOOTHING_SNAP_DISTANCE = 0.01f;
 const int CURVE_KNOT_SPACING_MS = 100;
+const char* const ABNORMAL_VELOCITY_PUSHER = "houndola";
 
 }  // namespace
 
@@ -194,15 +195,23 @@ bool kuEntity::RunPhysics() {
 	}
 
 	renderEntity.localPlayerMoved = false;
+	// a player this one mover pushes takes no push of 600 units a second or more, over the master's step
+	const bool abnormalPusher = name.Cmp(ABNORMAL_VELOCITY_PUSHER) == 0;
 	for (int i = 0; i < gameLocal.push.GetNumPushedEntities(); i++) {
 		kuEntity* ent = gameLocal.push.GetPushedEntity(i);
 		if (ent == nullptr) {
 			continue;  // removed while it was pushed
 		}
-		if (ent->GetPhysics()->IsType(kuPhysics_Player::Type) && ent->entityNumber == gameLocal.GetLocalClientNum()) {
+		kuPhysics* pushed = ent->GetPhysics();
+		const bool player = pushed->IsType(kuPhysics_Player::Type);
+		if (player && ent->entityNumber == gameLocal.GetLocalClientNum()) {
 			renderEntity.localPlayerMoved = true;
 		}
-		ent->GetPhysics()->SetPushed(endTime - startTime);
+		if (player && abnormalPusher) {
+			static_cast<kuPhysics_Player*>(pushed)->SetPushedWithAbnormalVelocityHack(GetPhysicsTimeStep());
+		} else {
+			pushed->SetPushed(endTime - startTime);
+		}
 	}
 	for (kuEntity* part = teamChain; part != nullptr; part = part->teamChain) {
 		part->renderEntity.localPlayerMoved = renderEntity.localPlayerMoved;

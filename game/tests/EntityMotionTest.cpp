@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -21,8 +22,10 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
 #include "game/physics/Physics_Actor.h"
+#include "game/physics/Physics_Player.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/RecordingManagers.h"
 #include "kulib/BitMsg.h"
 #include "kulib/CVar.h"
 #include "kulib/geometry/TraceModel.h"
@@ -41,11 +44,13 @@ std::vector<std::string>& Log() {
 }
 
 // Static physics that records the team step's calls; each evaluation moves it one unit along x and may push
-// an entity or be blocked.
+// an entity, carry a rider by a move, or be blocked.
 class StepPhysics : public kuPhysics_Static {
 public:
 	kuEntity* blocker = nullptr;
 	kuEntity* pushes = nullptr;
+	kuEntity* rider = nullptr;
+	kuVec3 riderMove = vec3_origin;
 	int linearEnd = 0;
 	int angularEnd = 0;
 	int time = 0;
@@ -54,6 +59,10 @@ public:
 		Log().push_back("eval " + Name() + " " + std::to_string(timeStep) + " " + std::to_string(endTime));
 		if (pushes != nullptr) {
 			gameLocal.push.SaveEntityPosition(pushes);
+		}
+		if (rider != nullptr) {
+			gameLocal.push.SaveEntityPosition(rider);
+			rider->GetPhysics()->Translate(riderMove);
 		}
 		Translate(kuVec3(1, 0, 0));
 		time = endTime;
@@ -89,7 +98,9 @@ public:
 	CLASS_PROTOTYPE(kuStepProbe);
 	StepPhysics step;
 	bool animChanged = false;
+	int timeStep = 0;  // the tick's own when 0
 	void Spawn() { SetPhysics(&step); }
+	int GetPhysicsTimeStep() const override { return timeStep != 0 ? timeStep : kuEntity::GetPhysicsTimeStep(); }
 	~kuStepProbe() override { SetPhysics(nullptr); }
 	void Signal(signalNum_t signalnum) override {
 		Log().push_back("signal " + std::to_string(signalnum) + " " + GetName());
@@ -110,6 +121,20 @@ EVENT(EV_TeamBlocked, kuStepProbe::Event_TeamBlocked)
 EVENT(EV_PartBlocked, kuStepProbe::Event_PartBlocked)
 EVENT(EV_ReachedPos, kuStepProbe::Event_ReachedPos)
 EVENT(EV_ReachedAng, kuStepProbe::Event_ReachedAng)
+END_CLASS
+
+// An entity moving by player physics that is no client's: another machine's player as the host sees it.
+class kuPlayerPhysicsProbe : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuPlayerPhysicsProbe);
+	kuPhysics_Player walk;
+	void Spawn() {
+		walk.SetClipModel(new kuClipModel(kuTraceModel(kuBounds(kuVec3(-16, -16, 0), kuVec3(16, 16, 74)))), 1.0f);
+		SetPhysics(&walk);
+	}
+	~kuPlayerPhysicsProbe() override { SetPhysics(nullptr); }
+};
+CLASS_DECLARATION(kuEntity, kuPlayerPhysicsProbe)
 END_CLASS
 
 // Static physics over a floor 100 below its origin, or standing on it.
@@ -254,6 +279,92 @@ TEST_F(EntityMotionTest, UnblockedTeamHandsOutPushesAndReachEvents) {
 	EXPECT_EQ(c->renderEntity.origin, c->GetPhysics()->GetOrigin()) << "moved members show where they are";
 }
 
+// A team carrying the local player marks every member while it does, and tells the player of the push; another
+// machine's player is told too but leaves the mark off; the mark goes when the team's physics stops.
+TEST_F(EntityMotionTest, ATeamCarryingTheLocalPlayerMarksItsMembers) {
+	gameLocal.SpawnPlayer(0);
+	kuPlayer* local = Player(0);
+	ASSERT_NE(local, nullptr);
+	ASSERT_EQ(local->entityNumber, gameLocal.GetLocalClientNum());
+	kuPlayerPhysicsProbe* other = Spawn<kuPlayerPhysicsProbe>("other");
+	ASSERT_NE(other->entityNumber, gameLocal.GetLocalClientNum());
+	kuStepProbe *a, *b, *c;
+	Team(a, b, c);
+	auto marks = [&] {
+		return std::to_string(a->renderEntity.localPlayerMoved) + std::to_string(b->renderEntity.localPlayerMoved) +
+		       std::to_string(c->renderEntity.localPlayerMoved);
+	};
+
+	// the middle member carries the player 8 units in the tick of 16 ms
+	b->step.rider = local;
+	b->step.riderMove = kuVec3(8, 0, 0);
+	local->physicsObj.ClearPushedVelocity();
+	EXPECT_TRUE(a->RunPhysics());
+	EXPECT_EQ(marks(), "111");
+	EXPECT_TRUE(local->physicsObj.GetPushedLinearVelocity().Compare(kuVec3(500, 0, 0), 0.05f))
+	    << local->physicsObj.GetPushedLinearVelocity().ToString(3);
+
+	b->step.rider = other;
+	EXPECT_TRUE(a->RunPhysics());
+	EXPECT_EQ(marks(), "000") << "a tick without the local player clears the mark";
+	EXPECT_TRUE(other->walk.GetPushedLinearVelocity().Compare(kuVec3(500, 0, 0), 0.05f));
+
+	// a blocked tick leaves the mark as it was
+	b->step.rider = local;
+	EXPECT_TRUE(a->RunPhysics());
+	c->step.blocker = other;
+	EXPECT_FALSE(a->RunPhysics());
+	EXPECT_EQ(marks(), "111");
+	c->step.blocker = nullptr;
+
+	for (kuStepProbe* e : {a, b, c}) {
+		e->BecomeInactive(TF_PHYSICS);
+	}
+	EXPECT_EQ(marks(), "000") << "a team at rest moves no player";
+}
+
+// The mover named "houndola" gives a player no push of 600 units a second or more, measured over the
+// master's own step; any other name, even the same letters in another case, pushes as usual, and what is not a
+// player is pushed as usual by it too.
+TEST_F(EntityMotionTest, ThePusherNamedHoundolaDropsAPlayersAbnormalPush) {
+	gameLocal.SpawnPlayer(0);
+	kuPlayer* player = Player(0);
+	ASSERT_NE(player, nullptr);
+	struct case_t {
+		const char* master;
+		float move;  // along x within the tick of 16 ms; the master's own step is 32 ms
+		float velocity;
+	};
+	const case_t cases[] = {
+	    {"lift", 9.6f, 600.0f},                                    // over the tick: 9.6 / 0.016
+	    {"lift", 19.2f, 1200.0f},                                  // no limit for other pushers
+	    {"Houndola", 19.2f, 1200.0f},                              // the name is compared with case
+	    {"houndola", 9.6f, 300.0f},                                // over its own step: 9.6 / 0.032
+	    {"houndola", 19.1f, 596.875f}, {"houndola", 19.2f, 0.0f},  // 600 a second is dropped whole
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(std::string(c.master) + " " + std::to_string(c.move));
+		kuStepProbe* master = Spawn<kuStepProbe>(c.master);
+		master->timeStep = 32;
+		master->step.rider = player;
+		master->step.riderMove = kuVec3(c.move, 0, 0);
+		player->physicsObj.ClearPushedVelocity();
+		master->BecomeActive(TF_PHYSICS);
+		EXPECT_TRUE(master->RunPhysics());
+		EXPECT_NEAR(player->physicsObj.GetPushedLinearVelocity().x, c.velocity, 0.05f);
+		delete master;
+	}
+
+	kuStepProbe* master = Spawn<kuStepProbe>("houndola");
+	kuStepProbe* crate = Spawn<kuStepProbe>("crate");
+	master->timeStep = 32;
+	master->step.pushes = crate;
+	master->BecomeActive(TF_PHYSICS);
+	Log().clear();
+	EXPECT_TRUE(master->RunPhysics());
+	EXPECT_NE(std::find(Log().begin(), Log().end(), "pushed crate 16"), Log().end()) << "over the tick, not its step";
+}
+
 TEST_F(EntityMotionTest, WithoutPhysicsOnlyTheAnimationWakes) {
 	kuStepProbe* a = Spawn<kuStepProbe>("A");
 	a->BecomeInactive(TF_PHYSICS | TF_ANIMATE);
@@ -284,14 +395,42 @@ TEST_F(EntityMotionTest, InstallingPhysics) {
 	e->RestorePhysics(&mine->step);
 }
 
+// A collision model manager that knows one model, "models/crate.lwo".
+class CrateCollision : public kuRecording::CollisionModels {
+public:
+	static const int CRATE = 7;
+	int LoadModel(const char* name) override { return strcmp(name, "models/crate.lwo") == 0 ? CRATE : 0; }
+	bool GetModelBounds(int model, kuBounds& bounds) const override {
+		if (model != CRATE) {
+			return false;
+		}
+		bounds = kuBounds(kuVec3(-4, -5, -6), kuVec3(4, 5, 6));
+		return true;
+	}
+};
+
 TEST_F(EntityMotionTest, ClipModelKeys) {
+	CrateCollision crates;
+	struct Restore {
+		kuCollisionModelManager* before;
+		~Restore() { collisionModelManager = before; }
+	} restore{collisionModelManager};
+	collisionModelManager = &crates;
+	const kuBounds crate(kuVec3(-4, -5, -6), kuVec3(4, 5, 6));
 	struct case_t {
 		std::vector<std::pair<const char*, const char*>> keys;
 		int clipModels;
 		kuBounds bounds;
-		int vertices;  // of the trace model, 0 unchecked
+		int vertices;  // of the trace model, 0 unchecked; -1 a collision model instead
 	};
 	const case_t cases[] = {
+	    // an accepted "clipmodel" is taken before any bounds; a refused one falls through to them
+	    {{{"clipmodel", "models/crate.lwo"}}, 1, crate, -1},
+	    {{{"clipmodel", "models/crate.lwo"}, {"size", "2 2 2"}}, 1, crate, -1},
+	    {{{"clipmodel", "models/nowhere.lwo"}, {"size", "2 2 2"}}, 1, kuBounds(kuVec3(-1, -1, 0), kuVec3(1, 1, 2)), 8},
+	    // without bounds the model itself, when the collision models know it
+	    {{{"model", "models/crate.lwo"}}, 1, crate, -1},
+	    {{{"model", "models/nowhere.lwo"}}, 0, bounds_zero, 0},
 	    {{{"size", "32 32 64"}}, 1, kuBounds(kuVec3(-16, -16, 0), kuVec3(16, 16, 64)), 8},
 	    {{{"mins", "-1 -2 -3"}, {"maxs", "4 5 6"}}, 1, kuBounds(kuVec3(-1, -2, -3), kuVec3(4, 5, 6)), 8},
 	    // mins alone falls through to size
@@ -316,7 +455,9 @@ TEST_F(EntityMotionTest, ClipModelKeys) {
 			continue;
 		}
 		EXPECT_TRUE(e->GetPhysics()->GetBounds().Compare(c.bounds, 1e-4f));
-		if (c.vertices != 0) {
+		EXPECT_EQ(e->GetPhysics()->GetClipModel()->GetCollisionModelHandle(),
+		          c.vertices == -1 ? CrateCollision::CRATE : 0);
+		if (c.vertices > 0) {
 			const kuTraceModel* trm =
 			    kuClipModel::GetCachedTraceModel(e->GetPhysics()->GetClipModel()->GetTraceModelHandle());
 			ASSERT_NE(trm, nullptr);

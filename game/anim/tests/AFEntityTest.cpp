@@ -1,6 +1,7 @@
 // The figure entities over the generated ragdoll (tools/make_af_data.py): spawning a generic figure at its
 // spawn pose, the spawn errors, the bounce sound's volume and throttle, gibbing and its throttle, dropped
-// figures, the combat model, a head's forwarding to its body, and the save record read back.
+// figures, the combat model, a head's forwarding to its body, a figure hanging by its bind constraints, the bind
+// pose a spawn bind to a joint takes, and the save record read back.
 
 #include <algorithm>
 #include <cmath>
@@ -559,6 +560,168 @@ TEST_F(AFEntityTest, AnAttachmentForwardsToItsBodyAtItsJoint) {
 	body->calls.clear();
 	head->Damage(nullptr, nullptr, kuVec3(1, 0, 0), "damage_test_gib", 1.0f, 2);
 	EXPECT_TRUE(body->calls.empty());
+}
+
+// ---- binding
+
+// A figure bound to a joint of its master hangs there by the constraints its "bindConstraint " keys name, and
+// goes where the master goes; unbound, they are gone and it falls. Bound to the world it hangs where it is,
+// which keeps no master, and binding again holds it by one set of constraints.
+TEST_F(AFEntityTest, ABoundFigureHangsFromItsMastersJointUntilUnbound) {
+	kuDict hookArgs;
+	hookArgs.Set("name", "hook");
+	hookArgs.Set("model", "anim_ragdoll");
+	hookArgs.Set("origin", "0 0 0");
+	kuAnimatedEntity* hook = Spawn<kuAnimatedEntity>(hookArgs);
+	kuTestRagdoll* doll = Doll("hanging", {{"origin", "20 0 -60"}, {"bindConstraint hold", "ballAndSocket head head"}});
+	kuPhysics_AF* phys = doll->GetAFPhysics();
+	ASSERT_EQ(doll->GetPhysics(), phys);
+	const int own = phys->GetNumConstraints();
+	const kuAFBody* head = phys->GetBody("head");
+	ASSERT_NE(head, nullptr);
+	auto run = [&](kuEntity* teamMaster, int ticks) {
+		for (int i = 0; i < ticks; i++) {
+			gameLocal.previousTime = gameLocal.time;
+			SetTime(gameLocal.time + 16);
+			teamMaster->BecomeActive(TF_PHYSICS);
+			teamMaster->RunPhysics();
+		}
+	};
+	// where the constraint holds the figure, in the world
+	auto anchor = [&] {
+		const auto* hold = static_cast<const kuAFConstraint_BallAndSocketJoint*>(phys->GetConstraint("hold"));
+		kuVec3 origin;
+		kuMat3 axis;
+		doll->GetMasterPosition(origin, axis);
+		return origin + hold->GetAnchor() * axis;
+	};
+
+	doll->BindToJoint(hook, "head", true);
+	ASSERT_EQ(doll->GetBindMaster(), hook);
+	ASSERT_EQ(phys->GetNumConstraints(), own + 1);
+	ASSERT_NE(phys->GetConstraint("hold"), nullptr);
+	EXPECT_EQ(phys->GetConstraint("hold")->GetBody1(), head);
+	const kuVec3 held = anchor();
+	const float reach = (head->GetWorldOrigin() - held).Length();
+	const float top = head->GetWorldOrigin().z;
+	run(hook, 60);
+	EXPECT_NEAR((head->GetWorldOrigin() - held).Length(), reach, 1.0f) << "it hangs on the anchor";
+	EXPECT_GT(head->GetWorldOrigin().z, top - reach - 1.0f) << "and does not fall";
+
+	// the master moves and the anchor with it
+	hook->SetOrigin(kuVec3(16, 0, 0));
+	run(hook, 60);
+	const kuVec3 moved = anchor();
+	EXPECT_TRUE(moved.Compare(held + kuVec3(16, 0, 0), 0.01f)) << moved.ToString(3);
+	EXPECT_NEAR((head->GetWorldOrigin() - moved).Length(), reach, 1.0f);
+
+	// bound again: the old constraints go first, so the new ones do not clash with them
+	doll->BindToJoint(hook, "head", true);
+	EXPECT_EQ(phys->GetNumConstraints(), own + 1);
+
+	doll->Unbind();
+	EXPECT_EQ(phys->GetNumConstraints(), own);
+	EXPECT_EQ(phys->GetConstraint("hold"), nullptr);
+	EXPECT_FALSE(doll->GetAF()->IsBound());
+	const float hanging = head->GetWorldOrigin().z;
+	run(doll, 30);
+	EXPECT_LT(head->GetWorldOrigin().z, hanging - 50.0f) << "let go, it falls";
+
+	// the world: no master, the constraints all the same, and binding twice leaves one set
+	const kuVec3 here = head->GetWorldOrigin();
+	doll->Bind(gameLocal.world, true);
+	doll->Bind(gameLocal.world, true);
+	EXPECT_EQ(doll->GetBindMaster(), nullptr);
+	ASSERT_EQ(phys->GetNumConstraints(), own + 1);
+	const kuVec3 pinned = anchor();
+	const float slack = (here - pinned).Length();
+	run(doll, 60);
+	EXPECT_NEAR((head->GetWorldOrigin() - pinned).Length(), slack, 1.0f) << "it hangs where it was bound";
+	doll->Unbind();
+	EXPECT_EQ(phys->GetNumConstraints(), own) << "unbound from the world";
+	delete doll;
+	delete hook;
+}
+
+// Bound at spawn to a joint, an entity takes its place relative to the joint as it stands in the master's bind
+// pose, frame 0 of its "bindanim" (or of its "anim" when there is no "bindanim"), rather than as the master
+// stands; once the master animates the entity is carried from there. A pose the master lacks is an error.
+TEST_F(AFEntityTest, ASpawnBindToAJointTakesTheMastersBindPose) {
+	struct case_t {
+		std::vector<std::pair<const char*, const char*>> hookKeys;
+		bool posed;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {{}, false, nullptr},
+	    {{{"bindanim", "walk"}}, true, nullptr},
+	    {{{"anim", "walk"}}, true, nullptr},
+	    {{{"bindanim", "walk"}, {"anim", "nosuch"}}, true, nullptr},
+	    {{{"bindanim", ""}, {"anim", "walk"}}, false, nullptr},  // an empty "bindanim" still stands
+	    {{{"bindanim", "nosuch"}}, false, "Anim 'nosuch' not found for bind on 'rider'"},
+	};
+	const kuVec3 spot(30, 10, 40);
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.hookKeys.empty() ? "no pose" : std::string(c.hookKeys[0].first) + " " + c.hookKeys[0].second);
+		kuDict hookArgs;
+		hookArgs.Set("name", "hook");
+		hookArgs.Set("model", "anim_ragdoll");
+		hookArgs.Set("origin", "5 -5 0");
+		hookArgs.Set("angle", "30");
+		for (const auto& [k, v] : c.hookKeys) {
+			hookArgs.Set(k, v);
+		}
+		kuAnimatedEntity* hook = Spawn<kuAnimatedEntity>(hookArgs);
+		kuAnimator* animator = hook->GetAnimator();
+		const int walk = animator->GetAnim("walk");
+		const jointHandle_t hand = animator->GetJointHandle("Hand_L");
+		ASSERT_GE(hand, 0);
+		// the hand as the master stands, and in the bind pose
+		kuVec3 standOrigin, poseOrigin;
+		kuMat3 standAxis, poseAxis;
+		ASSERT_TRUE(animator->GetJointTransform(hand, gameLocal.time, standOrigin, standAxis));
+		ASSERT_TRUE(hook->GetJointTransformForAnim(hand, walk, 0, poseOrigin, poseAxis));
+		ASSERT_GT((poseOrigin - standOrigin).Length(), 1.0f) << "the bind pose moves the hand";
+
+		kuDict riderArgs;
+		riderArgs.Set("name", "rider");
+		riderArgs.Set("origin", spot.ToString(2));
+		riderArgs.Set("bind", "hook");
+		riderArgs.Set("bindToJoint", "Hand_L");
+		kuTestBody* rider = Spawn<kuTestBody>(riderArgs);
+		const std::string error = ErrorOf([] { kuEvent::ServiceEvents(); });
+		if (c.error != nullptr) {
+			EXPECT_EQ(error, c.error);
+			delete rider;
+			delete hook;
+			continue;
+		}
+		ASSERT_EQ(error, "");
+		ASSERT_EQ(rider->GetBindMaster(), hook);
+		ASSERT_EQ(rider->GetBindJoint(), hand);
+
+		// the rider's place in the joint's frame at the bind
+		const kuMat3& renderAxis = hook->GetRenderEntity()->axis;
+		const kuVec3& renderOrigin = hook->GetRenderEntity()->origin;
+		const kuVec3 boundOrigin = c.posed ? poseOrigin : standOrigin;
+		const kuMat3 boundAxis = (c.posed ? poseAxis : standAxis) * renderAxis;
+		const kuVec3 local = (spot - (renderOrigin + boundOrigin * renderAxis)) * boundAxis.Transpose();
+
+		// the master walks; 100 ms in, its hand has left both poses
+		animator->PlayAnim(ANIMCHANNEL_ALL, walk, gameLocal.time - 84, 0);
+		hook->BecomeActive(TF_PHYSICS);
+		gameLocal.previousTime = gameLocal.time;
+		SetTime(gameLocal.time + 16);
+		hook->RunPhysics();
+		kuVec3 nowOrigin;
+		kuMat3 nowAxis;
+		ASSERT_TRUE(animator->GetJointTransform(hand, gameLocal.time, nowOrigin, nowAxis));
+		const kuVec3 want = renderOrigin + nowOrigin * renderAxis + local * (nowAxis * renderAxis);
+		const kuVec3 got = rider->GetPhysics()->GetOrigin();
+		EXPECT_TRUE(got.Compare(want, 0.01f)) << got.ToString(3) << " vs " << want.ToString(3);
+		delete rider;
+		delete hook;
+	}
 }
 
 // The headed figure hangs its head on the joint; hiding hides both and unlinks both combat models, showing

@@ -584,20 +584,26 @@ TEST_F(AFTest, TheDragToolGrabsAndBindsALoadedRagdoll) {
 	ASSERT_EQ(player->dragEntity.GetDragEntity(), ent);
 	EXPECT_STREQ(player->dragEntity.GetBodyName(), "head");
 
+	// binding to the world makes the constraints: the world keeps no bind of its own
+	testCommon.Clear();
 	cmdSystem->ExecuteCommandText("bindRagdoll");
+	EXPECT_EQ(ent->GetBindMaster(), nullptr);
+	EXPECT_TRUE(af->IsBound());
 	const kuKeyValue* written = ent->spawnArgs.MatchPrefix("bindConstraint ");
 	ASSERT_NE(written, nullptr);
 	EXPECT_EQ(std::string(written->GetValue().c_str()).rfind("ballAndSocket head", 0), 0u)
 	    << written->GetValue().c_str();
 	const std::string key = written->GetKey().c_str();
-	testCommon.Clear();
-	af->AddBindConstraints();
 	EXPECT_FALSE(Contains(testCommon.warnings, "not found on entity")) << Warnings();
 	const kuAFConstraint* bound = af->GetPhysics()->GetConstraint(key.substr(strlen("bindConstraint ")).c_str());
 	ASSERT_NE(bound, nullptr);
 	EXPECT_EQ(bound->GetType(), CONSTRAINT_BALLANDSOCKETJOINT);
 	EXPECT_EQ(bound->GetBody1(), af->GetPhysics()->GetBody("head"));
 	EXPECT_EQ(bound->GetBody2(), nullptr);
+	// unbinding takes them away, though there was no master to leave
+	ent->Unbind();
+	EXPECT_FALSE(af->IsBound());
+	EXPECT_EQ(af->GetPhysics()->GetConstraint(key.substr(strlen("bindConstraint ")).c_str()), nullptr);
 	player->usercmd.buttons = 0;
 	player->dragEntity.Update(player);
 	af->Stop();
