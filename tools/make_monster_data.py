@@ -186,6 +186,7 @@ entityDef monster_test_legs {
 	"mins"				"-16 -16 0"
 	"maxs"				"16 16 68"
 	"health"			"100"
+	"use_aas"			"aas48"
 	"neverDormant"		"1"
 	"ik_numLegs"		"2"
 	"ik_waist"			"waist"
