@@ -8,7 +8,9 @@ their script objects, their smoke ("particles/monster_test.prt"), their muzzle f
 skin ("materials/monster_test.mtr"), their chatter ("sound/monster_test.sndshd" and
 its wave), the body's skin picture ("textures/actor_test/skin.tga", a flat rust red) and the fighter's body
 ("models/monster_test/fighter.md5mesh": the test body's skeleton with boxes that show from every side, standing
-and as a fallen ragdoll) with its ragdoll ("af/monster_test_fighter.af", one that topples).
+and as a fallen ragdoll) with its ragdoll ("af/monster_test_fighter.af", one that topples), and a two-legged
+walker whose feet stand on the floor under each of them ("models/monster_test/legs.md5mesh" and its standing
+pose "legs.md5anim", set up for walking inverse kinematics).
 
     tools/make_monster_data.py BASE     writes the files under BASE (base/ for the shipped data)
 """
@@ -167,6 +169,35 @@ entityDef monster_test_duelist_red {
 	"scriptobject"		"monster_test_duelist_red"
 	"eye_height"		"60"
 	"use_combat_bbox"	"1"
+}
+
+// two legs with hips, knees, ankles and feet: its walking inverse kinematics sets each foot on the floor under it
+model monster_test_legs {
+	mesh models/monster_test/legs.md5mesh
+	channel legs ( origin waist hip_L knee_L ankle_L foot_L hip_R knee_R ankle_R foot_R spine head )
+	anim ik_pose models/monster_test/legs.md5anim
+	anim idle models/monster_test/legs.md5anim
+}
+
+entityDef monster_test_legs {
+	"spawnclass"		"kuAI"
+	"model"				"monster_test_legs"
+	"scriptobject"		"monster_test_legs"
+	"mins"				"-16 -16 0"
+	"maxs"				"16 16 68"
+	"health"			"100"
+	"use_aas"			"aas48"
+	"neverDormant"		"1"
+	"ik_numLegs"		"2"
+	"ik_waist"			"waist"
+	"ik_foot1"			"foot_L"
+	"ik_ankle1"			"ankle_L"
+	"ik_knee1"			"knee_L"
+	"ik_hip1"			"hip_L"
+	"ik_foot2"			"foot_R"
+	"ik_ankle2"			"ankle_R"
+	"ik_knee2"			"knee_R"
+	"ik_hip2"			"hip_R"
 }
 
 entityDef projectile_test {
@@ -624,6 +655,22 @@ void monster_test_walker::state_idle() {
 		sys.waitFrame();
 	}
 }
+// The two-legged walker stands in its pose; its legs follow the floor by themselves.
+object monster_test_legs : monster_test {
+	void	state_idle();
+	void	legs_idle();
+};
+
+void monster_test_legs::legs_idle() {
+	idleAnim(2, "idle");
+}
+
+void monster_test_legs::state_idle() {
+	animState(2, "legs_idle", 0);
+	while (1) {
+		sys.waitFrame();
+	}
+}
 """ % fields
 
 
@@ -692,6 +739,62 @@ def fighter_mesh():
                                            (handle["spine"], (-8, -8, -8), (8, 8, 8)),
                                            (handle["head"], (-5, -5, -4), (5, 5, 6))])
     out += make_md5.mesh_text("textures/monster_test/fighter", verts, tris, weights, None)
+    return "\n".join(out) + "\n"
+
+
+# The walker's skeleton: name, parent, position in the model (identity orientations). It stands on its feet at the
+# origin with the knees bent forward, its legs 6 to either side: hip to knee and knee to ankle are 16.1 long, so a
+# foot reaches 16 below the other with the waist lowered by as much.
+LEGS = [
+    ("origin", -1, (0, 0, 0)),
+    ("waist", 0, (0, 0, 40)),
+    ("hip_L", 1, (0, 6, 36)),
+    ("knee_L", 2, (2, 6, 20)),
+    ("ankle_L", 3, (0, 6, 4)),
+    ("foot_L", 4, (4, 6, 0)),
+    ("hip_R", 1, (0, -6, 36)),
+    ("knee_R", 6, (2, -6, 20)),
+    ("ankle_R", 7, (0, -6, 4)),
+    ("foot_R", 8, (4, -6, 0)),
+    ("spine", 1, (0, 0, 52)),
+    ("head", 10, (0, 0, 64)),
+]
+
+
+def legs_mesh():
+    """The walker's skeleton with a box on each bone that moves with it, the thigh on the hip, the shin on the
+    knee, the foot on the ankle."""
+    out = ["MD5Version 10", 'commandline "made by make_monster_data.py"', "", "numJoints %d" % len(LEGS),
+           "numMeshes 1", "", "joints {"]
+    for name, parent, pos in LEGS:
+        out.append('\t"%s"\t%d ( %g %g %g ) ( 0 0 0 )' % ((name, parent) + pos))
+    out += ["}", ""]
+    handle = {name: j for j, (name, _, _) in enumerate(LEGS)}
+    parts = [(handle["waist"], (-5, -9, -6), (5, 9, 12)), (handle["spine"], (-6, -8, 0), (6, 8, 10)),
+             (handle["head"], (-4, -4, 0), (4, 4, 8))]
+    for side in ("L", "R"):
+        parts += [(handle["hip_" + side], (-2, -2, -16), (3, 2, 0)),
+                  (handle["knee_" + side], (-2, -2, -16), (2, 2, 0)),
+                  (handle["ankle_" + side], (-2, -2, -4), (5, 2, 0))]
+    verts, tris, weights = make_md5.boxes(parts)
+    out += make_md5.mesh_text("textures/monster_test/fighter", verts, tris, weights, None)
+    return "\n".join(out) + "\n"
+
+
+def legs_anim():
+    """The standing pose over two frames: every joint at its place in the skeleton, the origin's x animated at 0."""
+    out = ["MD5Version 10", 'commandline "made by make_monster_data.py"', "", "numFrames 2",
+           "numJoints %d" % len(LEGS), "frameRate 24", "numAnimatedComponents 1", "", "hierarchy {"]
+    for j, (name, parent, _) in enumerate(LEGS):
+        out.append('\t"%s"\t%d %d 0' % (name, parent, 1 if j == 0 else 0))
+    out += ["}", "", "bounds {", "\t( -16 -16 0 ) ( 16 16 68 )", "\t( -16 -16 0 ) ( 16 16 68 )", "}", "",
+            "baseframe {"]
+    for name, parent, pos in LEGS:
+        base = LEGS[parent][2] if parent >= 0 else (0, 0, 0)
+        out.append("\t( %g %g %g ) ( 0 0 0 )" % tuple(pos[k] - base[k] for k in range(3)))
+    out.append("}")
+    for f in range(2):
+        out += ["", "frame %d {" % f, "\t0", "}"]
     return "\n".join(out) + "\n"
 
 
@@ -774,6 +877,8 @@ def main():
     write(base, "sound/monster_test.sndshd", SOUNDS)
     write(base, "models/monster_test/fighter.md5mesh", fighter_mesh())
     write(base, "af/monster_test_fighter.af", FIGHTER_AF)
+    write(base, "models/monster_test/legs.md5mesh", legs_mesh())
+    write(base, "models/monster_test/legs.md5anim", legs_anim())
     path = os.path.join(base, "sound", "monster_test", "chatter.wav")
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
