@@ -153,11 +153,13 @@ entityDef monster_test_duelist {
 	"def_projectile"	"projectile_test_hitting"
 }
 
-// walks from the side-room map's lair to the player and then hides from it
+// walks from the side-room map's lair to the player and then hides from it; the fail-safe tells it when it stands
+// pressed against its enemy, which a walk to a body never reaches
 entityDef monster_test_walker {
 	"inherit"			"monster_test_fighter"
 	"scriptobject"		"monster_test_walker"
 	"neverDormant"		"1"
+	"blockedRadius"		"8"
 }
 
 // hit within its bounds, its eyes where they end for its enemy to aim at: the test body's mesh is thin and its
@@ -557,7 +559,7 @@ object monster_test_walker : monster_test {
 	void	state_idle();
 	void	legs_idle();
 	void	legs_walk();
-	void	walk(string what, entity near, float reach);
+	void	walk(string what);
 	void	holdUntil(string step);
 };
 
@@ -576,26 +578,25 @@ void monster_test_walker::holdUntil(string step) {
 	}
 }
 
-// walks until the move ends, stays blocked or comes within reach of the entity it was given, for thirty seconds at
-// most
-void monster_test_walker::walk(string what, entity near, float reach) {
+// walks until the move ends, finds no way or stands blocked, for forty-five seconds at most
+void monster_test_walker::walk(string what) {
 	float until;
 	vector at;
+	string blocked;
 
 	animState(2, "legs_walk", 4);
-	until = sys.getTime() + 30;
+	until = sys.getTime() + 45;
 	while (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && !AI_BLOCKED && sys.getTime() < until) {
-		if (near != $null_entity) {
-			if (sys.vecLength(near.getOrigin() - getOrigin()) < reach) {
-				break;
-			}
-		}
 		sys.waitFrame();
+	}
+	blocked = "0";
+	if (AI_BLOCKED) {
+		blocked = "1";
 	}
 	animState(2, "legs_idle", 4);
 	at = getOrigin();
 	sys.println("walk: " + getName() + " " + what + " ends at " + at_x + " " + at_y + ", status " + moveStatus() +
-	            ", sees " + player.getName() + " " + canSee(player));
+	            ", blocked " + blocked + ", sees " + player.getName() + " " + canSee(player));
 }
 
 void monster_test_walker::state_idle() {
@@ -614,11 +615,11 @@ void monster_test_walker::state_idle() {
 	holdUntil("hide");
 	setEnemy(player);
 	moveToCover();
-	walk("hide from " + player.getName(), $null_entity, 0);
+	walk("hide from " + player.getName());
 	stopMove();
 	holdUntil("walk");
 	moveToEntity(player);
-	walk("walk to " + player.getName(), player, 96);
+	walk("walk to " + player.getName());
 	stopMove();
 	while (1) {
 		sys.waitFrame();

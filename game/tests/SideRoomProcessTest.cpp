@@ -59,19 +59,22 @@ TEST_F(SideRoomProcessTest, AMonsterRefusedThroughTheLockedDoorHidesBehindTheWal
 	float x = 0, y = 0;
 	ASSERT_TRUE(PointAfter("walk: walker hide from player1 ends at ", at, x, y)) << Out();
 	EXPECT_EQ(NumberAfter(", status ", at), 0.0f) << Out();
+	EXPECT_EQ(NumberAfter(", blocked ", at), 0.0f) << Out();
 	EXPECT_EQ(NumberAfter(", sees player1 ", at), 0.0f) << Out();
 	EXPECT_LT(x, 256.0f) << Out();
 	EXPECT_GT(y, 96.0f) << Out();
 	ASSERT_NE((at = WaitFor("walk: walker waits for walk", at)), std::string::npos) << Out();
 
-	// and comes all the way back through the door to the player, standing at 64 0, until it is within its
-	// reach of 96 (a pursuit stops short of a body that is not its enemy's)
+	// and comes all the way back through the door to the player, standing at 64 0, until it stands pressed against
+	// the player's body, 32 from its origin: a walk to a body never counts as arrived, the status stays under way,
+	// and the fail-safe tells it that it gets no further
 	Command("set walk_go walk");
 	ASSERT_TRUE(PointAfter("walk: walker walk to player1 ends at ", at, x, y)) << Out();
-	EXPECT_EQ(NumberAfter(", status ", at), 1.0f) << "still under way: " << Out();
+	EXPECT_EQ(NumberAfter(", status ", at), 1.0f) << Out();
+	EXPECT_EQ(NumberAfter(", blocked ", at), 1.0f) << "the walk timed out: " << Out();
 	EXPECT_EQ(NumberAfter(", sees player1 ", at), 1.0f) << Out();
-	EXPECT_LT(std::hypot(x - 64.0f, y), 96.0f) << Out();
-	EXPECT_LT(x, 256.0f - 16.0f) << "in the hall";
+	EXPECT_GE(std::hypot(x - 64.0f, y), 32.0f) << Out();
+	EXPECT_LT(std::hypot(x - 64.0f, y), 36.0f) << Out();
 	const std::string arrived = Shot("arrived.tga");
 	Command("ai_debugMove 1");
 	const std::string lines = Shot("lines.tga");
