@@ -162,6 +162,16 @@ entityDef monster_test_walker {
 	"blockedRadius"		"8"
 }
 
+// on the side-room map: a monster of the other side that runs for cover behind a wall once a shot hits it
+entityDef monster_test_hider {
+	"inherit"			"monster_test_walker"
+	"scriptobject"		"monster_test_hider"
+	"team"				"2"
+	"rank"				"2"
+	"eye_height"		"60"
+	"use_combat_bbox"	"1"
+}
+
 // hit within its bounds, its eyes where they end for its enemy to aim at: the test body's mesh is thin and its
 // idle pose holds the eyes higher
 entityDef monster_test_duelist_red {
@@ -622,6 +632,63 @@ void monster_test_walker::state_idle() {
 	walk("walk to " + player.getName());
 	stopMove();
 	while (1) {
+		sys.waitFrame();
+	}
+}
+
+// finds a monster of the other side and, once a shot of it hits, hides from it and tells where it ends, how
+// hurt, and whether it still sees it; it tells each hit it takes
+object monster_test_hider : monster_test_walker {
+	entity	foe;
+	float	lastHealth;
+	void	state_idle();
+	void	watchHealth();
+};
+
+void monster_test_hider::watchHealth() {
+	float health;
+
+	health = getHealth();
+	if (health < lastHealth) {
+		sys.println("duel: " + getName() + " is hit, health " + health);
+	}
+	lastHealth = health;
+}
+
+void monster_test_hider::state_idle() {
+	float start;
+	float until;
+	float status;
+	vector at;
+
+	animState(2, "legs_idle", 0);
+	start = getHealth();
+	lastHealth = start;
+	while (foe == $null_entity) {
+		foe = findEnemyAI(0);
+		sys.waitFrame();
+	}
+	setEnemy(foe);
+	sys.println("duel: " + getName() + " finds " + foe.getName());
+	while (getHealth() >= start) {
+		sys.waitFrame();
+	}
+	watchHealth();
+	moveToCover();
+	animState(2, "legs_walk", 4);
+	until = sys.getTime() + 30;
+	while (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && sys.getTime() < until) {
+		watchHealth();
+		sys.waitFrame();
+	}
+	animState(2, "legs_idle", 4);
+	status = moveStatus();
+	stopMove();
+	at = getOrigin();
+	sys.println("duel: " + getName() + " takes cover at " + at_x + " " + at_y + ", status " + status +
+	            ", health " + getHealth() + ", sees " + foe.getName() + " " + canSee(foe));
+	while (1) {
+		watchHealth();
 		sys.waitFrame();
 	}
 }
