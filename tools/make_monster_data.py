@@ -155,11 +155,23 @@ entityDef monster_test_duelist {
 	"def_projectile"	"projectile_test_hitting"
 }
 
-// walks from the side-room map's lair to the player and then hides from it
+// walks from the side-room map's lair to the player and then hides from it; the fail-safe tells it when it stands
+// pressed against its enemy, which a walk to a body never reaches
 entityDef monster_test_walker {
 	"inherit"			"monster_test_fighter"
 	"scriptobject"		"monster_test_walker"
 	"neverDormant"		"1"
+	"blockedRadius"		"8"
+}
+
+// on the side-room map: a monster of the other side that runs for cover behind a wall once a shot hits it
+entityDef monster_test_hider {
+	"inherit"			"monster_test_walker"
+	"scriptobject"		"monster_test_hider"
+	"team"				"2"
+	"rank"				"2"
+	"eye_height"		"60"
+	"use_combat_bbox"	"1"
 }
 
 // hit within its bounds, its eyes where they end for its enemy to aim at: the test body's mesh is thin and its
@@ -588,7 +600,7 @@ object monster_test_walker : monster_test {
 	void	state_idle();
 	void	legs_idle();
 	void	legs_walk();
-	void	walk(string what, entity near, float reach);
+	void	walk(string what);
 	void	holdUntil(string step);
 };
 
@@ -607,26 +619,25 @@ void monster_test_walker::holdUntil(string step) {
 	}
 }
 
-// walks until the move ends, stays blocked or comes within reach of the entity it was given, for thirty seconds at
-// most
-void monster_test_walker::walk(string what, entity near, float reach) {
+// walks until the move ends, finds no way or stands blocked, for forty-five seconds at most
+void monster_test_walker::walk(string what) {
 	float until;
 	vector at;
+	string blocked;
 
 	animState(2, "legs_walk", 4);
-	until = sys.getTime() + 30;
+	until = sys.getTime() + 45;
 	while (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && !AI_BLOCKED && sys.getTime() < until) {
-		if (near != $null_entity) {
-			if (sys.vecLength(near.getOrigin() - getOrigin()) < reach) {
-				break;
-			}
-		}
 		sys.waitFrame();
+	}
+	blocked = "0";
+	if (AI_BLOCKED) {
+		blocked = "1";
 	}
 	animState(2, "legs_idle", 4);
 	at = getOrigin();
 	sys.println("walk: " + getName() + " " + what + " ends at " + at_x + " " + at_y + ", status " + moveStatus() +
-	            ", sees " + player.getName() + " " + canSee(player));
+	            ", blocked " + blocked + ", sees " + player.getName() + " " + canSee(player));
 }
 
 void monster_test_walker::state_idle() {
@@ -645,11 +656,11 @@ void monster_test_walker::state_idle() {
 	holdUntil("hide");
 	setEnemy(player);
 	moveToCover();
-	walk("hide from " + player.getName(), $null_entity, 0);
+	walk("hide from " + player.getName());
 	stopMove();
 	holdUntil("walk");
 	moveToEntity(player);
-	walk("walk to " + player.getName(), player, 96);
+	walk("walk to " + player.getName());
 	stopMove();
 	while (1) {
 		sys.waitFrame();
@@ -668,6 +679,63 @@ void monster_test_legs::legs_idle() {
 void monster_test_legs::state_idle() {
 	animState(2, "legs_idle", 0);
 	while (1) {
+		sys.waitFrame();
+	}
+}
+
+// finds a monster of the other side and, once a shot of it hits, hides from it and tells where it ends, how
+// hurt, and whether it still sees it; it tells each hit it takes
+object monster_test_hider : monster_test_walker {
+	entity	foe;
+	float	lastHealth;
+	void	state_idle();
+	void	watchHealth();
+};
+
+void monster_test_hider::watchHealth() {
+	float health;
+
+	health = getHealth();
+	if (health < lastHealth) {
+		sys.println("duel: " + getName() + " is hit, health " + health);
+	}
+	lastHealth = health;
+}
+
+void monster_test_hider::state_idle() {
+	float start;
+	float until;
+	float status;
+	vector at;
+
+	animState(2, "legs_idle", 0);
+	start = getHealth();
+	lastHealth = start;
+	while (foe == $null_entity) {
+		foe = findEnemyAI(0);
+		sys.waitFrame();
+	}
+	setEnemy(foe);
+	sys.println("duel: " + getName() + " finds " + foe.getName());
+	while (getHealth() >= start) {
+		sys.waitFrame();
+	}
+	watchHealth();
+	moveToCover();
+	animState(2, "legs_walk", 4);
+	until = sys.getTime() + 30;
+	while (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && sys.getTime() < until) {
+		watchHealth();
+		sys.waitFrame();
+	}
+	animState(2, "legs_idle", 4);
+	status = moveStatus();
+	stopMove();
+	at = getOrigin();
+	sys.println("duel: " + getName() + " takes cover at " + at_x + " " + at_y + ", status " + status +
+	            ", health " + getHealth() + ", sees " + foe.getName() + " " + canSee(foe));
+	while (1) {
+		watchHealth();
 		sys.waitFrame();
 	}
 }

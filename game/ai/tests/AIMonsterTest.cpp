@@ -92,6 +92,7 @@ public:
 	using kuAI::AI_DEST_UNREACHABLE;
 	using kuAI::AI_FORWARD;
 	using kuAI::AI_MOVE_DONE;
+	using kuAI::AI_OBSTACLE_IN_PATH;
 	using kuAI::AI_ONGROUND;
 };
 
@@ -593,6 +594,54 @@ TEST_F(MonsterRouteTest, APositionInTheNextRoomIsRoutedAndOneApartIsUnreachable)
 	EXPECT_FLOAT_EQ(m->TravelDistance(m->physicsObj.GetOrigin(), kuVec3(1152, 128, 1)), -1.0f);
 	// one area: the horizontal distance
 	EXPECT_FLOAT_EQ(m->TravelDistance(kuVec3(10, 10, 1), kuVec3(40, 50, 30)), 50.0f);
+}
+
+// A walk to a body as wide as the walker's own never arrives: the bodies meet 32 units apart, while the arrival
+// box round the goal's point reaches only 24 out from the walker's origin. Its enemy is no obstacle, so it presses
+// on under way; any other body is, and the walk says so with its status.
+TEST_F(MonsterRouteTest, AWalkToABodyStopsAgainstItAndOnlyForOneNotItsEnemyIsTheStatusBlocked) {
+	struct {
+		bool enemy;
+		moveStatus_t status;
+		bool obstacleInPath;
+	} cases[] = {
+	    {true, MOVE_STATUS_MOVING, false},
+	    {false, MOVE_STATUS_BLOCKED_BY_MONSTER, true},
+	};
+	int n = 0;
+	for (const auto& c : cases) {
+		const float y = 64.0f + 128.0f * static_cast<float>(n);
+		// upright, for the obstacles' height test, with gravity off as there is no floor
+		kuTestMonster* m =
+		    Monster(va("pursuer%d", n), {{"animate_z", "1"}, {"origin", va("64 %g 0", y)}, {"gravityDir", "0 0 -1"}});
+		m->disableGravity = true;
+		kuTestActor* goal = Actor(va("goal%d", n), {{"health", "100"}});
+		n++;
+		goal->Place(kuBounds(kuVec3(184, y - 16, 0), kuVec3(216, y + 16, 68)), CONTENTS_BODY);
+		goal->testPhysics.ground = true;
+		kuAnimator* anim = m->GetAnimator();
+		anim->CycleAnim(ANIMCHANNEL_ALL, anim->GetAnim("walk"), gameLocal.time, 0);
+		anim->CurrentAnim(ANIMCHANNEL_ALL)->SetPlaybackRate(gameLocal.time, 4.0f);
+		if (c.enemy) {
+			m->enemy.SetEntity(goal);
+		}
+		ASSERT_TRUE(m->MoveToEntity(goal)) << c.enemy;
+		for (int i = 0; i < 300; i++) {
+			Tick(16);
+			m->AnimMove();
+		}
+		// against its side: straight on for the enemy, round to the free point nearest the goal for the other
+		const kuVec3 apart = m->physicsObj.GetOrigin() - goal->GetPhysics()->GetOrigin();
+		const float across = kuVec2(apart.x, apart.y).Length();
+		EXPECT_GE(across, 32.0f) << c.enemy;
+		EXPECT_LT(across, 34.0f) << c.enemy << " walked up to the body";
+		EXPECT_FALSE(m->ReachedPos(goal->GetPhysics()->GetOrigin(), MOVE_TO_ENTITY)) << c.enemy;
+		EXPECT_EQ(m->move.moveCommand, MOVE_TO_ENTITY) << c.enemy;
+		EXPECT_FALSE(m->Link(kuTestMonster::AI_MOVE_DONE)) << c.enemy;
+		EXPECT_EQ(m->move.moveStatus, c.status) << c.enemy << " " << m->move.moveStatus;
+		EXPECT_EQ(m->Link(kuTestMonster::AI_OBSTACLE_IN_PATH), c.obstacleInPath) << c.enemy;
+		EXPECT_EQ(m->move.obstacle.GetEntity(), c.enemy ? nullptr : goal) << c.enemy;
+	}
 }
 
 TEST_F(MonsterRouteTest, AMonsterTooBigForItsNavigationSetIsAnError) {
