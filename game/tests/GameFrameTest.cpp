@@ -312,6 +312,23 @@ TEST_F(GameFrameTest, ASilentRemotePlayerRepeatsItsCommandStandingStill) {
 	EXPECT_EQ(gameLocal.lastCmdServerTime[1], 50);
 }
 
+TEST_F(GameFrameTest, TheCommandsOfAFrameAreForgottenWithItsMapAndItsGame) {
+	// a spawn's think reads the ring of the commands being run: once the ring's owner is gone the game must not
+	// hold it
+	for (const bool wholeGame : {false, true}) {
+		LoadBox();
+		Tick();
+		EXPECT_EQ(gameLocal.userCmdMgr, &cmds);
+		if (wholeGame) {
+			gameLocal.Shutdown();
+			gameLocal.Init();
+		} else {
+			gameLocal.MapShutdown();
+		}
+		EXPECT_EQ(gameLocal.userCmdMgr, nullptr) << (wholeGame ? "game shut down" : "map shut down");
+	}
+}
+
 TEST_F(GameFrameTest, CatchingUpRunsAtMostFifteenExtraCommands) {
 	LoadBox();
 	gameLocal.SpawnPlayer(1);

@@ -59,6 +59,7 @@ entityDef ammo_names { "ammo_bullets" "Bullets" "ammo_shells" "Shells" }
 entityDef weapon_shotgun { "spawnclass" "kuItem" "inv_weapon" "weapon_shotgun" "inv_ammo_bullets" "8" "inv_name" "Shotgun" }
 entityDef weapon_fists { "spawnclass" "kuWeapon" "weapon_scriptobject" "weapon_still" "hudIcon" "hud/fists" }
 entityDef weapon_pistol { "inherit" "weapon_fists" "hudIcon" "hud/pistol" }
+entityDef weapon_clipped { "inherit" "weapon_fists" "hudIcon" "hud/clipped" "ammoType" "ammo_bullets" "ammoRequired" "1" "clipSize" "8" }
 entityDef item_medkit { "spawnclass" "kuItem" "inv_health" "25" "inv_name" "Medkit" }
 entityDef envirosuit_light { "spawnclass" "kuTarget" "enviro_offset" "10 0 0" }
 entityDef damage_twenty { "damage" "20" "knockback" "0" }
@@ -87,9 +88,8 @@ public:
 	void SetUp() override {
 		kuBoxGame::WriteFile("def/hurt.def", defs);
 		kuBoxGame::Environment::SetUp();
-		kuBoxGame::WriteFile("script/vork_main.script",
-		                     std::string("float GAME_FPS;\n") + playerScript + kuStillWeapon::script +
-		                         "void vork_main() {\n}\n");
+		kuBoxGame::WriteFile("script/vork_main.script", std::string("float GAME_FPS;\n") + playerScript +
+		                                                    kuStillWeapon::script + "void vork_main() {\n}\n");
 	}
 };
 
