@@ -437,7 +437,9 @@ TEST_F(PlayerDamageTest, AMultiplayerRespawnLoadsItsWeaponWithAnEmptyClip) {
 		P()->spawnArgs.Set("current_weapon", "1");
 		P()->spawnArgs.Set("ammo_bullets", "20");
 		P()->spawnArgs.Set("clip1", c.remembered);
+		const int thinks = P()->thinks;
 		ASSERT_EQ(Error([&] { P()->SpawnToPoint(kuVec3(0, 0, 0), ang_zero); }), "<no error>") << c.what;
+		EXPECT_EQ(P()->thinks, thinks + 1) << c.what << ": the spawn ends with one think";
 		const kuWeapon* w = P()->weapon.GetEntity();
 		ASSERT_NE(w, nullptr);
 		ASSERT_TRUE(w->IsLinked()) << c.what << ": the spawn's think loaded it";
