@@ -123,6 +123,8 @@ kuGameLocal::kuGameLocal()
 
 void kuGameLocal::Clear() {
 	serverGameTime[0] = serverGameTime[1] = 0;
+	// the commands belong to the engine's frame: none survive a reset of the game
+	userCmdMgr = nullptr;
 	serverInfo.Clear();
 	clientCount = 0;
 	for (int i = 0; i < MAX_CLIENTS; i++) {
@@ -1310,6 +1312,8 @@ void kuGameLocal::MapShutdown() {
 	}
 
 	MapClear(true);
+	// the next map's frames hand their own commands in
+	userCmdMgr = nullptr;
 	kuEvent::ClearEventList();
 	// what the map's player definition set goes back for the next map and game
 	kuPlayer::RestoreLevelCVars();

@@ -134,6 +134,9 @@ void kuPlayer::SpawnToPoint(const kuVec3& spawnOrigin, const kuAngles& angles) {
 
 	privateCameraView = nullptr;
 	BecomeActive(TF_THINK);
+	// the first think loads the weapon and settles the view while the spawn is still marked (a multiplayer
+	// respawn loads with an empty clip)
+	Think();
 
 	respawning = false;
 	// the last-man markers stay the match rules': they set them right before the spawn that ends a player's lives

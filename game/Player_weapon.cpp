@@ -596,6 +596,9 @@ void kuPlayer::UpdateWeapon() {
 			SetAnimPrefix(spawnArgs.GetString(va("def_weapon%d", ideal)));
 			const int clip = common->IsMultiplayer() && respawning ? 0 : inventory.GetClipAmmoForWeapon(ideal);
 			w->GetWeaponDef(animPrefix.c_str(), clip);
+			// the switch below loads the slot again from its memory: it must find this clip there, or it takes
+			// a second clip from the reserve and refills a respawn's empty one
+			inventory.SetClipAmmoForWeapon(ideal, w->AmmoInClip());
 		}
 	}
 	if (hiddenWeapon && tipUp && (usercmd.buttons & BUTTON_ATTACK) != 0) {

@@ -329,8 +329,11 @@ TEST_F(GameCommandTest, ViewCommandsMoveAndReportThePlayer) {
 	Run("centerview");
 	EXPECT_EQ(A(Player()->viewAngles), A(kuAngles(0, 90, 5)));
 
-	// without a view yet the view position gives it: the eye at 98, moved to the head's nodal point 3 ahead
+	// the spawn's own think made the view where it stood: 68 over the spawn 5 above the start, 3 ahead along x
+	EXPECT_EQ(Run("where"), "(3 0 73) 0.0\n");
+	// without a view the view position gives it: the eye at 98, moved to the head's nodal point 3 ahead
 	// and 6 up along the rolled view, 6 down along gravity
+	Player()->hasRenderView = false;
 	EXPECT_EQ(Run("where"), "(10.52 23 97.98) 90.0\n");
 	EXPECT_EQ(Run("getviewpos"), "(10.52 23 97.98) 90.0\n");
 
@@ -455,7 +458,10 @@ protected:
 };
 
 TEST_F(LightCommandTest, TestLightsFollowTheViewAndTakeFreeNames) {
-	EXPECT_EQ(Run("testLight"), "");  // no view before the player's first think
+	// the spawn's think made a view; without one there is nothing to place a light by
+	EXPECT_NE(Player()->GetRenderView(), nullptr);
+	Player()->hasRenderView = false;
+	EXPECT_EQ(Run("testLight"), "");
 	gameLocal.RunFrame(cmds, ret);
 	const renderView_s* rv = Player()->GetRenderView();
 	ASSERT_NE(rv, nullptr);

@@ -291,8 +291,9 @@ TEST_F(GameFrameTest, TheLocalPlayerTakesOneCommandATickOrRepeatsItsLast) {
 	Tick();
 	EXPECT_EQ(Player()->usercmd.clientGameMs, 50);
 	EXPECT_EQ(Player()->usercmd.forwardMove, 25);  // the local player's repeat keeps its moves
-	// the commands' angles never turned: the view keeps the start's yaw
-	EXPECT_FLOAT_EQ(Player()->viewAngles.yaw, 0.0f);
+	// the spawn's think applied the start's yaw against the empty command it had: the commands' yaw of 90 is a
+	// turn of 90 from there, and the repeat keeps it
+	EXPECT_FLOAT_EQ(Player()->viewAngles.yaw, 90.0f);
 }
 
 TEST_F(GameFrameTest, ASilentRemotePlayerRepeatsItsCommandStandingStill) {
@@ -309,6 +310,23 @@ TEST_F(GameFrameTest, ASilentRemotePlayerRepeatsItsCommandStandingStill) {
 	EXPECT_EQ(Player(1)->usercmd.buttons, 3);
 	EXPECT_EQ(Player(1)->usercmd.angles[1], 16384);
 	EXPECT_EQ(gameLocal.lastCmdServerTime[1], 50);
+}
+
+TEST_F(GameFrameTest, TheCommandsOfAFrameAreForgottenWithItsMapAndItsGame) {
+	// a spawn's think reads the ring of the commands being run: once the ring's owner is gone the game must not
+	// hold it
+	for (const bool wholeGame : {false, true}) {
+		LoadBox();
+		Tick();
+		EXPECT_EQ(gameLocal.userCmdMgr, &cmds);
+		if (wholeGame) {
+			gameLocal.Shutdown();
+			gameLocal.Init();
+		} else {
+			gameLocal.MapShutdown();
+		}
+		EXPECT_EQ(gameLocal.userCmdMgr, nullptr) << (wholeGame ? "game shut down" : "map shut down");
+	}
 }
 
 TEST_F(GameFrameTest, CatchingUpRunsAtMostFifteenExtraCommands) {
@@ -470,7 +488,9 @@ TEST_F(GameFrameTest, DrawShowsTheLocalViewOrReportsNothing) {
 	EXPECT_FALSE(gameLocal.Draw(-1));
 	EXPECT_FALSE(gameLocal.Draw(0));  // an empty slot
 	gameLocal.SpawnPlayer(0);
-	EXPECT_FALSE(gameLocal.Draw(0));  // no view before its first think
+	EXPECT_TRUE(gameLocal.Draw(0));  // the spawn's think made its view
+	Player()->hasRenderView = false;
+	EXPECT_FALSE(gameLocal.Draw(0));  // without a view nothing is drawn
 	Tick();
 	EXPECT_TRUE(gameLocal.Draw(0));
 	ASSERT_NE(Player()->GetRenderView(), nullptr);

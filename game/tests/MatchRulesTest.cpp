@@ -836,7 +836,11 @@ TEST_F(MatchRulesTest, RespawnAndSpectateRequestsFollowTheStateAndMode) {
 		EXPECT_EQ(p->spectating, c.spectatingAfter) << c.what;
 		if (!c.spectatingAfter) {
 			EXPECT_FALSE(p->forceRespawn) << c.what << ": the request is served";
-			EXPECT_EQ(p->GetPhysics()->GetOrigin(), kuVec3(10, 20, 35)) << c.what << ": 5 over a spawn point";
+			// 5 over a spawn point, from where the spawn's own think has it fall through its tick of 100 ms
+			// (the spot floats: the room's floor is far below)
+			const kuVec3 at = p->GetPhysics()->GetOrigin();
+			EXPECT_EQ(kuVec3(at.x, at.y, 0), kuVec3(10, 20, 0)) << c.what << ": at a spawn point";
+			EXPECT_TRUE(at.z > 25.0f && at.z < 35.0f) << c.what << ": falling from 5 over it, at " << at.z;
 		}
 		if (c.wantSpectate) {
 			EXPECT_EQ(mp.playerState[2].fragCount, 0) << c.what;

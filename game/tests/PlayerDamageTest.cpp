@@ -10,8 +10,10 @@
 #include <cmath>
 #include <string>
 
+#include "framework/decls/DeclEntityDef.h"
 #include "game/MultiplayerGame.h"
 #include "game/SysCvar.h"
+#include "game/Weapon.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/HurtPlayer.h"
 #include "renderer/materials/Material.h"
@@ -412,6 +414,41 @@ TEST_F(PlayerDamageTest, KillOnRequestDamagesItselfOrSendsTheTourneyPlayerToTheS
 	const int health = P()->health;
 	P()->Kill(false, false);
 	EXPECT_EQ(P()->health, health) << "the dead are left alone";
+}
+
+TEST_F(PlayerDamageTest, AMultiplayerRespawnLoadsItsWeaponWithAnEmptyClip) {
+	// slot 1 holds a weapon of 8 rounds a clip; the player carries 20 bullets and maybe remembers a clip
+	struct case_t {
+		const char* what;
+		bool multiplayer;
+		const char* remembered;
+		int clip;
+		int reserve;
+	} cases[] = {
+	    {"single player, a clip remembered", false, "5", 5, 20},
+	    {"single player, none remembered: filled from the reserve", false, "-1", 8, 12},
+	    {"multiplayer, a clip remembered", true, "5", 0, 20},
+	    {"multiplayer, none remembered", true, "-1", 0, 20},
+	};
+	for (const case_t& c : cases) {
+		kuBoxGame::roles.multiplayer = c.multiplayer;
+		kuBoxGame::roles.server = c.multiplayer;
+		P()->spawnArgs.Set("def_weapon1", "weapon_clipped");
+		P()->spawnArgs.Set("current_weapon", "1");
+		P()->spawnArgs.Set("ammo_bullets", "20");
+		P()->spawnArgs.Set("clip1", c.remembered);
+		const int thinks = P()->thinks;
+		ASSERT_EQ(Error([&] { P()->SpawnToPoint(kuVec3(0, 0, 0), ang_zero); }), "<no error>") << c.what;
+		EXPECT_EQ(P()->thinks, thinks + 1) << c.what << ": the spawn ends with one think";
+		const kuWeapon* w = P()->weapon.GetEntity();
+		ASSERT_NE(w, nullptr);
+		ASSERT_TRUE(w->IsLinked()) << c.what << ": the spawn's think loaded it";
+		EXPECT_STREQ(w->GetDeclEntityDef()->GetName(), "weapon_clipped") << c.what;
+		EXPECT_EQ(P()->currentWeapon, 1) << c.what;
+		EXPECT_EQ(w->AmmoInClip(), c.clip) << c.what;
+		EXPECT_EQ(P()->inventory.ammo[1], c.reserve) << c.what;
+		EXPECT_FALSE(P()->respawning) << c.what;
+	}
 }
 
 }  // namespace

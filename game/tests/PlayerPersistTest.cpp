@@ -455,7 +455,8 @@ TEST_F(PlayerPersistTest, TheIndependentReaderWalksTheInventoryRecord) {
 		EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
 	}
 	EXPECT_NE(out.find("\nammo 0 12 0"), std::string::npos) << out;
-	EXPECT_NE(out.find("\nclip -1 -1 4 -1"), std::string::npos) << out;
+	// slot 1 is the spawn's current weapon: its think remembered that weapon's clip, empty
+	EXPECT_NE(out.find("\nclip -1 0 4 -1"), std::string::npos) << out;
 }
 
 TEST_F(PlayerPersistTest, BothReadersSurviveAllocationFailures) {

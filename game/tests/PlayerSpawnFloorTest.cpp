@@ -57,8 +57,14 @@ TEST_F(PlayerSpawnFloorTest, ASpawnStartsFiveOverItsSpotAndFallsToTheFloor) {
 	Place(kuVec3(64, 32, 0));
 	Phys().SetLinearVelocity(kuVec3(0, 0, 200));
 	ASSERT_EQ(Error([&] { Player()->Restart(); }), "<no error>");
-	EXPECT_EQ(Phys().GetOrigin(), spot->GetPhysics()->GetOrigin() + kuVec3(0, 0, 5));
-	EXPECT_EQ(Phys().GetLinearVelocity(), vec3_origin);
+	// placed 5 over its spot and stopped; the spawn's own think has it fall for one tick from there
+	const kuVec3 placed = spot->GetPhysics()->GetOrigin() + kuVec3(0, 0, 5);
+	const kuVec3 origin = Phys().GetOrigin();
+	const kuVec3 velocity = Phys().GetLinearVelocity();
+	EXPECT_EQ(kuVec3(origin.x, origin.y, 0), kuVec3(placed.x, placed.y, 0));
+	EXPECT_TRUE(origin.z < placed.z && origin.z > placed.z - 1.0f) << origin.z;
+	EXPECT_EQ(kuVec3(velocity.x, velocity.y, 0), vec3_origin);
+	EXPECT_TRUE(velocity.z < 0.0f && velocity.z > -50.0f) << velocity.z;
 	// a fall of a few units takes a few ticks
 	Run(10);
 	EXPECT_NEAR(Phys().GetOrigin().z, restZ, 0.01f);

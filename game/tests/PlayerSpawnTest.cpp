@@ -237,7 +237,8 @@ TEST_F(PlayerSpawnTest, NamedWeaponSlotsAreTheFirstExactMatch) {
 	EXPECT_EQ(p->weapon_zevuriro, -1);
 	EXPECT_EQ(p->weapon_vitalstone_passive, 7);
 	EXPECT_EQ(p->weapon_vitalstone_active3, 31);
-	EXPECT_EQ(p->currentWeapon, -1);
+	// the spawn's think switched to the ideal slot, the definition's "current_weapon" (1 by default)
+	EXPECT_EQ(p->currentWeapon, 1);
 	EXPECT_FALSE(p->hiddenWeapon);
 }
 

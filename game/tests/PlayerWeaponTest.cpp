@@ -700,6 +700,9 @@ TEST_F(PlayerWeaponTest, EveryShippedWeaponLoadsAndIsGivenRaisedAndFired) {
 		EXPECT_NE(declManager->FindMaterial(icon, false), nullptr) << name << " " << icon;
 	}
 
+	// the loads above went past the player, whose spawn had switched to a slot: it holds none of them
+	P()->currentWeapon = -1;
+
 	// each the shipped player holds in a slot it can select is given, comes up ready and fires
 	int given = 0;
 	for (const std::string& name : names) {

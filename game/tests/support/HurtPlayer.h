@@ -12,6 +12,7 @@
 
 #include "game/Player.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/StillWeapon.h"
 
 namespace kuHurt {
 
@@ -56,6 +57,9 @@ entityDef player_vorkmarine_mp { "inherit" "player_hurt" }
 entityDef ammo_types { "ammo_none" "0" "ammo_bullets" "1" "ammo_shells" "2" "ammo_vitalstone" "3" }
 entityDef ammo_names { "ammo_bullets" "Bullets" "ammo_shells" "Shells" }
 entityDef weapon_shotgun { "spawnclass" "kuItem" "inv_weapon" "weapon_shotgun" "inv_ammo_bullets" "8" "inv_name" "Shotgun" }
+entityDef weapon_fists { "spawnclass" "kuWeapon" "weapon_scriptobject" "weapon_still" "hudIcon" "hud/fists" }
+entityDef weapon_pistol { "inherit" "weapon_fists" "hudIcon" "hud/pistol" }
+entityDef weapon_clipped { "inherit" "weapon_fists" "hudIcon" "hud/clipped" "ammoType" "ammo_bullets" "ammoRequired" "1" "clipSize" "8" }
 entityDef item_medkit { "spawnclass" "kuItem" "inv_health" "25" "inv_name" "Medkit" }
 entityDef envirosuit_light { "spawnclass" "kuTarget" "enviro_offset" "10 0 0" }
 entityDef damage_twenty { "damage" "20" "knockback" "0" }
@@ -84,8 +88,8 @@ public:
 	void SetUp() override {
 		kuBoxGame::WriteFile("def/hurt.def", defs);
 		kuBoxGame::Environment::SetUp();
-		kuBoxGame::WriteFile("script/vork_main.script",
-		                     std::string("float GAME_FPS;\n") + playerScript + "void vork_main() {\n}\n");
+		kuBoxGame::WriteFile("script/vork_main.script", std::string("float GAME_FPS;\n") + playerScript +
+		                                                    kuStillWeapon::script + "void vork_main() {\n}\n");
 	}
 };
 
@@ -112,7 +116,7 @@ protected:
 		enemy = gameLocal.FindEntity("enemy");
 		ASSERT_NE(enemy, nullptr);
 		ASSERT_NE(P(), nullptr);
-		// the test player's weapons have no scripts: it holds none, so its ticks load no weapon
+		// the spawn's think loaded the still weapon of the current slot; the ticks switch to no other
 		P()->idealWeapon = -1;
 		// the clock of the test: hits are far apart from the start unless a test says otherwise
 		SetTime(10000);
