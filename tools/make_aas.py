@@ -346,6 +346,16 @@ def geometry_crc(map_text):
     return crc
 
 
+def write_one_room_navigation(path, map_text):
+    """Both navigation files of a map of make_game_data.write_world's one room, path less its extension, under
+    the map's checksum."""
+    crc = geometry_crc(map_text)
+    # a world for each: writing its text adds the faces' edges to it
+    write_if_changed(path + ".aas48", nav_world(1, 512, 128).text(crc=crc))
+    write_if_changed(path + ".aas96",
+                     nav_world(1, 512, 128).text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+
+
 def write_map(base):
     folder = os.path.join(base, 'maps', 'game')
     write_if_changed(os.path.join(folder, 'navtest.map'), NAV_MAP)

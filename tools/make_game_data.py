@@ -738,6 +738,16 @@ def write_if_changed(path, data):
         f.write(data)
 
 
+def write_bytes_if_changed(path, data):
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            if f.read() == data:
+                return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 def write_world(path):
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), path, "--rooms", "1", "--width", "512",
                     "--half", "128", "--material", FLOOR, "--end-walls", WALL_MATERIAL, "--side-walls",

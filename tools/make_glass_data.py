@@ -176,16 +176,6 @@ def hole_tga(size=32):
     return struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, size, size, 24, 0x20) + bytes(pixels)
 
 
-def write_bytes(path, data):
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 # The start looks along x from 32 0 at eye height -60; the pane stands across its view 168 units ahead, the gun
 # off to its left aims through the pane's left half (seen from the start) at the far wall.
 PANE_ORIGIN = "200 0 -64"
@@ -213,7 +203,7 @@ def main(argv):
     write(os.path.join(base, "def", "glass.def"), GLASS_DEFS)
     write(os.path.join(base, "materials", "glass.mtr"), MATERIALS)
     write(os.path.join(base, "models", "glass", "pane.ase"), pane_ase([GLASS]))
-    write_bytes(os.path.join(base, "textures", "glass", "hole.tga"), hole_tga())
+    make_game_data.write_bytes_if_changed(os.path.join(base, "textures", "glass", "hole.tga"), hole_tga())
     write(os.path.join(base, "sound", "glass.sndshd"), SOUND_SHADERS)
     for name, synth in TONES.items():
         make_item_data.write_tone(os.path.join(base, "sound", "glass", name + ".wav"), synth)
@@ -221,11 +211,7 @@ def main(argv):
     text = glass_map()
     write(os.path.join(folder, "glasstest.map"), text)
     make_game_data.write_world(os.path.join(folder, "glasstest.proc"))
-    crc = make_aas.geometry_crc(text)
-    world = make_aas.nav_world(1, 512, 128)
-    make_aas.write_if_changed(os.path.join(folder, "glasstest.aas48"), world.text(crc=crc))
-    make_aas.write_if_changed(os.path.join(folder, "glasstest.aas96"),
-                              world.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+    make_aas.write_one_room_navigation(os.path.join(folder, "glasstest"), text)
     return 0
 
 

@@ -27,7 +27,7 @@ import sys
 
 sys.dont_write_bytecode = True  # the checkout stays as it is: no cache beside the module
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from make_game_data import write_if_changed  # noqa: E402
+from make_game_data import write_bytes_if_changed, write_if_changed  # noqa: E402
 
 ITEM_DEFS = """// Pickups. The "inv_" keys are what a player gets; "respawn" is in seconds.
 entityDef item_medkit {
@@ -303,16 +303,6 @@ def screenshot_tga():
             edge = x < 3 or y < 3 or x >= size - 3 or y >= size - 3
             pixels += bytes((128, 128, 128)) if edge else bytes((160, 128, 32))  # blue, green, red
     return header + bytes(pixels)
-
-
-def write_bytes_if_changed(path, data):
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def write_tone(path, synth):

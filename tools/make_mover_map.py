@@ -182,11 +182,7 @@ def main(argv):
     make_game_data.write_if_changed(os.path.join(folder, "movertest.map"), mover_map())
     make_game_data.write_if_changed(os.path.join(folder, "movertest.script"), MAP_SCRIPT)
     make_game_data.write_world(os.path.join(folder, "movertest.proc"))
-    crc = make_aas.geometry_crc(mover_map())
-    world = make_aas.nav_world(1, 512, 128)
-    make_aas.write_if_changed(os.path.join(folder, "movertest.aas48"), world.text(crc=crc))
-    make_aas.write_if_changed(os.path.join(folder, "movertest.aas96"),
-                              world.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+    make_aas.write_one_room_navigation(os.path.join(folder, "movertest"), mover_map())
     return 0
 
 

@@ -45,10 +45,7 @@ def main(argv):
         text = make_game_data.dm_map(flags=False)  # the arenas play no capture the flag
         make_game_data.write_if_changed(path + ".map", text)
         make_game_data.write_world(path + ".proc")
-        crc = make_aas.geometry_crc(text)
-        make_game_data.write_if_changed(path + ".aas48", make_aas.nav_world(1, 512, 128).text(crc=crc))
-        make_game_data.write_if_changed(path + ".aas96", make_aas.nav_world(1, 512, 128).text(
-            crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+        make_aas.write_one_room_navigation(path, text)
     return 0
 
 

@@ -99,16 +99,6 @@ def tone_wav(freq, seconds=0.5, rate=22050):
             struct.pack("<IHHIIHH", 16, 1, 1, rate, rate * 2, 2, 16) + b"data" + struct.pack("<I", len(data)) + data)
 
 
-def write_bytes_if_changed(path, data):
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def main(argv):
     if len(argv) != 2:
         sys.stderr.write(__doc__)
@@ -123,8 +113,8 @@ def main(argv):
     make_game_data.write_world(os.path.join(maps, MAP_B + ".proc"))
     make_game_data.write_if_changed(os.path.join(base, "newpdas", "spawn.pda"), PDAS)
     make_game_data.write_if_changed(os.path.join(base, "sound", "spawn.sndshd"), SOUNDS)
-    write_bytes_if_changed(os.path.join(base, "sound", "spawn", "log.wav"), tone_wav(440))
-    write_bytes_if_changed(os.path.join(base, "sound", "spawn", "video.wav"), tone_wav(660))
+    make_game_data.write_bytes_if_changed(os.path.join(base, "sound", "spawn", "log.wav"), tone_wav(440))
+    make_game_data.write_bytes_if_changed(os.path.join(base, "sound", "spawn", "video.wav"), tone_wav(660))
     return 0
 
 

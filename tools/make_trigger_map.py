@@ -184,11 +184,7 @@ def main(argv):
     make_game_data.write_if_changed(os.path.join(folder, "triggertest.map"), text)
     make_game_data.write_if_changed(os.path.join(folder, "triggertest.script"), MAP_SCRIPT)
     make_game_data.write_world(os.path.join(folder, "triggertest.proc"))
-    crc = make_aas.geometry_crc(text)
-    world = make_aas.nav_world(1, 512, 128)
-    make_aas.write_if_changed(os.path.join(folder, "triggertest.aas48"), world.text(crc=crc))
-    make_aas.write_if_changed(os.path.join(folder, "triggertest.aas96"),
-                              world.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+    make_aas.write_one_room_navigation(os.path.join(folder, "triggertest"), text)
     return 0
 
 
