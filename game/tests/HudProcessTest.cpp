@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "game/tests/support/MapProcess.h"
@@ -20,9 +21,9 @@ namespace {
 
 class HudProcessTest : public kuMapProcessTest {};
 
-// Pixels of the screenshot's top rows (24-bit, rows bottom first, blue green red) that are strongly red; -1 when
-// it cannot be read.
-int RedAlongTheTop(const std::string& path) {
+// Pixels of a 24-bit screenshot (rows bottom first, blue green red) that pass, in its top rows or, with 0, in all of
+// it; -1 when it cannot be read.
+int CountPixels(const std::string& path, int topRows, const std::function<bool(const unsigned char* bgr)>& pass) {
 	const std::string tga = kuReadWholeFile(path);
 	if (tga.size() <= 18 || static_cast<unsigned char>(tga[16]) != 24) {
 		return -1;
@@ -32,36 +33,23 @@ int RedAlongTheTop(const std::string& path) {
 	if (tga.size() < 18 + static_cast<size_t>(width) * height * 3) {
 		return -1;
 	}
-	int red = 0;
-	for (int y = height - 4; y < height; y++) {
+	int count = 0;
+	for (int y = topRows > 0 ? height - topRows : 0; y < height; y++) {
 		for (int x = 0; x < width; x++) {
-			const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * width + x) * 3;
-			if (p[2] > 150 && p[1] < 80 && p[0] < 80) {
-				red++;
-			}
+			count += pass(reinterpret_cast<const unsigned char*>(tga.data()) + 18 + (y * width + x) * 3);
 		}
 	}
-	return red;
+	return count;
 }
 
-// Pixels of the screenshot where green stands out over red and blue by at least 30, as the new-weapon notice's panel
-// does; -1 when it cannot be read.
+// Strongly red pixels along the top, where the damage border rings the view.
+int RedAlongTheTop(const std::string& path) {
+	return CountPixels(path, 4, [](const unsigned char* p) { return p[2] > 150 && p[1] < 80 && p[0] < 80; });
+}
+
+// Pixels where green stands out over red and blue by at least 30, as the new-weapon notice's panel does.
 int Greenish(const std::string& path) {
-	const std::string tga = kuReadWholeFile(path);
-	if (tga.size() <= 18 || static_cast<unsigned char>(tga[16]) != 24) {
-		return -1;
-	}
-	const int width = static_cast<unsigned char>(tga[12]) | static_cast<unsigned char>(tga[13]) << 8;
-	const int height = static_cast<unsigned char>(tga[14]) | static_cast<unsigned char>(tga[15]) << 8;
-	if (tga.size() < 18 + static_cast<size_t>(width) * height * 3) {
-		return -1;
-	}
-	int green = 0;
-	for (int i = 0; i < width * height; i++) {
-		const unsigned char* p = reinterpret_cast<const unsigned char*>(tga.data()) + 18 + i * 3;
-		green += p[1] > p[2] + 30 && p[1] > p[0] + 30;
-	}
-	return green;
+	return CountPixels(path, 0, [](const unsigned char* p) { return p[1] > p[2] + 30 && p[1] > p[0] + 30; });
 }
 
 TEST_F(HudProcessTest, AGivenWeaponRaisesTheNewWeaponNotice) {
