@@ -21,9 +21,10 @@ kuVec3 RowTimesTransposed(const kuVec3& v, const kuMat3& m) {
 	return kuVec3(v * m[0], v * m[1], v * m[2]);
 }
 
-// A figure entity is held to what it is bound to by constraints its spawn arguments name.
+// A figure entity is held to what it is bound to by constraints its spawn arguments name. Asked of its own
+// object, as the entity's destructor unbinds it after the figure's part is gone: then it is no figure any more.
 kuAFEntity_Base* AsFigure(kuEntity* ent) {
-	return ent->IsType(kuAFEntity_Base::Type) ? static_cast<kuAFEntity_Base*>(ent) : nullptr;
+	return dynamic_cast<kuAFEntity_Base*>(ent);
 }
 
 }  // namespace
