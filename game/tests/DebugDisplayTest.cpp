@@ -248,10 +248,13 @@ TEST_F(DebugPvsTest, PVSOverlayFollowsThePortalStatesOrIgnoresThemAtTwo) {
 }
 
 TEST_F(DebugDisplayTest, CollisionTracesPrintAndResetTheCounters) {
+	// what the set-up traced (the player's spawn thinks once) is printed and forgotten first
+	g_showCollisionTraces.SetBool(true);
+	Draw();
+	testCommon.Clear();
 	trace_s trace;
 	gameLocal.clip.Translation(trace, kuVec3(0, 0, 0), kuVec3(1, 0, 0), nullptr, mat3_identity, -1, nullptr);
 	gameLocal.clip.Translation(trace, kuVec3(0, 0, 0), kuVec3(1, 0, 0), nullptr, mat3_identity, -1, nullptr);
-	g_showCollisionTraces.SetBool(true);
 	Draw();
 	Draw();
 	EXPECT_NE(testCommon.prints.find("t = 2  , r = 0  , m = 0  , render = 0  , contents = 0  , contacts = 0  \n"),

@@ -829,12 +829,17 @@ TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagG
 		return last;
 	};
 	// sideways onto the middle of the room, where the flags stand (right is toward -y): each step is let go half
-	// way to it, as the player slides on a little after the key
+	// way to it, as the player slides on a little after the key; a step that overshoots, as a key let go late on
+	// a loaded machine does, makes the next ones let go sooner, so the steps close in rather than swing across
 	Spot side = still();
-	for (int steps = 0; steps < 20 && side.ok && std::fabs(side.y) > 8.0f; steps++) {
+	float letGo = 0.5f;  // of the way still to go, travelled before the key is let go
+	for (int steps = 0; steps < 40 && side.ok && std::fabs(side.y) > 8.0f; steps++) {
 		const float from = side.y;
-		walk(from > 0.0f ? "d" : "a", [&](const Spot& s) { return std::fabs(s.y) < std::fabs(from) / 2.0f; });
+		walk(from > 0.0f ? "d" : "a", [&](const Spot& s) { return std::fabs(s.y - from) > std::fabs(from) * letGo; });
 		side = still();
+		if (std::fabs(side.y) >= std::fabs(from) * (1.0f - letGo)) {
+			letGo = std::max(letGo / 2.0f, 0.05f);
+		}
 	}
 	ASSERT_TRUE(side.ok);
 	ASSERT_LE(std::fabs(side.y), 8.0f) << first.out;
