@@ -97,9 +97,15 @@ bool kuEntity::UpdateRenderEntity(renderEntity_s* renderEntity, const renderView
 	if (animator == nullptr) {
 		return false;
 	}
-	SetTimeState ts(timeGroup);
-	const int time =
-	    renderEntity != nullptr ? gameLocal.GetTimeGroupTime(renderEntity->timeGroupNumber) : gameLocal.time;
+	// The time the entity's clock shows, read rather than selected: the render world calls this from its
+	// parallel jobs, where switching the game's clock would race with every other entity's call. Without a render
+	// entity it is the game time, which in single player is the entity's own clock's.
+	int time = gameLocal.time;
+	if (renderEntity != nullptr) {
+		time = gameLocal.GetTimeGroupTime(renderEntity->timeGroupNumber);
+	} else if (!common->IsMultiplayer()) {
+		time = gameLocal.GetTimeGroupTime(timeGroup);
+	}
 	return animator->CreateFrame(time, false);
 }
 

@@ -459,8 +459,8 @@ public:
 
 	// The render entity's update callback: brings an animated entity's joints to the current time.
 	static bool ModelCallback(renderEntity_s* renderEntity, const renderView_s* renderView);
-	// Builds the animator's frame at the time of the render entity's clock (the game time without one), on
-	// the entity's own clock in single player; whether the frame changed.
+	// Builds the animator's frame at the time of the render entity's clock (without one, the game time, which
+	// in single player is the entity's own clock's); whether the frame changed. Safe on the render world's jobs.
 	bool UpdateRenderEntity(renderEntity_s* renderEntity, const renderView_s* renderView);
 
 protected:

@@ -142,7 +142,7 @@ TEST_F(AnimatedEntityTest, TheRenderEntityIsRebuiltOnlyWhenTheFrameChanged) {
 	EXPECT_GE(ent->hits.changedPresents, settled + 9) << "a playing one";
 }
 
-TEST_F(AnimatedEntityTest, TheModelCallbackBuildsTheFrameOnTheEntitysClockAndPutsTheGameClockBack) {
+TEST_F(AnimatedEntityTest, TheModelCallbackBuildsTheFrameOnTheEntitysClockAndLeavesTheGameClock) {
 	kuAnimatedProbe* ent = Make<kuAnimatedProbe>();
 	ent->SetModel("anim_body");
 	ent->GetAnimator()->CycleAnim(ANIMCHANNEL_ALL, IDLE, gameLocal.time, 0);
@@ -163,7 +163,7 @@ TEST_F(AnimatedEntityTest, TheModelCallbackBuildsTheFrameOnTheEntitysClockAndPut
 		re->timeGroupNumber = c.group;
 		EXPECT_TRUE(kuEntity::ModelCallback(re, nullptr));
 		EXPECT_FALSE(kuEntity::ModelCallback(re, nullptr)) << "the same time builds nothing new";
-		EXPECT_EQ(gameLocal.time, base + 400) << "the real clock is current again";
+		EXPECT_EQ(gameLocal.time, base + 400) << "the game's clock is left as it was";
 		EXPECT_FALSE(ent->GetAnimator()->CreateFrame(c.frameTime, false)) << "built for the entity's clock";
 	}
 	// called directly without a render entity: the game's time, on the entity's clock
