@@ -855,29 +855,6 @@ T* AllocArray(int count) {
 	return p;
 }
 
-// The static buffer copies the text load makes (R_BuildDeformInfo): without them a GPU-skinned instance
-// falls back to frame copies, whose shadow vertices lack the joints and draw no shadow.
-void CreateStaticCopies(deformInfo_t* d) {
-	const geoBufferSet_t& s = vertexCache.staticData;
-	if (d->numOutputVerts <= 0 || d->numIndexes <= 0 || s.vertexBuffer.GetSize() <= 0 || s.indexBuffer.GetSize() <= 0 ||
-	    !kuLib::IsMainThread()) {
-		return;  // no renderer, or a thread that cannot map the buffers
-	}
-	const int vertexBytes = d->numOutputVerts * (int)sizeof(kuDrawVert);
-	const int indexBytes = d->numIndexes * (int)sizeof(uint16_t);
-	const int shadowBytes = d->numOutputVerts * 2 * (int)sizeof(kuShadowVertSkinned);
-	if (s.vertexMemUsed.load() + vertexBytes + shadowBytes > STATIC_VERTEX_MEMORY ||
-	    s.indexMemUsed.load() + ((indexBytes + 15) & ~15) > STATIC_INDEX_MEMORY) {
-		return;
-	}
-	kuShadowVertSkinned* shadowVerts = AllocArray<kuShadowVertSkinned>(d->numOutputVerts * 2);
-	kuShadowVertSkinned::CreateShadowCache(shadowVerts, d->verts, d->numOutputVerts);
-	d->staticAmbientCache = vertexCache.AllocStaticVertex(d->verts, vertexBytes);
-	d->staticIndexCache = vertexCache.AllocStaticIndex(d->indexes, indexBytes);
-	d->staticShadowCache = vertexCache.AllocStaticVertex(shadowVerts, shadowBytes);
-	Mem_Free16(shadowVerts);
-}
-
 }  // namespace
 
 void kuRenderModelMD5::WriteBinaryModel(kuFile* file, int64_t* sourceTimeStamp) const {
@@ -1138,9 +1115,13 @@ bool kuRenderModelMD5::ReadMD5Section(kuFile* file) {
 		}
 		m.SetSurfaceNum(surfaceNum);
 	}
-	// only a whole cache takes static buffer space, which is not given back until the buffers are rebuilt
+	// the copies the text load makes, without which a GPU-skinned instance's shadow draws nothing; only a whole
+	// cache takes static buffer space, which is not given back until the buffers are rebuilt
 	for (kuMD5Mesh& m : meshes) {
-		CreateStaticCopies(m.deformInfo);
+		if (!R_CreateDeformInfoStaticCopies(m.deformInfo)) {
+			Mem_OutOfMemory("kuRenderModelMD5::LoadBinaryModel",
+			                (uint64_t)m.deformInfo->numOutputVerts * 2 * sizeof(kuShadowVertSkinned));
+		}
 	}
 	return true;
 }

@@ -91,6 +91,10 @@ struct deformInfo_t {
 // The engine's recoverable error for an index out of range or past the 16-bit limits.
 deformInfo_t* R_BuildDeformInfo(int numVerts, const kuDrawVert* verts, int numIndexes, const int* indexes,
                                 bool useUnsmoothedTangents);
+// The three static buffer copies every instance draws from (vertices, indexes, skinned shadow vertices); none
+// without room in the static buffers, without a renderer or off the main thread, when the instances upload each
+// frame. False when the shadow copy could not be allocated.
+bool R_CreateDeformInfoStaticCopies(deformInfo_t* info);
 // Null is accepted.
 void R_FreeDeformInfo(deformInfo_t* info);
 int R_DeformInfoMemoryUsed(const deformInfo_t* info);

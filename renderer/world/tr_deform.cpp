@@ -59,7 +59,6 @@ deformInfo_t* R_BuildDeformInfo(int numVerts, const kuDrawVert* verts, int numIn
 	}
 	srfTriangles_t* tri = R_AllocStaticTriSurf();
 	deformInfo_t* info = nullptr;
-	kuShadowVertSkinned* shadowVerts = nullptr;
 	try {
 		tri->numVerts = numVerts;
 		R_AllocStaticTriSurfVerts(tri, numVerts);
@@ -121,23 +120,33 @@ deformInfo_t* R_BuildDeformInfo(int numVerts, const kuDrawVert* verts, int numIn
 	tri->dominantTris = nullptr;
 	R_FreeStaticTriSurf(tri);
 
+	if (!R_CreateDeformInfoStaticCopies(info)) {
+		const int shadowBytes = info->numOutputVerts * 2 * (int)sizeof(kuShadowVertSkinned);
+		R_FreeDeformInfo(info);
+		Mem_OutOfMemory("R_BuildDeformInfo", shadowBytes);
+	}
+	return info;
+}
+
+bool R_CreateDeformInfoStaticCopies(deformInfo_t* info) {
 	// every instance draws from these copies; without room the instances upload each frame
 	const int vertexBytes = info->numOutputVerts * (int)sizeof(kuDrawVert);
 	const int indexBytes = Pad16(info->numIndexes * (int)sizeof(uint16_t));
 	const int shadowBytes = info->numOutputVerts * 2 * (int)sizeof(kuShadowVertSkinned);
-	if (info->numOutputVerts > 0 && info->numIndexes > 0 && StaticRoomFor(vertexBytes + shadowBytes, indexBytes)) {
-		shadowVerts = static_cast<kuShadowVertSkinned*>(Mem_Alloc16((size_t)shadowBytes, TAG_RENDER_STATIC));
-		if (shadowVerts == nullptr) {
-			R_FreeDeformInfo(info);
-			Mem_OutOfMemory("R_BuildDeformInfo", shadowBytes);
-		}
-		kuShadowVertSkinned::CreateShadowCache(shadowVerts, info->verts, info->numOutputVerts);
-		info->staticAmbientCache = vertexCache.AllocStaticVertex(info->verts, vertexBytes);
-		info->staticIndexCache = vertexCache.AllocStaticIndex(info->indexes, info->numIndexes * (int)sizeof(uint16_t));
-		info->staticShadowCache = vertexCache.AllocStaticVertex(shadowVerts, shadowBytes);
-		Mem_Free16(shadowVerts);
+	if (info->numOutputVerts <= 0 || info->numIndexes <= 0 || !StaticRoomFor(vertexBytes + shadowBytes, indexBytes)) {
+		return true;
 	}
-	return info;
+	kuShadowVertSkinned* shadowVerts =
+	    static_cast<kuShadowVertSkinned*>(Mem_Alloc16((size_t)shadowBytes, TAG_RENDER_STATIC));
+	if (shadowVerts == nullptr) {
+		return false;
+	}
+	kuShadowVertSkinned::CreateShadowCache(shadowVerts, info->verts, info->numOutputVerts);
+	info->staticAmbientCache = vertexCache.AllocStaticVertex(info->verts, vertexBytes);
+	info->staticIndexCache = vertexCache.AllocStaticIndex(info->indexes, info->numIndexes * (int)sizeof(uint16_t));
+	info->staticShadowCache = vertexCache.AllocStaticVertex(shadowVerts, shadowBytes);
+	Mem_Free16(shadowVerts);
+	return true;
 }
 
 void R_FreeDeformInfo(deformInfo_t* info) {
