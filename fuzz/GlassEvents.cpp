@@ -10,34 +10,21 @@
 #include <string>
 
 #include "fuzz/support/Fuzz.h"
-#include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/GlassGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/BrittleFracture.h"
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Fx.h"
 #include "game/Game_local.h"
-#include "game/tests/support/GlassPane.h"
 #include "kulib/BitMsg.h"
-
-namespace {
-
-void StartOnce() {
-	KuFuzzGameSetup setup;
-	setup.defs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
-	setup.mapName = "maps/fuzzglass.map";
-	setup.makeModels = []() -> kuRenderModelManager* { return new kuGlassPane::PaneModels; };
-	KuFuzzStartGame(setup);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	if (size > (1 << 14)) {
 		return 0;
 	}
-	StartOnce();
+	KuFuzzStartGlassGame();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 

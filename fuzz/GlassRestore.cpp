@@ -9,7 +9,7 @@
 
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
-#include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/GlassGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/BrittleFracture.h"
@@ -18,17 +18,8 @@
 #include "game/Fx.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
-#include "game/tests/support/GlassPane.h"
 
 namespace {
-
-void StartOnce() {
-	KuFuzzGameSetup setup;
-	setup.defs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
-	setup.mapName = "maps/fuzzglass.map";
-	setup.makeModels = []() -> kuRenderModelManager* { return new kuGlassPane::PaneModels; };
-	KuFuzzStartGame(setup);
-}
 
 void CheckPane(const kuBrittleFracture& glass) {
 	const kuGlassFracture& fracture = glass.Fracture();
@@ -52,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (parts.state[0] != 0 || parts.state[1] != 0 || parts.state[2] != 0 || parts.state[3] != 0) {
 		return 0;
 	}
-	StartOnce();
+	KuFuzzStartGlassGame();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseTime = gameLocal.time;
 	kuFile_Memory stringFile("strings", parts.strings, parts.stringBytes);
