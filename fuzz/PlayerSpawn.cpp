@@ -93,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzAcceptError(
 		    e, {"Cannot name entity '", "Entity '", "Script object '", "Multiple entities named '",
 		        "entityNum > MAX_CLIENTS for player.", "Missing '", "Joint '", "Could not find entity definition for '",
-		        "kuGameLocal::RegisterEntity: bad spawn_entnum ", "Missing constructor on '", "Couldn't spawn '"});
+		        "kuGameLocal::RegisterEntity: bad spawn_entnum ", "Missing constructor on '", "Couldn't spawn '",
+		        // the spawn's think loads the weapon its keys name, which may name no script object
+		        "No 'weapon_scriptobject' set on '"});
 		ent = nullptr;
 	}
 	if (ent != nullptr && ent->IsType(kuPlayer::Type)) {
