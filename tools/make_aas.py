@@ -19,6 +19,7 @@ and the navigation files of the other shipped maps (testbox, mp/testdm,
 rooms), each carrying its map's geometry checksum.
 """
 
+import copy
 import os
 import re
 import struct
@@ -150,6 +151,17 @@ class World:
         return 0
 
     def text(self, crc=0, special=False, extension='aas48', bbox='(-16 -16 0)-(16 16 72)'):
+        # writing adds the faces, their edges and the tree to the world: put it back after, so that one world
+        # writes both sizes' files alike
+        kept = copy.deepcopy((self.planes, self.vertices, self.edges, self.edge_index, self.faces,
+                              self.face_index, self.nodes))
+        try:
+            return self._text(crc, special, extension, bbox)
+        finally:
+            (self.planes, self.vertices, self.edges, self.edge_index, self.faces, self.face_index,
+             self.nodes) = kept
+
+    def _text(self, crc, special, extension, bbox):
         areas = []
         # clusters: the door areas are portals, the other areas are flooded into clusters across walks
         cluster_of = {}
@@ -350,10 +362,9 @@ def write_one_room_navigation(path, map_text):
     """Both navigation files of a map of make_game_data.write_world's one room, path less its extension, under
     the map's checksum."""
     crc = geometry_crc(map_text)
-    # a world for each: writing its text adds the faces' edges to it
-    write_if_changed(path + ".aas48", nav_world(1, 512, 128).text(crc=crc))
-    write_if_changed(path + ".aas96",
-                     nav_world(1, 512, 128).text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
+    world = nav_world(1, 512, 128)
+    write_if_changed(path + ".aas48", world.text(crc=crc))
+    write_if_changed(path + ".aas96", world.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
 
 
 def write_map(base):
