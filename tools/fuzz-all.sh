@@ -6,6 +6,8 @@
 # a scratch folder and are thrown away.
 #
 #   tools/fuzz-all.sh [seconds per target, default 20] [build folder, default build/fuzz]
+#   tools/fuzz-all.sh --wall SECONDS [build folder]  shares about that much wall time among the
+#                                                    targets, 8 to 20 s each (CI's run)
 #   tools/fuzz-all.sh --build-only [build folder]   configures and builds, runs nothing
 #
 # FUZZ_JOBS sets how many targets run at once (default: the processor count).
@@ -18,9 +20,21 @@ if [ "${1:-}" = --build-only ]; then
   shift
   set -- 0 "$@"
 fi
+wall=0
+if [ "${1:-}" = --wall ]; then
+  wall=$2
+  shift 2
+  set -- 0 "$@"
+fi
 seconds=${1:-20}
 build=${2:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
+if [ "$wall" != 0 ]; then
+  # every new target would otherwise lengthen the run; each keeps at least 8 s of its own
+  targets=$(find fuzz -maxdepth 1 -name '*.cpp' | wc -l)
+  seconds=$((wall * jobs / (targets > 0 ? targets : 1)))
+  seconds=$((seconds < 8 ? 8 : (seconds > 20 ? 20 : seconds)))
+fi
 
 # in CI (CI=true) every compiler warning fails the build
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
