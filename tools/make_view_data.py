@@ -6,8 +6,8 @@ things a player can look at, into the game folder:
                                 captured scene ("_currentRender", or the 512 x 512 "_accum") back tinted
                                 its own way, so that a screenshot shows which one drew
   guis/view/healthstation.gui   an in-world screen with one button whose command is "addhealth"
-  def/view.def                  a health station (the screen above, 50 points in "gui_parm1") and a
-                                character who talks
+  def/view.def                  a health station (the screen above, 50 points in "gui_parm1"), a
+                                character who talks and a damage that leaves one blood blob on the view
 
   make_view_data.py <base folder>
   make_view_data.py --corpus <folder>    seeds of the player view's restore fuzz target
@@ -118,6 +118,17 @@ entityDef char_talker {
 	"npc_name"	"Orin"
 	"mins"		"-16 -16 0"
 	"maxs"		"16 16 72"
+}
+
+// A scratch that only marks the view: one solid blob of 160 x 120 around (200, 150), gone after 4 s.
+entityDef damage_viewblob {
+	"damage"		"1"
+	"blob_time"		"4000"
+	"blob_x"		"200"
+	"blob_y"		"150"
+	"blob_width"	"160"
+	"blob_height"	"120"
+	"mtr_blob"		"textures/decals/blood_blob"
 }
 """
 

@@ -116,13 +116,15 @@ void DifferencesIn(const shot_t& a, const shot_t& b, float left, float top, floa
 }
 
 // A PDA given in the running game: its download notice in the middle of the screen, then, once the notice has
-// played out (three seconds of the movie), the new-PDA marker beside the vitals in its place.
-TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarker) {
+// played out (three seconds of the movie), the new-PDA marker beside the vitals in its place, which stays until
+// the PDA is opened; shut again, the HUD is as it was before the PDA came.
+TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarkerUntilItOpens) {
 	std::vector<std::string> args;
 	std::istringstream words(
 	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
 	    " +map game/hudrooms +wait 30 +screenshot before.tga +give pda +wait 5 +screenshot download.tga"
-	    " +wait 400 +screenshot marker.tga +quit");
+	    " +wait 400 +screenshot marker.tga +wait 100 +screenshot still.tga"
+	    " +script $player1.openPDA() +wait 60 +script $player1.openPDA() +wait 60 +screenshot opened.tga +quit");
 	for (std::string word; words >> word;) {
 		args.push_back(word);
 	}
@@ -132,11 +134,17 @@ TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarker) {
 	shot_t before;
 	shot_t download;
 	shot_t marker;
+	shot_t still;
+	shot_t opened;
 	ASSERT_TRUE(ReadShot(shots + "before.tga", before)) << run.out;
 	ASSERT_TRUE(ReadShot(shots + "download.tga", download)) << run.out;
 	ASSERT_TRUE(ReadShot(shots + "marker.tga", marker)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "still.tga", still)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "opened.tga", opened)) << run.out;
 	ASSERT_EQ(before.pixels.size(), download.pixels.size());
 	ASSERT_EQ(before.pixels.size(), marker.pixels.size());
+	ASSERT_EQ(before.pixels.size(), still.pixels.size());
+	ASSERT_EQ(before.pixels.size(), opened.pixels.size());
 
 	int inside = 0;
 	int outside = 0;
@@ -148,6 +156,43 @@ TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarker) {
 	DifferencesIn(before, marker, 0.0f, 0.6f, 0.5f, 1.0f, inside, outside);
 	EXPECT_GT(inside, 20) << "the new-PDA marker is up";
 	EXPECT_EQ(outside, 0) << "the download notice has gone";
+	DifferencesIn(marker, still, 0.0f, 0.0f, 1.0f, 1.0f, inside, outside);
+	EXPECT_EQ(inside, 0) << "the marker stays while the PDA is shut";
+	DifferencesIn(before, opened, 0.0f, 0.0f, 1.0f, 1.0f, inside, outside);
+	EXPECT_EQ(inside, 0) << "opening the PDA took the marker away";
+}
+
+// A radio message lights the radio bars below the middle of the screen for its time, and then they go.
+TEST_F(HudLocationProcessTest, ARadioMessageLightsTheRadioBarsForItsTime) {
+	std::vector<std::string> args;
+	std::istringstream words(
+	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	    " +map game/hudrooms +wait 30 +screenshot before.tga"
+	    " +spawn func_radiochatter name radio time 2 +wait 2 +trigger radio +wait 30 +screenshot radio.tga"
+	    " +wait 200 +screenshot quiet.tga +quit");
+	for (std::string word; words >> word;) {
+		args.push_back(word);
+	}
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const std::string shots = dir + "/data/vork3/base/";
+	shot_t before;
+	shot_t radio;
+	shot_t quiet;
+	ASSERT_TRUE(ReadShot(shots + "before.tga", before)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "radio.tga", radio)) << run.out;
+	ASSERT_TRUE(ReadShot(shots + "quiet.tga", quiet)) << run.out;
+	ASSERT_EQ(before.pixels.size(), radio.pixels.size());
+	ASSERT_EQ(before.pixels.size(), quiet.pixels.size());
+
+	int inside = 0;
+	int outside = 0;
+	// between the vitals and the ammunition, above the location name
+	DifferencesIn(before, radio, 0.3f, 0.7f, 0.65f, 0.9f, inside, outside);
+	EXPECT_GT(inside, 100) << "the radio bars are up";
+	EXPECT_EQ(outside, 0);
+	DifferencesIn(before, quiet, 0.0f, 0.0f, 1.0f, 1.0f, inside, outside);
+	EXPECT_EQ(inside, 0) << "the message over, the bars have gone";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,141 @@ TEST_F(PlayerViewScreenProcessTest, FadesAndEffectTintsChangeThePixelsByTheirBle
 	EXPECT_GT(tunneled, WIDTH * HEIGHT * 90 / 100)
 	    << "the captured scene in place, tinted half grey; mid pixel " << still[mid].r << "," << still[mid].g << ","
 	    << still[mid].b << " became " << tunnel[mid].r << "," << tunnel[mid].g << "," << tunnel[mid].b;
+}
+
+// The pixels of a 640 x 480 shot of the map runs below, top row first; empty for any other file.
+std::vector<rgb_t> WideShot(const std::string& dir, const std::string& name) {
+	std::vector<rgb_t> out;
+	const std::string tga = kuReadWholeFile(dir + "/" + name);
+	const int W = 640, H = 480;
+	if (tga.size() != 18u + W * H * 3 || static_cast<unsigned char>(tga[16]) != 24) {
+		return out;
+	}
+	out.resize(W * H);
+	for (int y = 0; y < H; y++) {
+		for (int x = 0; x < W; x++) {
+			// stored bottom row first
+			const unsigned char* p =
+			    reinterpret_cast<const unsigned char*>(tga.data()) + 18 + ((H - 1 - y) * W + x) * 3;
+			out[y * W + x] = {p[2], p[1], p[0]};
+		}
+	}
+	return out;
+}
+
+bool Same(const rgb_t& a, const rgb_t& b) {
+	return a.r == b.r && a.g == b.g && a.b == b.b;
+}
+
+class PlayerViewOverlayProcessTest : public kuMapProcessTest {};
+
+// One start on the box map, the game on its fixed tics: the HUD drawn over the world; a blob of a damage
+// landing inside the rectangle its random draws allow and going away when it ends; and a teleporter's flash
+// (125 ms from opaque white) read back on three frames in a row, each the blend of white over the scene by what
+// is left of it.
+TEST_F(PlayerViewOverlayProcessTest, TheHudBlobsAndAFlashLieOverTheViewAsTheyShould) {
+	// the gun, which sways, is left out
+	WriteAutoexec("set ui_showGun 0\n");
+	std::ofstream(SaveBase() + "/steps.cfg")
+	    << "wait 30\n"
+	    << ShotSteps("plain") << "set g_showHud 1\nwait 5\n"
+	    << ShotSteps("hud") << "set g_showHud 0\ntestDamage damage_viewblob\nwait 2\n"
+	    << ShotSteps("blob") << "wait 300\n"
+	    << ShotSteps("unmarked")
+	    << "spawn info_player_start name flasher visualFx 1 teleportDelay 60\nwait 2\n"
+	       "set r_skipRender 0\ntrigger flasher\nwait 1\nscreenshot flash1.tga\nwait 1\nscreenshot "
+	       "flash2.tga\nwait 1\nscreenshot flash3.tga\nwait 20\nscreenshot flashed.tga\nquit\n";
+	const kuProgramRun run = RunMapSteps("game/testbox", "steps.cfg");
+	const char* const names[] = {"plain", "hud", "blob", "unmarked", "flash1", "flash2", "flash3", "flashed"};
+	std::vector<std::vector<rgb_t>> shots;
+	for (const char* name : names) {
+		shots.push_back(WideShot(SaveBase(), std::string(name) + ".tga"));
+		ASSERT_FALSE(shots.back().empty()) << name << "\n" << run.out;
+	}
+	const std::vector<rgb_t>& plain = shots[0];
+	const int W = 640, H = 480;
+
+	// the HUD: its panels along the bottom and the crosshair in the middle, each over the world
+	int lit = 0, hudChanged = 0, hudElsewhere = 0;
+	for (int y = 0; y < H; y++) {
+		for (int x = 0; x < W; x++) {
+			const int i = y * W + x;
+			lit += std::max({plain[i].r, plain[i].g, plain[i].b}) > 48;
+			const bool differs = !Same(shots[1][i], plain[i]);
+			hudChanged += differs;
+			hudElsewhere += differs && y < H * 3 / 4 && (std::abs(x - W / 2) > 8 || std::abs(y - H / 2) > 8);
+		}
+	}
+	EXPECT_GT(lit, W * H / 4) << "the room shows";
+	EXPECT_GT(hudChanged, 500) << "the HUD shows over the world";
+	EXPECT_FALSE(Same(shots[1][H / 2 * W + W / 2], plain[H / 2 * W + W / 2])) << "the crosshair";
+	EXPECT_EQ(hudElsewhere, 0) << "the world shows beside the HUD";
+
+	// the blob: x and y each 0..63 from 32 short of its place, its size 224..287 / 256 of 160 x 120; all of the
+	// least rectangle covered in the material's red (nearly all of its alpha left), nothing outside the largest one
+	// touched
+	const int x0 = 200 - 32, y0 = 150 - 32, x1 = 200 + 31 + 160 * 287 / 256, y1 = 150 + 31 + 120 * 287 / 256;
+	const int cx0 = 200 + 31, cy0 = 150 + 31, cx1 = 200 - 32 + 160 * 224 / 256, cy1 = 150 - 32 + 120 * 224 / 256;
+	int core = 0, coreRed = 0, outsideChanged = 0, changed = 0;
+	for (int y = 0; y < H; y++) {
+		for (int x = 0; x < W; x++) {
+			const rgb_t& p = shots[2][y * W + x];
+			const bool differs = !Same(p, plain[y * W + x]);
+			changed += differs;
+			if (x > cx0 && x < cx1 && y > cy0 && y < cy1) {
+				core++;
+				coreRed += std::abs(p.r - 204) <= 4 && p.g <= 4 && p.b <= 4;
+			}
+			if (differs && (x < x0 - 1 || x > x1 + 1 || y < y0 - 1 || y > y1 + 1)) {
+				outsideChanged++;
+			}
+		}
+	}
+	EXPECT_EQ(coreRed, core) << "the blob covers the rectangle every draw shares";
+	EXPECT_GT(changed, core);
+	EXPECT_EQ(outsideChanged, 0) << "nothing drawn beyond the largest rectangle";
+	int marked = 0;
+	for (int i = 0; i < W * H; i++) {
+		marked += !Same(shots[3][i], plain[i]);
+	}
+	EXPECT_EQ(marked, 0) << "the blob has gone when its time is up";
+
+	// each flash frame: the fade colour runs from opaque white to transparent black, all four parts alike, so
+	// with t of it left a pixel p becomes 255 t² + p (1 − t), the same t over the whole screen; t falls by one
+	// tic's part of 125 ms from frame to frame, and the flash is gone well after
+	std::vector<double> left;
+	for (int k = 4; k <= 6; k++) {
+		// t from the slope of the shot against the plain scene, by least squares over the red channel
+		double sp = 0, sf = 0, spp = 0, spf = 0;
+		for (int i = 0; i < W * H; i++) {
+			const double p = plain[i].r, f = shots[k][i].r;
+			sp += p;
+			sf += f;
+			spp += p * p;
+			spf += p * f;
+		}
+		const double n = W * H;
+		const double t = 1.0 - (n * spf - sp * sf) / (n * spp - sp * sp);
+		left.push_back(t);
+		int off = 0;
+		for (int i = 0; i < W * H; i++) {
+			const rgb_t& p = plain[i];
+			const rgb_t& f = shots[k][i];
+			const auto want = [t](int c) { return 255.0 * t * t + c * (1.0 - t); };
+			off += std::abs(f.r - want(p.r)) > 3 || std::abs(f.g - want(p.g)) > 3 || std::abs(f.b - want(p.b)) > 3;
+		}
+		EXPECT_EQ(off, 0) << "flash frame " << k - 3 << " with " << t << " of it left";
+	}
+	EXPECT_GT(left[0], 0.5) << left[0];
+	EXPECT_LT(left[0], 1.0) << left[0];
+	const double tic = 1000.0 / 60.0 / 125.0;
+	EXPECT_NEAR(left[0] - left[1], tic, 0.02) << left[0] << " then " << left[1];
+	EXPECT_NEAR(left[1] - left[2], tic, 0.02) << left[1] << " then " << left[2];
+	int flashLeft = 0;
+	for (int i = 0; i < W * H; i++) {
+		flashLeft += !Same(shots[7][i], plain[i]);
+	}
+	EXPECT_EQ(flashLeft, 0) << "the flash has gone";
 }
 
 }  // namespace
