@@ -141,6 +141,7 @@ void kuGameLocal::Clear() {
 	thinkedEntities = 0;
 	lastAIAlertEnt.SetEntity(nullptr);
 	lastAIAlertTime = 0;
+	chamber_gui_console.SetEntity(nullptr);
 	globalMaterial = nullptr;
 	savingOrRestoring = false;
 	clearing = false;

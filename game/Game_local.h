@@ -309,6 +309,8 @@ public:
 	const kuMaterial* globalMaterial;      // the material every game view takes, or none
 	bool savingOrRestoring;                // only saving and restoring use it
 	bool clearing;                         // only clearing, saving and restoring use it
+	// The player who last ran the chamber's console, credited with the deaths the chamber causes.
+	kuEntityPtr<kuEntity> chamber_gui_console;
 	kuDict persistentLevelInfo;
 	int entityDefBits;                      // signed width of an entity definition number in snapshots
 	kuLinkList<kuEntity> snapshotEntities;  // client: what the last applied snapshot carried, in its order

@@ -267,6 +267,7 @@ void kuPlayer::ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attac
 	if (damage > 0) {
 		tookDamageThisLevel = true;
 		achievementManager.damagedThisLevel = true;
+		const bool wasAlive = health > 0;
 		health = ClampedInt(static_cast<double>(health) - damage);
 		if (health > 0) {
 			if (!g_testDeath.GetBool()) {
@@ -275,6 +276,14 @@ void kuPlayer::ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attac
 			return;
 		}
 		health = std::max(health, HEALTH_MIN);
+		if (wasAlive && kuStr::Icmp(gameLocal.GetMapName(), "maps/game/mp/v3dm3.map") == 0 &&
+		    kuStr::Cmp(damageDefName, "damage_triggerhurt_1000_chamber") == 0) {
+			kuEntity* trigger = gameLocal.chamber_gui_console.GetEntity();
+			if (trigger != nullptr && trigger->IsType(kuPlayer::Type)) {
+				static_cast<kuPlayer*>(trigger)->achievementManager.EventCompletesAchievement(46);
+			}
+			gameLocal.chamber_gui_console.SetEntity(nullptr);
+		}
 		isTelefragged = damageDef->dict.GetBool("telefrag");
 		lastDamageTime = gameLocal.time;
 		Killed(&inflictor, &attacker, damage, dir, location);

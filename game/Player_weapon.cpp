@@ -14,6 +14,7 @@
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
+#include "game/ai/AI.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
 #include "renderer/RenderSystem.h"
@@ -533,8 +534,11 @@ void kuPlayer::Weapon_NPC() {
 	}
 	const int pressed = usercmd.buttons & (BUTTON_ATTACK | BUTTON_USE);
 	if (pressed != 0 && (oldButtons & (BUTTON_ATTACK | BUTTON_USE)) == 0) {
-		// the press is swallowed until released; talking comes with the characters
+		// the press is swallowed until released
 		buttonMask |= BUTTON_ATTACK;
+		if (focusCharacter != nullptr && focusCharacter->IsType(kuAI::Type)) {
+			static_cast<kuAI*>(focusCharacter)->TalkTo(this);
+		}
 	}
 }
 
@@ -570,7 +574,12 @@ void kuPlayer::Weapon_GUI() {
 	if (command == nullptr) {
 		return;
 	}
-	// who triggered the chamber is kept by the player's damage, which reads it
+	// the player who sets the chamber off is credited when it kills someone
+	if (common->IsMultiplayer() && focusGUIent != nullptr &&
+	    kuStr::Cmp(focusGUIent->GetName(), "chamber_gui_console") == 0 &&
+	    kuStr::Cmp(command, " ; runScript chamber_trigger") == 0) {
+		gameLocal.chamber_gui_console.SetEntity(this);
+	}
 	kuEntity* target = focusGUIent != nullptr ? focusGUIent : this;
 	target->HandleGuiCommands(target, command);
 }

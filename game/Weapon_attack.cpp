@@ -16,6 +16,7 @@
 #include "game/SysCvar.h"
 #include "game/Trigger.h"
 #include "game/Weapon.h"
+#include "game/ai/AI.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/script/Script_Thread.h"
@@ -529,7 +530,9 @@ static void FlashlightTouch(kuPlayer* owner, const kuVec3& start, const kuVec3& 
 		return;
 	}
 	kuEntity* ent = gameLocal.GetTraceEntity(tr);
-	if (ent != nullptr && ent->IsType(kuTrigger::Type)) {
+	if (ent != nullptr && ent->IsType(kuAI::Type)) {
+		static_cast<kuAI*>(ent)->TouchedByFlashlight(owner);
+	} else if (ent != nullptr && ent->IsType(kuTrigger::Type)) {
 		ent->Signal(SIGNAL_TOUCHED);
 		ent->ProcessEvent(&EV_Touch, static_cast<kuEntity*>(owner), &tr);
 	}

@@ -374,7 +374,8 @@ void kuWeapon::PresentWeapon(bool showViewModel) {
 		UpdateFlashPosition();
 		AddOrUpdateLight(muzzleFlashHandle, muzzleFlash);
 		AddOrUpdateLight(worldMuzzleFlashHandle, worldMuzzleFlash);
-		if (lightOn) {
+		// a player the monsters do not see wakes none with its light either
+		if (lightOn && !common->IsMultiplayer() && !owner->flags.notarget) {
 			AlertMonsters();
 		}
 	}

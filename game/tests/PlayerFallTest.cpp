@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "game/physics/Clip.h"
 #include "game/tests/support/MoveGame.h"
 
 namespace {
@@ -83,6 +84,48 @@ TEST_F(PlayerFallTest, FallsHurtByLandingSpeedModeAndWater) {
 	P()->health = 100;
 	P()->CrashLand(P()->physicsObj.GetOrigin(), kuVec3(0, 0, 100.0f));
 	EXPECT_FALSE(P()->GetScriptBool(kuPlayer::AI_HARDLANDING)) << "rising";
+}
+
+// A landing that kills on a dry floor (delta 70), into water that reaches the feet, the waist or over the head: the
+// water takes half of it, three quarters of it or all of it.
+TEST_F(PlayerFallTest, WaterSoftensALandingAndOverTheHeadTakesItAll) {
+	const kuBounds bounds = P()->physicsObj.GetBounds();
+	const float waist = (bounds[1][2] - bounds[0][2]) * 0.5f;
+	struct case_t {
+		const char* what;
+		float top;  // the water's surface above the origin
+		int level;
+		bool soft;
+		bool hard;
+		int landChange;
+		int health;
+	};
+	const case_t cases[] = {
+	    {"to the feet: soft damage", bounds[0][2] + 4.0f, 1, false, true, -16, 90},
+	    {"to the waist: a soft landing", waist + 4.0f, 2, true, false, -8, 100},
+	    {"over the head: no landing", bounds[1][2] + 8.0f, 3, false, false, 0, 100},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.what);
+		const kuVec3 origin = P()->physicsObj.GetOrigin();
+		kuClipModel water(kuTraceModel(kuBounds(kuVec3(-64, -64, -16), kuVec3(64, 64, c.top))));
+		water.SetContents(CONTENTS_WATER);
+		water.Link(gameLocal.clip, gameLocal.world, 0, origin, mat3_identity);
+		Run(1);
+		ASSERT_EQ(P()->physicsObj.GetWaterLevel(), c.level);
+		ASSERT_TRUE(P()->physicsObj.HasGroundContacts()) << "it stands on the floor under the water";
+		P()->health = 100;
+		P()->inventory.armor = 0;
+		P()->landChange = 0;
+		EXPECT_EQ(Error([&] { P()->CrashLand(P()->physicsObj.GetOrigin(), kuVec3(0, 0, -100.0f * std::sqrt(70.0f))); }),
+		          "<no error>");
+		EXPECT_EQ(P()->GetScriptBool(kuPlayer::AI_SOFTLANDING), c.soft);
+		EXPECT_EQ(P()->GetScriptBool(kuPlayer::AI_HARDLANDING), c.hard);
+		EXPECT_EQ(P()->landChange, c.landChange);
+		EXPECT_EQ(P()->health, c.health);
+		water.Unlink();
+		Run(1);
+	}
 }
 
 }  // namespace

@@ -23,6 +23,8 @@
 #include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/tests/support/NetLobby.h"
+#include "game/tests/support/StateGui.h"
 #include "game/tests/support/WeaponGame.h"
 #include "renderer/models/ModelManager.h"
 
@@ -43,6 +45,8 @@ object player_armed {
 	void LowerWeapon();
 	void RaiseWeapon();
 	void ReloadWeapon();
+	void Legs_Death();
+	void Torso_Death();
 };
 void player_armed::init() {
 }
@@ -54,6 +58,10 @@ void player_armed::RaiseWeapon() {
 }
 void player_armed::ReloadWeapon() {
 	reloaded = reloaded + 1;
+}
+void player_armed::Legs_Death() {
+}
+void player_armed::Torso_Death() {
 }
 )";
 
@@ -82,6 +90,14 @@ entityDef player_armed {
 	"weapon7_toggle" "1"
 	"def_weapon11" "weapon_flashlight"
 	"weapontoggle2" "2 3"
+}
+entityDef damage_triggerhurt_1000_chamber {
+	"damage" "1000"
+	"knockback" "0"
+}
+entityDef damage_chamber_other {
+	"damage" "1000"
+	"knockback" "0"
 }
 entityDef moveable_item_pistol {
 	"spawnclass" "kuMoveableItem"
@@ -564,6 +580,162 @@ TEST_F(PlayerWeaponTest, ADyingPlayerDropsItsWeaponWithClipAndReserveButALivingO
 		EXPECT_EQ(clipKeys, row.clipKey[0] != '\0' ? 1 : 0);
 		delete item;
 	}
+}
+
+// ---- the weapon's GUI and the GUIs the player works
+
+TEST_F(PlayerWeaponTest, TheWeaponsGuiShowsTheClipAndTheReserveOfItsOwner) {
+	Carry((1 << 0) | (1 << 1), 24, 0, 0);
+	RaiseSlot(1);
+	kuStateGui gui;
+	W()->GetRenderEntity()->guis[0] = &gui;
+	struct Case {
+		const char* what;
+		int clip;
+		int reserve;
+		const char* total;
+		const char* ammo;
+		const char* clips;
+		const char* all;
+		bool ammoEmpty;
+		bool clipEmpty;
+		bool clipLow;
+	};
+	// the pistol holds 12 and runs low at 3
+	const Case cases[] = {
+	    {"a clip and two more", 5, 24, "24", "5", "2", "5/24", false, false, false},
+	    {"low", 3, 11, "11", "3", "0", "3/11", false, false, true},
+	    {"the last clip", 0, 0, "0", "0", "0", "0/0", true, true, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		W()->ammoClip = c.clip;
+		P()->inventory.ammo[BULLETS] = c.reserve;
+		gui.state.Clear();
+		W()->UpdateGUI();
+		EXPECT_STREQ(gui.state.GetString("player_totalammo"), c.total);
+		EXPECT_STREQ(gui.state.GetString("player_ammo"), c.ammo);
+		EXPECT_STREQ(gui.state.GetString("player_clips"), c.clips);
+		EXPECT_STREQ(gui.state.GetString("player_allammo"), c.all);
+		EXPECT_EQ(gui.state.GetBool("player_ammo_empty"), c.ammoEmpty);
+		EXPECT_EQ(gui.state.GetBool("player_clip_empty"), c.clipEmpty);
+		EXPECT_EQ(gui.state.GetBool("player_clip_low"), c.clipLow);
+		EXPECT_STREQ(gui.state.GetString("player_ammo_count"), c.total);
+		EXPECT_STREQ(gui.state.GetString("grabber_state"), va("%i", W()->GetGrabberState()));
+	}
+	// the tick's presentation keeps it current
+	P()->inventory.ammo[BULLETS] = 17;
+	Run();
+	EXPECT_STREQ(gui.state.GetString("player_totalammo"), "17");
+
+	// a stolen weapon shows nothing more
+	gui.state.Clear();
+	P()->weaponGone = true;
+	W()->UpdateGUI();
+	EXPECT_EQ(gui.state.GetNumKeyVals(), 0);
+	P()->weaponGone = false;
+	W()->GetRenderEntity()->guis[0] = nullptr;
+
+	// fists carry no clip
+	RaiseSlot(0);
+	W()->GetRenderEntity()->guis[0] = &gui;
+	W()->UpdateGUI();
+	EXPECT_STREQ(gui.state.GetString("player_ammo"), "--");
+	EXPECT_STREQ(gui.state.GetString("player_clips"), "--");
+	W()->GetRenderEntity()->guis[0] = nullptr;
+}
+
+TEST_F(PlayerWeaponTest, TheChamberCreditsThePlayerWhoRanItsConsoleWithTheDeathItCauses) {
+	// the match map of the chamber, with its console
+	const std::string map =
+	    Map("game/mp/v3dm3", Ent("\"classname\" \"worldspawn\" \"def_player\" \"player_armed\"") +
+	                             Ent("\"classname\" \"info_player_start\" \"origin\" \"0 0 0\"") +
+	                             Ent("\"classname\" \"target_null\" \"name\" \"chamber_gui_console\"") +
+	                             Ent("\"classname\" \"target_null\" \"name\" \"other_console\""));
+	ASSERT_EQ(Error([&] {
+		          gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, -2, 0);
+		          gameLocal.SpawnPlayer(0);
+		          gameLocal.SpawnPlayer(1);
+	          }),
+	          "<no error>");
+	kuPlayer* victim = Player(1);
+	ASSERT_NE(victim, nullptr);
+	ASSERT_NE(gameLocal.FindEntity("chamber_gui_console"), nullptr);
+	ASSERT_STREQ(gameLocal.GetMapName(), "maps/game/mp/v3dm3.map");
+	// the player at the console is the one of this machine, with a profile
+	kuNet::SessionStandIn standIn;
+	kuNet::Session& net = standIn.net;
+	net.lobby.AddUser(1, "host", -1);
+	net.signIn.user.localUserHandle = 1;
+	gameLocal.clientLobbyUsers[0] = net.lobby.users[0].id;
+	ASSERT_EQ(P()->achievementManager.GetLocalUser(), &net.signIn.user);
+	Carry(1 << 0, 0, 0, 0);
+	RaiseSlot(0);
+
+	kuStateGui gui;
+	const auto press = [&](const char* console, const char* command, bool match) {
+		P()->focusGUIent = gameLocal.FindEntity(console);
+		P()->focusUI = &gui;
+		gui.command = command;
+		roles.multiplayer = match;
+		roles.server = match;
+		P()->oldButtons = 0;
+		P()->usercmd.buttons = BUTTON_ATTACK;
+		P()->UpdateWeapon();
+		P()->oldButtons = BUTTON_ATTACK;
+		P()->usercmd.buttons = 0;
+		P()->UpdateWeapon();
+		roles.multiplayer = false;
+		roles.server = false;
+		P()->focusGUIent = nullptr;
+		P()->focusUI = nullptr;
+	};
+	struct Case {
+		const char* what;
+		const char* console;
+		const char* command;
+		bool match;
+		bool recorded;
+	};
+	const Case cases[] = {
+	    {"single player", "chamber_gui_console", " ; runScript chamber_trigger", false, false},
+	    {"another console", "other_console", " ; runScript chamber_trigger", true, false},
+	    {"another command", "chamber_gui_console", " ; runScript chamber_open", true, false},
+	    {"the chamber's trigger in a match", "chamber_gui_console", " ; runScript chamber_trigger", true, true},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		gameLocal.chamber_gui_console.SetEntity(nullptr);
+		gui.events = 0;
+		EXPECT_EQ(Error([&] { press(c.console, c.command, c.match); }), "<no error>");
+		EXPECT_EQ(gui.events, 2) << "the press and the release reach the GUI";
+		EXPECT_EQ(gameLocal.chamber_gui_console.GetEntity(), c.recorded ? P() : nullptr);
+	}
+
+	// a death by another definition leaves the record; the chamber's credits it once
+	const auto kill = [&](const char* def) {
+		victim->health = 100;
+		victim->SetScriptBool(kuPlayer::AI_DEAD, false);
+		EXPECT_EQ(Error([&] {
+			          victim->ServerDealDamage(1000, *gameLocal.world, *gameLocal.world, kuVec3(0, 0, -1), def, 0);
+		          }),
+		          "<no error>");
+	};
+	kill("damage_chamber_other");
+	EXPECT_TRUE(net.achievements.calls.empty());
+	EXPECT_EQ(gameLocal.chamber_gui_console.GetEntity(), P());
+	kill("damage_triggerhurt_1000_chamber");
+	EXPECT_EQ(net.achievements.calls, std::vector<std::string>{"unlock 46"});
+	EXPECT_EQ(gameLocal.chamber_gui_console.GetEntity(), nullptr);
+	// a hit on a body already dead is no death of the chamber
+	net.achievements.calls.clear();
+	net.signIn.user.profile.SetDefaults();
+	P()->achievementManager.counts[46] = 0;
+	gameLocal.chamber_gui_console.SetEntity(P());
+	victim->health = -5;
+	victim->ServerDealDamage(1000, *gameLocal.world, *gameLocal.world, kuVec3(0, 0, -1),
+	                         "damage_triggerhurt_1000_chamber", 0);
+	EXPECT_TRUE(net.achievements.calls.empty());
 }
 
 // ---- the flashlight

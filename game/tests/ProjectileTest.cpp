@@ -13,6 +13,7 @@
 #include "game/Misc.h"
 #include "game/SaveGame.h"
 #include "game/tests/GameTestSupport.h"
+#include "game/tests/support/NetLobby.h"
 #include "game/tests/support/ProbeGame.h"
 #include "game/tests/support/ProjectileGame.h"
 #include "game/tests/support/SaveFiles.h"
@@ -659,6 +660,73 @@ TEST_F(ProjectileTest, ADirectKillCountsForTheOwnerAndTheCountIsClearedAfterTheH
 	EXPECT_EQ(Player()->numProjectileKills, 0);  // counted, then cleared for the next projectile
 	EXPECT_EQ(CountOf("Damage imp inflictor=- attacker=player1"), 0);
 	EXPECT_EQ(CountOf("Damage imp"), 1);
+}
+
+// The engine core of a match's host.
+class HostCommon : public kuTestCommon {
+public:
+	bool IsMultiplayer() override { return true; }
+	bool IsServer() override { return true; }
+};
+
+TEST_F(ProjectileTest, TwoKillsByOneRocketInAMatchEarnItsOwnerTheAchievement) {
+	// the owner is the player of this machine, whose profile the lobby finds
+	kuNet::SessionStandIn standIn;
+	kuNet::Session& net = standIn.net;
+	net.lobby.AddUser(1, "host", -1);
+	net.signIn.user.localUserHandle = 1;
+	gameLocal.clientLobbyUsers[0] = net.lobby.users[0].id;
+	ASSERT_EQ(Player()->achievementManager.GetLocalUser(), &net.signIn.user);
+	struct Case {
+		const char* what;
+		bool match;
+		const char* name;
+		bool splashKills;
+		bool earned;
+	};
+	const Case cases[] = {
+	    {"one kill", true, "projectile_rocket_1", false, false},
+	    {"two kills by another projectile", true, "projectile_bullet_1", true, false},
+	    {"two kills outside a match", false, "projectile_rocket_2", true, false},
+	    {"the hit and the splash each kill", true, "projectile_rocket_3", true, true},
+	};
+	HostCommon host;
+	kuCommon* previous = ::common;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		net.achievements.calls.clear();
+		net.signIn.user.profile.SetDefaults();
+		Player()->achievementManager.counts[50] = 0;
+		kuProbeActor* hit = Spawn<kuProbeActor>("hit", Box(kuVec3(160, 0, 0), 8));
+		hit->health = 5;
+		hit->damageTaken = 10;
+		kuProbeActor* near = Spawn<kuProbeActor>("near", Box(kuVec3(150, 30, 0), 8));
+		near->health = c.splashKills ? 5 : 100;
+		near->damageTaken = 10;
+		kuLoudProjectile* p = Fire({{"detonate_on_world", "1"},
+		                            {"detonate_on_actor", "1"},
+		                            {"def_damage", "damage_hit"},
+		                            {"def_splash_damage", "damage_splash"},
+		                            {"fuse", "9"}},
+		                           Player());
+		p->SetName(c.name);
+		if (c.match) {
+			::common = &host;
+			kuLib::common = &host;
+		}
+		const std::string error = Error([&] { p->Collide(Hit(hit), kuVec3(300, 0, 0)); });
+		::common = previous;
+		kuLib::common = previous;
+		ASSERT_EQ(error, "<no error>");
+		EXPECT_LE(hit->health, 0);
+		EXPECT_EQ(near->health <= 0, c.splashKills);
+		EXPECT_EQ(net.achievements.calls,
+		          c.earned ? std::vector<std::string>{"unlock 50"} : std::vector<std::string>{});
+		EXPECT_EQ(Player()->numProjectileKills, 0) << "counted afresh for the next projectile";
+		delete p;
+		delete hit;
+		delete near;
+	}
 }
 
 TEST_F(ProjectileTest, FizzlingEndsQuietlyAndAPendingFuseStillPlaysItsEffect) {

@@ -10,6 +10,7 @@
 
 #include "game/SysCvar.h"
 #include "game/Trigger.h"
+#include "game/ai/AI.h"
 #include "game/script/Script_Program.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
@@ -39,6 +40,16 @@ public:
 };
 CLASS_DECLARATION(kuTrigger, kuProbeTrigger)
 EVENT(EV_Touch, kuProbeTrigger::Event_Touch)
+END_CLASS
+
+// A monster standing where the test puts it; whether the flashlight wakes it is the test's.
+class kuProbeMonster : public kuAI {
+public:
+	CLASS_PROTOTYPE(kuProbeMonster);
+	KU_PROBE_MEMBERS
+	using kuAI::wakeOnFlashlight;
+};
+CLASS_DECLARATION(kuAI, kuProbeMonster)
 END_CLASS
 
 extern kuCVar cg_projectile_clientAuthoritative_maxCatchup;
@@ -412,6 +423,32 @@ TEST_F(WeaponAttackTest, TheFlashlightScanTouchesTheTriggersItsBeamFallsOn) {
 	weapon->AlertMonsters();
 	EXPECT_TRUE(Calls().empty());
 	(void)lit;
+}
+
+TEST_F(WeaponAttackTest, TheFlashlightScanWakesTheMonsterItsBeamFallsOnWhenItWakesOnTheLight) {
+	struct Case {
+		const char* what;
+		bool wakes;
+	};
+	const Case cases[] = {{"wakes on the light", true}, {"sleeps through it", false}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.what);
+		// the probe stands in for a monster's body: its spawn stops before it would load one
+		g_monsters.SetBool(false);
+		kuProbeMonster* m = Spawn<kuProbeMonster>("sleeper", Box(kuVec3(60, 0, 0), 8), CONTENTS_RENDERMODEL);
+		g_monsters.SetBool(true);
+		m->CancelEvents(&EV_Remove);
+		m->team = 1;
+		m->wakeOnFlashlight = c.wakes;
+		weapon->muzzleFlash.origin = vec3_origin;
+		weapon->muzzleFlash.axis = mat3_identity;
+		weapon->muzzleFlash.projTarget = kuVec3(100, 0, 0);
+		weapon->muzzleFlash.projRight = vec3_origin;
+		weapon->muzzleFlash.projUp = vec3_origin;
+		weapon->AlertMonsters();
+		EXPECT_EQ(m->GetEnemy(), c.wakes ? Player() : nullptr);
+		delete m;
+	}
 }
 
 TEST_F(WeaponAttackTest, ASecondBloodSplatBeforeThePutAwayAddsNothing) {

@@ -223,6 +223,19 @@ public:
 	void QuitMatch() override {}
 };
 
+// The stand-in session in place of the engine's for as long as it lives.
+class SessionStandIn {
+public:
+	Session net;
+	SessionStandIn() : previous(session) { session = &net; }
+	~SessionStandIn() { session = previous; }
+	SessionStandIn(const SessionStandIn&) = delete;
+	SessionStandIn& operator=(const SessionStandIn&) = delete;
+
+private:
+	kuSession* previous;
+};
+
 }  // namespace kuNet
 
 #endif
