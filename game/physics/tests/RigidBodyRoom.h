@@ -29,12 +29,14 @@ public:
 		GetPhysics()->ApplyImpulse(id, point, impulse);
 	}
 	// the relative velocities of the collisions it was asked about; stops answers them
-	bool Collide(const trace_s&, const kuVec3& velocity) override {
+	bool Collide(const trace_s& collision, const kuVec3& velocity) override {
 		collided.push_back(velocity);
+		traces.push_back(collision);
 		return stops;
 	}
 	bool stops = false;
 	std::vector<kuVec3> collided;
+	std::vector<trace_s> traces;
 };
 
 CLASS_DECLARATION(kuEntity, kuRigidProbe)
