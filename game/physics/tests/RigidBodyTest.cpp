@@ -740,26 +740,9 @@ namespace {
 // 200 boxes dropped into the room, some tilted, in two layers: every one comes to rest inside, then
 // costs nothing until an impulse wakes it.
 TEST_F(RigidBodyTest, TwoHundredDroppedBoxesAllComeToRestInsideTheRoom) {
-	std::vector<std::unique_ptr<kuRigidProbe>> boxes;
-	for (int i = 0; i < 200; i++) {
-		const int layer = i / 100, row = (i % 100) / 10, column = i % 10;
-		const kuVec3 at(-200 + 44 * column + 11 * layer, -200 + 44 * row + 11 * layer, 40 + 60 * layer);
-		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), at);
-		b->body.SetAxis(kuAngles(static_cast<float>(i % 7) * 4, static_cast<float>(i % 11) * 8, 0).ToMat3());
-		boxes.push_back(std::move(b));
-	}
-	int moving = 200, steps = 0;
-	for (; moving > 0 && steps < 1500; steps++) {
-		gameLocal.previousTime = gameLocal.time;
-		gameLocal.time += 16;
-		moving = 0;
-		for (auto& b : boxes) {
-			if (b->thinkFlags & TF_PHYSICS) {
-				b->body.Evaluate(16, gameLocal.time);
-			}
-			moving += b->body.IsAtRest() ? 0 : 1;
-		}
-	}
+	std::vector<std::unique_ptr<kuRigidProbe>> boxes = kuRigidRoom::TwoHundredBoxes();
+	int steps = 0;
+	const int moving = kuRigidRoom::Settle(boxes, 1500, &steps);
 	EXPECT_EQ(moving, 0) << "after " << steps << " steps";
 	const kuBounds inside(kuVec3(-kuRigidRoom::WALL, -kuRigidRoom::WALL, kuRigidRoom::FLOOR),
 	                      kuVec3(kuRigidRoom::WALL, kuRigidRoom::WALL, kuRigidRoom::CEILING));
