@@ -3,7 +3,8 @@
 of the game's own code, with the standard library only.
 
 The free space is a union of axial boxes, one navigation area each, some
-flagged as ledges or switched off. A trace is a point moving through them:
+flagged as ledges or switched off; a box may be cut by one more plane (a wall
+at an angle), beyond which it is solid. A trace is a point moving through them:
 it stops a small distance before the face where it would leave the boxes, or
 enter a flagged one that the stop asks about. The prediction splits the time
 into frames, slides along what it meets, steps up what is low enough and
@@ -11,7 +12,8 @@ reports blocked moves, ledges and switched-off areas.
 
 Input, one record a line:
     settings STEP FLOORCOS GX GY GZ
-    box X0 Y0 Z0 X1 Y1 Z1 FLAGS TRAVELFLAGS     (areas 1, 2, ... in order)
+    box X0 Y0 Z0 X1 Y1 Z1 FLAGS TRAVELFLAGS [NX NY NZ DIST]
+                     (areas 1, 2, ... in order; solid where N·p > DIST)
     predict SX SY SZ VX VY VZ TOTAL FRAME STOP
 
 Output, a line per prediction:
@@ -47,12 +49,12 @@ def dot(a, b):
 
 class World:
     def __init__(self):
-        self.boxes = []  # (lo, hi, flags, travelflags)
+        self.boxes = []  # (lo, hi, flags, travelflags, cut normal or None, cut distance)
 
     def containing(self, p, d):
         """The box the point lies in, going along d when it is on a face."""
-        for i, (lo, hi, _, _) in enumerate(self.boxes):
-            ok = True
+        for i, (lo, hi, _, _, cut, dist) in enumerate(self.boxes):
+            ok = cut is None or dot(cut, p) <= dist + ON_EPSILON
             for a in range(3):
                 if p[a] < lo[a] - ON_EPSILON or p[a] > hi[a] + ON_EPSILON:
                     ok = False
@@ -84,6 +86,17 @@ class World:
                     continue
                 if e < exit_t:
                     exit_t, axis = e, a
+            cut, dist = self.boxes[box][4], self.boxes[box][5]
+            if cut is not None and dot(cut, d) > 0:
+                e = (dist - dot(cut, start)) / dot(cut, d)
+                if e < exit_t:
+                    # solid beyond: the trace stops short of the cut
+                    if e >= 1.0:
+                        return 1.0, end, (0.0, 0.0, 0.0), -1
+                    stop_t = max(0.0, e - TRACEPLANE_EPSILON / dot(cut, d))
+                    p = add(start, scale(d, stop_t))
+                    frac = math.sqrt(dot(sub(p, start), sub(p, start))) / length
+                    return frac, p, scale(cut, -1.0), 0
             if exit_t >= 1.0:
                 return 1.0, end, (0.0, 0.0, 0.0), -1
             exit_t = max(exit_t, t)
@@ -204,8 +217,10 @@ def main(argv):
             key, nums = words[0], [float(w) for w in words[1:]]
             if key == "settings" and len(nums) == 5:
                 settings = (nums[0], nums[1], tuple(nums[2:5]))
-            elif key == "box" and len(nums) == 8:
-                world.boxes.append((tuple(nums[0:3]), tuple(nums[3:6]), int(nums[6]), int(nums[7])))
+            elif key == "box" and len(nums) in (8, 12):
+                cut = tuple(nums[8:11]) if len(nums) == 12 else None
+                dist = nums[11] if len(nums) == 12 else 0.0
+                world.boxes.append((tuple(nums[0:3]), tuple(nums[3:6]), int(nums[6]), int(nums[7]), cut, dist))
             elif key == "predict" and len(nums) == 9 and settings is not None:
                 stopped, r = predict(
                     world, settings, tuple(nums[0:3]), tuple(nums[3:6]), int(nums[6]), int(nums[7]), int(nums[8])

@@ -7,7 +7,8 @@
 // it, walk reachabilities between boxes that touch side by side on the same
 // floor, and one cluster holding every area unless the boxes name their
 // clusters: then a box of cluster 0 is a portal between the clusters of the
-// boxes it touches.
+// boxes it touches. A box may also be cut by one more plane (a wall at an
+// angle): the side its normal faces is solid; its faces stay the box's.
 
 #include <algorithm>
 #include <string>
@@ -20,6 +21,9 @@ struct aasBox_t {
 	int flags = AREA_REACHABLE_WALK;
 	int contents = 0;
 	int cluster = 1;
+	// with a normal that is not zero, the part where normal·p > dist is solid
+	kuVec3 cutNormal = vec3_origin;
+	float cutDist = 0.0f;
 };
 
 class kuAASWorld {
@@ -39,6 +43,18 @@ public:
 		n[axis] = 1.0f;
 		f.planeList.Append(kuPlane(n, dist));
 		f.planeList.Append(-kuPlane(n, dist));
+		return f.planeList.Num() - 2;
+	}
+
+	// The plane pair of any normal at dist: the even one faces along the normal.
+	int Plane(kuAASFileLocal& f, const kuVec3& normal, float dist) {
+		for (int i = 0; i < f.planeList.Num(); i += 2) {
+			if (f.planeList[i].Normal() == normal && f.planeList[i].Dist() == dist) {
+				return i;
+			}
+		}
+		f.planeList.Append(kuPlane(normal, dist));
+		f.planeList.Append(-kuPlane(normal, dist));
 		return f.planeList.Num() - 2;
 	}
 
@@ -64,6 +80,9 @@ public:
 	int Leaf(kuAASFileLocal& f, int box, const kuBounds& cell) {
 		const kuBounds& b = boxes[box].bounds;
 		int child = -(box + 1);
+		if (boxes[box].cutNormal != vec3_origin) {
+			child = Node(f, Plane(f, boxes[box].cutNormal, boxes[box].cutDist), 0, child);
+		}
 		for (int axis = 2; axis >= 0; axis--) {
 			if (b[1][axis] != cell[1][axis]) {
 				child = Node(f, Plane(f, axis, b[1][axis]), 0, child);

@@ -28,6 +28,12 @@ void ExpectNear(const kuVec3& a, const kuVec3& b, float eps = 0.01f) {
 	EXPECT_NEAR(a.z, b.z, eps);
 }
 
+// A prediction asked of the world and the reference.
+struct asked_t {
+	kuVec3 start, velocity;
+	int total, frame, stop;
+};
+
 class PredictTest : public kuProbe::GameTest {
 protected:
 	kuAASLocal* aas = nullptr;
@@ -47,6 +53,75 @@ protected:
 		ASSERT_TRUE(aas->Init("maps/predict.aas48", 5));
 	}
 	kuAASFile* File() { return const_cast<kuAASFile*>(aas->File()); }
+
+	int events[8] = {};
+	int stepsClimbed = 0;
+
+	// Builds the rooms, switches off the travel of those listed, and holds each prediction asked to what
+	// tools/predict_model.py works out for the same boxes; false after the first disagreement.
+	bool AgreeWithTheReference(int world, const std::vector<aasBox_t>& rooms, const std::vector<size_t>& switchedOff,
+	                           const std::vector<asked_t>& asked) {
+		TearDown();
+		SetUp();
+		Rooms(rooms);
+		for (size_t r : switchedOff) {
+			File()->areas[r + 1].travelFlags |= TRAVEL_INVALID;
+		}
+		const kuAASSettings* settings = aas->GetSettings();
+		std::ostringstream text;
+		text << std::setprecision(9) << "settings " << settings->maxStepHeight << " " << settings->minFloorCos << " "
+		     << settings->gravity.x << " " << settings->gravity.y << " " << settings->gravity.z << "\n";
+		for (size_t r = 0; r < rooms.size(); r++) {
+			const kuBounds& b = rooms[r].bounds;
+			text << "box " << b[0].x << " " << b[0].y << " " << b[0].z << " " << b[1].x << " " << b[1].y << " "
+			     << b[1].z << " " << File()->areas[r + 1].flags << " " << File()->areas[r + 1].travelFlags;
+			const kuVec3& n = rooms[r].cutNormal;
+			if (n != vec3_origin) {
+				text << " " << n.x << " " << n.y << " " << n.z << " " << rooms[r].cutDist;
+			}
+			text << "\n";
+		}
+		for (const asked_t& a : asked) {
+			text << "predict " << a.start.x << " " << a.start.y << " " << a.start.z << " " << a.velocity.x << " "
+			     << a.velocity.y << " " << a.velocity.z << " " << a.total << " " << a.frame << " " << a.stop << "\n";
+		}
+		const std::string body = text.str();
+		EXPECT_EQ(fileSystem->WriteFile("predict/world.txt", body.data(), static_cast<int>(body.size())),
+		          static_cast<int>(body.size()));
+		const kuStr folder = fileSystem->RelativePathToOSPath("predict");
+		const kuStr file = fileSystem->RelativePathToOSPath("predict/world.txt");
+		const kuProgramRun run =
+		    kuRunProgram(folder.c_str(), "/usr/bin/python3", {"tools/predict_model.py", file.c_str()});
+		EXPECT_EQ(run.status, 0) << run.err;
+		std::istringstream lines(run.out);
+		for (const asked_t& a : asked) {
+			std::string line;
+			EXPECT_TRUE(std::getline(lines, line));
+			std::istringstream words(line);
+			int stopped = 0, event = 0, time = 0;
+			kuVec3 pos, vel, normal;
+			words >> stopped >> event >> time >> pos.x >> pos.y >> pos.z >> vel.x >> vel.y >> vel.z >> normal.x >>
+			    normal.y >> normal.z;
+			predictedPath_s path;
+			const bool got = kuAI::PredictPath(nullptr, aas, a.start, a.velocity, a.total, a.frame, a.stop, path);
+			std::ostringstream what;
+			what << "world " << world << " start " << kuProbe::V(a.start) << " velocity " << kuProbe::V(a.velocity)
+			     << " " << a.total << "/" << a.frame << " stop " << a.stop << "\nreference " << line << "\n"
+			     << body;
+			EXPECT_EQ(got, stopped != 0) << what.str();
+			EXPECT_EQ(path.stopEvent, event) << what.str();
+			EXPECT_EQ(path.endTime, time) << what.str();
+			EXPECT_LT((path.endPos - pos).Length(), 0.05f) << kuProbe::V(path.endPos) << "\n" << what.str();
+			EXPECT_LT((path.endVelocity - vel).Length(), 0.05f) << kuProbe::V(path.endVelocity) << "\n" << what.str();
+			EXPECT_LT((path.endNormal - normal).Length(), 1e-4f) << kuProbe::V(path.endNormal) << "\n" << what.str();
+			if (::testing::Test::HasFailure()) {
+				return false;
+			}
+			events[path.stopEvent]++;
+			stepsClimbed += path.endPos.z > 2;
+		}
+		return true;
+	}
 };
 
 kuBounds Room(float x0, float x1, float z0 = 0) {
@@ -175,7 +250,6 @@ TEST_F(PredictTest, AnEntityInTheWayIsTheBlocker) {
 // rooms, walked along at random speeds: each prediction against the reference in tools/.
 TEST_F(PredictTest, GeneratedCorridorsAgreeWithTheReference) {
 	kuRandom random(3);
-	int stepsClimbed = 0, events[8] = {};
 	for (int world = 0; world < 24; world++) {
 		std::vector<aasBox_t> rooms;
 		float x = 0, floor = 0;
@@ -194,27 +268,12 @@ TEST_F(PredictTest, GeneratedCorridorsAgreeWithTheReference) {
 			         : kind == 2 ? 22 + random.RandomInt(20)
 			                     : -(16 + random.RandomInt(40));
 		}
-		TearDown();
-		SetUp();
-		Rooms(rooms);
+		std::vector<size_t> switchedOff;
 		for (size_t r = 1; r < rooms.size(); r++) {
 			if (random.RandomInt(6) == 0) {
-				File()->areas[r + 1].travelFlags |= TRAVEL_INVALID;
+				switchedOff.push_back(r);
 			}
 		}
-		const kuAASSettings* settings = aas->GetSettings();
-		std::ostringstream text;
-		text << std::setprecision(9) << "settings " << settings->maxStepHeight << " " << settings->minFloorCos << " "
-		     << settings->gravity.x << " " << settings->gravity.y << " " << settings->gravity.z << "\n";
-		for (size_t r = 0; r < rooms.size(); r++) {
-			const kuBounds& b = rooms[r].bounds;
-			text << "box " << b[0].x << " " << b[0].y << " " << b[0].z << " " << b[1].x << " " << b[1].y << " "
-			     << b[1].z << " " << File()->areas[r + 1].flags << " " << File()->areas[r + 1].travelFlags << "\n";
-		}
-		struct asked_t {
-			kuVec3 start, velocity;
-			int total, frame, stop;
-		};
 		std::vector<asked_t> asked;
 		// single frames, as the monsters predict: under gravity a later frame starts an eighth of a unit above a
 		// floor and dips through it by less than the tree's epsilon, which only the tree itself reproduces
@@ -230,43 +289,9 @@ TEST_F(PredictTest, GeneratedCorridorsAgreeWithTheReference) {
 			a.frame = t[1];
 			a.stop = random.RandomInt(8);
 			asked.push_back(a);
-			text << "predict " << a.start.x << " " << a.start.y << " " << a.start.z << " " << a.velocity.x << " "
-			     << a.velocity.y << " " << a.velocity.z << " " << a.total << " " << a.frame << " " << a.stop << "\n";
 		}
-		const std::string body = text.str();
-		ASSERT_EQ(fileSystem->WriteFile("predict/world.txt", body.data(), static_cast<int>(body.size())),
-		          static_cast<int>(body.size()));
-		const kuStr folder = fileSystem->RelativePathToOSPath("predict");
-		const kuStr file = fileSystem->RelativePathToOSPath("predict/world.txt");
-		const kuProgramRun run =
-		    kuRunProgram(folder.c_str(), "/usr/bin/python3", {"tools/predict_model.py", file.c_str()});
-		ASSERT_EQ(run.status, 0) << run.err;
-		std::istringstream lines(run.out);
-		for (const asked_t& a : asked) {
-			std::string line;
-			ASSERT_TRUE(std::getline(lines, line));
-			std::istringstream words(line);
-			int stopped, event, time;
-			kuVec3 pos, vel, normal;
-			words >> stopped >> event >> time >> pos.x >> pos.y >> pos.z >> vel.x >> vel.y >> vel.z >> normal.x >>
-			    normal.y >> normal.z;
-			predictedPath_s path;
-			const bool got = kuAI::PredictPath(nullptr, aas, a.start, a.velocity, a.total, a.frame, a.stop, path);
-			std::ostringstream what;
-			what << "world " << world << " start " << kuProbe::V(a.start) << " velocity " << kuProbe::V(a.velocity)
-			     << " " << a.total << "/" << a.frame << " stop " << a.stop << "\nreference " << line << "\n"
-			     << body;
-			EXPECT_EQ(got, stopped != 0) << what.str();
-			EXPECT_EQ(path.stopEvent, event) << what.str();
-			EXPECT_EQ(path.endTime, time) << what.str();
-			EXPECT_LT((path.endPos - pos).Length(), 0.05f) << kuProbe::V(path.endPos) << "\n" << what.str();
-			EXPECT_LT((path.endVelocity - vel).Length(), 0.05f) << kuProbe::V(path.endVelocity) << "\n" << what.str();
-			EXPECT_LT((path.endNormal - normal).Length(), 1e-4f) << kuProbe::V(path.endNormal) << "\n" << what.str();
-			if (::testing::Test::HasFailure()) {
-				return;
-			}
-			events[path.stopEvent]++;
-			stepsClimbed += path.endPos.z > 2;
+		if (!AgreeWithTheReference(world, rooms, switchedOff, asked)) {
+			return;
 		}
 	}
 	// every kind of ending was met
@@ -275,6 +300,50 @@ TEST_F(PredictTest, GeneratedCorridorsAgreeWithTheReference) {
 	EXPECT_GT(events[PREDICT_STOP_LEDGE], 0);
 	EXPECT_GT(events[PREDICT_STOP_OBSTACLE], 0);
 	EXPECT_GT(stepsClimbed, 0);
+}
+
+// Walls at angles across a wide hall: walks on the floor in one frame, and falls through the air over
+// several frames, gravity added between them, until the wall stops or turns it in the last.
+TEST_F(PredictTest, WallsAtAnglesAgreeWithTheReferenceOverSeveralFrames) {
+	kuRandom random(11);
+	int multiFrame = 0;
+	for (int world = 0; world < 16; world++) {
+		const float length = 256 + random.RandomInt(4) * 64;
+		aasBox_t hall{kuBounds(kuVec3(0, 0, 0), kuVec3(length, 1024, 1024))};
+		// the wall's normal turned 10 to 60 degrees either way from the walk's direction, crossing the middle
+		// of the hall 64 units before its end
+		const float turn = kuMath::M_DEG2RAD * (10 + random.RandomFloat() * 50) * (random.RandomInt(2) ? 1.0f : -1.0f);
+		hall.cutNormal = kuVec3(cosf(turn), sinf(turn), 0);
+		hall.cutDist = hall.cutNormal * kuVec3(length - 64, 512, 0);
+		std::vector<asked_t> asked;
+		for (int q = 0; q < 8; q++) {
+			asked_t a;
+			const bool air = q % 2 == 1;
+			a.start = kuVec3(32 + random.RandomFloat() * 64, 448 + random.RandomFloat() * 128,
+			                 air ? 600 + random.RandomFloat() * 200 : 1);
+			a.velocity = kuVec3(300 + random.RandomFloat() * 300, (random.RandomFloat() * 2 - 1) * 40, 0);
+			const int frames[] = {50, 100, 200};
+			a.frame = air ? frames[random.RandomInt(3)] : 1000;
+			a.total = 1000;
+			if (air) {
+				// falls free over frames and meets the wall in the last: a later frame that starts an eighth of
+				// a unit before a wall at an angle is classed by the tree's epsilon in float, which only the
+				// tree itself reproduces
+				const float reach = (hall.cutDist - hall.cutNormal * a.start) / (hall.cutNormal * a.velocity);
+				a.total = (static_cast<int>(reach * 1000) / a.frame + 1) * a.frame;
+				multiFrame += a.total / a.frame >= 3;
+			}
+			a.stop = random.RandomInt(2) ? PREDICT_STOP_BLOCKED : 0;
+			asked.push_back(a);
+		}
+		if (!AgreeWithTheReference(world, {hall}, {}, asked)) {
+			return;
+		}
+	}
+	// walls were met, some blocking and some slid along
+	EXPECT_GT(events[0], 0);
+	EXPECT_GT(events[PREDICT_STOP_BLOCKED], 0);
+	EXPECT_GT(multiFrame, 0);
 }
 
 // ---- launch angles

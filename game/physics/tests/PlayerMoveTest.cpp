@@ -257,6 +257,118 @@ TEST_P(PlayerMove, StairsUpAndDownAndTheBlockTooHigh) {
 	EXPECT_NEAR(blocked->phys.PlayerGetOrigin().z, 0.0f, REST);
 }
 
+// Ticks on the map's stairs, block, ramps, ladder, low ceiling and pool against tools/move_world_model.py, which models
+// the collision from the clip world's rules and the map's solids on its own: where the player is, whether it
+// walks, stands on a slope too steep, climbs, steps up or down, crouches, stands in water or leaps out of it,
+// after every tick.
+TEST_P(PlayerMove, CollidingTicksAgreeWithTheIndependentModel) {
+	const int C = BUTTON_CROUCH;
+	const kuVec3 ladder = kuVec3(-1, 0, 0.7f) * (1.0f / std::sqrt(1.49f));  // looking at it and up
+	struct {
+		const char* name;
+		kuVec3 start, facing;
+		std::vector<step_t> steps;
+	} rows[] = {
+	    {"stairs up and down", kuVec3(64, STAIRS_Y, 0), EAST, {{127, 0, 0, EAST, Ticks(3.5f)}}},
+	    {"diagonally up the stairs", kuVec3(64, STAIRS_Y - 40, 0), EAST, {{127, 64, 0, EAST, Ticks(2.0f)}}},
+	    {"the block too high", kuVec3(64, TALL_Y, 0), EAST, {{127, 0, 0, EAST, Ticks(1.0f)}}},
+	    // short of its crest, where the ground normal is the sum over the clip world's contact points
+	    {"up the walkable ramp", kuVec3(64, RAMP_Y, 0), EAST, {{127, 0, 0, EAST, Ticks(1.5f)}}},
+	    // until it slides back to the floor, where the ground normal is again the sum over the contact points
+	    {"against the steep ramp", kuVec3(64, STEEP_Y, 0), EAST, {{127, 0, 0, EAST, Ticks(0.65f)}}},
+	    {"crouched under the ceiling",
+	     LOW_CEILING + kuVec3(-96, 0, 0),
+	     EAST,
+	     {{127, 0, C, EAST, Ticks(1.0f)}, {0, 0, 0, EAST, 1}, {127, 0, 0, EAST, Ticks(2.0f)}}},
+	    {"standing into the ceiling", LOW_CEILING + kuVec3(-96, 0, 0), EAST, {{127, 0, 0, EAST, Ticks(1.0f)}}},
+	    {"up the ladder, then hanging on it",
+	     kuVec3(LADDER_X + 16.5f, 0, 0),
+	     EAST,
+	     {{127, 0, 0, ladder, Ticks(1.0f)}, {0, 0, 0, ladder, Ticks(1.0f)}}},
+	    {"over the top of the ladder", kuVec3(LADDER_X + 16.5f, 0, 0), EAST, {{127, 0, 0, ladder, Ticks(2.5f)}}},
+	    {"the leap out of the pool",
+	     kuVec3(LEDGE_X - 16.0f - 6.0f, 0, 0),
+	     WEST,
+	     {{127, 0, 0, EAST, 1}, {0, 0, 0, EAST, Ticks(1.0f)}}},
+	    {"wading to the ledge", kuVec3(700, 0, 0), EAST, {{127, 0, 0, EAST, Ticks(2.0f)}}},
+	};
+	auto toInt = [](const char* q, char** end) { return static_cast<int>(strtol(q, end, 10)); };
+	int climbing = 0, steppedUp = 0, steppedDown = 0, steep = 0, leaps = 0, waist = 0, ducked = 0, inAir = 0;
+	float highest = 0;
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		auto ent = Player(r.start, r.facing);
+		kuPhysics_Player& p = ent->phys;
+		const kuVec3 o = p.PlayerGetOrigin();
+		std::string spec =
+		    va("{\"hz\": %d, \"tick\": %d, \"origin\": [%.9g, %.9g, %.9g], \"steps\": [", hz, tick, o.x, o.y, o.z);
+		for (size_t i = 0; i < r.steps.size(); i++) {
+			const step_t& st = r.steps[i];
+			spec += va("%s[%d, %d, %d, %.9g, %.9g, %.9g, %d]", i > 0 ? ", " : "", st.forward, st.right, st.buttons,
+			           st.look.x, st.look.y, st.look.z, st.ticks);
+		}
+		spec += "]}";
+		const std::string out =
+		    kuPythonTool::Shell(kuPythonTool::Python() + " tools/move_world_model.py '" + spec + "'");
+		std::vector<float> origin, velocity;
+		std::vector<int> walking, ground, onLadder, water, crouched, stepped, waterjump;
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "origin", strtof, origin)) << out;
+		ASSERT_TRUE(kuPythonTool::Numbers<float>(out, "velocity", strtof, velocity)) << out;
+		for (const auto& [key, list] : {std::pair<const char*, std::vector<int>*>{"walking", &walking},
+		                                {"ground", &ground},
+		                                {"ladder", &onLadder},
+		                                {"water", &water},
+		                                {"crouched", &crouched},
+		                                {"stepped", &stepped},
+		                                {"waterjump", &waterjump}}) {
+			ASSERT_TRUE(kuPythonTool::Numbers<int>(out, key, toInt, *list)) << out;
+		}
+		size_t n = 0;
+		for (const step_t& st : r.steps) {
+			for (int i = 0; i < st.ticks; i++, n++) {
+				Step(p, st.forward, st.right, st.buttons, st.look);
+				ASSERT_LT(n, walking.size());
+				const kuVec3 at = p.PlayerGetOrigin();
+				const kuVec3 model(origin[3 * n], origin[3 * n + 1], origin[3 * n + 2]);
+				const kuVec3 speed(velocity[3 * n], velocity[3 * n + 1], velocity[3 * n + 2]);
+				const int flags = p.GetCurrentState().movementFlags;
+				const std::string where = std::string("tick ") + std::to_string(n) + " game " + at.ToString(3) +
+				                          " model " + model.ToString(3) + " velocity " +
+				                          p.GetLinearVelocity().ToString(2) + " model " + speed.ToString(2);
+				ASSERT_LT((at - model).Length(), 0.05f) << where;
+				ASSERT_LT((p.GetLinearVelocity() - speed).Length(), 0.05f) << where;
+				ASSERT_EQ(p.IsWalking() ? 1 : 0, walking[n]) << where;
+				ASSERT_EQ(p.HasGroundPlane() ? 1 : 0, ground[n]) << where;
+				ASSERT_EQ(p.OnLadder() ? 1 : 0, onLadder[n]) << where;
+				ASSERT_EQ(p.GetWaterLevel(), water[n]) << where;
+				ASSERT_EQ(p.IsCrouching() ? 1 : 0, crouched[n]) << where;
+				ASSERT_EQ((flags & PMF_STEPPED_UP) ? 1 : (flags & PMF_STEPPED_DOWN) ? 2 : 0, stepped[n]) << where;
+				ASSERT_EQ((flags & PMF_TIME_WATERJUMP) ? 1 : 0, waterjump[n]) << where;
+				steppedUp += stepped[n] == 1;
+				steppedDown += stepped[n] == 2;
+				leaps += waterjump[n];
+				waist += water[n] == WATERLEVEL_WAIST;
+				ducked += crouched[n];
+				inAir += ground[n] == 0;
+				steep += ground[n] == 1 && walking[n] == 0;
+				climbing += onLadder[n];
+				highest = std::max(highest, at.z);
+			}
+		}
+		EXPECT_EQ(n, walking.size());
+	}
+	// the rows met what they are about
+	EXPECT_GT(steppedUp, 0);
+	EXPECT_GT(steppedDown, 0);
+	EXPECT_GT(leaps, 0);
+	EXPECT_GT(waist, 0);
+	EXPECT_GT(ducked, 0);
+	EXPECT_GT(inAir, 0);
+	EXPECT_GT(steep, 0);
+	EXPECT_GT(climbing, 0);
+	EXPECT_GT(highest, 192.0f) << "over the ladder";
+}
+
 TEST_P(PlayerMove, WalkableRampIsClimbedTheSteepOneIsNot) {
 	auto ramp = Player(kuVec3(64, RAMP_Y, 0));
 	for (int i = 0; i < Ticks(2.0f); i++) {

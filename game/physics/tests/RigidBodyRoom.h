@@ -29,12 +29,14 @@ public:
 		GetPhysics()->ApplyImpulse(id, point, impulse);
 	}
 	// the relative velocities of the collisions it was asked about; stops answers them
-	bool Collide(const trace_s&, const kuVec3& velocity) override {
+	bool Collide(const trace_s& collision, const kuVec3& velocity) override {
 		collided.push_back(velocity);
+		traces.push_back(collision);
 		return stops;
 	}
 	bool stops = false;
 	std::vector<kuVec3> collided;
+	std::vector<trace_s> traces;
 };
 
 CLASS_DECLARATION(kuEntity, kuRigidProbe)
@@ -113,6 +115,39 @@ inline std::unique_ptr<kuRigidProbe> Body(const kuBounds& bounds, const kuVec3& 
 	ent->body.SetOrigin(origin);
 	ent->body.SetClipModel(new kuClipModel(kuTraceModel(bounds)), 1.0f);
 	return ent;
+}
+
+// The 200 boxes of the scene, two layers of 10 by 10 above the floor, each turned its own way.
+inline std::vector<std::unique_ptr<kuRigidProbe>> TwoHundredBoxes() {
+	std::vector<std::unique_ptr<kuRigidProbe>> boxes;
+	for (int i = 0; i < 200; i++) {
+		const int layer = i / 100, row = (i % 100) / 10, column = i % 10;
+		const kuVec3 at(-200 + 44 * column + 11 * layer, -200 + 44 * row + 11 * layer, 40 + 60 * layer);
+		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), at);
+		b->body.SetAxis(kuAngles(static_cast<float>(i % 7) * 4, static_cast<float>(i % 11) * 8, 0).ToMat3());
+		boxes.push_back(std::move(b));
+	}
+	return boxes;
+}
+
+// Steps the thinking bodies on the game clock until none moves or the steps run out; how many still move.
+inline int Settle(std::vector<std::unique_ptr<kuRigidProbe>>& boxes, int maxSteps, int* steps = nullptr) {
+	int moving = static_cast<int>(boxes.size()), step = 0;
+	for (; moving > 0 && step < maxSteps; step++) {
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += 16;
+		moving = 0;
+		for (auto& b : boxes) {
+			if (b->thinkFlags & TF_PHYSICS) {
+				b->body.Evaluate(16, gameLocal.time);
+			}
+			moving += b->body.IsAtRest() ? 0 : 1;
+		}
+	}
+	if (steps != nullptr) {
+		*steps = step;
+	}
+	return moving;
 }
 
 inline void ExpectVec(const kuVec3& a, const kuVec3& b, float tolerance = 1e-3f) {

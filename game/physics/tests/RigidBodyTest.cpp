@@ -24,6 +24,7 @@
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_RigidBody.h"
+#include "game/physics/tests/PythonTool.h"
 #include "game/physics/tests/RigidBodyRoom.h"
 #include "game/physics/tests/SnapshotTool.h"
 #include "game/tests/GameTestSupport.h"
@@ -739,26 +740,9 @@ namespace {
 // 200 boxes dropped into the room, some tilted, in two layers: every one comes to rest inside, then
 // costs nothing until an impulse wakes it.
 TEST_F(RigidBodyTest, TwoHundredDroppedBoxesAllComeToRestInsideTheRoom) {
-	std::vector<std::unique_ptr<kuRigidProbe>> boxes;
-	for (int i = 0; i < 200; i++) {
-		const int layer = i / 100, row = (i % 100) / 10, column = i % 10;
-		const kuVec3 at(-200 + 44 * column + 11 * layer, -200 + 44 * row + 11 * layer, 40 + 60 * layer);
-		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), at);
-		b->body.SetAxis(kuAngles(static_cast<float>(i % 7) * 4, static_cast<float>(i % 11) * 8, 0).ToMat3());
-		boxes.push_back(std::move(b));
-	}
-	int moving = 200, steps = 0;
-	for (; moving > 0 && steps < 1500; steps++) {
-		gameLocal.previousTime = gameLocal.time;
-		gameLocal.time += 16;
-		moving = 0;
-		for (auto& b : boxes) {
-			if (b->thinkFlags & TF_PHYSICS) {
-				b->body.Evaluate(16, gameLocal.time);
-			}
-			moving += b->body.IsAtRest() ? 0 : 1;
-		}
-	}
+	std::vector<std::unique_ptr<kuRigidProbe>> boxes = kuRigidRoom::TwoHundredBoxes();
+	int steps = 0;
+	const int moving = kuRigidRoom::Settle(boxes, 1500, &steps);
 	EXPECT_EQ(moving, 0) << "after " << steps << " steps";
 	const kuBounds inside(kuVec3(-kuRigidRoom::WALL, -kuRigidRoom::WALL, kuRigidRoom::FLOOR),
 	                      kuVec3(kuRigidRoom::WALL, kuRigidRoom::WALL, kuRigidRoom::CEILING));
@@ -967,6 +951,259 @@ TEST(RigidBodySnapshot, AnIndependentReaderDecodesTheSnapshotToTheBit) {
 	}
 	for (const Momentum& m : momenta) {
 		check(poses[0], m);
+	}
+}
+
+}  // namespace
+
+namespace {
+
+using kuPythonTool::Python;
+using kuPythonTool::Shell;
+
+// Steps of single bodies against tools/rigid_step_model.py, which works them out in single precision on
+// its own: the run's log carries the body and what the clip world answered each step (where the motion
+// stopped, the contacts, where a drop ended, where the master stood), the model the rest.
+class StepLog {
+public:
+	explicit StepLog(kuRigidProbe& probe) : b(probe) {}
+
+	void Head(bool noContact = false) {
+		const kuPhysics_RigidBody& body = b.body;
+		const rigidBodyPState_s& s = body.GetCurrentState();
+		float linear, angular, contact;
+		body.GetFriction(linear, angular, contact);
+		kuBounds world = gameLocal.clip.GetWorldBounds();
+		world.ExpandSelf(128.0f);  // the outside-world margin
+		const float mass = body.GetMass(), inverseMass = body.GetInverseMass();
+		text = "{" + Field("mass", &mass, 1) + "," + Field("inverseMass", &inverseMass, 1) + "," +
+		       Field("centerOfMass", body.GetCenterOfMass().ToFloatPtr(), 3) + "," +
+		       Field("inertia", body.GetInertiaTensor().ToFloatPtr(), 9) + "," +
+		       Field("inverseInertia", body.GetInverseInertiaTensor().ToFloatPtr(), 9) + ",";
+		const float friction[3] = {linear, angular, contact};
+		const float bouncyness = body.GetBouncyness();
+		text += Field("friction", friction, 3) + "," + Field("bouncyness", &bouncyness, 1) + "," +
+		        Field("gravity", body.GetGravity().ToFloatPtr(), 3) + "," + Field("bounds", &body.GetBounds()[0].x, 6) +
+		        "," + Field("world", &world[0].x, 6) + "," + Field("position", s.position.ToFloatPtr(), 3) + "," +
+		        Field("orientation", s.orientation.ToFloatPtr(), 9) + "," +
+		        Field("linear", s.linearMomentum.ToFloatPtr(), 3) + "," +
+		        Field("angular", s.angularMomentum.ToFloatPtr(), 3) + "," +
+		        Text("\"atRest\": %d, \"drop\": %s, \"noContact\": %s, ", s.atRest,
+		             body.IsDroppingToFloor() ? "true" : "false", noContact ? "true" : "false") +
+		        Field("localOrigin", s.localOrigin.ToFloatPtr(), 3) + "," +
+		        Field("localAxis", s.localAxis.ToFloatPtr(), 9) +
+		        Text(", \"oriented\": %s}\n", oriented ? "true" : "false");
+	}
+
+	// One step of ms: the game's step, then what the clip world answered in it.
+	void Step(int ms) {
+		const kuVec3 start = b.body.GetOrigin();
+		const bool dropping = b.body.IsDroppingToFloor();
+		const size_t hits = b.traces.size();
+		gameLocal.previousTime = gameLocal.time;
+		gameLocal.time += ms;
+		b.body.Evaluate(ms, gameLocal.time);
+		text += Text("{\"ms\": %d, \"time\": %d, ", ms, gameLocal.time);
+		if (b.body.IsBound()) {
+			kuVec3 origin;
+			kuMat3 axis;
+			b.GetMasterPosition(origin, axis);
+			float master[12];
+			memcpy(master, origin.ToFloatPtr(), sizeof(float) * 3);
+			memcpy(master + 3, axis.ToFloatPtr(), sizeof(float) * 9);
+			text += Field("master", master, 12) + "}\n";
+		} else if (dropping) {
+			text += Field("dropEnd", b.body.GetOrigin().ToFloatPtr(), 3) + "}\n";
+			drops.push_back(b.body.GetOrigin().z - start.z);
+		} else {
+			if (b.traces.size() > hits) {
+				const trace_s& t = b.traces.back();
+				fractions.push_back(t.fraction);
+				text += "\"hit\": {" + Field("fraction", &t.fraction, 1) + "," +
+				        Field("endPos", t.endPos.ToFloatPtr(), 3) + "," + Field("endAxis", t.endAxis.ToFloatPtr(), 9) +
+				        "," + Field("point", t.contact.point.ToFloatPtr(), 3) + "," +
+				        Field("normal", t.contact.normal.ToFloatPtr(), 3) + "}, ";
+			} else {
+				text += "\"hit\": null, ";
+			}
+			text += "\"contacts\": [";
+			for (int i = 0; i < b.body.GetNumContacts(); i++) {
+				const contactInfo_t& c = b.body.GetContact(i);
+				float pn[6] = {c.point.x, c.point.y, c.point.z, c.normal.x, c.normal.y, c.normal.z};
+				text += (i ? ", " : "") + Numbers(pn, 6);
+			}
+			text += "]}\n";
+		}
+		const rigidBodyPState_s& s = b.body.GetCurrentState();
+		std::vector<float> state(&s.position.x, &s.position.x + 18);
+		states.push_back(state);
+		rests.push_back(s.atRest);
+	}
+
+	// Runs the model over the log and holds every step of the game's to its own.
+	void ExpectTheModelAgrees(const char* name) {
+		const std::string file = std::string("rigidsteps_") + name + ".json";
+		ASSERT_EQ(fileSystem->WriteFile(file.c_str(), text.data(), static_cast<int>(text.size()), "fs_savepath"),
+		          static_cast<int>(text.size()));
+		const std::string path = fileSystem->RelativePathToOSPath(file.c_str()).c_str();
+		std::istringstream out(Shell(Python() + " tools/rigid_step_model.py '" + path + "'"));
+		std::string line;
+		size_t step = 0;
+		for (; std::getline(out, line) && step < states.size(); step++) {
+			std::istringstream words(line);
+			std::vector<float> model(18);
+			int rest = 0;
+			for (float& v : model) {
+				words >> v;
+			}
+			words >> rest;
+			ASSERT_FALSE(words.fail()) << line;
+			ASSERT_EQ(rest, rests[step]) << name << " step " << step << " rest";
+			// position, orientation and the momenta each within a part in 10^5 of their largest component
+			const int groups[5] = {0, 3, 12, 15, 18};
+			for (int g = 0; g < 4; g++) {
+				float largest = 0;
+				for (int i = groups[g]; i < groups[g + 1]; i++) {
+					largest = std::max(largest, std::fabs(model[i]));
+				}
+				for (int i = groups[g]; i < groups[g + 1]; i++) {
+					ASSERT_NEAR(states[step][i], model[i], 1e-3f + largest * 1e-5f)
+					    << name << " step " << step << " float " << i << "\n"
+					    << line;
+				}
+			}
+		}
+		EXPECT_EQ(step, states.size()) << name;
+		remove(path.c_str());
+	}
+
+	bool oriented = false;
+	std::vector<float> fractions;  // of the collisions
+	std::vector<float> drops;      // each drop step's fall
+	std::vector<int> rests;
+
+private:
+	// printf into a string of its own (several in one expression)
+	template <typename... Args>
+	static std::string Text(const char* format, Args... args) {
+		char buffer[128];
+		snprintf(buffer, sizeof(buffer), format, args...);
+		return buffer;
+	}
+	static std::string Numbers(const float* f, int n) {
+		std::string s = "[";
+		for (int i = 0; i < n; i++) {
+			s += Text("%s%.9g", i ? ", " : "", f[i]);
+		}
+		return s + "]";
+	}
+	static std::string Field(const char* key, const float* f, int n) {
+		const std::string value = n == 1 ? Text("%.9g", f[0]) : Numbers(f, n);
+		return "\"" + std::string(key) + "\": " + value;
+	}
+
+	kuRigidProbe& b;
+	std::string text;
+	std::vector<std::vector<float>> states;
+};
+
+// A turned box with its centre of mass off its origin, thrown spinning into the room: it falls, hits the floor with the
+// bouncyness and with the least impulse, halves its momenta where a collision comes at once, slides with
+// contact friction and passes the rest test on the tick the model does.
+TEST_F(RigidBodyTest, StepsAgreeTickByTickWithAnIndependentSinglePrecisionModel) {
+	struct {
+		const char* name;
+		kuBounds bounds;
+		kuVec3 origin;
+		kuAngles angles;
+		kuVec3 velocity, spin;
+		float contactFriction;
+	} rows[] = {
+	    {"thrown", kuBounds(kuVec3(-8, -8, -4), kuVec3(8, 8, 12)), kuVec3(-100, 20, 200), kuAngles(10, 30, 20),
+	     kuVec3(150, -40, 100), kuVec3(6, -12, 18), 0.3f},
+	    {"falls flat", kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100), kuAngles(0, 0, 0),
+	     kuVec3(0, 0, 0), kuVec3(0, 0, 0), 0.0f},
+	    {"pressed", kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(60, 60, kuRigidRoom::FLOOR + 8.05f),
+	     kuAngles(0, 0, 0), kuVec3(50, 0, -30000), kuVec3(0, 0, 0), 0.2f},
+	    {"slides", kuBounds(kuVec3(-16, -8, -4), kuVec3(16, 8, 4)), kuVec3(-150, 0, kuRigidRoom::FLOOR + 4.25f),
+	     kuAngles(0, 15, 0), kuVec3(200, 30, 0), kuVec3(0, 0, 0), 0.5f},
+	};
+	std::vector<float> fractions;
+	for (const auto& r : rows) {
+		SCOPED_TRACE(r.name);
+		auto b = Body(r.bounds, r.origin);
+		b->body.SetAxis(r.angles.ToMat3());
+		b->body.SetFriction(0.6f, 0.6f, r.contactFriction);
+		b->body.SetLinearVelocity(r.velocity);
+		b->body.SetAngularVelocity(r.spin);
+		StepLog log(*b);
+		log.Head();
+		for (int step = 0; step < 600 && !b->body.IsAtRest(); step++) {
+			log.Step(step % 3 == 2 ? 17 : 16);
+		}
+		ASSERT_TRUE(b->body.IsAtRest());
+		log.ExpectTheModelAgrees(r.name);
+		fractions.insert(fractions.end(), log.fractions.begin(), log.fractions.end());
+	}
+	// the rows meet collisions both ordinary and at once
+	EXPECT_NE(std::count_if(fractions.begin(), fractions.end(), [](float f) { return f < 0.0001f; }), 0);
+	EXPECT_NE(std::count_if(fractions.begin(), fractions.end(), [](float f) { return f > 0.01f; }), 0);
+}
+
+TEST_F(RigidBodyTest, DropsBindingAndLeavingTheWorldAgreeWithTheModel) {
+	{
+		SCOPED_TRACE("drop");
+		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(30, -20, kuRigidRoom::FLOOR + 8 + 300));
+		b->body.SetAxis(kuAngles(0, 40, 0).ToMat3());
+		b->body.DropToFloor();
+		StepLog log(*b);
+		log.Head();
+		for (int step = 0; step < 10 && b->body.IsDroppingToFloor(); step++) {
+			log.Step(16);
+		}
+		log.ExpectTheModelAgrees("drop");
+		ASSERT_EQ(log.drops.size(), 4u);
+		EXPECT_EQ(log.drops[0], -128.0f);
+		EXPECT_EQ(log.drops[1], -128.0f);
+		EXPECT_EQ(log.drops[3], 0.0f);
+	}
+	{
+		SCOPED_TRACE("bound");
+		auto master = Body(kuBounds(kuVec3(-4, -4, -4), kuVec3(4, 4, 4)), kuVec3(0, 0, 100));
+		master->SetOrigin(kuVec3(0, 0, 100));
+		auto b = Body(kuBounds(kuVec3(-2, -2, -2), kuVec3(2, 2, 6)), kuVec3(10, 0, 100));
+		b->Bind(master.get(), true);
+		b->body.SetMaster(master.get(), true);
+		StepLog log(*b);
+		log.oriented = true;
+		log.Head(true);
+		for (int step = 0; step < 12; step++) {
+			// turning about z and a little about x, and moving
+			master->SetAxis(kuAngles(static_cast<float>(step), 7.0f * static_cast<float>(step), 0).ToMat3());
+			master->SetOrigin(kuVec3(3.0f * static_cast<float>(step), 0, 100 + static_cast<float>(step * step)));
+			log.Step(step == 5 ? 0 : 16);
+		}
+		log.ExpectTheModelAgrees("bound");
+		for (int rest : log.rests) {
+			EXPECT_EQ(rest, -1);
+		}
+	}
+	{
+		SCOPED_TRACE("leaving");
+		auto b = Body(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 8)), kuVec3(0, 0, 100));
+		b->body.SetGravity(kuVec3(0, 0, 300));  // falling upwards, nothing in the way
+		b->body.DisableClip();
+		b->body.Translate(kuVec3(0, 0, 440));  // above the ceiling
+		b->body.SetLinearVelocity(kuVec3(0, 0, 2000));
+		testCommon.Clear();
+		StepLog log(*b);
+		log.Head();
+		for (int step = 0; step < 60 && !b->body.IsAtRest(); step++) {
+			log.Step(16);
+		}
+		log.ExpectTheModelAgrees("leaving");
+		EXPECT_TRUE(b->body.IsAtRest());
+		EXPECT_GT(log.rests.size(), 2u) << "it moved before it left";
 	}
 }
 
