@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/files/File.h"
 #include "game/Entity.h"
 #include "game/script/Script_Thread.h"
 #include "game/script/tests/ScriptSupport.h"
@@ -222,6 +224,38 @@ TEST_F(EntitySignalTest, AThreadRaisingASignalItWaitsOnKeepsItsStackAndRunsTheFu
 	// the handler replaced the waiting code, as for a thread raised while waiting
 	RunTo(6000);
 	EXPECT_EQ(runLog.size(), 2u);
+}
+
+TEST_F(EntitySignalTest, ACallWaitingForTheThreadsNextRunIsSavedAndRestored) {
+	Compile(
+	    "void handler(entity e) {\n\te.sigLog(\"handler\");\n}\n"
+	    "void toucher() {\n\t$probe.sigOn(0, $probe, \"handler\");\n"
+	    "\t$probe.sigRaise($probe, 0);\n\t$probe.sigWait(5);\n\t$probe.sigLog(\"never\");\n}\n");
+	RunTo(100);
+	const int num = Start("toucher")->GetThreadNum();
+	ASSERT_TRUE(runLog.empty());
+	// saved while the handler's call waits for the thread's next run
+	const files_t files = SaveThreads();
+	kuThread::Restart();
+	ASSERT_EQ(AnyError([&] { RestoreThreads(files); }), "<no error>");
+	kuThread* restored = kuThread::GetThread(num);
+	ASSERT_NE(restored, nullptr);
+	// the queue is the game's to restore: its wake-up is run here
+	RunTo(101);
+	restored->Execute();
+	EXPECT_EQ(runLog, std::vector<std::string>{"handler#" + std::to_string(num) + "@101"})
+	    << "the handler on the entity, not the code after the wait";
+
+	// a record naming a function the program lacks is the reader's error
+	kuThread::Restart();
+	std::vector<char> bytes(files.first->GetDataPtr(), files.first->GetDataPtr() + files.first->Length());
+	ASSERT_GE(bytes.size(), 8u);
+	const size_t at = bytes.size() - 8;  // the last thread's record ends with the call: function, entity
+	bytes[at] = 0x7f;
+	files_t bad(std::make_unique<kuFile_Memory>("state"), std::make_unique<kuFile_Memory>("strings"));
+	bad.first->Write(bytes.data(), static_cast<int>(bytes.size()));
+	bad.second->Write(files.second->GetDataPtr(), files.second->Length());
+	EXPECT_NE(AnyError([&] { RestoreThreads(bad); }).find("function 2130706"), std::string::npos);
 }
 
 TEST_F(EntitySignalTest, SignalNumbersOutsideZeroToNineAreAGameError) {
