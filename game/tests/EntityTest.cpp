@@ -1,6 +1,7 @@
 // The entity base over a running box map with recording render and sound
 // worlds, model and GUI managers: spawning from tables of dictionaries, the
-// two spawn-argument parsers by their keys and defaults, destruction in its
+// render world reached only for a change, hiding and showing, the two
+// spawn-argument parsers by their keys and defaults, destruction in its
 // order from several states, and the save record restored into a fresh game
 // with new render handles and its counts refused past their limits.
 
