@@ -1,12 +1,15 @@
 // Signals, targets and script objects of the entity base, driven by compiled
 // scripts under a set game clock: registering and replacing, the per-list
 // limit, raising with re-registration and ended threads, a thread raising a
-// signal it waits on itself, the range checks, activation of targets and
-// their GUIs, the random target against a model of the generator, and the
-// script object's constructor, destructor and "callFunction".
+// signal it waits on itself and saved while that call waits, the range checks,
+// activation of targets and their GUIs, the random target against a model of
+// the generator, and the script object's constructor, destructor and
+// "callFunction".
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +21,7 @@
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -236,6 +240,23 @@ TEST_F(EntitySignalTest, ACallWaitingForTheThreadsNextRunIsSavedAndRestored) {
 	ASSERT_TRUE(runLog.empty());
 	// saved while the handler's call waits for the thread's next run
 	const files_t files = SaveThreads();
+	// the independent reader finds the call at the end of the thread's record
+	const std::string dir = kuMakeTempFolder("signal-save-");
+	ASSERT_FALSE(dir.empty());
+	for (const auto& f :
+	     {std::make_pair("/signal.state", files.first.get()), std::make_pair("/signal.strings", files.second.get())}) {
+		FILE* out = fopen((dir + f.first).c_str(), "wb");
+		ASSERT_NE(out, nullptr);
+		fwrite(f.second->GetDataPtr(), 1, static_cast<size_t>(f.second->Length()), out);
+		fclose(out);
+	}
+	const std::string read = RunCommand("/usr/bin/python3 tools/read_script_threads.py '" + dir + "/signal.state' '" +
+	                                    dir + "/signal.strings'");
+	const std::string call =
+	    va(" call %d %d\n", gameLocal.program.GetFunctionIndex(gameLocal.program.FindFunction("handler")),
+	       SpawnIdOfEntity(probe));
+	EXPECT_NE(read.find(call), std::string::npos) << read;
+	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 	kuThread::Restart();
 	ASSERT_EQ(AnyError([&] { RestoreThreads(files); }), "<no error>");
 	kuThread* restored = kuThread::GetThread(num);
