@@ -679,6 +679,9 @@ def dm_map(flags=True):
     for name, y, extra in (("lamp_fragile", "-112", [("break", "1")]), ("lamp_switched", "112", [])):
         ents.append(([("classname", "light_networked"), ("name", name), ("origin", "16 %s 112" % y), ("light", "32"),
                       ("_color", "0.2 0.2 0.2")] + extra, ()))
+    # a panel that triggering hides and shows again, for clients to follow by its snapshot state
+    ents.append(([("classname", "func_static"), ("name", "panel"), ("origin", "16 0 112"), ("hide", "0"),
+                  ("networkSync", "1")], ()))
     # the flags of capture the flag at either end, behind their team's spots (make_item_data.py)
     if flags:
         ents.append(([("classname", "team_CTF_redflag"), ("name", "flag_red"), ("origin", "24 0 -112")], ()))

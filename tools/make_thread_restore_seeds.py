@@ -5,7 +5,7 @@ one-byte bools, strings as offsets into a string file of little-endian
 lengths and bytes, -1 for the empty string): the object list, an empty
 trace-model cache, then each thread's record with its interpreter's, behind
 a 4-byte big-endian length of the string file. Whole saves, cut ones and
-damaged fields.
+damaged fields, a call waiting for the thread's next run among them.
 
     make_thread_restore_seeds.py OUTPUT_FOLDER
 """
@@ -45,13 +45,14 @@ def interpreter(s, index, frames=(), local_bytes=b"", base=0, function=-1, instr
     return out
 
 
-def thread(s, index, number, name, wait_thread=0, wait_until=0, args=(), manual=0, **interp):
+def thread(s, index, number, name, wait_thread=0, wait_until=0, args=(), manual=0, call=(-1, 0), **interp):
     out = bytearray(be(number, wait_thread, 4095, wait_until))
     out += interpreter(s, index, **interp)
     out += be(len(args))
     for key, value in args:
         out += be(s.ref(key), s.ref(value))
     out += be(s.ref(name), 0, 0) + bytes([manual])
+    out += be(*call)  # the call a signal left for the next run: function index, its entity's spawn identifier
     return out
 
 
@@ -84,6 +85,8 @@ def main(argv):
         "otherinterpreter.bin": save(lambda s: [thread(s, 1, 1, "a"), thread(s, 2, 2, "b", thread=1)]),
         "badwaitindex.bin": save(lambda s: [thread(s, 1, 1, "far", wait_thread=7)]),
         "baddepth.bin": save(lambda s: [thread(s, 1, 1, "deep", frames=[(0, -1, 0)] * 65)]),
+        "waitingcall.bin": save(lambda s: [thread(s, 1, 5, "touched", call=(0, (7 << 12) | 9), **running)]),
+        "badcall.bin": save(lambda s: [thread(s, 1, 5, "touched", call=(99999, 0), **running)]),
     }
     whole = seeds["waiting.bin"]
     for cut in (8, 30, len(whole) // 2, len(whole) - 1):

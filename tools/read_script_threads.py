@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """An independent reader of saved script threads, written from the record
 layout alone: the object list (every object a "kuThread"), the trace-model
-cache written at close, then each thread's record with its interpreter's.
+cache written at close, then each thread's record with its interpreter's and
+the call a signal left waiting for its next run.
 Big-endian values, one-byte bools, strings as offsets into the string file.
 Prints one line per thread and fails unless the state file is read to its end.
 
@@ -46,6 +47,8 @@ def thread(r):
     t["lastRun"] = r.int()
     t["created"] = r.int()
     t["manual"] = int(r.bool())
+    # the call a signal left for the thread's next run: function index (-1 none), its entity's spawn identifier
+    t["call"] = (r.int(), r.int())
     return t
 
 
@@ -68,9 +71,10 @@ def main(state_path, strings_path):
         if i["thread"] not in (0, index):
             raise ValueError("thread %d: its interpreter names object %d" % (index, i["thread"]))
         print("thread %d '%s' wait %d %d %d run %d created %d manual %d depth %d locals %d function %d "
-              "instruction %d flags %s" % (t["number"], t["name"], t["waitThread"], t["waitEntity"], t["waitUntil"],
-                                           t["lastRun"], t["created"], t["manual"], i["depth"], i["used"],
-                                           i["function"], i["instruction"], " ".join(map(str, i["flags"]))))
+              "instruction %d flags %s call %d %d" % (t["number"], t["name"], t["waitThread"], t["waitEntity"],
+                                                     t["waitUntil"], t["lastRun"], t["created"], t["manual"],
+                                                     i["depth"], i["used"], i["function"], i["instruction"],
+                                                     " ".join(map(str, i["flags"])), t["call"][0], t["call"][1]))
     if r.pos != len(state):
         raise ValueError("state file: %d bytes left" % (len(state) - r.pos))
     print("end")

@@ -448,6 +448,9 @@ void kuThread::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(lastRunTime);
 	savefile->WriteInt(createdAt);
 	savefile->WriteBool(manuallyControlled);
+	// a signal's call waiting for this thread's next run
+	savefile->WriteInt(delayedFunction != nullptr ? gameLocal.program.GetFunctionIndex(delayedFunction) : -1);
+	savefile->WriteInt(delayedSelf);
 }
 
 void kuThread::Restore(kuRestoreGame* savefile) {
@@ -476,4 +479,11 @@ void kuThread::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(lastRunTime);
 	savefile->ReadInt(createdAt);
 	savefile->ReadBool(manuallyControlled);
+	int delayed = -1;
+	savefile->ReadInt(delayed);
+	if (delayed != -1 && (delayed < 0 || delayed >= gameLocal.program.NumFunctions())) {
+		savefile->Error("kuThread::Restore: waiting call of function %d outside the program", delayed);
+	}
+	delayedFunction = delayed != -1 ? gameLocal.program.GetFunction(delayed) : nullptr;
+	savefile->ReadInt(delayedSelf);
 }

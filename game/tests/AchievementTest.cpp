@@ -1,8 +1,9 @@
 // A player's achievements over the stand-in session: counts kept in the
 // user's statistics or only in the manager, unlocking once, the host passing a
-// remote player's occurrences to its client, the abyss-time kills, the
-// persistent counts, the classic rules of a finished classic level, the demo
-// mode and a user who is not signed in, and the three console commands.
+// remote player's occurrences to its client, the arcade screen's high score,
+// the abyss-time kills, the persistent counts, the classic rules of a finished
+// classic level, the demo mode and a user who is not signed in, and the three
+// console commands.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include "framework/files/File.h"
 #include "game/SaveGame.h"
 #include "game/tests/support/NetGame.h"
+#include "game/tests/support/RecordingManagers.h"
 
 namespace {
 
@@ -153,6 +155,46 @@ TEST_F(AchievementTest, AClientCountsItsOwnPlayersReportsAndSendsNoneOfARemotePl
 	Manager(0).Init(NetPlayer(0));
 	Manager(0).EventCompletesAchievement(46);
 	EXPECT_TRUE(net.lobby.sent.empty());
+}
+
+// An arcade screen: its score is the one state value it keeps.
+class ArcadeGui : public kuRecording::Gui {
+public:
+	kuDict values;
+	void SetStateInt(const char* var, const int value) override { values.SetInt(var, value); }
+	int GetStateInt(const char* var, const char* defaultString) const override {
+		return values.GetInt(var, defaultString);
+	}
+};
+
+TEST_F(AchievementTest, TheArcadeScoreAtOrPastItsMarkReportsItsAchievementOnEveryCommand) {
+	StartHost();
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	ASSERT_EQ(player, NetPlayer(0));
+	ArcadeGui gui;
+	kuEntity* screen = Spawn("net_quiet");
+	screen->renderEntity.guis[0] = &gui;
+	gui.values.SetInt("score", 24950);
+	player->HandleGuiCommands(screen, "turkeyscore 40");
+	EXPECT_TRUE(Unlocks().empty()) << "short of the mark";
+	player->HandleGuiCommands(screen, "turkeyscore 100");
+	EXPECT_EQ(gui.values.GetInt("score"), 25090);
+	EXPECT_EQ(Unlocks(), std::vector<std::string>{"unlock 12"});
+	// every command at or past the mark reports it again; the profile that holds it ignores the rest
+	player->HandleGuiCommands(screen, "turkeyscore 0");
+	EXPECT_EQ(Unlocks().size(), 1u);
+	Profile().SetDefaults();
+	player->HandleGuiCommands(screen, "turkeyscore 0");
+	EXPECT_EQ(Unlocks(), (std::vector<std::string>{"unlock 12", "unlock 12"}));
+	// a new game below the mark reports nothing, to the profile or to anyone else
+	net.lobby.sent.clear();
+	Profile().SetDefaults();
+	Unlocks().clear();
+	gui.values.SetInt("score", 100);
+	player->HandleGuiCommands(screen, "turkeyscore 200");
+	EXPECT_TRUE(Unlocks().empty());
+	EXPECT_TRUE(net.lobby.sent.empty());
+	screen->renderEntity.guis[0] = nullptr;
 }
 
 TEST_F(AchievementTest, TheFifthAbyssTimeKillUnlocksItsAchievement) {

@@ -1,10 +1,12 @@
 // The entity's snapshot fields (binding, colour) read back here and by the
 // independent reader (tools/gamenet.py), and its events: who a host's event
-// reaches, late and bad start-sound events, and damage effects from the host
+// reaches, the sounds a host broadcasts and a client plays, late and bad
+// start-sound events, and damage effects from the host
 // that name joints or declarations we do not have.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,13 +35,17 @@ class kuSoundBox : public kuNetBox {
 public:
 	CLASS_PROTOTYPE(kuSoundBox);
 	std::vector<std::string> sounds;
-	bool StartSoundShader(const kuSoundShader* shader, int channel, int, bool broadcast, int*) override {
+	bool passOn = false;  // also play them as the entity does: a host's broadcasts go out
+	bool StartSoundShader(const kuSoundShader* shader, int channel, int flags, bool broadcast, int* length) override {
 		sounds.push_back(std::string("start ") + (shader != nullptr ? shader->GetName() : "none") + "@" +
 		                 std::to_string(channel) + (broadcast ? " to all" : ""));
-		return true;
+		return passOn ? kuNetBox::StartSoundShader(shader, channel, flags, broadcast, length) : true;
 	}
 	void StopSound(int channel, bool broadcast) override {
 		sounds.push_back("stop @" + std::to_string(channel) + (broadcast ? " to all" : ""));
+		if (passOn) {
+			kuNetBox::StopSound(channel, broadcast);
+		}
 	}
 };
 
@@ -298,6 +304,86 @@ TEST_F(EntityNetworkTest, EventMessagesReadBackByTheIndependentReader) {
 	EXPECT_EQ(decoded, "{\"channel\": 2, \"entity\": " + std::to_string(box->entityNumber) +
 	                       ", \"event\": 0, \"size\": 5, \"sound\": " + std::to_string(beep->Index()) +
 	                       ", \"time\": " + std::to_string(gameLocal.time) + "}\n");
+}
+
+TEST_F(EntityNetworkTest, AHostsBroadcastSoundsReachEveryClientUnsavedAndPlayThere) {
+	StartHost();
+	Tick(3);
+	kuSoundBox* box = static_cast<kuSoundBox*>(gameLocal.SpawnEntityType(kuSoundBox::Type, nullptr));
+	ASSERT_NE(box, nullptr);
+	box->passOn = true;
+	kuSnapShot ss;
+	gameLocal.ServerWriteSnapshot(ss);
+	const kuSoundShader* beep = declManager->FindSound("net_beep", false);
+	ASSERT_NE(beep, nullptr);
+	const std::string entity = std::to_string(box->entityNumber);
+	const std::string time = std::to_string(gameLocal.time);
+	struct case_t {
+		const char* what;
+		bool newFrame;
+		std::function<void()> call;
+		const char* decoded;  // by the independent reader; null: nothing goes out
+		const char* kind;
+	};
+	const case_t cases[] = {
+	    {"start", true, [&] { box->StartSoundShader(beep, 2, 0, true, nullptr); }, "startsound", "startsound"},
+	    {"start by key", true,
+	     [&] {
+		     box->spawnArgs.Set("snd_beep", "net_beep");
+		     box->StartSound("snd_beep", 5, 0, true, nullptr);
+	     },
+	     "startsound", "startsound"},
+	    {"stop", true, [&] { box->StopSound(3, true); }, "stopsound", "stopsound"},
+	    {"start not broadcast", true, [&] { box->StartSoundShader(beep, 2, 0, false, nullptr); }, nullptr, ""},
+	    {"stop not broadcast", true, [&] { box->StopSound(3, false); }, nullptr, ""},
+	    {"start in a frame run again", false, [&] { box->StartSoundShader(beep, 2, 0, true, nullptr); }, nullptr, ""},
+	    {"stop in a frame run again", false, [&] { box->StopSound(3, true); }, nullptr, ""},
+	};
+	const std::vector<std::string> decoded = {
+	    "{\"channel\": 2, \"entity\": " + entity +
+	        ", \"event\": 0, \"size\": 5, \"sound\": " + std::to_string(beep->Index()) + ", \"time\": " + time + "}\n",
+	    "{\"channel\": 5, \"entity\": " + entity +
+	        ", \"event\": 0, \"size\": 5, \"sound\": " + std::to_string(beep->Index()) + ", \"time\": " + time + "}\n",
+	    "{\"channel\": 3, \"entity\": " + entity + ", \"event\": 1, \"size\": 1, \"time\": " + time + "}\n",
+	};
+	std::vector<sent_t> broadcasts;
+	for (const case_t& c : cases) {
+		net.lobby.sent.clear();
+		gameLocal.newFrame = c.newFrame;
+		c.call();
+		if (c.decoded == nullptr) {
+			EXPECT_TRUE(net.lobby.sent.empty()) << c.what;
+			continue;
+		}
+		ASSERT_EQ(net.lobby.sent.size(), 1u) << c.what;
+		const sent_t& sent = net.lobby.sent[0];
+		EXPECT_EQ(sent.type, GAME_RELIABLE_MESSAGE_EVENT) << c.what;
+		EXPECT_EQ(sent.mask, 0xff) << c.what;
+		EXPECT_EQ(Shell("python3 tools/gamenet.py entityevent " + Hex(sent.bytes) + " " + c.kind),
+		          decoded[broadcasts.size()])
+		    << c.what;
+		broadcasts.push_back(sent);
+	}
+	gameLocal.newFrame = true;
+	EXPECT_EQ(gameLocal.savedNetEvents.Start(), nullptr) << "a late joiner hears none of them";
+
+	// a client with the host's entity plays what reaches it
+	const int hostTime = gameLocal.time;
+	const int number = box->entityNumber;
+	StartClient();
+	gameLocal.ClientReadSnapshot(ss);
+	kuSoundBox* mine = static_cast<kuSoundBox*>(gameLocal.entities[number]);
+	ASSERT_NE(mine, nullptr);
+	ASSERT_TRUE(mine->IsType(kuSoundBox::Type));
+	gameLocal.newFrame = true;
+	for (const sent_t& sent : broadcasts) {
+		Message m;
+		m.msg.WriteData(sent.bytes.data(), static_cast<int>(sent.bytes.size()));
+		gameLocal.ProcessReliableMessage(-1, sent.type, m.Read());
+	}
+	gameLocal.SetServerGameTimeMs(hostTime);
+	gameLocal.ClientProcessEntityNetworkEventQueue();
+	EXPECT_EQ(mine->sounds, (std::vector<std::string>{"start net_beep@2", "start net_beep@5", "stop @3"}));
 }
 
 TEST_F(EntityNetworkTest, StartSoundEventsOlderThanASecondAreDroppedAndBadIndexesIgnored) {

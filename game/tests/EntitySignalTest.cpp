@@ -1,21 +1,27 @@
 // Signals, targets and script objects of the entity base, driven by compiled
 // scripts under a set game clock: registering and replacing, the per-list
 // limit, raising with re-registration and ended threads, a thread raising a
-// signal it waits on itself, the range checks, activation of targets and
-// their GUIs, the random target against a model of the generator, and the
-// script object's constructor, destructor and "callFunction".
+// signal it waits on itself and saved while that call waits, the range checks,
+// activation of targets and their GUIs, the random target against a model of
+// the generator, and the script object's constructor, destructor and
+// "callFunction".
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "framework/files/File.h"
 #include "game/Entity.h"
 #include "game/script/Script_Thread.h"
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/BoxGame.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -222,6 +228,55 @@ TEST_F(EntitySignalTest, AThreadRaisingASignalItWaitsOnKeepsItsStackAndRunsTheFu
 	// the handler replaced the waiting code, as for a thread raised while waiting
 	RunTo(6000);
 	EXPECT_EQ(runLog.size(), 2u);
+}
+
+TEST_F(EntitySignalTest, ACallWaitingForTheThreadsNextRunIsSavedAndRestored) {
+	Compile(
+	    "void handler(entity e) {\n\te.sigLog(\"handler\");\n}\n"
+	    "void toucher() {\n\t$probe.sigOn(0, $probe, \"handler\");\n"
+	    "\t$probe.sigRaise($probe, 0);\n\t$probe.sigWait(5);\n\t$probe.sigLog(\"never\");\n}\n");
+	RunTo(100);
+	const int num = Start("toucher")->GetThreadNum();
+	ASSERT_TRUE(runLog.empty());
+	// saved while the handler's call waits for the thread's next run
+	const files_t files = SaveThreads();
+	// the independent reader finds the call at the end of the thread's record
+	const std::string dir = kuMakeTempFolder("signal-save-");
+	ASSERT_FALSE(dir.empty());
+	for (const auto& f :
+	     {std::make_pair("/signal.state", files.first.get()), std::make_pair("/signal.strings", files.second.get())}) {
+		FILE* out = fopen((dir + f.first).c_str(), "wb");
+		ASSERT_NE(out, nullptr);
+		fwrite(f.second->GetDataPtr(), 1, static_cast<size_t>(f.second->Length()), out);
+		fclose(out);
+	}
+	const std::string read = RunCommand("/usr/bin/python3 tools/read_script_threads.py '" + dir + "/signal.state' '" +
+	                                    dir + "/signal.strings'");
+	const std::string call =
+	    va(" call %d %d\n", gameLocal.program.GetFunctionIndex(gameLocal.program.FindFunction("handler")),
+	       SpawnIdOfEntity(probe));
+	EXPECT_NE(read.find(call), std::string::npos) << read;
+	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+	kuThread::Restart();
+	ASSERT_EQ(AnyError([&] { RestoreThreads(files); }), "<no error>");
+	kuThread* restored = kuThread::GetThread(num);
+	ASSERT_NE(restored, nullptr);
+	// the queue is the game's to restore: its wake-up is run here
+	RunTo(101);
+	restored->Execute();
+	EXPECT_EQ(runLog, std::vector<std::string>{"handler#" + std::to_string(num) + "@101"})
+	    << "the handler on the entity, not the code after the wait";
+
+	// a record naming a function the program lacks is the reader's error
+	kuThread::Restart();
+	std::vector<char> bytes(files.first->GetDataPtr(), files.first->GetDataPtr() + files.first->Length());
+	ASSERT_GE(bytes.size(), 8u);
+	const size_t at = bytes.size() - 8;  // the last thread's record ends with the call: function, entity
+	bytes[at] = 0x7f;
+	files_t bad(std::make_unique<kuFile_Memory>("state"), std::make_unique<kuFile_Memory>("strings"));
+	bad.first->Write(bytes.data(), static_cast<int>(bytes.size()));
+	bad.second->Write(files.second->GetDataPtr(), files.second->Length());
+	EXPECT_NE(AnyError([&] { RestoreThreads(bad); }).find("function 2130706"), std::string::npos);
 }
 
 TEST_F(EntitySignalTest, SignalNumbersOutsideZeroToNineAreAGameError) {

@@ -1,6 +1,7 @@
 // The entity base over a running box map with recording render and sound
 // worlds, model and GUI managers: spawning from tables of dictionaries, the
-// two spawn-argument parsers by their keys and defaults, destruction in its
+// render world reached only for a change, hiding and showing, the two
+// spawn-argument parsers by their keys and defaults, destruction in its
 // order from several states, and the save record restored into a fresh game
 // with new render handles and its counts refused past their limits.
 
@@ -348,6 +349,51 @@ TEST_F(EntityTest, AHiddenEntityIsHiddenBeforeItsFirstPresentAndGetsItsClassHide
 	e->Show();
 	Tick();
 	EXPECT_NE(e->modelDefHandle, -1);
+}
+
+TEST_F(EntityTest, PresentReachesTheRenderWorldOnlyWhenSomethingVisualChanged) {
+	kuTestEntity* e = Spawn({{"name", "crate"}, {"model", "models/box"}, {"skin_xray", "skins/probe_xray"}});
+	Tick();
+	const std::string drawn = std::to_string(e->modelDefHandle);
+	const std::string xray = std::to_string(e->xrayEntityHandle);
+	ASSERT_NE(e->modelDefHandle, -1);
+	ASSERT_NE(e->xrayEntityHandle, -1);
+	struct step_t {
+		const char* what;
+		std::function<void()> change;
+		std::vector<std::string> calls;  // the render world's, through the next tick
+	};
+	const step_t steps[] = {
+	    {"nothing changed", [] {}, {}},
+	    {"a shader parameter", [&] { e->SetShaderParm(4, 0.5f); }, {"render update " + xray, "render update " + drawn}},
+	    {"a shader parameter out of range", [&] { e->SetShaderParm(12, 0.5f); }, {}},
+	    // the x-ray copy is kept up to date while the entity is hidden
+	    {"hidden", [&] { e->Hide(); }, {"render free " + drawn, "render update " + xray}},
+	    {"hidden again", [&] { e->Hide(); }, {}},
+	    {"shown", [&] { e->Show(); }, {"render update " + xray, "render add 3 xray 1"}},
+	    {"shown again", [&] { e->Show(); }, {}},
+	    {"nothing changed after", [] {}, {}},
+	};
+	for (const step_t& s : steps) {
+		Log().clear();
+		roles.Clear();
+		s.change();
+		Tick();
+		std::vector<std::string> calls;
+		for (const std::string& l : Log()) {
+			if (l.rfind("render ", 0) == 0) {
+				calls.push_back(l);
+			}
+		}
+		EXPECT_EQ(calls, s.calls) << s.what;
+		EXPECT_EQ(e->thinkFlags & TF_VISUALS, 0) << s.what;
+	}
+	EXPECT_EQ(e->renderEntity.materialParms[4], 0.5f);
+	Log().clear();
+	roles.Clear();
+	e->SetShaderParm(-1, 2.0f);
+	EXPECT_EQ(roles.warnings, std::vector<std::string>{"shader parm index (-1) out of range"});
+	EXPECT_EQ(e->thinkFlags & TF_VISUALS, 0) << "nothing to show";
 }
 
 TEST_F(EntityTest, LocalisedValuesAreInPlaceBeforeTheRenderEntityAndSoundAreRead) {

@@ -1,13 +1,15 @@
 // Game snapshots and client prediction: the objects a host writes, field by
 // field; a client replaying a recorded capture (entities appear, update,
 // respawn under a new spawn identifier, hide, show again and vanish; player
-// slots and their states; stale map entities); predicted entities; objects a
+// slots and their states; stale map entities); an entity the host hides,
+// through the session's coding to a peer; predicted entities; objects a
 // client must refuse or ignore; the client tick; players bound to lobby users;
 // and a host that allocates nothing for a snapshot written again.
 
 #include <gtest/gtest.h>
 
 #include "framework/files/File.h"
+#include "game/Misc.h"
 #include "game/tests/support/NetGame.h"
 #include "kulib/Heap.h"
 
@@ -15,7 +17,9 @@ namespace {
 
 using namespace kuNet;
 
-const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuNet::Environment);
+// a static model whose state travels: a client makes its copy from the definition, network sync and all
+const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new kuNet::Environment(
+    "def/netpanel.def", "entityDef net_panel { \"spawnclass\" \"kuStaticEntity\" \"networkSync\" \"1\" }\n"));
 
 TEST(EntityDefBitsTest, TheWidthHoldsMinusOneAndEveryIndex) {
 	struct case_t {
@@ -161,6 +165,47 @@ TEST_F(SnapshotTest, AClientMirrorsARecordedCapture) {
 	EXPECT_FALSE(Box(na)->snapshotStale);
 	EXPECT_EQ(Box(na)->value, 14);
 	EXPECT_EQ(Box(nc), nullptr) << "an empty slot stays empty";
+}
+
+TEST_F(SnapshotTest, AnEntityTheHostHidesIsHiddenOnTheClientAndShownAgain) {
+	StartHost();
+	kuDict args;
+	args.Set("classname", "net_panel");
+	args.Set("hide", "0");  // activation toggles it
+	kuEntity* panel = nullptr;
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &panel));
+	const int n = panel->entityNumber;
+	// hidden, shown, hidden: each state as the host writes it
+	std::vector<kuSnapShot> capture(3);
+	for (kuSnapShot& ss : capture) {
+		panel->ProcessEvent(&EV_Activate, static_cast<kuEntity*>(nullptr));
+		gameLocal.ServerWriteSnapshot(ss);
+	}
+	ASSERT_TRUE(panel->IsHidden());
+
+	// through the session's coding to peer 0: the host sends every object to every peer, none goes stale
+	StartClient();
+	kuSnapShot base;
+	kuSnapShot received;
+	for (int i = 0; i < 3; i++) {
+		const bool hidden = i != 1;
+		kuSnapShot& next = capture[i];
+		kuFile_Memory delta("delta");
+		ASSERT_TRUE(next.WriteDelta(base, 1, &delta, 1 << 16));
+		kuFile_Memory in("delta", static_cast<const char*>(delta.GetDataPtr()), delta.Length());
+		ASSERT_TRUE(received.ReadDelta(&in, 0)) << hidden;
+		base = next;
+		const int index = received.FindObjectIndexByID(SNAPOBJ_ENTITIES + n);
+		ASSERT_GE(index, 0);
+		EXPECT_FALSE(received.ObjectIsStaleByIndex(index));
+		gameLocal.ClientReadSnapshot(received);
+		kuEntity* mine = gameLocal.entities[n];
+		ASSERT_NE(mine, nullptr);
+		ASSERT_TRUE(mine->IsType(kuStaticEntity::Type));
+		EXPECT_EQ(mine->IsHidden(), hidden) << "by its snapshot state";
+		EXPECT_FALSE(mine->snapshotStale);
+		EXPECT_TRUE(mine->snapshotNode.InList());
+	}
 }
 
 TEST_F(SnapshotTest, PlayerObjectsNeedAConnectedLobbyUser) {

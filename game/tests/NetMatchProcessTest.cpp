@@ -1,15 +1,15 @@
 // Engines on 127.0.0.1, each its own process driven through its console
 // input: a client joins the host's tourney in progress, follows its warm-up,
 // countdown and start, and mirrors the entities the host spawns, replaces and
-// removes and the lamps it switches and breaks; a second client joins as the
-// one on deck, and when the first leaves it follows the match through its
-// review into the next warm-up, where it is the one to play, until the host's
-// frag ends that match. In a team match of three, chat lines typed into the
-// host's and a client's windows reach every engine, and the host's scoreboard
-// key shows the three in their teams. In capture the flag the host takes the
-// enemy flag and brings it home ahead when the time limit ends the match; the
-// client's player, walked by keys held on its window, captures the enemy flag,
-// and a flag its killed carrier drops goes home by itself.
+// removes, the lamps it switches and breaks and the panel it hides; a second
+// client joins as the one on deck, and when the first leaves it follows the
+// match through its review into the next warm-up, where it is the one to play,
+// until the host's frag ends that match. In a team match of three, chat lines
+// typed into the host's and a client's windows reach every engine, and the
+// host's scoreboard key shows the three in their teams. In capture the flag the
+// host takes the enemy flag and brings it home ahead when the time limit ends
+// the match; the client's player, walked by keys held on its window, captures
+// the enemy flag, and a flag its killed carrier drops goes home by itself.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -393,13 +393,20 @@ protected:
 		p.Send("set com_skipGameDraw 1");
 	}
 
-	// Asks p for a shader parm of its entity of that name, through a console script (a quoted "$" keeps the
-	// console from reading the name as a variable's), until it prints want; the last answer.
+	// Asks p for a shader parm of its entity of that name until it prints want; the last answer.
 	std::string ShaderParmUntil(EngineProcess& p, const std::string& name, int parm, const std::string& want) {
+		return EventUntil(p, name, "getShaderParm(" + std::to_string(parm) + ")", want);
+	}
+
+	// What a call of a script event of p's entity of that name prints, through a console script, asked until it
+	// is want; the last answer.
+	std::string EventUntil(EngineProcess& p, const std::string& name, const std::string& call,
+	                       const std::string& want) {
 		std::string answer;
 		for (int tries = 0; tries < 50; tries++) {
 			const size_t from = p.out.size();
-			p.Send("script sys.println(\"$" + name + "\".getShaderParm(" + std::to_string(parm) + "))");
+			// quoted, or the console would read "$name" as a console variable's value
+			p.Send("script sys.println(\"$" + name + "\"." + call + ")");
 			p.Send("echo asked");
 			const size_t end = WaitFor(p, "\nasked", from);
 			if (end == std::string::npos) {
@@ -434,15 +441,22 @@ protected:
 		return spot;
 	}
 
-	// The host's player steps onto where the victim's player stands, which kills it as the host's frag; false
-	// when the victim's place was not to be had.
-	bool Telefrag(EngineProcess& victim) {
-		const Spot spot = Where(victim);
-		if (!spot.ok) {
-			return false;
+	// The host's player steps onto where the victim's player stands, which kills it as the host's frag (the host
+	// prints it after from); false when the victim's place was not to be had. Just after a respawn the victim may
+	// still tell the place its snapshots had before: a step that kills nobody is taken again.
+	bool Telefrag(EngineProcess& victim, size_t from) {
+		for (int tries = 0; tries < 8; tries++) {
+			const Spot spot = Where(victim);
+			if (!spot.ok) {
+				return false;
+			}
+			host.Send("setviewpos " + std::to_string(spot.x) + " " + std::to_string(spot.y) + " " +
+			          std::to_string(spot.z));
+			if (Within(host, " was telefragged by ", from, 30000)) {
+				return true;
+			}
 		}
-		host.Send("setviewpos " + std::to_string(spot.x) + " " + std::to_string(spot.y) + " " + std::to_string(spot.z));
-		return true;
+		return false;
 	}
 
 	std::string dir;
@@ -556,6 +570,12 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	host.Send("trigger lamp_switched");
 	EXPECT_EQ(ShaderParmUntil(first, "lamp_switched", 0, "0.200000"), "0.200000") << "switched on again";
 	EXPECT_EQ(ShaderParmUntil(host, "lamp_fragile", 7, "1"), "1") << "broken on the host too";
+	// the map's panel, hidden and shown again by the host's trigger: the client follows its snapshot state
+	EXPECT_EQ(EventUntil(first, "panel", "isHidden()", "0"), "0");
+	host.Send("trigger panel");
+	EXPECT_EQ(EventUntil(first, "panel", "isHidden()", "1"), "1") << "hidden";
+	host.Send("trigger panel");
+	EXPECT_EQ(EventUntil(first, "panel", "isHidden()", "0"), "0") << "shown again";
 
 	// a second client joins the match in progress and waits on deck
 	Start(second, "second", port + 2, {"+connect", address});
@@ -593,7 +613,7 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	// the host's player kills the client's by stepping onto it: that frag is the limit, and after the leader's
 	// moment of confirmation both engines go into the review with the host's player named the winner
 	const size_t hostFragged = host.out.size(), secondFragged = second.out.size();
-	ASSERT_TRUE(Telefrag(second));
+	ASSERT_TRUE(Telefrag(second, hostFragged));
 	const char* const by = " was telefragged by ";
 	const size_t fragged = WaitFor(host, by, hostFragged);
 	ASSERT_NE(fragged, std::string::npos);

@@ -8,9 +8,13 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 
+#include "framework/files/File.h"
 #include "game/Game_local.h"
+#include "game/SaveGame.h"
 #include "game/script/Script_Program.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/Lib.h"
@@ -98,6 +102,34 @@ inline std::string RunCommand(const std::string& command) {
 	}
 	EXPECT_EQ(pclose(p), 0) << out;
 	return out;
+}
+
+// Every thread saved on its own, as the game's save writes them: the state and the strings.
+using files_t = std::pair<std::unique_ptr<kuFile_Memory>, std::unique_ptr<kuFile_Memory>>;
+
+inline files_t SaveThreads() {
+	kuFile_Memory* s = new kuFile_Memory("state");
+	kuFile_Memory* t = new kuFile_Memory("strings");
+	{
+		kuSaveGame savegame(s, t, SAVEGAME_VERSION);
+		for (int i = 0; i < kuThread::GetThreads().Num(); i++) {
+			savegame.AddObject(kuThread::GetThreads()[i]);
+		}
+		savegame.WriteObjectList();
+		savegame.Close();
+	}
+	return files_t(std::unique_ptr<kuFile_Memory>(s), std::unique_ptr<kuFile_Memory>(t));
+}
+
+// The saved threads made again; the event queue is the caller's to run.
+inline void RestoreThreads(const files_t& files) {
+	const kuFile_Memory& state = *files.first;
+	const kuFile_Memory& strings = *files.second;
+	kuFile_Memory s("state", state.GetDataPtr(), state.Length());
+	kuFile_Memory t("strings", strings.GetDataPtr(), strings.Length());
+	kuRestoreGame savegame(&s, &t, SAVEGAME_VERSION);
+	savegame.CreateObjects();
+	savegame.RestoreObjects();
 }
 
 }  // namespace kuScriptTest

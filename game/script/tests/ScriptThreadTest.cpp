@@ -428,32 +428,6 @@ TEST_F(ScriptThreadTest, ListThreadsAndDisplayInfoTellWhereEachThreadStands) {
 
 // ---- saving ---------------------------------------------------------------------------------------
 
-using files_t = std::pair<std::unique_ptr<kuFile_Memory>, std::unique_ptr<kuFile_Memory>>;
-
-files_t SaveThreads() {
-	kuFile_Memory* s = new kuFile_Memory("state");
-	kuFile_Memory* t = new kuFile_Memory("strings");
-	{
-		kuSaveGame savegame(s, t, SAVEGAME_VERSION);
-		for (int i = 0; i < kuThread::GetThreads().Num(); i++) {
-			savegame.AddObject(kuThread::GetThreads()[i]);
-		}
-		savegame.WriteObjectList();
-		savegame.Close();
-	}
-	return files_t(std::unique_ptr<kuFile_Memory>(s), std::unique_ptr<kuFile_Memory>(t));
-}
-
-void RestoreThreads(const files_t& files) {
-	const kuFile_Memory& state = *files.first;
-	const kuFile_Memory& strings = *files.second;
-	kuFile_Memory s("state", state.GetDataPtr(), state.Length());
-	kuFile_Memory t("strings", strings.GetDataPtr(), strings.Length());
-	kuRestoreGame savegame(&s, &t, SAVEGAME_VERSION);
-	savegame.CreateObjects();
-	savegame.RestoreObjects();
-}
-
 TEST_F(ScriptThreadTest, AThreadSavedMidFunctionResumesAtTheNextStatementWithItsLocals) {
 	Compile(
 	    "float result;\n"
@@ -523,9 +497,9 @@ TEST_F(ScriptThreadTest, TheToolsReaderWalksThreadRecords) {
 	                                   dir + "/threads.strings'");
 	const kuThread* sleeper = kuThread::GetThreads()[1];
 	EXPECT_EQ(out, va("thread 1 'frameCommands' wait 0 4095 0 run 0 created 20 manual 0 depth 0 locals 0 "
-	                  "function -1 instruction -1 flags 1 0 0 0\n"
+	                  "function -1 instruction -1 flags 1 0 0 0 call -1 0\n"
 	                  "thread 3 'sleeper' wait 0 4095 3020 run 20 created 20 manual 0 depth 1 locals %d "
-	                  "function %d instruction %d flags 1 0 1 0\nend\n",
+	                  "function %d instruction %d flags 1 0 1 0 call -1 0\nend\n",
 	                  sleeper->GetInterpreter().localstackUsed,
 	                  gameLocal.program.GetFunctionIndex(sleeper->GetInterpreter().GetCurrentFunction()),
 	                  sleeper->GetInterpreter().InstructionIndex()));
