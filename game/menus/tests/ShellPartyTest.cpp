@@ -447,6 +447,37 @@ TEST_F(ShellPartyTest, TheMemberRowsShowThePartyAndTheirFocusFollowsItsSize) {
 	EXPECT_EQ(users->GetNumEntries(), 1);
 }
 
+TEST_F(ShellPartyTest, AMemberWithoutAnIdentityTakesNoRowAndEachRowLeadsToTheMemberItShows) {
+	// a peer that dropped shows to the host without an identity until the lobby lets it go
+	net.party.AddUser(1, "me", -1);
+	net.party.users.push_back(kuNet::user_t());
+	net.party.AddUser(3, "third", 1);
+	net.signIn.user.localUserHandle = 1;
+	net.maxPlayers = 8;
+	Open();
+	Frame();
+	kuMenuWidget_LobbyList* const users = Lobby()->GetUserList();
+	ASSERT_EQ(users->GetNumEntries(), 2);
+	kuSWFTextInstance* name =
+	    shell.GetGUI()->GetRootObject().GetNestedText("menuPartyLobby", "options", "item1", "itemName", "txtVal");
+	ASSERT_NE(name, nullptr);
+	EXPECT_STREQ(name->GetText().c_str(), "third");
+
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_SELECT_PLAYER, {1}));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_SELECT_PLAYER, {1}));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_MUTE_PLAYER, {1}));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_TERTIARY));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_MUTE_PLAYER, {2})) << "no member shows there";
+	ASSERT_EQ(Calls(), (strings_t{"ShowLobbyUserProfilecardUI", "ToggleLobbyUserVoiceMute", "KickLobbyUser"}));
+	for (const call_t& call : net.calls) {
+		EXPECT_EQ(call.user, 3u) << call.name;
+	}
+	lobbyUserID_t luid;
+	users->SetFocusIndex(0);
+	EXPECT_FALSE(Lobby()->CanKickSelectedPlayer(luid)) << "the player's own row";
+	EXPECT_EQ(luid.localUserHandle, 1u);
+}
+
 TEST_F(ShellPartyTest, OnlyTheHostIsOfferedAKickAndNeverOnItsOwnRow) {
 	struct kickCase_t {
 		partytest::role_t role;
