@@ -371,15 +371,15 @@ protected:
 		return seen;
 	}
 
-	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
-	// countdown and review of a test match. The players' views are not drawn until the map loads: the net
-	// game's map change resets com_skipGameDraw with the other variables a server may forbid, so from there on
-	// each engine draws its view unless told again (Loaded).
+	// An engine with its own folders and port, its player named for its side, cheats for the listing and spawning
+	// commands, and the short countdown and review of a test match. The players' views are not drawn until the map
+	// loads: the net game's map change resets com_skipGameDraw with the other variables a server may forbid, so from
+	// there on each engine draws its view unless told again (Loaded).
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
 		std::vector<std::string> args = {
-		    "+set", "fs_basepath", dir + "/" + side, "+set", "net_port", std::to_string(port), "+set",
-		    "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set", "g_gameReviewPause",
-		    "2", "+set", "com_skipGameDraw", "1",
+		    "+set", "fs_basepath", dir + "/" + side, "+set", "ui_name", side, "+set", "net_port", std::to_string(port),
+		    "+set", "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set",
+		    "g_gameReviewPause", "2", "+set", "com_skipGameDraw", "1",
 		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
 		    "+set", "r_maxAnisotropicFiltering", "1"};
 		args.insert(args.end(), more.begin(), more.end());
@@ -988,26 +988,26 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 		}
 	};
 	// The chat key on p's window, then the line typed into the chat line that opens, which every engine then
-	// prints (the console prints it without its colour escapes).
-	auto chat = [&](EngineProcess& p, DisplayClicker& keys, const std::vector<std::string>& typed,
-	                const std::string& text) {
+	// prints under the name of p's player (the console prints it without its colour escapes).
+	auto chat = [&](EngineProcess& p, const std::string& name, DisplayClicker& keys,
+	                const std::vector<std::string>& typed, const std::string& text) {
 		const size_t hostFrom = host.out.size(), firstFrom = first.out.size(), secondFrom = second.out.size();
 		EXPECT_TRUE(keys.Keys({"t"}));
 		settle(p, "opened");
 		std::vector<std::string> enter = typed;
 		enter.push_back("Return");
 		EXPECT_TRUE(keys.Keys(enter));
-		const std::string line = ": " + text + "\n";
+		const std::string line = name + ": " + text + "\n";
 		EXPECT_NE(WaitFor(host, line, hostFrom, 60), std::string::npos);
 		EXPECT_NE(WaitFor(first, line, firstFrom, 60), std::string::npos);
 		EXPECT_NE(WaitFor(second, line, secondFrom, 60), std::string::npos);
 	};
 	// typed on the host: what follows the ";" is no command, and the host is still there
-	chat(host, hostKeys, {"h", "i", "semicolon", "space", "q", "u", "i", "t"}, "hi; quit");
+	chat(host, "host", hostKeys, {"h", "i", "semicolon", "space", "q", "u", "i", "t"}, "hi; quit");
 	settle(host, "still");
 	ASSERT_FALSE(HasFailure());
 	// typed on a client, whose player neither thinks nor is the host: it goes to the host, which hands it on
-	chat(first, firstKeys, {"y", "o", "space", "a", "l", "l"}, "yo all");
+	chat(first, "first", firstKeys, {"y", "o", "space", "a", "l", "l"}, "yo all");
 	ASSERT_FALSE(HasFailure());
 
 	// The scoreboard key on the host's window opens the team screen: a row for each of the three in its team's
