@@ -25,6 +25,7 @@
 #include "game/menus/tests/MenuTestSupport.h"
 #include "game/menus/tests/PartySession.h"
 #include "kulib/CVar.h"
+#include "kulib/LangDict.h"
 #include "kulib/Lib.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
@@ -246,6 +247,35 @@ TEST_F(ShellPartyTest, TheOptionFocusIsPulledOntoTheLastRowWhenTheListShrinks) {
 }
 
 // ---- the commands
+
+TEST_F(ShellPartyTest, ThePacifierShowsInEnglishWhatTheShellWaitsFor) {
+	const bytes_t lang = ReadHostFile("base/strings/english.lang");
+	ASSERT_TRUE(kuLocalization::LoadDictionary(lang.data(), static_cast<int>(lang.size()), "strings/english.lang"));
+	Open();
+	kuSWFSpriteInstance* const pacifier = shell.GetGUI()->GetRootObject().GetNestedSprite("pacifier");
+	kuSWFTextInstance* const text = shell.GetGUI()->GetRootObject().GetNestedText("pacifier", "txtVal");
+	ASSERT_NE(pacifier, nullptr);
+	ASSERT_NE(text, nullptr);
+	// what the drawn text reads: the global its variable names, in the language's words
+	auto shown = [&]() -> std::string {
+		if (text->variable.Length() == 0) {
+			return "<not bound: " + std::string(text->GetText().c_str()) + ">";
+		}
+		const kuSWFScriptVar value = shell.GetGUI()->GetGlobal()->Get(text->variable.c_str());
+		return kuLocalization::GetString(value.ToString().c_str());
+	};
+	const struct {
+		shellState_t state;
+		const char* shown;
+	} cases[] = {{SHELL_STATE_CONNECTING, "Connecting..."}, {SHELL_STATE_SEARCHING, "Searching..."}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.shown);
+		shell.SetState(c.state);
+		Frame();
+		EXPECT_TRUE(pacifier->IsVisible());
+		EXPECT_EQ(shown(), c.shown);
+	}
+}
 
 TEST_F(ShellPartyTest, QuickMatchAsksForAnyModeWithThePublicLimits) {
 	net.party.parms.matchFlags = 0x82 | MATCH_INVITE_REQUIRED;
