@@ -521,7 +521,7 @@ def shell_tree(in_game):
                     hold_states(entry)
         elif name == "pacifier":
             # the shell names what it waits for in this global; the text shows it
-            node["at"] = (60, 620)
+            node["at"] = (560, 620)
             for entry_name, entry in node["children"]:
                 if entry_name == "txtVal":
                     entry["variable"] = "paciferMessage"
