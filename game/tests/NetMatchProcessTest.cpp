@@ -5,8 +5,9 @@
 // one on deck, and when the first leaves it follows the match through its
 // review into the next warm-up, where it is the one to play, until the host's
 // frag ends that match. In a team match of three, chat lines typed into the
-// host's and a client's windows reach every engine, and the host's scoreboard
-// key shows the three in their teams. In capture the flag the host takes the
+// host's and a client's windows reach every engine under their players' names,
+// the host's scoreboard key shows the three in their teams, and a click on a
+// row's voice icon mutes that row's player and a second gives the voice back. In capture the flag the host takes the
 // enemy flag and brings it home ahead when the time limit ends the match; the
 // client's player, walked by keys held on its window, captures the enemy flag,
 // and a flag its killed carrier drops goes home by itself.
@@ -219,8 +220,19 @@ public:
 		return true;
 	}
 
+	// A press and release of the left button at x, y of the largest window.
+	bool ClickAt(int x, int y) {
+		if (!Point(x, y)) {
+			return false;
+		}
+		fakeButton(dpy, 1, 1, 0);
+		fakeButton(dpy, 1, 0, 0);
+		xsync(dpy, 0);
+		return true;
+	}
+
 	// The pointer to the middle of the largest window, which then takes the keys; false when there is none.
-	bool Point() {
+	bool Point(int atX = -1, int atY = -1) {
 		const unsigned long root = rootWindow(dpy);
 		unsigned long rootBack = 0, parent = 0, *children = nullptr;
 		unsigned count = 0;
@@ -243,7 +255,8 @@ public:
 		if (bestArea < 64 * 64) {
 			return false;
 		}
-		warpPointer(dpy, 0, root, 0, 0, 0, 0, bestX + (int)bestW / 2, bestY + (int)bestH / 2);
+		warpPointer(dpy, 0, root, 0, 0, 0, 0, bestX + (atX >= 0 ? atX : (int)bestW / 2),
+		            bestY + (atY >= 0 ? atY : (int)bestH / 2));
 		xsync(dpy, 0);
 		return true;
 	}
@@ -1036,6 +1049,61 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	EXPECT_EQ(reds + blues, 3) << reds << " red and " << blues << " blue rows";
 	EXPECT_GE(reds, 1);
 	EXPECT_GE(blues, 1);
+	ASSERT_FALSE(HasFailure());
+
+	// A click on a row's voice icon mutes that row's player, and the icon shows it in its muted red; a second
+	// click gives the voice back. The icons stand at the rows' right ends, light while nobody is muted.
+	struct icon_t {
+		int x, y;
+	};
+	auto near = [](const std::string& tga, int x, int y, int r, int g, int b, int by) {
+		const unsigned char* px = (const unsigned char*)tga.data() + 18 + ((size_t)(479 - y) * 640 + x) * 3;
+		return std::abs(px[2] - r) <= by && std::abs(px[1] - g) <= by && std::abs(px[0] - b) <= by;
+	};
+	// pixels of a colour over an icon's square
+	auto onIcon = [&](const std::string& tga, icon_t icon, int r, int g, int b) {
+		int count = 0;
+		for (int y = icon.y; y < icon.y + 6; y++) {
+			for (int x = icon.x; x < icon.x + 6; x++) {
+				count += near(tga, x, y, r, g, b, 16);
+			}
+		}
+		return count;
+	};
+	std::vector<icon_t> icons;
+	for (int y = 0; y < 480 && scores.size() >= 18 + 640 * 480 * 3; y++) {
+		const bool onRow =
+		    near(scores, 100, y, red[0], red[1], red[2], 24) || near(scores, 100, y, blue[0], blue[1], blue[2], 24);
+		for (int x = 500; x < 546 && onRow && (icons.empty() || y > icons.back().y + 12); x++) {
+			if (near(scores, x, y, 240, 240, 240, 12)) {
+				icons.push_back({x, y});
+				break;
+			}
+		}
+	}
+	ASSERT_EQ(icons.size(), 3u) << "an icon on each row";
+	const int muted[3] = {220, 40, 40}, quiet[3] = {240, 240, 240};
+	auto mutedIcons = [&](const std::string& tga) {
+		std::string out;
+		for (const icon_t& icon : icons) {
+			out += onIcon(tga, icon, muted[0], muted[1], muted[2]) >= 20   ? "M"
+			       : onIcon(tga, icon, quiet[0], quiet[1], quiet[2]) >= 20 ? "-"
+			                                                               : "?";
+		}
+		return out;
+	};
+	ASSERT_EQ(mutedIcons(scores), "---");
+	for (const char* want : {"M--", "---"}) {
+		ASSERT_TRUE(hostKeys.ClickAt(icons[0].x + 2, icons[0].y + 2));
+		// the pointer away again, where its cursor covers no icon
+		ASSERT_TRUE(hostKeys.Point());
+		std::string shown;
+		for (int tries = 0; tries < 30 && shown != want; tries++) {
+			settle(host, "voice");
+			shown = mutedIcons(shot("voice.tga"));
+		}
+		EXPECT_EQ(shown, want);
+	}
 	ASSERT_FALSE(HasFailure());
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
