@@ -65,7 +65,8 @@ bool kuPlayer::HandleGuiEvents(const sysEvent_t* event) {
 
 void kuPlayer::PlayAudioLog(const kuSoundShader* shader) {
 	EndVideoDisk();
-	if (name.Length() > 0) {
+	// a dead player hears no logs
+	if (health > 0) {
 		int length = 0;
 		StartSoundShader(shader, SND_CHANNEL_PDA_AUDIO, 0, false, &length);
 		// the log's end is marked by the event; EndAudioLog is what stops it

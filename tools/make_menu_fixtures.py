@@ -282,7 +282,8 @@ class Writer:
             flags = ("multiline", "wordwrap", "noselect", "readonly") if node.get("multiline") else (
                 "autosize", "noselect", "readonly")
             code, body = swf_writer.define_edit_text(cid, text=node["text"], font=(FONT_ID, node.get("height", FONT_HEIGHT)),
-                                                     flags=flags, bounds=node.get("bounds", (0, 2000, 0, 400)))
+                                                     flags=flags, bounds=node.get("bounds", (0, 2000, 0, 400)),
+                                                     variable=node.get("variable", ""))
             self.definitions.append((code, body))
             return cid
         placed = [(name, self.define(child, path + [name]), child) for name, child in node["children"]]

@@ -64,13 +64,28 @@ def text(height=22):
     return node
 
 
+# the voice icon's picture on each frame after the first, which shows none (a match on this machine alone): no
+# talk, talking, restricted, muted
+VOICE_PICTURES = [("quiet", (240, 240, 240, 255)), ("talking", (60, 220, 60, 255)), ("restricted", (230, 170, 40, 255)),
+                  ("muted", (220, 40, 40, 255))]
+
+
+def voice_icon():
+    """The five frames of a row's voice icon, one for each display state, each with its own picture."""
+    pictures = []
+    for frame, (name, colour) in enumerate(VOICE_PICTURES, 2):
+        picture = mf.named(name, mf.sprite(children=[mf.named("fill", mf.box(16, colour))]))
+        picture[1]["frames"] = {frame}
+        pictures.append(picture)
+    return mf.sprite(frames=5, children=pictures)
+
+
 def row(colour):
     """A player row: the button frames, a text per column, the voice icon of five frames and a hit box."""
     columns = [mf.named("label%d" % i, mf.sprite(children=[mf.named("txtVal", text())]), (x - LIST_AT[0], 4))
                for i, x in enumerate(COLUMN_AT)]
     return mf.sprite(mf.BUTTON_LABELS, [mf.named("panel", mf.box((800, 30), colour))] + columns + [
-        mf.named("chaticon", mf.sprite(frames=5, children=[mf.named("icon", mf.box(16, (240, 240, 240, 255)))]),
-                 (760, 6)),
+        mf.named("chaticon", voice_icon(), (760, 6)),
         mf.named("hitBox", mf.sprite())])
 
 

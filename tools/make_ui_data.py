@@ -519,6 +519,12 @@ def shell_tree(in_game):
             for entry_name, entry in node["children"]:
                 if entry_name.startswith("btn"):
                     hold_states(entry)
+        elif name == "pacifier":
+            # the shell names what it waits for in this global; the text shows it
+            node["at"] = (560, 620)
+            for entry_name, entry in node["children"]:
+                if entry_name == "txtVal":
+                    entry["variable"] = "paciferMessage"
         elif name == "pause_bg" and in_game:
             # the backdrop rolls off as the game resumes, and then closes the pause menu
             node["actions"] = {3: CLOSE_MENU}

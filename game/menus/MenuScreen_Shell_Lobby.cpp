@@ -254,9 +254,28 @@ bool kuMenuScreen_Shell_Lobby::CanKickSelectedPlayer(lobbyUserID_t& luid) {
 		luid = lobbyUserID_t();
 		return false;
 	}
-	luid = lobby->GetLobbyUserIdByOrdinal(userList->GetFocusIndex());
+	luid = UserOnRow(userList->GetFocusIndex());
+	if (!luid.IsValid()) {
+		return false;
+	}
 	kuLocalUser* const master = FirstLocalUser();
 	return lobby->GetLocalUserFromLobbyUser(luid) != master;
+}
+
+lobbyUserID_t kuMenuScreen_Shell_Lobby::UserOnRow(int row) const {
+	kuLobbyBase* const lobby = Lobby();
+	if (lobby == nullptr || row < 0) {
+		return lobbyUserID_t();
+	}
+	// the same users, in the same order, as the shell's rows
+	const int numUsers = lobby->GetNumLobbyUsers();
+	for (int i = 0, shown = 0; i < numUsers; i++) {
+		const lobbyUserID_t id = lobby->GetLobbyUserIdByOrdinal(i);
+		if (id.IsValid() && shown++ == row) {
+			return id;
+		}
+	}
+	return lobbyUserID_t();
 }
 
 void kuMenuScreen_Shell_Lobby::Invite() {
@@ -342,7 +361,7 @@ bool kuMenuScreen_Shell_Lobby::HandleAction(kuWidgetAction& action, const kuWidg
 			}
 			kuLobbyBase* const lobby = Lobby();
 			if (lobby != nullptr && session != nullptr) {
-				const lobbyUserID_t luid = lobby->GetLobbyUserIdByOrdinal(userList->GetFocusIndex());
+				const lobbyUserID_t luid = UserOnRow(userList->GetFocusIndex());
 				if (luid.IsValid()) {
 					session->ShowLobbyUserProfilecardUI(luid);
 				}
@@ -352,7 +371,7 @@ bool kuMenuScreen_Shell_Lobby::HandleAction(kuWidgetAction& action, const kuWidg
 		case WIDGET_ACTION_MUTE_PLAYER: {
 			kuLobbyBase* const lobby = Lobby();
 			if (parms.Num() == 1 && lobby != nullptr && session != nullptr) {
-				const lobbyUserID_t luid = lobby->GetLobbyUserIdByOrdinal(parms[0].ToInteger());
+				const lobbyUserID_t luid = UserOnRow(parms[0].ToInteger());
 				if (luid.IsValid()) {
 					session->ToggleLobbyUserVoiceMute(luid);
 				}

@@ -37,6 +37,8 @@ public:
 	virtual void UpdateLobby() = 0;
 	// The player under the list's focus, and whether it may be kicked: any but this player's master user.
 	bool CanKickSelectedPlayer(lobbyUserID_t& luid);
+	// The player shown on a row of the list: the rows skip users without an identity.
+	lobbyUserID_t UserOnRow(int row) const;
 
 	kuMenuWidget_DynamicList* GetOptions() const { return options; }
 	kuMenuWidget_LobbyList* GetUserList() const { return userList; }

@@ -5,11 +5,13 @@
 // client joins as the one on deck, and when the first leaves it follows the
 // match through its review into the next warm-up, where it is the one to play,
 // until the host's frag ends that match. In a team match of three, chat lines
-// typed into the host's and a client's windows reach every engine, and the
-// host's scoreboard key shows the three in their teams. In capture the flag the
-// host takes the enemy flag and brings it home ahead when the time limit ends
-// the match; the client's player, walked by keys held on its window, captures
-// the enemy flag, and a flag its killed carrier drops goes home by itself.
+// typed into the host's and a client's windows reach every engine under their
+// players' names, the host's scoreboard key shows the three in their teams, and
+// a click on a row's voice icon mutes that row's player and a second gives the
+// voice back. In capture the flag the host takes the enemy flag and brings it
+// home ahead when the time limit ends the match; the client's player, walked by
+// keys held on its window, captures the enemy flag, and a flag its killed
+// carrier drops goes home by itself.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -219,8 +221,19 @@ public:
 		return true;
 	}
 
+	// A press and release of the left button at x, y of the largest window.
+	bool ClickAt(int x, int y) {
+		if (!Point(x, y)) {
+			return false;
+		}
+		fakeButton(dpy, 1, 1, 0);
+		fakeButton(dpy, 1, 0, 0);
+		xsync(dpy, 0);
+		return true;
+	}
+
 	// The pointer to the middle of the largest window, which then takes the keys; false when there is none.
-	bool Point() {
+	bool Point(int atX = -1, int atY = -1) {
 		const unsigned long root = rootWindow(dpy);
 		unsigned long rootBack = 0, parent = 0, *children = nullptr;
 		unsigned count = 0;
@@ -243,7 +256,8 @@ public:
 		if (bestArea < 64 * 64) {
 			return false;
 		}
-		warpPointer(dpy, 0, root, 0, 0, 0, 0, bestX + (int)bestW / 2, bestY + (int)bestH / 2);
+		warpPointer(dpy, 0, root, 0, 0, 0, 0, bestX + (atX >= 0 ? atX : (int)bestW / 2),
+		            bestY + (atY >= 0 ? atY : (int)bestH / 2));
 		xsync(dpy, 0);
 		return true;
 	}
@@ -371,15 +385,15 @@ protected:
 		return seen;
 	}
 
-	// An engine with its own folders and port, cheats for the listing and spawning commands, and the short
-	// countdown and review of a test match. The players' views are not drawn until the map loads: the net
-	// game's map change resets com_skipGameDraw with the other variables a server may forbid, so from there on
-	// each engine draws its view unless told again (Loaded).
+	// An engine with its own folders and port, its player named for its side, cheats for the listing and spawning
+	// commands, and the short countdown and review of a test match. The players' views are not drawn until the map
+	// loads: the net game's map change resets com_skipGameDraw with the other variables a server may forbid, so from
+	// there on each engine draws its view unless told again (Loaded).
 	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
 		std::vector<std::string> args = {
-		    "+set", "fs_basepath", dir + "/" + side, "+set", "net_port", std::to_string(port), "+set",
-		    "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set", "g_gameReviewPause",
-		    "2", "+set", "com_skipGameDraw", "1",
+		    "+set", "fs_basepath", dir + "/" + side, "+set", "ui_name", side, "+set", "net_port", std::to_string(port),
+		    "+set", "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set",
+		    "g_gameReviewPause", "2", "+set", "com_skipGameDraw", "1",
 		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
 		    "+set", "r_maxAnisotropicFiltering", "1"};
 		args.insert(args.end(), more.begin(), more.end());
@@ -1008,26 +1022,26 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 		}
 	};
 	// The chat key on p's window, then the line typed into the chat line that opens, which every engine then
-	// prints (the console prints it without its colour escapes).
-	auto chat = [&](EngineProcess& p, DisplayClicker& keys, const std::vector<std::string>& typed,
-	                const std::string& text) {
+	// prints under the name of p's player (the console prints it without its colour escapes).
+	auto chat = [&](EngineProcess& p, const std::string& name, DisplayClicker& keys,
+	                const std::vector<std::string>& typed, const std::string& text) {
 		const size_t hostFrom = host.out.size(), firstFrom = first.out.size(), secondFrom = second.out.size();
 		EXPECT_TRUE(keys.Keys({"t"}));
 		settle(p, "opened");
 		std::vector<std::string> enter = typed;
 		enter.push_back("Return");
 		EXPECT_TRUE(keys.Keys(enter));
-		const std::string line = ": " + text + "\n";
+		const std::string line = name + ": " + text + "\n";
 		EXPECT_NE(WaitFor(host, line, hostFrom, 60), std::string::npos);
 		EXPECT_NE(WaitFor(first, line, firstFrom, 60), std::string::npos);
 		EXPECT_NE(WaitFor(second, line, secondFrom, 60), std::string::npos);
 	};
 	// typed on the host: what follows the ";" is no command, and the host is still there
-	chat(host, hostKeys, {"h", "i", "semicolon", "space", "q", "u", "i", "t"}, "hi; quit");
+	chat(host, "host", hostKeys, {"h", "i", "semicolon", "space", "q", "u", "i", "t"}, "hi; quit");
 	settle(host, "still");
 	ASSERT_FALSE(HasFailure());
 	// typed on a client, whose player neither thinks nor is the host: it goes to the host, which hands it on
-	chat(first, firstKeys, {"y", "o", "space", "a", "l", "l"}, "yo all");
+	chat(first, "first", firstKeys, {"y", "o", "space", "a", "l", "l"}, "yo all");
 	ASSERT_FALSE(HasFailure());
 
 	// The scoreboard key on the host's window opens the team screen: a row for each of the three in its team's
@@ -1056,6 +1070,61 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	EXPECT_EQ(reds + blues, 3) << reds << " red and " << blues << " blue rows";
 	EXPECT_GE(reds, 1);
 	EXPECT_GE(blues, 1);
+	ASSERT_FALSE(HasFailure());
+
+	// A click on a row's voice icon mutes that row's player, and the icon shows it in its muted red; a second
+	// click gives the voice back. The icons stand at the rows' right ends, light while nobody is muted.
+	struct icon_t {
+		int x, y;
+	};
+	auto near = [](const std::string& tga, int x, int y, int r, int g, int b, int by) {
+		const unsigned char* px = (const unsigned char*)tga.data() + 18 + ((size_t)(479 - y) * 640 + x) * 3;
+		return std::abs(px[2] - r) <= by && std::abs(px[1] - g) <= by && std::abs(px[0] - b) <= by;
+	};
+	// pixels of a colour over an icon's square
+	auto onIcon = [&](const std::string& tga, icon_t icon, int r, int g, int b) {
+		int count = 0;
+		for (int y = icon.y; y < icon.y + 6; y++) {
+			for (int x = icon.x; x < icon.x + 6; x++) {
+				count += near(tga, x, y, r, g, b, 16);
+			}
+		}
+		return count;
+	};
+	std::vector<icon_t> icons;
+	for (int y = 0; y < 480 && scores.size() >= 18 + 640 * 480 * 3; y++) {
+		const bool onRow =
+		    near(scores, 100, y, red[0], red[1], red[2], 24) || near(scores, 100, y, blue[0], blue[1], blue[2], 24);
+		for (int x = 500; x < 546 && onRow && (icons.empty() || y > icons.back().y + 12); x++) {
+			if (near(scores, x, y, 240, 240, 240, 12)) {
+				icons.push_back({x, y});
+				break;
+			}
+		}
+	}
+	ASSERT_EQ(icons.size(), 3u) << "an icon on each row";
+	const int muted[3] = {220, 40, 40}, quiet[3] = {240, 240, 240};
+	auto mutedIcons = [&](const std::string& tga) {
+		std::string out;
+		for (const icon_t& icon : icons) {
+			out += onIcon(tga, icon, muted[0], muted[1], muted[2]) >= 20   ? "M"
+			       : onIcon(tga, icon, quiet[0], quiet[1], quiet[2]) >= 20 ? "-"
+			                                                               : "?";
+		}
+		return out;
+	};
+	ASSERT_EQ(mutedIcons(scores), "---");
+	for (const char* want : {"M--", "---"}) {
+		ASSERT_TRUE(hostKeys.ClickAt(icons[0].x + 2, icons[0].y + 2));
+		// the pointer away again, where its cursor covers no icon
+		ASSERT_TRUE(hostKeys.Point());
+		std::string shown;
+		for (int tries = 0; tries < 30 && shown != want; tries++) {
+			settle(host, "voice");
+			shown = mutedIcons(shot("voice.tga"));
+		}
+		EXPECT_EQ(shown, want);
+	}
 	ASSERT_FALSE(HasFailure());
 
 	EXPECT_EQ(Stop(second), 0) << second.out;

@@ -198,6 +198,13 @@ TEST_F(PlayerPdaTest, AnAudioLogEndsTheVideoAndMarksItsEnd) {
 	EXPECT_TRUE(kuEvent::IsPosted(player, kuEventDef::FindEvent("stopAudioLog")));
 	player->PlayVideoDisk(Video("videos/b"));
 	EXPECT_EQ(player->pdaVideoMat, Video("videos/b")->GetRoq());
+
+	// dead, the player hears no log, though the video still ends
+	player->CancelEvents(kuEventDef::FindEvent("stopAudioLog"));
+	player->health = 0;
+	player->PlayAudioLog(nullptr);
+	EXPECT_EQ(player->pdaVideoMat, nullptr);
+	EXPECT_FALSE(kuEvent::IsPosted(player, kuEventDef::FindEvent("stopAudioLog")));
 }
 
 }  // namespace

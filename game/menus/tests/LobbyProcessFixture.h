@@ -5,7 +5,10 @@
 // net_port: the host opens multiplayer from the root menu with xdotool's keys
 // and opens its party, the peer joins it with the session's "connect".
 
+#include <signal.h>
+
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,6 +60,8 @@ public:
 		const std::string focus = "xdotool windowfocus --sync " + window + " >/dev/null 2>&1";
 		return !window.empty() && system(focus.c_str()) == 0 && Key(key);
 	}
+	// Stops the program where it is, or lets it go on: a host that does not answer yet.
+	bool Hold(bool held) { return pid > 0 && kill(pid, held ? SIGSTOP : SIGCONT) == 0; }
 	// The log holds the line part, which the session prints as it changes state.
 	bool Logged(const std::string& part) {
 		return Poll([&] { return Log().find(part) != std::string::npos; });
@@ -81,8 +86,9 @@ protected:
 		peer.Close();
 		host.Close();
 	}
-	// The host's open party with the peer in it, the host's first option focused.
-	void GatherParty(int port, std::vector<std::string> hostArgs = {}) {
+	// The host's open party with the peer in it, the host's first option focused. With joining, the host is held
+	// while the peer asks to join, and joining runs meanwhile: the peer waits on the host for as long as it takes.
+	void GatherParty(int port, std::vector<std::string> hostArgs = {}, const std::function<void()>& joining = {}) {
 		host.Launch(port, hostArgs);
 		ASSERT_TRUE(host.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << host.Log();
 		// the bar's third entry, multiplayer
@@ -99,11 +105,24 @@ protected:
 		for (int i = 0; i < 5; i++) {
 			ASSERT_TRUE(host.Key("Up"));
 		}
-		peer.Launch(port + 1);
+		std::vector<std::string> peerArgs;
+		if (joining) {
+			peerArgs = {"+set", "net_connectTimeoutInSeconds", std::to_string(BOUND_MS / 1000)};
+		}
+		peer.Launch(port + 1, peerArgs);
 		ASSERT_TRUE(peer.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << peer.Log();
 		// beside the host's, which takes the keys
 		ASSERT_TRUE(peer.MoveTo(640, 0));
+		if (joining) {
+			ASSERT_TRUE(host.Hold(true));
+		}
 		peer.Command("connect 127.0.0.1:" + std::to_string(port));
+		if (joining) {
+			joining();
+			// the host reads the peer's requests that waited in its socket
+			ASSERT_TRUE(host.Hold(false));
+			ASSERT_FALSE(HasFatalFailure());
+		}
 		ASSERT_TRUE(peer.Logged("to STATE_PARTY_LOBBY_PEER")) << peer.Log();
 	}
 

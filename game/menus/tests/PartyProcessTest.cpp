@@ -2,7 +2,8 @@
 // net_port, tried as new users would: the first opens multiplayer from the
 // root menu with xdotool's keys and hosts the party, the second joins it with
 // the session's "connect", both member lists show the two members, and the
-// host's quick match takes both through searching into the game lobby.
+// host's quick match takes both through searching into the game lobby. While
+// the host has not answered the peer's join yet, the peer's shell says so.
 
 #include <unistd.h>
 
@@ -36,16 +37,34 @@ bool ShowsTwoMembers(const std::string& tga) {
 	return OnParty(tga) && MemberText(tga, 0) >= 10 && MemberText(tga, 1) >= 10 && MemberText(tga, 2) == 0;
 }
 
+// The pacifier's text on a screenshot: light text in the band below the shell's panels.
+int PacifierText(const std::string& tga) {
+	int count = 0;
+	for (int y = 396; y < 436; y++) {
+		for (int x = 120; x < 520; x++) {
+			const colour_t p = frontend::PixelAt(tga, x, y);
+			count += p.r > 150 && p.g > 150 && p.b > 150;
+		}
+	}
+	return count;
+}
+
 class PartyProcessTest : public frontend::LobbyProcessTest {
 protected:
 	PartyProcessTest() : LobbyProcessTest("partyhost", "partypeer") {}
 };
 
 TEST_F(PartyProcessTest, APeerJoinsTheHostsPartyAndTheQuickMatchTakesBothIntoTheGameLobby) {
-	// below the ephemeral range, where other tests' sockets bind
-	const int port = 26000 + static_cast<int>(getpid() % 2000);
-	ASSERT_NO_FATAL_FAILURE(GatherParty(port));
+	// below the ephemeral range, where other tests' sockets bind; two ports each, the host's and the peer's, so
+	// that runs started one after another never share one
+	const int port = 26000 + static_cast<int>(getpid() % 1000) * 2;
+	// while the host has not answered yet, the peer's shell says it is connecting
+	ASSERT_NO_FATAL_FAILURE(GatherParty(port, {}, [&] {
+		EXPECT_EQ(PacifierText(peer.last), 0) << "before the connect";
+		EXPECT_TRUE(peer.Shows([](const std::string& tga) { return PacifierText(tga) >= 20; }));
+	}));
 	ASSERT_TRUE(peer.Shows(ShowsTwoMembers)) << peer.Log();
+	EXPECT_EQ(PacifierText(peer.last), 0) << "in the party";
 	ASSERT_TRUE(host.Shows(ShowsTwoMembers)) << host.Log();
 
 	// the host's first option, quick match, focused from the start

@@ -114,6 +114,34 @@ TEST_F(PdaTest, TabStepsAndPressesWrapWithTheirTransitionsAndSounds) {
 	}
 }
 
+// The pad's shoulder buttons, as its input queues them (JOY5 left, JOY6 right), reach the tabs through the
+// player and the movie's key table: a press steps once, with wrap, and its release steps no more.
+TEST_F(PdaTest, TheShoulderButtonsThroughThePlayerStepTheTabsBothWays) {
+	Open();
+	auto button = [&](int key, bool down) {
+		sysEvent_t event = {};
+		event.type = SEV_KEY;
+		event.value = key;
+		event.value2 = down ? 1 : 0;
+		return player.HandleGuiEvents(&event);
+	};
+	const struct {
+		int key;
+		int screen;
+	} presses[] = {{K_JOY5, 3}, {K_JOY5, 2}, {K_JOY6, 3}, {K_JOY6, 0}, {K_JOY6, 1}};
+	for (const auto& p : presses) {
+		SCOPED_TRACE(testing::Message() << "to " << p.screen);
+		EXPECT_TRUE(button(p.key, true));
+		EXPECT_EQ(pda.NextScreen(), p.screen);
+		pda.Update();
+		button(p.key, false);
+		pda.Update();
+		EXPECT_EQ(pda.ActiveScreen(), p.screen);
+		EXPECT_EQ(NavBar()->GetFocusIndex(), p.screen);
+		Step(4);
+	}
+}
+
 TEST_F(PdaTest, ATabStepWhileATransitionIsPendingIsIgnored) {
 	Open();
 	EXPECT_TRUE(Act(WIDGET_ACTION_SCROLL_TAB, 1));

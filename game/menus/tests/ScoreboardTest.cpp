@@ -265,6 +265,39 @@ TEST_F(ScoreboardTest, EveryLayoutShowsItsPlayersInTheirRows) {
 	}
 }
 
+TEST_F(ScoreboardTest, EachRowsVoiceIconShowsThePictureOfItsState) {
+	static const char* const pictures[] = {"quiet", "talking", "restricted", "muted"};
+	// the picture a row's icon shows, "" for none
+	auto shown = [&](int n) {
+		std::string out;
+		kuSWFScriptObject* const icon = Row(n) != nullptr ? Row(n)->GetObject("chaticon") : nullptr;
+		for (const char* picture : pictures) {
+			kuSWFSpriteInstance* const sprite = icon != nullptr ? icon->GetSprite(picture) : nullptr;
+			if (sprite != nullptr && sprite->IsVisible()) {
+				out += (out.empty() ? "" : "+") + std::string(picture);
+			}
+		}
+		return out;
+	};
+	Open(0);
+	kuList<mpScoreboardInfo> entries = FreeForAll(5);
+	for (int state = 0; state < entries.Num(); state++) {
+		entries[state].voiceState = state;
+	}
+	Frame(entries);
+	EXPECT_EQ(shown(0), "") << "a match on this machine alone shows no voice";
+	for (int state = 1; state < entries.Num(); state++) {
+		EXPECT_EQ(shown(state), pictures[state - 1]) << state;
+	}
+	// the same row changes its picture as its player is muted and unmuted
+	entries[1].voiceState = 4;
+	Frame(entries);
+	EXPECT_EQ(shown(1), "muted");
+	entries[1].voiceState = 1;
+	Frame(entries);
+	EXPECT_EQ(shown(1), "quiet");
+}
+
 TEST_F(ScoreboardTest, AStatusTextTakesTheScoreColumnExceptInTheReview) {
 	kuList<mpScoreboardInfo> entries;
 	entries.Append(Entry(0, -1, 7, "Spectating"));

@@ -25,6 +25,7 @@
 #include "game/menus/tests/MenuTestSupport.h"
 #include "game/menus/tests/PartySession.h"
 #include "kulib/CVar.h"
+#include "kulib/LangDict.h"
 #include "kulib/Lib.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
@@ -247,6 +248,35 @@ TEST_F(ShellPartyTest, TheOptionFocusIsPulledOntoTheLastRowWhenTheListShrinks) {
 
 // ---- the commands
 
+TEST_F(ShellPartyTest, ThePacifierShowsInEnglishWhatTheShellWaitsFor) {
+	const bytes_t lang = ReadHostFile("base/strings/english.lang");
+	ASSERT_TRUE(kuLocalization::LoadDictionary(lang.data(), static_cast<int>(lang.size()), "strings/english.lang"));
+	Open();
+	kuSWFSpriteInstance* const pacifier = shell.GetGUI()->GetRootObject().GetNestedSprite("pacifier");
+	kuSWFTextInstance* const text = shell.GetGUI()->GetRootObject().GetNestedText("pacifier", "txtVal");
+	ASSERT_NE(pacifier, nullptr);
+	ASSERT_NE(text, nullptr);
+	// what the drawn text reads: the global its variable names, in the language's words
+	auto shown = [&]() -> std::string {
+		if (text->variable.Length() == 0) {
+			return "<not bound: " + std::string(text->GetText().c_str()) + ">";
+		}
+		const kuSWFScriptVar value = shell.GetGUI()->GetGlobal()->Get(text->variable.c_str());
+		return kuLocalization::GetString(value.ToString().c_str());
+	};
+	const struct {
+		shellState_t state;
+		const char* shown;
+	} cases[] = {{SHELL_STATE_CONNECTING, "Connecting..."}, {SHELL_STATE_SEARCHING, "Searching..."}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.shown);
+		shell.SetState(c.state);
+		Frame();
+		EXPECT_TRUE(pacifier->IsVisible());
+		EXPECT_EQ(shown(), c.shown);
+	}
+}
+
 TEST_F(ShellPartyTest, QuickMatchAsksForAnyModeWithThePublicLimits) {
 	net.party.parms.matchFlags = 0x82 | MATCH_INVITE_REQUIRED;
 	net.party.parms.gameMode = 2;
@@ -445,6 +475,37 @@ TEST_F(ShellPartyTest, TheMemberRowsShowThePartyAndTheirFocusFollowsItsSize) {
 	Frame();
 	EXPECT_EQ(users->GetFocusIndex(), 0) << "the focus follows the members who left";
 	EXPECT_EQ(users->GetNumEntries(), 1);
+}
+
+TEST_F(ShellPartyTest, AMemberWithoutAnIdentityTakesNoRowAndEachRowLeadsToTheMemberItShows) {
+	// a peer that dropped shows to the host without an identity until the lobby lets it go
+	net.party.AddUser(1, "me", -1);
+	net.party.users.push_back(kuNet::user_t());
+	net.party.AddUser(3, "third", 1);
+	net.signIn.user.localUserHandle = 1;
+	net.maxPlayers = 8;
+	Open();
+	Frame();
+	kuMenuWidget_LobbyList* const users = Lobby()->GetUserList();
+	ASSERT_EQ(users->GetNumEntries(), 2);
+	kuSWFTextInstance* name =
+	    shell.GetGUI()->GetRootObject().GetNestedText("menuPartyLobby", "options", "item1", "itemName", "txtVal");
+	ASSERT_NE(name, nullptr);
+	EXPECT_STREQ(name->GetText().c_str(), "third");
+
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_SELECT_PLAYER, {1}));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_SELECT_PLAYER, {1}));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_MUTE_PLAYER, {1}));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_TERTIARY));
+	EXPECT_TRUE(Act(Lobby(), WIDGET_ACTION_MUTE_PLAYER, {2})) << "no member shows there";
+	ASSERT_EQ(Calls(), (strings_t{"ShowLobbyUserProfilecardUI", "ToggleLobbyUserVoiceMute", "KickLobbyUser"}));
+	for (const call_t& call : net.calls) {
+		EXPECT_EQ(call.user, 3u) << call.name;
+	}
+	lobbyUserID_t luid;
+	users->SetFocusIndex(0);
+	EXPECT_FALSE(Lobby()->CanKickSelectedPlayer(luid)) << "the player's own row";
+	EXPECT_EQ(luid.localUserHandle, 1u);
 }
 
 TEST_F(ShellPartyTest, OnlyTheHostIsOfferedAKickAndNeverOnItsOwnRow) {
