@@ -9,7 +9,14 @@
 // key shows the three in their teams. In capture the flag the host takes the
 // enemy flag and brings it home ahead when the time limit ends the match; the
 // client's player, walked by keys held on its window, captures the enemy flag,
-// and a flag its killed carrier drops goes home by itself.
+// and a flag its killed carrier drops goes home by itself. In the flag game's
+// warm-up the host hangs an arrow over its team mate, and a lag icon over the
+// client's player while the client is stopped; the client's player walks onto
+// a pickup, which vanishes and comes back on both engines while the host keeps
+// the player where the client has it, then fires the rocket launcher it
+// picked up: the client predicts the shot under the key the host makes, and
+// both show the explosion at one place; a barrel the host damages goes off on
+// both.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -1132,8 +1139,9 @@ int RenderModels(const std::string& listing, const std::string& model) {
 
 TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelGoOffAndTheHostMarksItsMateAndItsLag) {
 	const int port = 26002 + (int)(getpid() % 1000) * 4;
-	// a client whose packets stop for a second lags
-	Start(host, "host", port, {"+set", "net_clientMaxPrediction", "1000", "+netmap", "game/mp/testdm", "4"});
+	// a client whose packets stop for a second lags; both engines run their games on a thread of their own
+	Start(host, "host", port,
+	      {"+set", "com_smp", "1", "+set", "net_clientMaxPrediction", "1000", "+netmap", "game/mp/testdm", "4"});
 	const char* opened = "Opening IP socket: localhost:";
 	const size_t at = WaitFor(host, opened);
 	ASSERT_NE(at, std::string::npos);
@@ -1148,7 +1156,7 @@ TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelG
 	kuVirtualDisplay own;
 	ASSERT_TRUE(own.Start());
 	const std::string ownDisplay = getenv("DISPLAY");
-	Start(first, "first", port + 1, {"+connect", address});
+	Start(first, "first", port + 1, {"+set", "com_smp", "1", "+connect", address});
 	WaitFor(host, "client 1 connected.\n");
 	WaitFor(first, " msec to load game/mp/testdm\n");
 	first.Send("set r_skipRender 1");
