@@ -394,7 +394,10 @@ protected:
 		    "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set", "g_gameReviewPause",
 		    "2", "+set", "com_skipGameDraw", "1",
 		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
-		    "+set", "r_maxAnisotropicFiltering", "1"};
+		    "+set", "r_maxAnisotropicFiltering", "1",
+		    // a sanitized engine on a machine that also builds can load the map for minutes, and stall a while later:
+		    // the peers wait for each other rather than drop the one that is slow
+		    "+set", "net_peer_timeout_loading", "600000", "+set", "net_peerTimeoutInSeconds", "600"};
 		args.insert(args.end(), more.begin(), more.end());
 		p.Start(dir + "/" + side, args);
 	}
