@@ -207,7 +207,8 @@ void kuGameLocal::RunSingleUserCmd(usercmd_t& cmd, kuPlayer& player) {
 		player.ClientThink(interpolationServerTime, interpolationFraction, false);
 	}
 	cmd.position = player.GetPhysics()->GetOrigin();
-	cmd.fireCount = player.usercmd.fireCount;
+	// the count of shots the player launched, from which the host makes the same prediction key as this client
+	cmd.fireCount = static_cast<uint16_t>(player.projectileLaunches);
 	const kuVec3 velocity = player.GetPhysics()->GetLinearVelocity();
 	cmd.speedSquared = velocity.LengthSqr();
 }

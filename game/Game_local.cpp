@@ -1827,6 +1827,13 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 		}
 	}
 
+	// an exploding projectile's debris is named by the projectile, not by a key: left to its first explosion, the
+	// definitions would be parsed on the game's thread, which is fatal
+	if (dict->GetInt("debris_count", "0") != 0) {
+		FindEntityDef("projectile_debris", false);
+		FindEntityDef("projectile_shrapnel", false);
+	}
+
 	static const struct {
 		const char* prefix;
 		declType_t type;

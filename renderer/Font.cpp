@@ -340,7 +340,11 @@ void kuFont::Touch() {
 	}
 	if (fontData != nullptr && fontData->material != nullptr) {
 		const_cast<kuMaterial*>(fontData->material)->EnsureNotPurged();
-		fontData->material->SetSort(SORT_GUI);
+		// a font registered again from the game's thread finds its sheet in the GUI sort already: written again,
+		// it would race the back end reading the sort while it draws
+		if (fontData->material->GetSort() != static_cast<float>(SORT_GUI)) {
+			fontData->material->SetSort(SORT_GUI);
+		}
 	}
 }
 

@@ -248,7 +248,9 @@ TVERTS = [(0.0, 0.0), (1.0, 0.0), (1.0, 1.0), (0.0, 1.0)]
 TFACES = [(0, 3, 2), (0, 2, 1)] * 6
 
 
-def cube_ase():
+def cube_ase(corners=None):
+    """The cube, or a box of the same faces on other corners (in CORNERS' order)."""
+    corners = CORNERS if corners is None else corners
     lines = [
         "*3DSMAX_ASCIIEXPORT\t200",
         '*COMMENT "written by make_item_data.py"',
@@ -273,11 +275,11 @@ def cube_ase():
         "\t}",
         "\t*MESH {",
         "\t\t*TIMEVALUE 0",
-        "\t\t*MESH_NUMVERTEX %d" % len(CORNERS),
+        "\t\t*MESH_NUMVERTEX %d" % len(corners),
         "\t\t*MESH_NUMFACES %d" % len(FACES),
         "\t\t*MESH_VERTEX_LIST {",
     ]
-    for i, (x, y, z) in enumerate(CORNERS):
+    for i, (x, y, z) in enumerate(corners):
         lines.append("\t\t\t*MESH_VERTEX %d\t%.4f\t%.4f\t%.4f" % (i, x, y, z))
     lines += ["\t\t}", "\t\t*MESH_FACE_LIST {"]
     for i, (a, b, c) in enumerate(FACES):

@@ -11,6 +11,7 @@ definitions the weapons name (projectiles, melee damage).
     models/weapons/flashlight_view.md5mesh  the flashlight's view model: the view model's joints, its flash
                                    joint turned back from the flashlight's hold
     models/weapons/*_<anim>.md5anim  raise, idle, fire, reload and putaway of each
+    models/weapons/rocket.ase      the rocket's body, a long box
     def/weapons.def                the model definitions and the definitions the weapons name
     particles/weapons.prt          the muzzle smoke
     materials/weapons.mtr          the view models' surface, the muzzle-flash and flashlight lights and the
@@ -605,6 +606,9 @@ entityDef projectile_bullet_pistol {
 
 entityDef projectile_rocket {
 	"spawnclass"	"kuProjectile"
+	"model"	"models/weapons/rocket.ase"
+	"mins"	"-2 -2 -2"
+	"maxs"	"2 2 2"
 	"mass"	"5"
 	"velocity"	"900 0 0"
 	"fuse"	"4"
@@ -805,8 +809,18 @@ def write_tone(path, synth):
                    + synth, check=True)
 
 
+def rocket_ase():
+    """The rocket's body, drawn only (it collides as a small box): the pickups' cube drawn out along its flight,
+    12 long and 4 across. A shot with a model flies on a client that predicts it; one without is never stepped
+    there."""
+    import make_item_data  # here: it takes its writers from make_game_data, which imports this module
+    corners = [(x * 0.75, y * 0.25, z * 0.25) for (x, y, z) in make_item_data.CORNERS]
+    return make_item_data.cube_ase(corners)
+
+
 def write_projectile_data(base):
     write_if_changed(os.path.join(base, "def", "projectiles.def"), PROJECTILE_DEFS)
+    write_if_changed(os.path.join(base, "models", "weapons", "rocket.ase"), rocket_ase())
     write_if_changed(os.path.join(base, "particles", "projectiles.prt"), PROJECTILE_PARTICLES)
     write_if_changed(os.path.join(base, "materials", "projectiles.mtr"), PROJECTILE_MATERIALS)
     write_if_changed(os.path.join(base, "sound", "projectiles.sndshd"), PROJECTILE_SOUNDS)

@@ -389,6 +389,18 @@ TEST_F(GameFrameTest, RemoteCommandRatesPickTheScriptTickRate) {
 	}
 }
 
+TEST_F(GameFrameTest, ARunCommandCarriesThePlayersLaunchCountForTheHostsPredictionKeys) {
+	LoadBox();
+	kuPlayer& player = *Player();
+	for (const int launches : {0, 3, 65537}) {
+		player.projectileLaunches = launches;
+		usercmd_t cmd = {};
+		cmd.fireCount = 9;
+		gameLocal.RunSingleUserCmd(cmd, player);
+		EXPECT_EQ(cmd.fireCount, launches & 0xffff) << launches;
+	}
+}
+
 // ---- the result record and the frame print ------------------------------------------
 
 TEST_F(GameFrameTest, TheResultCarriesTheSessionCommandOnceAndTheShake) {

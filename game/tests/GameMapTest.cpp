@@ -872,6 +872,9 @@ TEST_F(GameMapTest, EachKeyReachesItsManagerWithItsName) {
 	    {"def_damage", "damage_bite", {"look " + ent + " damage_bite", "look " + ent + " damage_bite_catch"}},
 	    {"monster_damage", "damage_claw", {"look " + ent + " damage_claw"}},
 	    {"item", "item_ammo", {"look " + ent + " item_ammo"}},
+	    // the debris an exploding projectile throws, which no key names
+	    {"debris_count", "4", {"look " + ent + " projectile_debris", "look " + ent + " projectile_shrapnel"}},
+	    {"debris_count", "0", {}},
 	    {"pda_name", "pda_one", {"look " + std::to_string(DECL_PDA) + " pda_one"}},
 	    {"video1", "vid", {"look " + std::to_string(DECL_VIDEO) + " vid"}},
 	    {"audio", "log", {"look " + std::to_string(DECL_AUDIO) + " log"}},

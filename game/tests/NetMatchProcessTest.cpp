@@ -11,7 +11,13 @@
 // voice back. In capture the flag the host takes the enemy flag and brings it
 // home ahead when the time limit ends the match; the client's player, walked by
 // keys held on its window, captures the enemy flag, and a flag its killed
-// carrier drops goes home by itself.
+// carrier drops goes home by itself. In the flag game's warm-up the host hangs
+// an arrow over its team mate, and a lag icon over the client's player while
+// the client is stopped; the client's player walks onto a pickup, which
+// vanishes and comes back on both engines while the host keeps the player where
+// the client has it, then fires the rocket launcher it picked up: the client
+// predicts the shot under the key the host makes, and both show the explosion
+// at one place; a barrel the host damages goes off on both.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -114,6 +120,12 @@ public:
 		return true;
 	}
 	int Status() const { return status; }
+	// Stops the running engine where it stands (SIGSTOP), or lets it go on (SIGCONT).
+	void Signal(int sig) const {
+		if (pid > 0) {
+			kill(pid, sig);
+		}
+	}
 	// For a wait that timed out: whether the engine still runs and, when it does and gdb is there, where each of
 	// its threads stands.
 	std::string Stacks() const {
@@ -395,7 +407,10 @@ protected:
 		    "+set", "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set",
 		    "g_gameReviewPause", "2", "+set", "com_skipGameDraw", "1",
 		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
-		    "+set", "r_maxAnisotropicFiltering", "1"};
+		    "+set", "r_maxAnisotropicFiltering", "1",
+		    // a sanitized engine on a machine that also builds can load the map for minutes, and stall a while later:
+		    // the peers wait for each other rather than drop the one that is slow
+		    "+set", "net_peer_timeout_loading", "600000", "+set", "net_peerTimeoutInSeconds", "600"};
 		args.insert(args.end(), more.begin(), more.end());
 		p.Start(dir + "/" + side, args);
 	}
@@ -453,6 +468,62 @@ protected:
 		spot.ok = line != std::string::npos &&
 		          sscanf(text.c_str() + line + 1, "(%f %f %f) %f", &spot.x, &spot.y, &spot.z, &spot.yaw) == 4;
 		return spot;
+	}
+
+	// What p printed for the console line, up to an echo sent after it.
+	std::string Printed(EngineProcess& p, const std::string& line) {
+		const std::string mark = "printed" + std::to_string(++asked);
+		const size_t from = p.out.size();
+		p.Send(line);
+		p.Send("echo " + mark);
+		const size_t end = WaitFor(p, "\n" + mark + " ", from);
+		return end == std::string::npos ? std::string() : p.out.substr(from, end - from);
+	}
+
+	// Runs the console line on p until what it prints makes done true (a snapshot or event takes a moment to
+	// come); whether it did.
+	bool PrintsUntil(EngineProcess& p, const std::string& line, const std::function<bool(const std::string&)>& done,
+	                 int seconds = 120) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		std::string text;
+		do {
+			text = Printed(p, line);
+			if (done(text)) {
+				return true;
+			}
+			usleep(50000);
+		} while (std::chrono::steady_clock::now() < deadline && !text.empty());
+		ADD_FAILURE() << "\"" << line << "\" never printed what was wanted; last:\n" << text;
+		return false;
+	}
+
+	// The answer of a script line printing one value on p: the line before the echo sent after it (the console
+	// echoes both lines before it runs them).
+	std::string Answer(EngineProcess& p, const std::string& value) {
+		const std::string text = Printed(p, "script sys.println(" + value + ")");
+		const size_t end = text.find_last_not_of('\n');
+		if (end == std::string::npos) {
+			return "";
+		}
+		const size_t begin = text.rfind('\n', end);
+		return text.substr(begin == std::string::npos ? 0 : begin + 1,
+		                   end + 1 - (begin == std::string::npos ? 0 : begin + 1));
+	}
+
+	// Asks p for the value until the answer is want (a snapshot or event takes a moment to bring it); whether it
+	// came.
+	bool AnswerUntil(EngineProcess& p, const std::string& value, const std::string& want, int seconds = 120) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		std::string answer;
+		do {
+			answer = Answer(p, value);
+			if (answer == want) {
+				return true;
+			}
+			usleep(50000);
+		} while (std::chrono::steady_clock::now() < deadline);
+		ADD_FAILURE() << value << " is " << answer << ", not " << want;
+		return false;
 	}
 
 	// The host's player steps onto where the victim's player stands, which kills it as the host's frag (the host
@@ -973,6 +1044,8 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
 	WaitFor(host, " msec to load game/mp/testdm\n");
 	host.Send("set r_skipRender 1");
+	// the host tells of the client's shots it catches up (a net game's map change resets the debugging variables)
+	host.Send("set g_projectileDebug 1");
 	ASSERT_TRUE(firstScreen.Start());
 	const std::string firstDisplay = getenv("DISPLAY");
 	args = drawn;
@@ -1128,6 +1201,214 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	ASSERT_FALSE(HasFailure());
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
+	EXPECT_EQ(Stop(first), 0) << first.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
+}
+
+// The number and name of the first entity of that definition in a listing, or -1.
+std::pair<int, std::string> ListedAs(const std::string& listing, const std::string& def) {
+	std::istringstream in(listing);
+	std::string line;
+	while (std::getline(in, line)) {
+		char number[16], name[128], cls[128], what[128];
+		if (sscanf(line.c_str(), "%15[ 0-9]: %127s %127s %127s", number, name, cls, what) == 4 && name == def) {
+			return {atoi(number), what};
+		}
+	}
+	return {-1, ""};
+}
+
+// How often the render model of that name is in a listing of render entities.
+int RenderModels(const std::string& listing, const std::string& model) {
+	int n = 0;
+	for (size_t at = listing.find(" " + model + "\n"); at != std::string::npos;
+	     at = listing.find(" " + model + "\n", at + 1)) {
+		n++;
+	}
+	return n;
+}
+
+TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelGoOffAndTheHostMarksItsMateAndItsLag) {
+	const int port = 26002 + (int)(getpid() % 1000) * 4;
+	// a client whose packets stop for a second lags; both engines run their games on a thread of their own
+	Start(host, "host", port,
+	      {"+set", "com_smp", "1", "+set", "net_clientMaxPrediction", "1000", "+netmap", "game/mp/testdm", "4"});
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	WaitFor(host, " msec to load game/mp/testdm\n");
+	// the render entities are listed from the world the last view showed: each engine goes through the front end
+	// of its views without drawing them
+	host.Send("set r_skipRender 1");
+	// the host tells of the client's shots it catches up (a net game's map change resets the debugging variables)
+	host.Send("set g_projectileDebug 1");
+	// the walking and shooting client has a display of its own, so its window is the only one there to take keys
+	kuVirtualDisplay own;
+	ASSERT_TRUE(own.Start());
+	const std::string ownDisplay = getenv("DISPLAY");
+	Start(first, "first", port + 1, {"+set", "com_smp", "1", "+connect", address});
+	WaitFor(host, "client 1 connected.\n");
+	WaitFor(first, " msec to load game/mp/testdm\n");
+	first.Send("set r_skipRender 1");
+	first.Send("set com_skipGameDraw 0");
+	// and the client of the shots it predicts
+	first.Send("set cg_predictedSpawn_debug 1");
+	ASSERT_FALSE(HasFailure());
+	auto sprites = [&](EngineProcess& p, int want) {
+		return PrintsUntil(p, "listRenderEntityDefs",
+		                   [want](const std::string& text) { return RenderModels(text, "_SPRITE") == want; });
+	};
+
+	// both joined on red: in the warm-up of the flag game the host shows an arrow over its team mate
+	EXPECT_TRUE(sprites(host, 1)) << "the team arrow";
+	// the restart balances the teams: the client's player is an enemy now, with no arrow
+	host.Send("serverMapRestart");
+	WaitFor(host, "COUNTDOWN -> GAMEON\n");
+	WaitFor(first, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+	EXPECT_TRUE(sprites(host, 0)) << "an enemy's arrow";
+
+	// the client stops where it stands: past net_clientMaxPrediction without its packets the host hangs the lag
+	// icon over its player, and takes it away once they come again
+	first.Signal(SIGSTOP);
+	const bool lagged = sprites(host, 1);
+	first.Signal(SIGCONT);
+	EXPECT_TRUE(lagged) << "the lag icon";
+	EXPECT_TRUE(sprites(host, 0)) << "the lag icon after the client came back";
+	ASSERT_FALSE(HasFailure());
+
+	DisplayClicker keys;
+	const std::string missing = keys.Open(ownDisplay);
+	ASSERT_EQ(missing, "") << "no walking without " << missing;
+	ASSERT_TRUE(keys.Point());
+	// the client's player stands on a spot at its team's end, looking down the room toward the other
+	Spot start;
+	for (int looks = 0; looks < 300; looks++) {
+		start = Where(first);
+		if (!start.ok || std::fabs(std::fabs(start.y) - 64.0f) < 1.0f) {
+			break;
+		}
+		usleep(100000);
+	}
+	ASSERT_TRUE(start.ok) << first.out;
+	ASSERT_NEAR(std::fabs(start.y), 64.0f, 1.0f) << "off the spots\n" << first.out;
+	const float ahead = start.x < 256.0f ? 1.0f : -1.0f;
+
+	// a pickup on the host, a step ahead of the client's player, that respawns after five seconds and holds the
+	// rocket launcher
+	char origin[64];
+	snprintf(origin, sizeof(origin), "\"%.0f %.0f -120\"", start.x + ahead * 96.0f, start.y);
+	host.Send(std::string("spawn item_armor_shard name shard respawn 5 inv_weapon weapon_rocketlauncher "
+	                      "inv_ammo_rockets 5 origin ") +
+	          origin);
+	const auto [item, itemName] = ListedAs(ListUntil(host, "shard", " shard\n"), "item_armor_shard");
+	ASSERT_GE(item, 0) << seen;
+	const std::string onClient = "\"$entity" + std::to_string(item) + "\"";
+	ListUntil(first, "entity" + std::to_string(item), " item_armor_shard ");
+	EXPECT_TRUE(AnswerUntil(first, onClient + ".isHidden()", "0")) << "the pickup on the client";
+	ASSERT_FALSE(HasFailure());
+
+	// the client's player walks onto it by the key held on its window, and a little past: it vanishes on both
+	// engines, and the host follows the walk within its reach
+	const float itemX = start.x + ahead * 96.0f;
+	ASSERT_TRUE(keys.Hold("w", true));
+	Spot walked;
+	for (int looks = 0; looks < 3000; looks++) {
+		walked = Where(first);
+		if (!walked.ok || (walked.x - itemX) * ahead > 24.0f) {
+			break;
+		}
+	}
+	EXPECT_TRUE(keys.Hold("w", false));
+	ASSERT_TRUE(walked.ok && (walked.x - itemX) * ahead > 24.0f) << walked.x;
+	EXPECT_TRUE(AnswerUntil(first, onClient + ".isHidden()", "1")) << "taken on the client";
+	EXPECT_EQ(Answer(host, "\"$shard\".isHidden()"), "1") << "taken on the host";
+	const size_t takenOnHost = host.out.size();
+	// the host has the client's player where the client has it, once it stands still
+	auto placed = [&](EngineProcess& p) {
+		Spot spot;
+		const std::string text = Answer(p, "\"$player2\".getWorldOrigin()");
+		spot.ok = sscanf(text.c_str(), "%f %f %f", &spot.x, &spot.y, &spot.z) == 3;
+		return spot;
+	};
+	Spot rest = placed(first), now;
+	for (int looks = 0; looks < 300 && rest.ok; looks++, rest = now) {
+		usleep(100000);
+		now = placed(first);
+		if (!now.ok || (now.x == rest.x && now.y == rest.y)) {
+			break;
+		}
+	}
+	ASSERT_TRUE(rest.ok);
+	Spot onHost;
+	for (int looks = 0; looks < 300; looks++) {
+		onHost = placed(host);
+		if (!onHost.ok || (std::fabs(onHost.x - rest.x) < 1.0f && std::fabs(onHost.y - rest.y) < 1.0f)) {
+			break;
+		}
+		usleep(100000);
+	}
+	EXPECT_TRUE(onHost.ok && std::fabs(onHost.x - rest.x) < 1.0f && std::fabs(onHost.y - rest.y) < 1.0f)
+	    << "the client's player rests at (" << rest.x << " " << rest.y << "), on the host at (" << onHost.x << " "
+	    << onHost.y << ")";
+	// and comes back on both five seconds on
+	EXPECT_TRUE(AnswerUntil(host, "\"$shard\".isHidden()", "0")) << "respawned on the host";
+	EXPECT_TRUE(AnswerUntil(first, onClient + ".isHidden()", "0")) << "respawned on the client";
+	EXPECT_EQ(host.out.find("ERROR", takenOnHost), std::string::npos);
+	ASSERT_FALSE(HasFailure());
+
+	// the rocket launcher it picked up, fired down the room at the far wall: the client predicts its own shot, the
+	// host catches it up from the time of the client's command, and both show the explosion, at one place
+	first.Send("bind k _attack");
+	host.Send("set cg_predictedSpawn_debug 1");
+	ASSERT_TRUE(keys.Keys({"6"}));
+	const size_t firstFired = first.out.size(), hostFired = host.out.size();
+	ASSERT_TRUE(keys.Hold("k", true));
+	const bool predicted = Within(first, "GeneratePredictionKey. predictedKey: ", firstFired, 60000);
+	EXPECT_TRUE(keys.Hold("k", false));
+	ASSERT_TRUE(predicted) << first.out.substr(firstFired) << "\nthe host:\n" << host.out.substr(hostFired);
+	EXPECT_NE(WaitFor(host, "Simulating projectile ", hostFired), std::string::npos);
+	// the host made the shot's prediction key from the launch count the client's command carried: the same key
+	const char* key = "GeneratePredictionKey. predictedKey: ";
+	auto keyLine = [&](const std::string& out, size_t from) {
+		const size_t at = out.find(key, from);
+		return at == std::string::npos ? std::string("none") : out.substr(at, out.find('\n', at) - at);
+	};
+	EXPECT_EQ(keyLine(host.out, hostFired), keyLine(first.out, firstFired));
+	auto exploded = [](const std::string& text) { return RenderModels(text, "rocketexplosion.prt") > 0; };
+	EXPECT_TRUE(PrintsUntil(host, "listRenderEntityDefs", exploded)) << "on the host";
+	EXPECT_TRUE(PrintsUntil(first, "listRenderEntityDefs", exploded)) << "on the client";
+	// Where p's rocket is.
+	auto rocketAt = [&](EngineProcess& p) {
+		const auto [number, name] = ListedAs(Printed(p, "listEntities *"), "projectile_rocket");
+		Spot spot;
+		const std::string text = Answer(p, "\"$" + name + "\".getWorldOrigin()");
+		spot.ok = number >= 0 && sscanf(text.c_str(), "%f %f %f", &spot.x, &spot.y, &spot.z) == 3;
+		return spot;
+	};
+	const Spot hostRocket = rocketAt(host), firstRocket = rocketAt(first);
+	ASSERT_TRUE(hostRocket.ok && firstRocket.ok);
+	EXPECT_NEAR(hostRocket.x, firstRocket.x, 4.0f);
+	EXPECT_NEAR(hostRocket.y, firstRocket.y, 4.0f);
+	EXPECT_NEAR(hostRocket.z, firstRocket.z, 4.0f);
+	// short of an end wall, 248 from the middle of the room, by little more than its body
+	EXPECT_NEAR(std::fabs(hostRocket.x - 264.0f), 240.0f, 8.0f) << "at an end wall";
+	ASSERT_FALSE(HasFailure());
+
+	// a barrel the host damages explodes on the host, and the client shows its explosion by the barrel's event
+	host.Send("spawn moveable_explodingbarrel name barrel origin \"256 96 -100\"");
+	const auto [barrel, barrelName] = ListedAs(ListUntil(host, "barrel", " barrel\n"), "moveable_explodingbarrel");
+	ASSERT_GE(barrel, 0) << seen;
+	ListUntil(first, "entity" + std::to_string(barrel), " moveable_explodingbarrel ");
+	host.Send("damage barrel 100");
+	auto barrelGoes = [](const std::string& text) { return RenderModels(text, "barrelexplosion.prt") > 0; };
+	EXPECT_TRUE(PrintsUntil(host, "listRenderEntityDefs", barrelGoes)) << "on the host";
+	EXPECT_TRUE(PrintsUntil(first, "listRenderEntityDefs", barrelGoes)) << "on the client";
+	EXPECT_TRUE(AnswerUntil(first, "\"$entity" + std::to_string(barrel) + "\".isHidden()", "1"));
+	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
+	EXPECT_EQ(first.out.find("ERROR"), std::string::npos) << first.out;
+
 	EXPECT_EQ(Stop(first), 0) << first.out;
 	EXPECT_EQ(Stop(host), 0) << host.out;
 }
