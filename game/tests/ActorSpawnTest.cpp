@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/tests/support/ActorFixture.h"
+#include "game/tests/support/LoggingSounds.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -186,6 +187,22 @@ const char* ActorTestScript() {
 const char* ActorTestDefs() {
 	return R"(
 entityDef attach_nojoint { "spawnclass" "kuAnimatedEntity" "joint" "nosuch" }
+model actor_test_head_cycle {
+	mesh models/actor_test/head.md5mesh
+	channel eyelids ( eye_l eye_r lid )
+	anim idle models/actor_test/head_idle.md5anim
+	anim blink models/actor_test/head_blink.md5anim
+	anim def_head models/actor_test/head_pain.md5anim
+}
+model actor_test_cycle {
+	mesh models/actor_test/body.md5mesh
+	channel torso ( spine flash )
+	channel legs ( origin hips )
+	channel head ( head )
+	channel eyelids ( eye_l eye_r )
+	anim idle models/actor_test/idle.md5anim
+	anim def_head models/actor_test/pain.md5anim
+}
 )";
 }
 
@@ -445,6 +462,91 @@ TEST_F(ActorSpawnTest, AClientSpawnsNoHeadAndARestartMakesOne) {
 	// the constructor runs again and names its first state
 	actor->UpdateScript();
 	EXPECT_STREQ(actor->GetState()->Name(), "actor_test::state_rest");
+}
+
+// A head model's "def_head" animation cycles at spawn on the head's own animator, or with no head entity on the
+// body's head channel; a head without one plays nothing there.
+TEST_F(ActorSpawnTest, TheDefHeadAnimationCyclesOnTheHeadOrOnTheBodysHeadChannel) {
+	// the plain class, whose spawn ends there: the test class sets its body up again on its own physics
+	const auto spawn = [](const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+		kuDict args = *gameLocal.FindEntityDefDict("actor_test_full", false);
+		args.Set("name", name);
+		for (const auto& [k, v] : keys) {
+			args.Set(k, v);
+		}
+		return static_cast<kuActor*>(gameLocal.SpawnEntityType(kuActor::Type, &args));
+	};
+	kuActor* cycling = spawn("cycling", {{"def_head", "actor_test_head_cycle"}});
+	ASSERT_NE(cycling->GetHeadEntity(), nullptr);
+	kuAnimator* head = cycling->GetHeadEntity()->GetAnimator();
+	ASSERT_NE(head->GetAnim("def_head"), 0);
+	EXPECT_EQ(ChannelAnim(head, ANIMCHANNEL_ALL), head->GetAnim("def_head"));
+	EXPECT_EQ(ChannelAnim(cycling->GetAnimator(), ANIMCHANNEL_HEAD), 0) << "the body's head channel stays free";
+
+	kuActor* plain = spawn("plainhead", {});
+	EXPECT_EQ(ChannelAnim(plain->GetHeadEntity()->GetAnimator(), ANIMCHANNEL_ALL), 0);
+
+	kuActor* bare = spawn("cyclingbare", {{"def_head", ""}, {"model", "actor_test_cycle"}});
+	ASSERT_EQ(bare->GetHeadEntity(), nullptr);
+	kuAnimator* body = bare->GetAnimator();
+	ASSERT_NE(body->GetAnim("def_head"), 0);
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_HEAD), body->GetAnim("def_head"));
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_ALL), 0);
+}
+
+// "stopSound" on the voice channel stops the head's voice first, then the body's; other channels only the body's.
+TEST_F(ActorSpawnTest, StopSoundOnTheVoiceChannelStopsTheHeadFirst) {
+	// each stop named by its emitter; the world outlives the entities, which the fixture removes
+	struct Emitter : kuLoggingSound::Emitter {
+		std::vector<std::string>* stops = nullptr;
+		void StopSound(const int channel) override {
+			stops->push_back(std::to_string(index) + " stop@" + std::to_string(channel));
+		}
+	};
+	struct World : kuQuietSoundWorld {
+		std::vector<std::unique_ptr<Emitter>> emitters;
+		std::vector<std::string> stops;
+		std::vector<kuLoggingSound::play_t> log;
+		int frees = 0;
+		kuSoundEmitter* AllocSoundEmitter() override {
+			emitters.push_back(std::make_unique<Emitter>());
+			emitters.back()->index = static_cast<int>(emitters.size());
+			emitters.back()->frees = &frees;
+			emitters.back()->log = &log;
+			emitters.back()->stops = &stops;
+			return emitters.back().get();
+		}
+	};
+	static World sounds;
+	sounds.stops.clear();
+	kuSoundWorld* const previous = gameLocal.gameSoundWorld;
+	gameLocal.gameSoundWorld = &sounds;
+	kuTestActor* actor = Actor("speaker", {}, "actor_test_full");
+	ASSERT_NE(actor->GetHeadEntity(), nullptr);
+	// both speak, which gives each its emitter
+	const kuSoundShader* voice = declManager->FindSound("actor_test_pain_small");
+	ASSERT_NE(voice, nullptr);
+	actor->kuEntity::StartSoundShader(voice, 1, 0, false, nullptr);
+	actor->GetHeadEntity()->StartSoundShader(voice, 1, 0, false, nullptr);
+	gameLocal.gameSoundWorld = previous;
+	ASSERT_NE(actor->GetSoundEmitter(), nullptr);
+	ASSERT_NE(actor->GetHeadEntity()->GetSoundEmitter(), nullptr);
+	const std::string body = std::to_string(actor->GetSoundEmitter()->Index());
+	const std::string headed = std::to_string(actor->GetHeadEntity()->GetSoundEmitter()->Index());
+	ASSERT_NE(body, headed);
+	const struct {
+		int channel;
+		std::vector<std::string> stops;
+	} cases[] = {
+	    {1, {headed + " stop@1", body + " stop@1"}},
+	    {2, {body + " stop@2"}},
+	    {3, {body + " stop@3"}},
+	};
+	for (const auto& c : cases) {
+		sounds.stops.clear();
+		actor->ProcessEvent(&EV_StopSound, c.channel, 0);
+		EXPECT_EQ(sounds.stops, c.stops) << "channel " << c.channel;
+	}
 }
 
 // Without "eye_height" the eye is the left eye joint of the idle pose; with it only the height is set.
