@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "game/physics/Clip.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/LoggingSounds.h"
+#include "kulib/geometry/TraceModel.h"
+#include "kulib/geometry/Winding.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -219,6 +224,15 @@ protected:
 	// The joint's transform in the world.
 	static void JointWorld(kuActor* actor, const char* joint, kuVec3& origin, kuMat3& axis) {
 		actor->GetJointWorldTransform(actor->GetAnimator()->GetJointHandle(joint), gameLocal.time, origin, axis);
+	}
+	// The plain class of the full definition with the keys changed, on its own physics.
+	static kuActor* PlainActor(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+		kuDict args = *gameLocal.FindEntityDefDict("actor_test_full", false);
+		args.Set("name", name);
+		for (const auto& [k, v] : keys) {
+			args.Set(k, v);
+		}
+		return static_cast<kuActor*>(gameLocal.SpawnEntityType(kuActor::Type, &args));
 	}
 	std::string SpawnError(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys,
 	                       const char* def = "actor_test_full") {
@@ -468,14 +482,7 @@ TEST_F(ActorSpawnTest, AClientSpawnsNoHeadAndARestartMakesOne) {
 // body's head channel; a head without one plays nothing there.
 TEST_F(ActorSpawnTest, TheDefHeadAnimationCyclesOnTheHeadOrOnTheBodysHeadChannel) {
 	// the plain class, whose spawn ends there: the test class sets its body up again on its own physics
-	const auto spawn = [](const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
-		kuDict args = *gameLocal.FindEntityDefDict("actor_test_full", false);
-		args.Set("name", name);
-		for (const auto& [k, v] : keys) {
-			args.Set(k, v);
-		}
-		return static_cast<kuActor*>(gameLocal.SpawnEntityType(kuActor::Type, &args));
-	};
+	const auto spawn = PlainActor;
 	kuActor* cycling = spawn("cycling", {{"def_head", "actor_test_head_cycle"}});
 	ASSERT_NE(cycling->GetHeadEntity(), nullptr);
 	kuAnimator* head = cycling->GetHeadEntity()->GetAnimator();
@@ -757,6 +764,118 @@ TEST_F(ActorSpawnTest, SaveLoadSaveWithHeadAndAttachmentsGivesTheSameBytes) {
 	SaveAll(second, back);
 	EXPECT_TRUE(Bytes(first.strings) == Bytes(second.strings));
 	EXPECT_TRUE(Bytes(first.state) == Bytes(second.state));
+	for (auto it = back.rbegin(); it != back.rend(); ++it) {
+		if ((*it)->IsType(kuEntity::Type)) {
+			delete *it;
+		}
+	}
+}
+
+// A full actor with its head, attachments and threads as a whole save reads through the general reader in its
+// usual order (object list, the plain records, the event queues, the objects' records) and comes back whole. The
+// object-list fuzz target reads its input in this order, the string file's length first.
+TEST_F(ActorSpawnTest, AFullActorsWholeSaveReadsBackThroughTheGeneralReader) {
+	// the plain class: a reader without the test's classes makes each object of the list by its class name
+	kuActor* actor = PlainActor("whole", {});
+	actor->UpdateScript();
+	std::vector<kuEntity*> ents = {actor};
+	for (int i = 0; i < actor->GetAttachments().Num(); i++) {
+		ents.push_back(actor->GetAttachments()[i].ent.GetEntity());
+	}
+	ASSERT_EQ(ents.size(), 4u);
+	SettleForSave({actor, static_cast<kuAnimatedEntity*>(ents[1]), static_cast<kuAnimatedEntity*>(ents[2]),
+	               actor->GetHeadEntity()});
+	std::vector<kuClass*> listed(ents.begin(), ents.end());
+	for (int i = 0; i < kuThread::GetThreads().Num(); i++) {
+		if (kuThread::GetThreads()[i] != nullptr) {
+			listed.push_back(kuThread::GetThreads()[i]);
+		}
+	}
+	// the queues hold only an event of the actor's: the others' receivers are not in this save
+	kuEvent::ClearEventList();
+	actor->PostEventMS(&EV_StopSound, 250, 1, 0);
+	SaveFiles files;
+	ASSERT_EQ(ErrorOf([&] {
+		          files.Write([&](kuSaveGame& save) {
+			          for (kuClass* obj : listed) {
+				          save.AddObject(obj);
+			          }
+			          save.WriteObjectList();
+			          save.WriteString("whole");
+			          save.WriteObject(actor);
+			          save.WriteDict(&actor->spawnArgs);
+			          save.WriteWinding(kuWinding());
+			          save.WriteRenderLight(renderLight_s{});
+			          save.WriteRenderView(renderView_s{});
+			          save.WriteRefSound(refSound_t{});
+			          save.WriteUsercmd(usercmd_t{});
+			          save.WriteTrace(trace_s{});
+			          save.WriteTraceModel(kuTraceModel());
+			          save.WriteClipModel(nullptr);
+			          kuEvent::Save(&save);
+		          });
+	          }),
+	          "");
+	actor->CancelEvents(&EV_StopSound);
+	std::vector<std::pair<int, int>> table;
+	for (kuEntity* ent : ents) {
+		table.emplace_back(ent->entityNumber, gameLocal.spawnIds[ent->entityNumber]);
+	}
+	for (auto it = ents.rbegin(); it != ents.rend(); ++it) {
+		delete *it;
+	}
+	kuEvent::ServiceEvents();
+
+	const int queued = kuEvent::NumQueued();
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuStr text;
+	kuClass* first = nullptr;
+	kuDict dict;
+	kuWinding winding;
+	renderLight_s light;
+	renderView_s view;
+	refSound_t sound;
+	usercmd_t cmd;
+	trace_s trace;
+	kuTraceModel trm;
+	kuClipModel* clip = nullptr;
+	ASSERT_EQ(ErrorOf([&] {
+		          restore.ReadString(text);
+		          restore.ReadObject(first);
+		          restore.ReadDict(&dict);
+		          restore.ReadWinding(winding);
+		          restore.ReadRenderLight(light);
+		          restore.ReadRenderView(view);
+		          restore.ReadRefSound(sound);
+		          restore.ReadUsercmd(cmd);
+		          restore.ReadTrace(trace);
+		          restore.ReadTraceModel(trm);
+		          restore.ReadClipModel(clip);
+		          EXPECT_EQ(clip, nullptr);
+		          kuEvent::Restore(&restore);
+		          restore.RestoreObjects();
+	          }),
+	          "");
+	EXPECT_STREQ(text.c_str(), "whole");
+	EXPECT_STREQ(dict.GetString("def_head"), "actor_test_head");
+	EXPECT_EQ(kuEvent::NumQueued(), queued + 1) << "the queued stop came back";
+	std::vector<kuClass*> back;
+	for (int i = 1; i < restore.NumObjects(); i++) {
+		back.push_back(restore.ObjectAt(i));
+	}
+	ASSERT_EQ(back.size(), listed.size());
+	EXPECT_EQ(first, back[0]);
+	for (size_t i = 0; i < table.size(); i++) {
+		gameLocal.entities[table[i].first] = static_cast<kuEntity*>(back[i]);
+		gameLocal.spawnIds[table[i].first] = table[i].second;
+	}
+	ASSERT_TRUE(back[0]->IsType(kuActor::Type));
+	auto* again = static_cast<kuActor*>(back[0]);
+	EXPECT_EQ(again->GetHeadEntity(), back[3]);
+	ASSERT_EQ(again->GetAttachments().Num(), 3);
+	EXPECT_EQ(again->GetAttachments()[1].ent.GetEntity(), back[2]);
+	again->CancelEvents(&EV_StopSound);
 	for (auto it = back.rbegin(); it != back.rend(); ++it) {
 		if ((*it)->IsType(kuEntity::Type)) {
 			delete *it;
