@@ -225,12 +225,16 @@ protected:
 	static void JointWorld(kuActor* actor, const char* joint, kuVec3& origin, kuMat3& axis) {
 		actor->GetJointWorldTransform(actor->GetAnimator()->GetJointHandle(joint), gameLocal.time, origin, axis);
 	}
-	// The plain class of the full definition with the keys changed, on its own physics.
+	// The plain class of the full definition with the keys changed (a null value removes one), on its own physics.
 	static kuActor* PlainActor(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
 		kuDict args = *gameLocal.FindEntityDefDict("actor_test_full", false);
 		args.Set("name", name);
 		for (const auto& [k, v] : keys) {
-			args.Set(k, v);
+			if (v == nullptr) {
+				args.Delete(k);
+			} else {
+				args.Set(k, v);
+			}
 		}
 		return static_cast<kuActor*>(gameLocal.SpawnEntityType(kuActor::Type, &args));
 	}
