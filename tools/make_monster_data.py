@@ -142,12 +142,23 @@ entityDef monster_test_fighter {
 	"chatter_combat_max"	"1"
 }
 
+// the test actor's head, which says when it blinks
+model monster_test_headed_head {
+	mesh models/actor_test/head.md5mesh
+	channel eyelids ( eye_l eye_r lid )
+	anim idle models/actor_test/head_idle.md5anim
+	anim pain models/actor_test/head_pain.md5anim
+	anim blink models/actor_test/head_blink.md5anim {
+		frame 1 call monster_test_blinked
+	}
+}
+
 // the fighter with a head that blinks: the box map's screenshots see it stand, play an animation on each channel,
 // flinch and fall
 entityDef monster_test_headed {
 	"inherit"			"monster_test_fighter"
 	"scriptobject"		"monster_test_headed"
-	"def_head"			"actor_test_head"
+	"def_head"			"monster_test_headed_head"
 	"head_joint"		"head"
 	"blink_min"			"0.2"
 	"blink_max"			"0.4"
@@ -520,6 +531,11 @@ void monster_test_fighter::state_Killed() {
 
 // stands with its head, plays on each channel in turn, flinches once when hurt and falls as the fighter does
 scriptEvent entity getHead();
+
+// its head's blink calls this
+void monster_test_blinked() {
+	sys.println("headed: a blink");
+}
 
 object monster_test_headed : monster_test_fighter {
 	void	state_idle();

@@ -144,6 +144,8 @@ TEST_F(MonsterFightProcessTest, AMonsterWithAHeadStandsPlaysOnEachChannelFeelsPa
 	size_t at = WaitFor("headed: headed stands with its head headed_head");
 	ASSERT_NE(at, std::string::npos) << Out();
 	ASSERT_NE(WaitFor("fight: headed step stand", at), std::string::npos) << Out();
+	// between 0.2 and 0.4 s apart
+	EXPECT_NE(WaitFor("headed: a blink", at), std::string::npos) << Out();
 	const std::string stand = Shot("stand.tga");
 	EXPECT_GT(Changed(empty, stand), 200) << "it stands in view";
 
