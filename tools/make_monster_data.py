@@ -531,6 +531,7 @@ void monster_test_fighter::state_Killed() {
 
 // stands with its head, plays on each channel in turn, flinches once when hurt and falls as the fighter does
 scriptEvent entity getHead();
+scriptEvent float playAnim(float channel, string anim);
 
 // its head's blink calls this
 void monster_test_blinked() {
