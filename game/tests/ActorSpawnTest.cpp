@@ -7,16 +7,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include "game/physics/Clip.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/LoggingSounds.h"
-#include "kulib/geometry/TraceModel.h"
-#include "kulib/geometry/Winding.h"
+#include "game/tests/support/WholeSave.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -799,27 +795,7 @@ TEST_F(ActorSpawnTest, AFullActorsWholeSaveReadsBackThroughTheGeneralReader) {
 	kuEvent::ClearEventList();
 	actor->PostEventMS(&EV_StopSound, 250, 1, 0);
 	SaveFiles files;
-	ASSERT_EQ(ErrorOf([&] {
-		          files.Write([&](kuSaveGame& save) {
-			          for (kuClass* obj : listed) {
-				          save.AddObject(obj);
-			          }
-			          save.WriteObjectList();
-			          save.WriteString("whole");
-			          save.WriteObject(actor);
-			          save.WriteDict(&actor->spawnArgs);
-			          save.WriteWinding(kuWinding());
-			          save.WriteRenderLight(renderLight_s{});
-			          save.WriteRenderView(renderView_s{});
-			          save.WriteRefSound(refSound_t{});
-			          save.WriteUsercmd(usercmd_t{});
-			          save.WriteTrace(trace_s{});
-			          save.WriteTraceModel(kuTraceModel());
-			          save.WriteClipModel(nullptr);
-			          kuEvent::Save(&save);
-		          });
-	          }),
-	          "");
+	ASSERT_EQ(ErrorOf([&] { WriteWholeSave(files, listed, "whole", actor); }), "");
 	actor->CancelEvents(&EV_StopSound);
 	std::vector<std::pair<int, int>> table;
 	for (kuEntity* ent : ents) {
@@ -832,44 +808,17 @@ TEST_F(ActorSpawnTest, AFullActorsWholeSaveReadsBackThroughTheGeneralReader) {
 
 	const int queued = kuEvent::NumQueued();
 	kuRestoreGame restore = files.Reader();
-	restore.CreateObjects();
-	kuStr text;
-	kuClass* first = nullptr;
-	kuDict dict;
-	kuWinding winding;
-	renderLight_s light;
-	renderView_s view;
-	refSound_t sound;
-	usercmd_t cmd;
-	trace_s trace;
-	kuTraceModel trm;
-	kuClipModel* clip = nullptr;
-	ASSERT_EQ(ErrorOf([&] {
-		          restore.ReadString(text);
-		          restore.ReadObject(first);
-		          restore.ReadDict(&dict);
-		          restore.ReadWinding(winding);
-		          restore.ReadRenderLight(light);
-		          restore.ReadRenderView(view);
-		          restore.ReadRefSound(sound);
-		          restore.ReadUsercmd(cmd);
-		          restore.ReadTrace(trace);
-		          restore.ReadTraceModel(trm);
-		          restore.ReadClipModel(clip);
-		          EXPECT_EQ(clip, nullptr);
-		          kuEvent::Restore(&restore);
-		          restore.RestoreObjects();
-	          }),
-	          "");
-	EXPECT_STREQ(text.c_str(), "whole");
-	EXPECT_STREQ(dict.GetString("def_head"), "actor_test_head");
+	wholeSave_t whole;
+	ASSERT_EQ(ErrorOf([&] { ReadWholeSave(restore, whole); }), "");
+	EXPECT_STREQ(whole.text.c_str(), "whole");
+	EXPECT_STREQ(whole.dict.GetString("def_head"), "actor_test_head");
 	EXPECT_EQ(kuEvent::NumQueued(), queued + 1) << "the queued stop came back";
 	std::vector<kuClass*> back;
 	for (int i = 1; i < restore.NumObjects(); i++) {
 		back.push_back(restore.ObjectAt(i));
 	}
 	ASSERT_EQ(back.size(), listed.size());
-	EXPECT_EQ(first, back[0]);
+	EXPECT_EQ(whole.first, back[0]);
 	for (size_t i = 0; i < table.size(); i++) {
 		gameLocal.entities[table[i].first] = static_cast<kuEntity*>(back[i]);
 		gameLocal.spawnIds[table[i].first] = table[i].second;
