@@ -13,6 +13,8 @@ jobs=$(nproc)
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
 threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_LexerThreadsTest|sys_WindowTest|renderer_FrameMemoryTest|renderer_DynamicModelJobsTest|renderer_LiquidModelTest|renderer_MD5ModelJobsTest|sys_SaveGameThreadTest|sys_SaveGameManagerTest|renderer_MaterialTest|renderer_ShadowVolumeJobsTest|renderer_AddLightsTest|renderer_ModelPassTest|sys_SessionSaveGameTest|renderer_SceneTest|renderer_DeformTest|renderer_DebugDrawThreadTest|renderer_MarkSurfaceTest|game_GameNetworkThreadTest|swf_SWFJournalTest|framework_GameThreadSaveTest|game_ScriptThreadSmpTest|game_AnimProcessTest|game_AnimatedEntityDrawTest|game_HudProcessTest|game_ShellDeleteThreadTest'
 threading+='|game_PlayerViewProcessTest|game_SmokeParticlesDrawTest|game_PlayerViewScreenProcessTest|game_AimAssistTest'
+# a monster walking through the game thread's frames beside the drawing (com_smp 1)
+threading+='|game_SideRoomProcessTest'
 
 # KU_PLANT_RACE=ON (test only) plants a race in our own code: the phase below must then fail
 phase "tsan: configure" cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_TSAN=ON -DKU_BENCH=OFF \

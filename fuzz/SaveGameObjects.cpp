@@ -20,6 +20,7 @@
 #include "game/Event.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
+#include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
 #include "kulib/Dict.h"
 #include "kulib/geometry/TraceModel.h"
@@ -90,6 +91,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuEvent::ClearEventList();
 	// started and stopped per input, so the defaults it makes for names go with it
 	declManager->Init();
+	// the game's own type, registered as the game's start does: a saved animated entity names its model by it
+	declManager->RegisterDeclType("model", DECL_MODELDEF, kuDeclAllocator<kuDeclModelDef>);
 	declManager->Init2();
 	uiManager->Init();
 	const int base = kuClass::NumObjects();

@@ -85,14 +85,6 @@ void kuActor::Spawn() {
 	blinkMin = static_cast<int>(spawnArgs.GetFloat("blink_min", "0.5") * 1000.0f);
 	blinkMax = static_cast<int>(spawnArgs.GetFloat("blink_max", "8") * 1000.0f);
 
-	if (const int anim = headAnimator->GetAnim("def_head")) {
-		if (headEnt != nullptr) {
-			headAnimator->CycleAnim(ANIMCHANNEL_ALL, anim, gameLocal.time, 0);
-		} else {
-			headAnimator->CycleAnim(ANIMCHANNEL_HEAD, anim, gameLocal.time, 0);
-		}
-	}
-
 	kuStr jointName;
 	if (spawnArgs.GetString("sound_bone", "", jointName)) {
 		soundJoint = animator->GetJointHandle(jointName.c_str());
@@ -105,6 +97,16 @@ void kuActor::Spawn() {
 	finalBoss = spawnArgs.GetBool("finalBoss");
 
 	FinishSetup();
+
+	// after the body's set-up, which clears the animators it measures the eye with: cycled before, the head's
+	// own animation would never play
+	if (const int anim = headAnimator->GetAnim("def_head")) {
+		if (headEnt != nullptr) {
+			headAnimator->CycleAnim(ANIMCHANNEL_ALL, anim, gameLocal.time, 0);
+		} else {
+			headAnimator->CycleAnim(ANIMCHANNEL_HEAD, anim, gameLocal.time, 0);
+		}
+	}
 }
 
 void kuActor::FinishSetup() {

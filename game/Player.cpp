@@ -235,6 +235,8 @@ void kuPlayer::Spawn() {
 		gameLocal.Error("Script object '%s' not found on entity '%s'.", scriptObjectName, name.c_str());
 	}
 	LinkScriptVariables();
+	// the player's physics moves it: an animation's root motion must not carry the model away from its body
+	animator->RemoveOriginOffset(true);
 	// monsters' traces and projectiles hit the posed model, linked each tick once presented
 	SetCombatModel();
 

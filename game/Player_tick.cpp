@@ -207,6 +207,8 @@ void kuPlayer::Think() {
 		Present();
 	}
 	if (!g_stopTime.GetBool()) {
+		// wounds bleed from where the posed joints are now, and finished ones go
+		UpdateDamageEffects();
 		// a player whose model is not in the world has nothing to hit: a combat model without a shape is not linked
 		if (GetModelDefHandle() != -1) {
 			LinkCombat();

@@ -142,6 +142,28 @@ entityDef monster_test_fighter {
 	"chatter_combat_max"	"1"
 }
 
+// the test actor's head, which says when it blinks
+model monster_test_headed_head {
+	mesh models/actor_test/head.md5mesh
+	channel eyelids ( eye_l eye_r lid )
+	anim idle models/actor_test/head_idle.md5anim
+	anim pain models/actor_test/head_pain.md5anim
+	anim blink models/actor_test/head_blink.md5anim {
+		frame 1 call monster_test_blinked
+	}
+}
+
+// the fighter with a head that blinks: the box map's screenshots see it stand, play an animation on each channel,
+// flinch and fall
+entityDef monster_test_headed {
+	"inherit"			"monster_test_fighter"
+	"scriptobject"		"monster_test_headed"
+	"def_head"			"monster_test_headed_head"
+	"head_joint"		"head"
+	"blink_min"			"0.2"
+	"blink_max"			"0.4"
+}
+
 // hurls the nearest loose object it can at the enemy it sees
 entityDef monster_test_hurler {
 	"inherit"			"monster_test_thrower"
@@ -505,6 +527,44 @@ void monster_test_fighter::state_Killed() {
 	sys.wait(2);
 	head = getJointPos(getJointHandle("head"));
 	sys.println("fight: " + getName() + " lies with its head at height " + head_z);
+}
+
+// stands with its head, plays on each channel in turn, flinches once when hurt and falls as the fighter does
+scriptEvent entity getHead();
+scriptEvent float playAnim(float channel, string anim);
+
+// its head's blink calls this
+void monster_test_blinked() {
+	sys.println("headed: a blink");
+}
+
+object monster_test_headed : monster_test_fighter {
+	void	state_idle();
+};
+
+void monster_test_headed::state_idle() {
+	entity head;
+	float torso;
+	float legs;
+	float face;
+	boolean flinched;
+
+	head = getHead();
+	sys.println("headed: " + getName() + " stands with its head " + head.getName());
+	step("stand");
+	torso = playAnim(1, "pain");
+	legs = playAnim(2, "walk");
+	face = playAnim(3, "pain");
+	sys.println("headed: " + getName() + " plays torso " + torso + ", legs " + legs + ", head " + face);
+	step("channels");
+	while (1) {
+		if (AI_PAIN && !flinched) {
+			flinched = 1;
+			sys.println("headed: " + getName() + " feels pain at health " + getHealth() + ", plays " +
+			            playAnim(1, "pain"));
+		}
+		sys.waitFrame();
+	}
 }
 
 // picks a loose object in reach that can fly at its enemy, and hurls it

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/tests/support/ActorFixture.h"
+#include "game/tests/support/LoggingSounds.h"
+#include "game/tests/support/WholeSave.h"
 #include "kulib/math/Angles.h"
 
 namespace {
@@ -186,6 +188,22 @@ const char* ActorTestScript() {
 const char* ActorTestDefs() {
 	return R"(
 entityDef attach_nojoint { "spawnclass" "kuAnimatedEntity" "joint" "nosuch" }
+model actor_test_head_cycle {
+	mesh models/actor_test/head.md5mesh
+	channel eyelids ( eye_l eye_r lid )
+	anim idle models/actor_test/head_idle.md5anim
+	anim blink models/actor_test/head_blink.md5anim
+	anim def_head models/actor_test/head_pain.md5anim
+}
+model actor_test_cycle {
+	mesh models/actor_test/body.md5mesh
+	channel torso ( spine flash )
+	channel legs ( origin hips )
+	channel head ( head )
+	channel eyelids ( eye_l eye_r )
+	anim idle models/actor_test/idle.md5anim
+	anim def_head models/actor_test/pain.md5anim
+}
 )";
 }
 
@@ -202,6 +220,19 @@ protected:
 	// The joint's transform in the world.
 	static void JointWorld(kuActor* actor, const char* joint, kuVec3& origin, kuMat3& axis) {
 		actor->GetJointWorldTransform(actor->GetAnimator()->GetJointHandle(joint), gameLocal.time, origin, axis);
+	}
+	// The plain class of the full definition with the keys changed (a null value removes one), on its own physics.
+	static kuActor* PlainActor(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys) {
+		kuDict args = *gameLocal.FindEntityDefDict("actor_test_full", false);
+		args.Set("name", name);
+		for (const auto& [k, v] : keys) {
+			if (v == nullptr) {
+				args.Delete(k);
+			} else {
+				args.Set(k, v);
+			}
+		}
+		return static_cast<kuActor*>(gameLocal.SpawnEntityType(kuActor::Type, &args));
 	}
 	std::string SpawnError(const char* name, std::initializer_list<std::pair<const char*, const char*>> keys,
 	                       const char* def = "actor_test_full") {
@@ -447,6 +478,84 @@ TEST_F(ActorSpawnTest, AClientSpawnsNoHeadAndARestartMakesOne) {
 	EXPECT_STREQ(actor->GetState()->Name(), "actor_test::state_rest");
 }
 
+// A head model's "def_head" animation cycles at spawn on the head's own animator, or with no head entity on the
+// body's head channel; a head without one plays nothing there.
+TEST_F(ActorSpawnTest, TheDefHeadAnimationCyclesOnTheHeadOrOnTheBodysHeadChannel) {
+	// the plain class, whose spawn ends there: the test class sets its body up again on its own physics
+	const auto spawn = PlainActor;
+	kuActor* cycling = spawn("cycling", {{"def_head", "actor_test_head_cycle"}});
+	ASSERT_NE(cycling->GetHeadEntity(), nullptr);
+	kuAnimator* head = cycling->GetHeadEntity()->GetAnimator();
+	ASSERT_NE(head->GetAnim("def_head"), 0);
+	EXPECT_EQ(ChannelAnim(head, ANIMCHANNEL_ALL), head->GetAnim("def_head"));
+	EXPECT_EQ(ChannelAnim(cycling->GetAnimator(), ANIMCHANNEL_HEAD), 0) << "the body's head channel stays free";
+
+	kuActor* plain = spawn("plainhead", {});
+	EXPECT_EQ(ChannelAnim(plain->GetHeadEntity()->GetAnimator(), ANIMCHANNEL_ALL), 0);
+
+	kuActor* bare = spawn("cyclingbare", {{"def_head", ""}, {"model", "actor_test_cycle"}});
+	ASSERT_EQ(bare->GetHeadEntity(), nullptr);
+	kuAnimator* body = bare->GetAnimator();
+	ASSERT_NE(body->GetAnim("def_head"), 0);
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_HEAD), body->GetAnim("def_head"));
+	EXPECT_EQ(ChannelAnim(body, ANIMCHANNEL_ALL), 0);
+}
+
+// "stopSound" on the voice channel stops the head's voice first, then the body's; other channels only the body's.
+TEST_F(ActorSpawnTest, StopSoundOnTheVoiceChannelStopsTheHeadFirst) {
+	// each stop named by its emitter; the world outlives the entities, which the fixture removes
+	struct Emitter : kuLoggingSound::Emitter {
+		std::vector<std::string>* stops = nullptr;
+		void StopSound(const int channel) override {
+			stops->push_back(std::to_string(index) + " stop@" + std::to_string(channel));
+		}
+	};
+	struct World : kuQuietSoundWorld {
+		std::vector<std::unique_ptr<Emitter>> emitters;
+		std::vector<std::string> stops;
+		std::vector<kuLoggingSound::play_t> log;
+		int frees = 0;
+		kuSoundEmitter* AllocSoundEmitter() override {
+			emitters.push_back(std::make_unique<Emitter>());
+			emitters.back()->index = static_cast<int>(emitters.size());
+			emitters.back()->frees = &frees;
+			emitters.back()->log = &log;
+			emitters.back()->stops = &stops;
+			return emitters.back().get();
+		}
+	};
+	static World sounds;
+	sounds.stops.clear();
+	kuSoundWorld* const previous = gameLocal.gameSoundWorld;
+	gameLocal.gameSoundWorld = &sounds;
+	kuTestActor* actor = Actor("speaker", {}, "actor_test_full");
+	ASSERT_NE(actor->GetHeadEntity(), nullptr);
+	// both speak, which gives each its emitter
+	const kuSoundShader* voice = declManager->FindSound("actor_test_pain_small");
+	ASSERT_NE(voice, nullptr);
+	actor->kuEntity::StartSoundShader(voice, 1, 0, false, nullptr);
+	actor->GetHeadEntity()->StartSoundShader(voice, 1, 0, false, nullptr);
+	gameLocal.gameSoundWorld = previous;
+	ASSERT_NE(actor->GetSoundEmitter(), nullptr);
+	ASSERT_NE(actor->GetHeadEntity()->GetSoundEmitter(), nullptr);
+	const std::string body = std::to_string(actor->GetSoundEmitter()->Index());
+	const std::string headed = std::to_string(actor->GetHeadEntity()->GetSoundEmitter()->Index());
+	ASSERT_NE(body, headed);
+	const struct {
+		int channel;
+		std::vector<std::string> stops;
+	} cases[] = {
+	    {1, {headed + " stop@1", body + " stop@1"}},
+	    {2, {body + " stop@2"}},
+	    {3, {body + " stop@3"}},
+	};
+	for (const auto& c : cases) {
+		sounds.stops.clear();
+		actor->ProcessEvent(&EV_StopSound, c.channel, 0);
+		EXPECT_EQ(sounds.stops, c.stops) << "channel " << c.channel;
+	}
+}
+
 // Without "eye_height" the eye is the left eye joint of the idle pose; with it only the height is set.
 TEST_F(ActorSpawnTest, TheEyeHeightComesFromTheKeyOrTheIdlePose) {
 	kuTestActor* given = Actor("given", {{"eye_height", "50"}, {"offsetModel", "3 0 0"}});
@@ -655,6 +764,71 @@ TEST_F(ActorSpawnTest, SaveLoadSaveWithHeadAndAttachmentsGivesTheSameBytes) {
 	SaveAll(second, back);
 	EXPECT_TRUE(Bytes(first.strings) == Bytes(second.strings));
 	EXPECT_TRUE(Bytes(first.state) == Bytes(second.state));
+	for (auto it = back.rbegin(); it != back.rend(); ++it) {
+		if ((*it)->IsType(kuEntity::Type)) {
+			delete *it;
+		}
+	}
+}
+
+// A full actor with its head, attachments and threads as a whole save reads through the general reader in its
+// usual order (object list, the plain records, the event queues, the objects' records) and comes back whole. The
+// object-list fuzz target reads its input in this order, the string file's length first.
+TEST_F(ActorSpawnTest, AFullActorsWholeSaveReadsBackThroughTheGeneralReader) {
+	// the plain class: a reader without the test's classes makes each object of the list by its class name
+	kuActor* actor = PlainActor("whole", {});
+	actor->UpdateScript();
+	std::vector<kuEntity*> ents = {actor};
+	for (int i = 0; i < actor->GetAttachments().Num(); i++) {
+		ents.push_back(actor->GetAttachments()[i].ent.GetEntity());
+	}
+	ASSERT_EQ(ents.size(), 4u);
+	SettleForSave({actor, static_cast<kuAnimatedEntity*>(ents[1]), static_cast<kuAnimatedEntity*>(ents[2]),
+	               actor->GetHeadEntity()});
+	std::vector<kuClass*> listed(ents.begin(), ents.end());
+	for (int i = 0; i < kuThread::GetThreads().Num(); i++) {
+		if (kuThread::GetThreads()[i] != nullptr) {
+			listed.push_back(kuThread::GetThreads()[i]);
+		}
+	}
+	// the queues hold only an event of the actor's: the others' receivers are not in this save
+	kuEvent::ClearEventList();
+	actor->PostEventMS(&EV_StopSound, 250, 1, 0);
+	SaveFiles files;
+	ASSERT_EQ(ErrorOf([&] { WriteWholeSave(files, listed, "whole", actor); }), "");
+	actor->CancelEvents(&EV_StopSound);
+	std::vector<std::pair<int, int>> table;
+	for (kuEntity* ent : ents) {
+		table.emplace_back(ent->entityNumber, gameLocal.spawnIds[ent->entityNumber]);
+	}
+	for (auto it = ents.rbegin(); it != ents.rend(); ++it) {
+		delete *it;
+	}
+	kuEvent::ServiceEvents();
+
+	const int queued = kuEvent::NumQueued();
+	kuRestoreGame restore = files.Reader();
+	wholeSave_t whole;
+	ASSERT_EQ(ErrorOf([&] { ReadWholeSave(restore, whole); }), "");
+	EXPECT_STREQ(whole.text.c_str(), "whole");
+	EXPECT_STREQ(whole.dict.GetString("def_head"), "actor_test_head");
+	EXPECT_EQ(kuEvent::NumQueued(), queued + 1) << "the queued stop came back";
+	std::vector<kuClass*> back;
+	for (int i = 1; i < restore.NumObjects(); i++) {
+		back.push_back(restore.ObjectAt(i));
+	}
+	ASSERT_EQ(back.size(), listed.size());
+	EXPECT_EQ(whole.first, back[0]);
+	for (size_t i = 0; i < table.size(); i++) {
+		gameLocal.entities[table[i].first] = static_cast<kuEntity*>(back[i]);
+		gameLocal.spawnIds[table[i].first] = table[i].second;
+	}
+	ASSERT_TRUE(back[0]->IsType(kuActor::Type));
+	auto* again = static_cast<kuActor*>(back[0]);
+	EXPECT_EQ(again->GetHeadEntity(), back[3]);
+	ASSERT_EQ(again->GetAttachments().Num(), 3);
+	EXPECT_EQ(again->GetAttachments()[1].ent.GetEntity(), back[2]);
+	again->CancelEvents(&EV_StopSound);
 	for (auto it = back.rbegin(); it != back.rend(); ++it) {
 		if ((*it)->IsType(kuEntity::Type)) {
 			delete *it;

@@ -136,6 +136,47 @@ TEST_F(MonsterFightProcessTest, AScriptedMonsterWakesChattersLooksMovesFiresIsHu
 	EXPECT_EQ(Quit(), 0);
 }
 
+TEST_F(MonsterFightProcessTest, AMonsterWithAHeadStandsPlaysOnEachChannelFeelsPainAndFallsAsARagdoll) {
+	ASSERT_NO_FATAL_FAILURE(Start(""));
+	const std::string empty = Shot("empty.tga");
+	// ahead of the player, facing it
+	Command("spawn monster_test_headed name headed origin \"400 0 -127\" angle 180");
+	size_t at = WaitFor("headed: headed stands with its head headed_head");
+	ASSERT_NE(at, std::string::npos) << Out();
+	ASSERT_NE(WaitFor("fight: headed step stand", at), std::string::npos) << Out();
+	// between 0.2 and 0.4 s apart
+	EXPECT_NE(WaitFor("headed: a blink", at), std::string::npos) << Out();
+	const std::string stand = Shot("stand.tga");
+	EXPECT_GT(Changed(empty, stand), 200) << "it stands in view";
+
+	Command("set fight_go stand");
+	// each channel started its animation: the torso's and the head's pain, the legs' walk; the head channel plays
+	// on the head's own animator, which a monster without a head entity does not have
+	EXPECT_EQ(NumberAfter("headed: headed plays torso ", at), 1.0f) << Out();
+	EXPECT_EQ(NumberAfter(", legs ", at), 1.0f) << Out();
+	EXPECT_EQ(NumberAfter(", head ", at), 1.0f) << Out();
+	ASSERT_NE(WaitFor("fight: headed step channels", at), std::string::npos) << Out();
+	const std::string channels = Shot("channels.tga");
+	EXPECT_GT(Changed(stand, channels), 0) << "the animations pose it otherwise";
+
+	Command("set fight_go channels");
+	Command("damage headed 2");  // twice the crushing damage of 5
+	EXPECT_EQ(NumberAfter("headed: headed feels pain at health ", at), 90.0f) << Out();
+	EXPECT_EQ(NumberAfter(", plays ", at), 1.0f) << "the pain animation started: " << Out();
+	const std::string pain = Shot("pain.tga");
+
+	Command("damage headed 100");
+	EXPECT_EQ(NumberAfter("fight: headed runs state_Killed, a ragdoll: ", at), 1.0f) << Out();
+	// standing its head was 60 above the floor (128 below the room's middle); two seconds later it lies
+	EXPECT_LT(NumberAfter("fight: headed lies with its head at height ", at), -128.0f + 24.0f) << Out();
+	const std::string dead = Shot("dead.tga");
+	// standing, its body hides the wall above the floor; fallen, it lies below that
+	const int standing = BeforeTheWall(pain, 240, 400, 200, 300);
+	EXPECT_GT(standing, 50) << "it stands";
+	EXPECT_LT(BeforeTheWall(dead, 240, 400, 200, 300), standing / 4) << "it has fallen";
+	EXPECT_EQ(Quit(), 0);
+}
+
 TEST_F(MonsterFightProcessTest, TheThrowingMonsterHurlsACrateAtThePlayer) {
 	ASSERT_NO_FATAL_FAILURE(Start(""));
 	// a crate between the thrower and the player, the thrower facing the player

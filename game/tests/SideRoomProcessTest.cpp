@@ -44,7 +44,8 @@ TEST_F(SideRoomProcessTest, AMonsterRefusedThroughTheLockedDoorHidesBehindTheWal
 	Command("spawn monster_test_walker name walker origin \"300 -72 -96\" angle 180");
 	size_t at = WaitFor("walk: walker to player1 through the locked door: status ");
 	ASSERT_NE(at, std::string::npos) << Out();
-	// the command stopped the move it found no way for, the destination unreachable
+	// the event stops any move as "not found" before it looks for a way; finding none only raises the
+	// unreachable flag and leaves that status
 	EXPECT_EQ(Out().compare(at, 17, "3, unreachable 1\n"), 0) << Out().substr(at, 40);
 	ASSERT_NE((at = WaitFor("walk: walker waits for hide", at)), std::string::npos) << Out();
 

@@ -23,6 +23,7 @@
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/MonsterData.h"
+#include "game/tests/support/WholeSave.h"
 
 // The generated monsters join the actor's files before the game starts.
 const char* ActorTestDefs() {
@@ -1102,6 +1103,53 @@ TEST_F(MonsterTest, ASavedMonsterComesBackWithItsMoveAndSavesTheSameBytesAgain) 
 			delete *it;
 		}
 	}
+}
+
+// A plain monster walking to a point, with its threads, as a whole save reads back through the general reader in
+// its usual order and walks on to the same point.
+TEST_F(MonsterTest, AWholeSaveOfAWalkingMonsterReadsBackThroughTheGeneralReader) {
+	kuDict args = *gameLocal.FindEntityDefDict("monster_test", false);
+	args.Set("classname", "monster_test");
+	args.Set("name", "whole");
+	args.Set("gravityDir", "0 0 0");
+	args.Set("neverDormant", "1");
+	// the plain class: a reader without the test's classes makes each object of the list by its class name
+	auto* m = static_cast<kuAI*>(gameLocal.SpawnEntityType(kuAI::Type, &args));
+	ASSERT_NE(m, nullptr);
+	m->MoveToPosition(m->GetPhysics()->GetOrigin() + kuVec3(400, 0, 0));
+	const kuVec3 dest = m->GetMove().moveDest;
+	SettleForSave({m});
+	std::vector<kuClass*> listed = {m};
+	for (int i = 0; i < kuThread::GetThreads().Num(); i++) {
+		listed.push_back(kuThread::GetThreads()[i]);
+	}
+	// the queues hold only the monster's own: the others' receivers are not in this save
+	kuEvent::ClearEventList();
+	m->PostEventMS(&EV_Activate, 500, m);
+	SaveFiles files;
+	ASSERT_EQ(ErrorOf([&] { WriteWholeSave(files, listed, "walking", m); }), "");
+	const int number = m->entityNumber;
+	const int spawnId = gameLocal.spawnIds[number];
+	delete m;
+
+	const int queued = kuEvent::NumQueued();
+	kuRestoreGame restore = files.Reader();
+	wholeSave_t whole;
+	ASSERT_EQ(ErrorOf([&] { ReadWholeSave(restore, whole); }), "");
+	EXPECT_STREQ(whole.text.c_str(), "walking");
+	EXPECT_STREQ(whole.dict.GetString("name"), "whole");
+	EXPECT_EQ(kuEvent::NumQueued(), queued + 1) << "the queued activation came back";
+	ASSERT_GT(restore.NumObjects(), 1);
+	kuClass* back = restore.ObjectAt(1);
+	EXPECT_EQ(whole.first, back);
+	ASSERT_TRUE(back->IsType(kuAI::Type));
+	auto* again = static_cast<kuAI*>(back);
+	gameLocal.entities[number] = again;
+	gameLocal.spawnIds[number] = spawnId;
+	EXPECT_EQ(again->GetMove().moveCommand, MOVE_TO_POSITION);
+	EXPECT_EQ(again->GetMove().moveDest, dest);
+	again->CancelEvents(&EV_Activate);
+	delete again;
 }
 
 // The monster's own record as the independent reader reads it, field by field.

@@ -1,7 +1,8 @@
 // The animated entity over the generated body: its model from a definition or
 // a plain name, a render entity rebuilt only when the animator's frame
 // changed, joints in world space and in an animation's frame, and the damage
-// effects of hits by surface, beside the plain entity's.
+// effects of hits by surface, beside the plain entity's; the player's model
+// kept on its body and its wounds updated by its own tick.
 
 #include "game/SysCvar.h"
 #include "game/anim/tests/ModelDefFixture.h"
@@ -306,6 +307,45 @@ TEST_F(AnimatedEntityTest, WithoutBloodEffectsWoundsStopBleedingButFinishedOnesS
 	g_bloodEffects.SetBool(false);
 	ent->UpdateDamageEffects();
 	EXPECT_EQ(ent->NumDamageEffects(), 0);
+}
+
+TEST_F(AnimatedEntityTest, ThePlayersModelStaysOnItsBodyAndItsTickUpdatesItsWounds) {
+	// the walk moves its origin joint: a plain entity is carried along, the player's physics moves the player
+	kuPlayer* player = Player();
+	player->SetModel("anim_body");
+	kuAnimatedProbe* plain = Make<kuAnimatedProbe>();
+	plain->SetModel("anim_body");
+	const int start = gameLocal.time;
+	for (kuAnimatedEntity* ent : {static_cast<kuAnimatedEntity*>(player), static_cast<kuAnimatedEntity*>(plain)}) {
+		kuAnimator* animator = ent->GetAnimator();
+		animator->CycleAnim(ANIMCHANNEL_ALL, animator->GetAnim("walk2"), start, 0);
+	}
+	kuMat3 axis;
+	kuVec3 root[2][2];
+	for (int t = 0; t < 2; t++) {
+		ASSERT_TRUE(player->GetAnimator()->GetJointTransform(0, start + 200 * t, root[0][t], axis));
+		ASSERT_TRUE(plain->GetAnimator()->GetJointTransform(0, start + 200 * t, root[1][t], axis));
+	}
+	EXPECT_GT((root[1][1] - root[1][0]).Length(), 1.0f) << "the walk carries a plain model";
+	EXPECT_EQ(root[0][1], root[0][0]) << root[0][1].x - root[0][0].x;
+
+	// wounds bleed while there is smoke to give and go the tick after it runs out; a start time of 0 marks a
+	// finished one, so they come after the first frame
+	gameLocal.RunFrame(cmds, ret);
+	const kuMaterial* flesh = declManager->FindMaterial("probe_flesh", false);
+	player->UpdateAnimation();
+	player->AddDamageEffect(Hit(-2, flesh, kuVec3(5, 0, 20)), kuVec3(10, 0, 0), "damage_probe");
+	player->AddDamageEffect(Hit(-3, flesh, kuVec3(5, 0, 20)), kuVec3(10, 0, 0), "damage_probe");
+	ASSERT_EQ(player->NumDamageEffects(), 2);
+	player->Think();
+	EXPECT_EQ(player->NumDamageEffects(), 2);
+	kuSmokeParticles* smoke = gameLocal.smokeParticles;
+	gameLocal.smokeParticles = nullptr;
+	player->Think();
+	gameLocal.smokeParticles = smoke;
+	player->Think();
+	EXPECT_EQ(player->NumDamageEffects(), 0);
+	player->SetModel("");
 }
 
 }  // namespace

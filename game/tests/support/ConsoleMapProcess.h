@@ -117,7 +117,11 @@ protected:
 		EXPECT_EQ(out.find("Error"), std::string::npos) << out;
 		for (size_t at = out.find("WARNING"); at != std::string::npos; at = out.find("WARNING", at + 1)) {
 			const size_t begin = out.rfind('\n', at) + 1;
-			ADD_FAILURE() << out.substr(begin, out.find('\n', at) - begin);
+			const std::string warning = out.substr(begin, out.find('\n', at) - begin);
+			// not the run's: the session's notice of a long load on a loaded machine
+			if (warning.find("kuSessionLocal::Pump was not called for ") == std::string::npos) {
+				ADD_FAILURE() << warning;
+			}
 		}
 		return status;
 	}
