@@ -357,6 +357,55 @@ TEST(BrittleFracture, SplitWithEverythingOnOneSideEndsTheLoop) {
 	}
 }
 
+// A scratched pane is cut as its first four vertices, which a model's loader lists in the order its triangles
+// first use them: there they may cross the pane as a bow-tie, which cut as it came gave shards off the pane and
+// overlapping. Whatever their order, the shards tile the pane, facing as its first three vertices.
+TEST(BrittleFracture, AScratchedPaneIsCutRoundItsOutlineInWhateverOrderItsVerticesCome) {
+	const kuVec5 c[4] = {kuVec5(0, 0, 0, 0, 1), kuVec5(96, 0, 0, 1, 1), kuVec5(96, 80, 0, 1, 0),
+	                     kuVec5(0, 80, 0, 0, 0)};
+	const struct {
+		const char* name;
+		std::vector<int> corners;  // the vertices, as corners of the pane
+		std::vector<int> indexes;
+	} cases[] = {
+	    {"round the outline", {0, 1, 2, 3}, {0, 1, 2, 0, 2, 3}},
+	    // as the model loader lists two triangles sharing the diagonal 0-2, their winding turned
+	    {"the loader's order", {0, 2, 1, 3}, {0, 1, 2, 0, 3, 1}},
+	    {"the other diagonal first", {0, 1, 3, 2}, {0, 1, 2, 2, 1, 3}},
+	    {"round the other way", {0, 3, 2, 1}, {0, 1, 2, 0, 2, 3}},
+	};
+	const float limit = 400.0f;
+	for (const auto& k : cases) {
+		SCOPED_TRACE(k.name);
+		paneFixture_s f;
+		for (int corner : k.corners) {
+			f.verts.push_back(c[corner]);
+		}
+		f.indexes = k.indexes;
+		// the shards face as the first three vertices
+		kuFixedWinding three;
+		for (int i = 0; i < 3; i++) {
+			three.AddPoint(f.verts[i]);
+		}
+		kuPlane facing;
+		three.GetPlane(facing);
+		(f.verts[1].ToVec3() - f.verts[0].ToVec3()).Cross(f.verts[2].ToVec3() - f.verts[1].ToVec3());
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(limit);
+		glass.SetScratchSurface(true);
+		glass.CreateFractures(f.Pane(), 3, kuVec3(0, 0, 0), mat3_identity);
+		ASSERT_GT(glass.NumShards(), 1);
+		const float total = CheckShards(glass, kuBounds(kuVec3(0, 0, 0), kuVec3(96, 80, 0)), limit, true);
+		EXPECT_NEAR(total, 96.0f * 80.0f, 0.5f) << "the shards cover the pane once";
+		for (int i = 0; i < glass.NumShards(); i++) {
+			kuPlane plane;
+			glass.GetShard(i)->winding.GetPlane(plane);
+			EXPECT_GT(plane.Normal() * facing.Normal(), 0.99f) << "shard " << i;
+		}
+	}
+}
+
 TEST(BrittleFracture, RotatedEntityTurnsTheShardCentres) {
 	const paneFixture_s pane = Rect(64, 64);
 	const kuVec3 origin(100, -50, 20);
