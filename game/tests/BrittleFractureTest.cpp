@@ -21,6 +21,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/math/Angles.h"
+#include "kulib/math/Random.h"
 #include "renderer/models/Model_ase.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
@@ -630,6 +631,83 @@ TEST(BrittleFracture, ShardsEqualTheFloat32Model) {
 namespace {
 
 // ---- tiling, checked independently with shapely (tools/glass_tiling_check.py)
+
+// Bullet holes over the cut panes against the float32 model of tools/glass_decal_model.py: each square's angle
+// drawn from the game's generator, its texture axes, the four out-of-range bits that decide which shards it
+// reaches, and every point's coordinates, bit for bit.
+TEST(BrittleFracture, DecalsEqualTheFloat32Model) {
+	const std::string dirPath = kuMakeTempFolder("glass-decals-");
+	ASSERT_FALSE(dirPath.empty());
+	const std::string table = dirPath + "/decals.txt";
+	ASSERT_EQ(system(("python3 tools/glass_decal_model.py '" + table + "'").c_str()), 0);
+	std::ifstream in(table);
+	ASSERT_TRUE(in.good());
+
+	std::string word;
+	int cases = 0;
+	while (in >> word) {
+		ASSERT_EQ(word, "case");
+		std::string name, key;
+		int entityNum = 0, seed = 0, numVerts = 0, numIndexes = 0, numDecals = 0, numShards = 0;
+		in >> name >> entityNum >> key >> seed >> word >> numVerts;
+		SCOPED_TRACE(name);
+		paneFixture_s pane;
+		for (int i = 0; i < numVerts; i++) {
+			pane.verts.push_back(ReadVec5(in));
+		}
+		in >> word >> numIndexes;
+		pane.indexes.resize(numIndexes);
+		for (int& index : pane.indexes) {
+			in >> index;
+		}
+		kuDict args;
+		args.Set("maxShardArea", key.c_str());
+		glassSpawn_s spawn;
+		spawn.Read(args);
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(spawn.maxShardArea);
+		glass.CreateFractures(pane.Pane(), entityNum, kuVec3(0, 0, 0), mat3_identity);
+
+		kuRandom random;
+		random.SetSeed(seed);
+		in >> word >> numDecals;
+		for (int d = 0; d < numDecals; d++) {
+			std::string h[8];
+			in >> word;
+			for (std::string& x : h) {
+				in >> x;
+			}
+			const float r = random.RandomFloat();
+			EXPECT_EQ(Bits(r), Bits(FromBits(h[7]))) << "decal " << d << " draws the model's angle";
+			ASSERT_TRUE(glass.ProjectDecal(kuVec3(FromBits(h[0]), FromBits(h[1]), FromBits(h[2])),
+			                               kuVec3(FromBits(h[3]), FromBits(h[4]), FromBits(h[5])), FromBits(h[6]), r));
+		}
+		in >> word >> numShards;
+		ASSERT_EQ(glass.NumShards(), numShards);
+		for (int i = 0; i < numShards; i++) {
+			int numPoints = 0, decals = 0;
+			in >> word >> numPoints >> decals;
+			const shard_s* s = glass.GetShard(i);
+			ASSERT_EQ(s->winding.GetNumPoints(), numPoints) << "shard " << i;
+			ASSERT_EQ(s->decals.Num(), decals) << "shard " << i;
+			for (int d = 0; d < decals; d++) {
+				const kuFixedWinding& w = *s->decals[d];
+				ASSERT_EQ(w.GetNumPoints(), numPoints) << "shard " << i << " decal " << d << " is not clipped";
+				for (int j = 0; j < numPoints; j++) {
+					std::string u, v;
+					in >> u >> v;
+					EXPECT_EQ(w[j].ToVec3(), s->winding[j].ToVec3()) << "in the shard's own frame";
+					EXPECT_EQ(Bits(w[j].s), Bits(FromBits(u))) << "shard " << i << " decal " << d << " point " << j;
+					EXPECT_EQ(Bits(w[j].t), Bits(FromBits(v))) << "shard " << i << " decal " << d << " point " << j;
+				}
+			}
+		}
+		cases++;
+	}
+	EXPECT_GE(cases, 4);
+	EXPECT_EQ(system(("rm -rf '" + dirPath + "'").c_str()), 0);
+}
 
 TEST(BrittleFracture, ShardsTileThePaneByShapely) {
 	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
