@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the vehicle data of base/: one skeleton for every vehicle ("models/vehicles/cart.md5mesh" with its
 one-frame pose), the model definition over it, the figures of a car on suspension wheels, of four- and
-six-wheel vehicles on hinged wheels, of a hanging steam pipe and of a four-finger claw, and entity
-definitions that spawn each ("def/vehicles.def").
+six-wheel vehicles on hinged wheels (the four-wheel one's driven rear wheels fixed square to its chassis), of a
+hanging steam pipe and of a four-finger claw, and entity definitions that spawn each ("def/vehicles.def").
 
 The skeleton, every joint a child of "origin" in the model's frame (x forward, y left):
 origin, body (the chassis centre), eyes, steeringWheel, six wheel joints wheelFL, wheelFR, wheelML, wheelMR,
