@@ -116,6 +116,46 @@ kuVec3 kuGlassFracture::WorldPoint(const shard_s& shard, int i) {
 
 // ---- merging ------------------------------------------------------------------------
 
+// The scratched pane is cut as its first four vertices, which the model's loader lists in the order its
+// triangles first use them, not around the outline: two triangles sharing a diagonal come out as a crossed
+// bow-tie. Kept as they are when they go round; otherwise taken round in the first order that does, facing as
+// the first three do, as they would going round.
+void kuGlassFracture::ScratchOutline(const glassPane_s& pane, int order[4]) {
+	static const int orders[3][4] = {{0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 1, 3}};
+	const auto corner = [&](const int o[4], int i) {
+		const kuVec3 a = pane.verts[o[(i + 3) % 4]].ToVec3(), b = pane.verts[o[i]].ToVec3(),
+		             c = pane.verts[o[(i + 1) % 4]].ToVec3();
+		return (b - a).Cross(c - b);
+	};
+	for (int i = 0; i < 4; i++) {
+		order[i] = i;
+	}
+	const kuVec3 first = corner(orders[0], 1);
+	bool round = true;
+	for (int i = 0; i < 4 && round; i++) {
+		round = corner(orders[0], i) * first > 0.0f;
+	}
+	if (round) {
+		return;
+	}
+	for (int k = 1; k < 3; k++) {
+		const kuVec3 n = corner(orders[k], 1);
+		bool convex = n * n > 0.0f;
+		for (int i = 0; i < 4 && convex; i++) {
+			convex = corner(orders[k], i) * n > 0.0f;
+		}
+		if (!convex) {
+			continue;
+		}
+		const bool flip = n * first < 0.0f;
+		for (int i = 0; i < 4; i++) {
+			order[i] = orders[k][flip ? (4 - i) % 4 : i];
+		}
+		return;
+	}
+	// no order goes round (points on a line, or not a convex four): cut as they come
+}
+
 int kuGlassFracture::CreateFractures(const glassPane_s& pane, int entityNum, const kuVec3& origin, const kuMat3& axis) {
 	if (pane.verts == nullptr || pane.numVerts <= 0) {
 		return 0;
@@ -146,9 +186,11 @@ int kuGlassFracture::CreateFractures(const glassPane_s& pane, int entityNum, con
 	const int before = shards.Num();
 
 	if (scratchSurface) {
+		int order[4];
+		ScratchOutline(pane, order);
 		kuFixedWinding w;
 		for (int i = 0; i < 4; i++) {
-			w.AddPoint(pane.verts[i]);
+			w.AddPoint(pane.verts[order[i]]);
 		}
 		kuRandom2 random(entityNum);
 		Fracture_r(w, random);

@@ -122,6 +122,8 @@ public:
 
 	// True when the two points are identical in all five components.
 	static bool CompareVec5(const kuVec5& v1, const kuVec5& v2);
+	// The order in which the scratched pane's first four vertices go round its outline.
+	static void ScratchOutline(const glassPane_s& pane, int order[4]);
 
 	// A pane keeps at most this many decals: later hits are neither stored, sent nor drawn, the same on
 	// server, clients and restore, so memory, saves and late-join replay stay bounded.

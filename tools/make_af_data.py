@@ -236,8 +236,10 @@ def map_text():
     ents = [([("classname", "worldspawn")], room_brushes()),
             ent(("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %d" % FLOOR), ("angle", "0")),
             ent(("classname", "light"), ("name", "lamp"), ("origin", "200 0 40"), ("light", "400")),
-            # left of the view's middle: a ragdoll held 40 units over the floor until activated
-            ent(("classname", "ragdoll_anim_figure"), ("name", "doll"), ("origin", "240 48 %d" % (FLOOR + 40)),
+            # left of the view's middle: a ragdoll held 64 units over the floor until activated; from there its
+            # last step down is longer than the reach of the contacts that would stop it a step ahead, so that it
+            # strikes the floor, which sounds its bounce
+            ent(("classname", "ragdoll_anim_figure"), ("name", "doll"), ("origin", "240 48 %d" % (FLOOR + 64)),
                 ("nodrop", "1")),
             # right of it: five links of cubes hanging from the ceiling, their bottom at eye height
             ent(("classname", "func_chain"), ("name", "chain"), ("origin", "240 -48 %d" % (HALF - 8)), ("links", "5"),

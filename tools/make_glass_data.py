@@ -4,10 +4,11 @@
   def/glass.def                 func_fracture, the pane entity, and the bullet the test map's gun fires at it
   materials/glass.mtr           the pane's see-through surface, its bullet-hole mark and the window-scratch layer
   models/glass/pane.ase         a 96 x 80 pane standing in the y-z plane, facing along x
+  models/glass/pane_scratched.ase  the same pane with a second object over it in the window-scratch layer
   textures/glass/hole.tga       the bullet hole: a dark core and cracks on white
   sound/glass.sndshd            the shatter and bullet-hole sounds, and sound/glass/*.wav their tones, made with sox
   maps/game/glasstest.map       one room (as triggertest's): a pane across the view of the start and a gun off to
-                                its side aimed through it
+                                its side aimed through it, and a scratched pane behind the start
   maps/game/glasstest.proc      its world (make_world.py's one room)
   maps/game/glasstest.aas48, 96 its navigation files (make_aas.py's room)
 
@@ -179,6 +180,8 @@ def hole_tga(size=32):
 # The start looks along x from 32 0 at eye height -60; the pane stands across its view 168 units ahead, the gun
 # off to its left aims through the pane's left half (seen from the start) at the far wall.
 PANE_ORIGIN = "200 0 -64"
+# behind the start, across the room
+SCRATCHED_ORIGIN = "8 0 -64"
 GUN_ORIGIN = "120 40 -50"
 GUN_AIM = "400 -20 -60"
 
@@ -188,6 +191,9 @@ def glass_map():
             ([("classname", "info_player_start"), ("name", "start"), ("origin", "32 0 -128"), ("angle", "0")], ()),
             ([("classname", "light"), ("name", "lamp"), ("origin", "288 0 -48"), ("light", "400")], ()),
             ([("classname", "func_fracture"), ("name", "pane"), ("origin", PANE_ORIGIN), ("health", "20")], ()),
+            # out of the start's view, so that the shots above show only the first
+            ([("classname", "func_fracture"), ("name", "scratched"), ("model", "models/glass/pane_scratched.ase"),
+              ("origin", SCRATCHED_ORIGIN)], ()),
             ([("classname", "func_shootProjectile"), ("name", "gun"), ("def_projectile", "projectile_glasstest_bullet"),
               ("speed", "4000"), ("spawn_delay_ms", "1000"), ("target", "gun_aim"), ("origin", GUN_ORIGIN)], ()),
             ([("classname", "target_null"), ("name", "gun_aim"), ("origin", GUN_AIM)], ())]
@@ -203,6 +209,7 @@ def main(argv):
     write(os.path.join(base, "def", "glass.def"), GLASS_DEFS)
     write(os.path.join(base, "materials", "glass.mtr"), MATERIALS)
     write(os.path.join(base, "models", "glass", "pane.ase"), pane_ase([GLASS]))
+    write(os.path.join(base, "models", "glass", "pane_scratched.ase"), pane_ase([GLASS, SCRATCH]))
     make_game_data.write_bytes_if_changed(os.path.join(base, "textures", "glass", "hole.tga"), hole_tga())
     write(os.path.join(base, "sound", "glass.sndshd"), SOUND_SHADERS)
     for name, synth in TONES.items():

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the vehicle data of base/: one skeleton for every vehicle ("models/vehicles/cart.md5mesh" with its
 one-frame pose), the model definition over it, the figures of a car on suspension wheels, of four- and
-six-wheel vehicles on hinged wheels, of a hanging steam pipe and of a four-finger claw, and entity
-definitions that spawn each ("def/vehicles.def").
+six-wheel vehicles on hinged wheels (the four-wheel one's driven rear wheels fixed square to its chassis), of a
+hanging steam pipe and of a four-finger claw, and entity definitions that spawn each ("def/vehicles.def").
 
 The skeleton, every joint a child of "origin" in the model's frame (x forward, y left):
 origin, body (the chassis centre), eyes, steeringWheel, six wheel joints wheelFL, wheelFR, wheelML, wheelMR,
@@ -115,13 +115,23 @@ def hinge(name, body, joint):
 """ % (name, body, joint)
 
 
-def wheeled(name, wheels, mass):
+def mount(name, body):
+    # a driven wheel that does not steer is held square to the chassis: on a free hinge it trails off to one
+    # side under its own push and turns the vehicle off its way
+    return """	fixed "%s" {
+		body1 "%s"
+		body2 "chassis"
+	}
+""" % (name, body)
+
+
+def wheeled(name, wheels, hinged, mass):
     text = "// made by tools/make_vehicle_data.py\narticulatedFigure %s {\n" % name
     text += SETTINGS % {"mass": mass, "suspend": "20, 30, 40, 60"} + chassis(wheels)
     for w in wheels:
         text += wheel("wheel" + w, "wheel" + w)
     for w in wheels:
-        text += hinge("hinge" + w, "wheel" + w, "wheel" + w)
+        text += hinge("hinge" + w, "wheel" + w, "wheel" + w) if w in hinged else mount("mount" + w, "wheel" + w)
     return text + "}\n"
 
 
@@ -263,14 +273,17 @@ entityDef vehicle_claw {
 }
 """
 
+SIX = ["FL", "FR", "ML", "MR", "RL", "RR"]
+
 FILES = {
     "models/vehicles/cart.md5mesh": mesh_text(),
     "models/vehicles/cart.md5anim": anim_text(),
     "materials/vehicles.mtr": "textures/vehicles/cart { diffusemap _white }\n",
     "particles/vehicles.prt": "particle vehicles/dust { { count 4 time 1 } }\n",
     "af/vehicle_simple.af": SIMPLE,
-    "af/vehicle_four_wheels.af": wheeled("vehicle_four_wheels", ["FL", "FR", "RL", "RR"], 200),
-    "af/vehicle_six_wheels.af": wheeled("vehicle_six_wheels", ["FL", "FR", "ML", "MR", "RL", "RR"], 300),
+    "af/vehicle_four_wheels.af": wheeled("vehicle_four_wheels", ["FL", "FR", "RL", "RR"], ["FL", "FR"], 200),
+    # the six-wheel vehicle's middle wheels swivel, carried straight by the steered pairs before and behind
+    "af/vehicle_six_wheels.af": wheeled("vehicle_six_wheels", SIX, SIX, 300),
     "af/vehicle_steampipe.af": PIPE,
     "af/vehicle_claw.af": CLAW,
     "def/vehicles.def": DEFS,

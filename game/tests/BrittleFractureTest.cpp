@@ -21,6 +21,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/math/Angles.h"
+#include "kulib/math/Random.h"
 #include "renderer/models/Model_ase.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
@@ -357,6 +358,55 @@ TEST(BrittleFracture, SplitWithEverythingOnOneSideEndsTheLoop) {
 	}
 }
 
+// A scratched pane is cut as its first four vertices, which a model's loader lists in the order its triangles
+// first use them: there they may cross the pane as a bow-tie, which cut as it came gave shards off the pane and
+// overlapping. Whatever their order, the shards tile the pane, facing as its first three vertices.
+TEST(BrittleFracture, AScratchedPaneIsCutRoundItsOutlineInWhateverOrderItsVerticesCome) {
+	const kuVec5 c[4] = {kuVec5(0, 0, 0, 0, 1), kuVec5(96, 0, 0, 1, 1), kuVec5(96, 80, 0, 1, 0),
+	                     kuVec5(0, 80, 0, 0, 0)};
+	const struct {
+		const char* name;
+		std::vector<int> corners;  // the vertices, as corners of the pane
+		std::vector<int> indexes;
+	} cases[] = {
+	    {"round the outline", {0, 1, 2, 3}, {0, 1, 2, 0, 2, 3}},
+	    // as the model loader lists two triangles sharing the diagonal 0-2, their winding turned
+	    {"the loader's order", {0, 2, 1, 3}, {0, 1, 2, 0, 3, 1}},
+	    {"the other diagonal first", {0, 1, 3, 2}, {0, 1, 2, 2, 1, 3}},
+	    {"round the other way", {0, 3, 2, 1}, {0, 1, 2, 0, 2, 3}},
+	};
+	const float limit = 400.0f;
+	for (const auto& k : cases) {
+		SCOPED_TRACE(k.name);
+		paneFixture_s f;
+		for (int corner : k.corners) {
+			f.verts.push_back(c[corner]);
+		}
+		f.indexes = k.indexes;
+		// the shards face as the first three vertices
+		kuFixedWinding three;
+		for (int i = 0; i < 3; i++) {
+			three.AddPoint(f.verts[i]);
+		}
+		kuPlane facing;
+		three.GetPlane(facing);
+		(f.verts[1].ToVec3() - f.verts[0].ToVec3()).Cross(f.verts[2].ToVec3() - f.verts[1].ToVec3());
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(limit);
+		glass.SetScratchSurface(true);
+		glass.CreateFractures(f.Pane(), 3, kuVec3(0, 0, 0), mat3_identity);
+		ASSERT_GT(glass.NumShards(), 1);
+		const float total = CheckShards(glass, kuBounds(kuVec3(0, 0, 0), kuVec3(96, 80, 0)), limit, true);
+		EXPECT_NEAR(total, 96.0f * 80.0f, 0.5f) << "the shards cover the pane once";
+		for (int i = 0; i < glass.NumShards(); i++) {
+			kuPlane plane;
+			glass.GetShard(i)->winding.GetPlane(plane);
+			EXPECT_GT(plane.Normal() * facing.Normal(), 0.99f) << "shard " << i;
+		}
+	}
+}
+
 TEST(BrittleFracture, RotatedEntityTurnsTheShardCentres) {
 	const paneFixture_s pane = Rect(64, 64);
 	const kuVec3 origin(100, -50, 20);
@@ -581,6 +631,83 @@ TEST(BrittleFracture, ShardsEqualTheFloat32Model) {
 namespace {
 
 // ---- tiling, checked independently with shapely (tools/glass_tiling_check.py)
+
+// Bullet holes over the cut panes against the float32 model of tools/glass_decal_model.py: each square's angle
+// drawn from the game's generator, its texture axes, the four out-of-range bits that decide which shards it
+// reaches, and every point's coordinates, bit for bit.
+TEST(BrittleFracture, DecalsEqualTheFloat32Model) {
+	const std::string dirPath = kuMakeTempFolder("glass-decals-");
+	ASSERT_FALSE(dirPath.empty());
+	const std::string table = dirPath + "/decals.txt";
+	ASSERT_EQ(system(("python3 tools/glass_decal_model.py '" + table + "'").c_str()), 0);
+	std::ifstream in(table);
+	ASSERT_TRUE(in.good());
+
+	std::string word;
+	int cases = 0;
+	while (in >> word) {
+		ASSERT_EQ(word, "case");
+		std::string name, key;
+		int entityNum = 0, seed = 0, numVerts = 0, numIndexes = 0, numDecals = 0, numShards = 0;
+		in >> name >> entityNum >> key >> seed >> word >> numVerts;
+		SCOPED_TRACE(name);
+		paneFixture_s pane;
+		for (int i = 0; i < numVerts; i++) {
+			pane.verts.push_back(ReadVec5(in));
+		}
+		in >> word >> numIndexes;
+		pane.indexes.resize(numIndexes);
+		for (int& index : pane.indexes) {
+			in >> index;
+		}
+		kuDict args;
+		args.Set("maxShardArea", key.c_str());
+		glassSpawn_s spawn;
+		spawn.Read(args);
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(spawn.maxShardArea);
+		glass.CreateFractures(pane.Pane(), entityNum, kuVec3(0, 0, 0), mat3_identity);
+
+		kuRandom random;
+		random.SetSeed(seed);
+		in >> word >> numDecals;
+		for (int d = 0; d < numDecals; d++) {
+			std::string h[8];
+			in >> word;
+			for (std::string& x : h) {
+				in >> x;
+			}
+			const float r = random.RandomFloat();
+			EXPECT_EQ(Bits(r), Bits(FromBits(h[7]))) << "decal " << d << " draws the model's angle";
+			ASSERT_TRUE(glass.ProjectDecal(kuVec3(FromBits(h[0]), FromBits(h[1]), FromBits(h[2])),
+			                               kuVec3(FromBits(h[3]), FromBits(h[4]), FromBits(h[5])), FromBits(h[6]), r));
+		}
+		in >> word >> numShards;
+		ASSERT_EQ(glass.NumShards(), numShards);
+		for (int i = 0; i < numShards; i++) {
+			int numPoints = 0, decals = 0;
+			in >> word >> numPoints >> decals;
+			const shard_s* s = glass.GetShard(i);
+			ASSERT_EQ(s->winding.GetNumPoints(), numPoints) << "shard " << i;
+			ASSERT_EQ(s->decals.Num(), decals) << "shard " << i;
+			for (int d = 0; d < decals; d++) {
+				const kuFixedWinding& w = *s->decals[d];
+				ASSERT_EQ(w.GetNumPoints(), numPoints) << "shard " << i << " decal " << d << " is not clipped";
+				for (int j = 0; j < numPoints; j++) {
+					std::string u, v;
+					in >> u >> v;
+					EXPECT_EQ(w[j].ToVec3(), s->winding[j].ToVec3()) << "in the shard's own frame";
+					EXPECT_EQ(Bits(w[j].s), Bits(FromBits(u))) << "shard " << i << " decal " << d << " point " << j;
+					EXPECT_EQ(Bits(w[j].t), Bits(FromBits(v))) << "shard " << i << " decal " << d << " point " << j;
+				}
+			}
+		}
+		cases++;
+	}
+	EXPECT_GE(cases, 4);
+	EXPECT_EQ(system(("rm -rf '" + dirPath + "'").c_str()), 0);
+}
 
 TEST(BrittleFracture, ShardsTileThePaneByShapely) {
 	const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <new>
@@ -28,6 +30,7 @@
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Heap.h"
+#include "renderer/materials/Material.h"
 #include "sound/SoundShader.h"
 
 // A pane whose sounds are heard.
@@ -162,6 +165,45 @@ TEST_F(GlassEntityTest, APaneFromAMapIsCutAndDrawsItsTwoSurfacesOncePerGameTime)
 		          kuBrittleFracture::ModelCallback(&stray, &view);
 	          }).find("kuBrittleFracture::ModelCallback: callback with NULL game entity"),
 	          std::string::npos);
+}
+
+// The shipped scratched pane, read as the engine reads it: the loader lists its corners as its turned triangles
+// first use them, so that its first four vertices cross the pane. Cut round its outline, its shards cover the
+// whole pane once.
+TEST_F(GlassEntityTest, TheShippedScratchedPaneIsCutOverItsWholeArea) {
+	const char* const model = "models/glass/pane_scratched.ase";
+	std::ifstream shipped(std::string("base/") + model);
+	ASSERT_TRUE(shipped.good());
+	const std::string text((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+	WriteFile(model, text);
+	LoadBox();
+	const kuRenderModel* loaded = models.Load(model);
+	ASSERT_EQ(loaded->NumSurfaces(), 2);
+	ASSERT_STREQ(loaded->Surface(1)->shader->GetName(), kuBrittleFracture::SCRATCH_MATERIAL);
+	const srfTriangles_t* tri = loaded->Surface(0)->geometry;
+	ASSERT_GE(tri->numVerts, 4);
+	// edges of the pane are 96 and 80 long, its diagonals 125
+	bool crossed = false;
+	for (int i = 0; i < 4; i++) {
+		crossed |= (tri->verts[(i + 1) % 4].xyz - tri->verts[i].xyz).Length() > 100.0f;
+	}
+	EXPECT_TRUE(crossed) << "the loader's order crosses the pane";
+
+	kuBrittleFracture* glass = Pane({{"model", model}});
+	const kuGlassFracture& cut = glass->Fracture();
+	ASSERT_GT(cut.NumShards(), 1);
+	float area = 0.0f;
+	for (int i = 0; i < cut.NumShards(); i++) {
+		const shard_s* s = cut.GetShard(i);
+		area += s->winding.GetArea();
+		for (int j = 0; j < s->winding.GetNumPoints(); j++) {
+			const kuVec3 p = kuGlassFracture::WorldPoint(*s, j);
+			EXPECT_NEAR(p.x, 0.0f, 1e-3f);
+			EXPECT_TRUE(kuBounds(kuVec3(0, -48, -40), kuVec3(0, 48, 40)).Expand(0.01f).ContainsPoint(p))
+			    << "shard " << i << " point " << j;
+		}
+	}
+	EXPECT_NEAR(area, 96.0f * 80.0f, 1.0f);
 }
 
 TEST_F(GlassEntityTest, DecalsAreStoredUnlessFractureIsDisabled) {

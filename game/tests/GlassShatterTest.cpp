@@ -6,13 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/BrittleFracture.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "game/physics/tests/RigidBodyRoom.h"
 #include "game/tests/GameTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -200,6 +206,121 @@ TEST_F(GlassShatterTest, FallenShardsAreRemovedOnceTheirTimeIsUp) {
 	EXPECT_FALSE(glass->RemoveFallenShards(25001));
 	EXPECT_EQ(glass->NumShards(), 0);
 	EXPECT_TRUE(glass->ShardBounds().IsCleared());
+}
+
+// Panes cut, linked and shattered against the model of tools/glass_shatter_model.py: the links and the outline,
+// which shards each shatter drops within the radius and which fall as groups cut off from the outline, when,
+// and how fast each falls and spins.
+TEST_F(GlassShatterTest, LinksDropsAndSpinsEqualTheModel) {
+	const std::string dir = kuMakeTempFolder("glass-shatter-");
+	ASSERT_FALSE(dir.empty());
+	const std::string table = dir + "/shatter.txt";
+	ASSERT_EQ(system(("python3 tools/glass_shatter_model.py '" + table + "'").c_str()), 0);
+	std::ifstream in(table);
+	ASSERT_TRUE(in.good());
+	const auto bits = [&in]() {
+		std::string h;
+		in >> h;
+		const uint32_t b = static_cast<uint32_t>(std::stoul(h, nullptr, 16));
+		float v;
+		memcpy(&v, &b, sizeof(v));
+		return v;
+	};
+	const auto vec = [&bits]() {
+		const float x = bits(), y = bits(), z = bits();
+		return kuVec3(x, y, z);
+	};
+	const auto near = [](const kuVec3& a, const kuVec3& b) { return (a - b).Length() <= 1e-4f * (1.0f + b.Length()); };
+
+	std::string word;
+	int cases = 0;
+	while (in >> word) {
+		ASSERT_EQ(word, "case");
+		std::string name, key;
+		int entityNum = 0, numVerts = 0, numIndexes = 0, numShards = 0, numShatters = 0;
+		in >> name >> entityNum >> key >> word >> numVerts;
+		SCOPED_TRACE(name);
+		std::vector<kuVec5> verts;
+		for (int i = 0; i < numVerts; i++) {
+			const kuVec3 p = vec();
+			const float st = bits();
+			verts.emplace_back(p.x, p.y, p.z, st, bits());
+		}
+		in >> word >> numIndexes;
+		std::vector<int> indexes(numIndexes);
+		for (int& index : indexes) {
+			in >> index;
+		}
+		kuDict args;
+		args.Set("maxShardArea", key.c_str());
+		glassSpawn_s spawn;
+		spawn.Read(args);
+		physics = std::make_unique<kuPhysics_StaticMulti>();
+		physics->SetSelf(owner.get());
+		glass = std::make_unique<kuGlassFracture>(*physics);
+		glass->SetMaxShardArea(spawn.maxShardArea);
+		glass->CreateFractures({verts.data(), numVerts, indexes.data(), numIndexes}, entityNum, kuVec3(0, 0, PANE_Z),
+		                       mat3_identity);
+		glass->FindNeighbours();
+		const auto index = [this](const shard_s* s) {
+			for (int i = 0; i < glass->NumShards(); i++) {
+				if (glass->GetShard(i) == s) {
+					return i;
+				}
+			}
+			return -1;
+		};
+		const auto expectLinks = [&](int i, const char* when) {
+			int count = 0;
+			in >> count;
+			const shard_s* s = glass->GetShard(i);
+			ASSERT_EQ(s->neighbours.Num(), count) << "shard " << i << " " << when;
+			for (int k = 0; k < count; k++) {
+				int n = 0;
+				in >> n;
+				EXPECT_EQ(index(s->neighbours[k]), n) << "shard " << i << " link " << k << " " << when;
+			}
+		};
+
+		in >> word >> numShards;
+		ASSERT_EQ(glass->NumShards(), numShards);
+		for (int i = 0; i < numShards; i++) {
+			int border = 0;
+			in >> border;
+			EXPECT_EQ(glass->GetShard(i)->onBorder, border != 0) << "shard " << i;
+			expectLinks(i, "when cut");
+		}
+		in >> word >> numShatters;
+		for (int k = 0; k < numShatters; k++) {
+			in >> word;
+			const kuVec3 point = vec(), impulse = vec();
+			int time = 0;
+			in >> time;
+			glass->Shatter(point, impulse, time, parms);
+		}
+		in >> word >> numShards;
+		for (int i = 0; i < numShards; i++) {
+			const shard_s* s = glass->GetShard(i);
+			int dropTime = 0;
+			in >> dropTime;
+			EXPECT_EQ(s->dropTime, dropTime) << "shard " << i;
+			expectLinks(i, "after the shatters");
+			if (dropTime != -1) {
+				in >> word;
+				// a rigid body reads back a spin it was given divided by six: its inverse inertia is a sixth of
+				// the inverse of its inertia (the pane lies unturned)
+				const kuVec3 linear = vec(), angular = vec() / 6.0f;
+				EXPECT_TRUE(near(s->physicsObj.GetLinearVelocity(), linear))
+				    << "shard " << i << " " << s->physicsObj.GetLinearVelocity().ToString() << " " << linear.ToString();
+				EXPECT_TRUE(near(s->physicsObj.GetAngularVelocity(), angular))
+				    << "shard " << i << " " << s->physicsObj.GetAngularVelocity().ToString() << " "
+				    << angular.ToString();
+			}
+		}
+		cases++;
+	}
+	EXPECT_GE(cases, 5);
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// As a new player would: on the shipped figure test map a ragdoll, once activated, falls, comes to rest on the floor
-// without sinking into it and stays still; a chain hanging from the ceiling swings once pushed; the animated prop walks
-// once activated; at the back a figure's head falls with it and a gibbable figure bursts and goes. With the step
-// timings on, each figure prints its line, on one thread and on the job threads.
+// As a new player would: on the shipped figure test map a ragdoll, once activated, falls, strikes the floor with
+// its bounce heard in OpenAL Soft's wave output, comes to rest on the floor without sinking into it and stays
+// still; a chain hanging from the ceiling swings once pushed; the animated prop walks once activated; at the back
+// a figure's head falls with it and a gibbable figure bursts and goes. With the step timings on, each figure
+// prints its line, on one thread and on the job threads.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/WaveRecording.h"
 
 namespace {
 
@@ -40,18 +42,39 @@ std::vector<Report> Reports(const std::string& out) {
 const float FLOOR = -96.0f;
 
 TEST_F(FigureMapProcessTest, TheRagdollFallsAndRestsAndThePushedChainSwings) {
-	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset af_showBodies 1\n"));
-	std::ofstream(SaveBase() + "/figuresteps.cfg") << "script report()\n"
-	                                               << ShotSteps("start") << "trigger doll\nwait 300\nscript report()\n"
-	                                               << ShotSteps("rest1") << "wait 60\nscript report()\n"
-	                                               << ShotSteps("rest2") << "script push()\nwait 20\n"
-	                                               << ShotSteps("swing1") << "wait 60\nscript report()\n"
-	                                               << ShotSteps("swing2") << "quit\n";
-	const kuProgramRun run = RunMapSteps("game/figuretest", "figuresteps.cfg");
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset af_showBodies 1\nset s_showStartSound 1\n"));
+	std::ofstream(SaveBase() + "/figuresteps.cfg")
+	    << "script report()\n"
+	    << ShotSteps("start") << "echo figures: let go\ntrigger doll\nwait 300\nscript report()\n"
+	    << ShotSteps("rest1") << "wait 60\nscript report()\n"
+	    << ShotSteps("rest2") << "script push()\nwait 20\n"
+	    << ShotSteps("swing1") << "wait 60\nscript report()\n"
+	    << ShotSteps("swing2") << "quit\n";
+	const std::string recording = dir + "/figures.wav";
+	const kuProgramRun run = RunMapSteps("game/figuretest", "figuresteps.cfg", recording);
 	const std::string& out = run.out;
 
 	const std::vector<Report> reports = Reports(out);
 	ASSERT_EQ(reports.size(), 4u) << out;
+
+	// The ragdoll lands faster than the speed that bounces at full volume, and its bounce is heard where the log
+	// puts it (see WaveRecording.h), as loud as the sound is; nothing bounces once it rests. How often and how
+	// loud each bounce plays is AFEntityTest's.
+	const size_t letGo = out.find("figures: let go");
+	const size_t rested = out.find("figures: doll ", out.find("figures: doll ", letGo) + 1);
+	ASSERT_NE(rested, std::string::npos) << out;
+	const std::vector<kuSoundStart> starts = kuSoundStarts(out);
+	const std::vector<kuSoundStart> bounces = kuSoundStartsOf(starts, "moveable_crate_bounce", letGo);
+	ASSERT_FALSE(bounces.empty()) << out;
+	EXPECT_TRUE(kuSoundStartsOf(starts, "moveable_crate_bounce", 0, letGo).empty()) << out;
+	EXPECT_TRUE(kuSoundStartsOf(starts, "moveable_crate_bounce", rested).empty()) << out;
+	const kuWave wave = kuWave::Read(recording);
+	ASSERT_TRUE(wave.Valid()) << recording;
+	const std::vector<double> onsets = wave.Onsets(0.004);
+	const std::vector<double> heard = kuMatchOnsets({bounces[0].ms}, onsets, kuHeardTolerance);
+	ASSERT_EQ(heard.size(), 1u);
+	ASSERT_GE(heard[0], 0) << testing::PrintToString(onsets);
+	EXPECT_GT(wave.Level(heard[0], heard[0] + 0.1), 0.01);
 	// let go over the floor, the ragdoll lies on it after five seconds, and a second later still lies there
 	EXPECT_GT(reports[0].doll[2], FLOOR + 30.0f) << out;
 	EXPECT_LT(reports[1].doll[2], reports[0].doll[2] - 20.0f) << out;

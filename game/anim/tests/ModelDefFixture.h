@@ -4,6 +4,7 @@
 // A probe game over the generated animation data (tools/make_anim_data.py) with the real model manager, and an
 // entity that records what frame commands bring it. One test program includes it and adds AnimEnvironment.
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "game/tests/support/SaveFiles.h"
 #include "renderer/models/ModelManager.h"
 #include "sound/SoundShader.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -38,7 +40,7 @@ inline std::string Shell(const std::string& command) {
 }
 
 // What the save reader prints of ent's articulated figure as saved, from state and string files named by stem
-// in the test folder.
+// in a folder of its own, removed after.
 inline void ReadAFRecord(kuEntity* ent, kuAF* af, const std::string& stem, std::string& out) {
 	SaveFiles files;
 	files.Write([&](kuSaveGame& save) {
@@ -46,7 +48,8 @@ inline void ReadAFRecord(kuEntity* ent, kuAF* af, const std::string& stem, std::
 		save.WriteObjectList();
 		af->Save(&save);
 	});
-	const std::string dir = testing::TempDir();
+	const std::string dir = kuMakeTempFolder("af-record-");
+	ASSERT_FALSE(dir.empty());
 	const std::string state = dir + "/" + stem + "_state.bin";
 	const std::string strings = dir + "/" + stem + "_strings.bin";
 	for (const auto& [path, file] :
@@ -57,6 +60,7 @@ inline void ReadAFRecord(kuEntity* ent, kuAF* af, const std::string& stem, std::
 		fclose(f);
 	}
 	out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
+	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // The probe game's files, the generated animation data, and a script with the frame command's function.

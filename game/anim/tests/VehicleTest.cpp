@@ -448,6 +448,55 @@ TEST_F(VehicleTest, ADrivenVehicleClimbsTheRamp) {
 	delete p;
 }
 
+// Driven straight up the ramp at the full speed the game gives, a vehicle keeps its heading and reaches the
+// top: the wheels that do not steer stay square to the chassis. Free to swivel, they trailed off to a side
+// under their own push and turned the car off the slope, where it stalled and slid back.
+TEST_F(VehicleTest, ADrivenVehicleKeepsItsHeadingUpTheRampAtFullSpeed) {
+	RealFloor room;
+	const struct {
+		const char* def;
+		const kuTypeInfo* type;
+		std::vector<const char*> fixedWheels;
+	} models[] = {
+	    {"vehicle_four_wheels", &kuAFEntity_VehicleFourWheels::Type, {"wheelRL", "wheelRR"}},
+	    {"vehicle_six_wheels", &kuAFEntity_VehicleSixWheels::Type, {"wheelML", "wheelMR"}},
+	};
+	for (const auto& m : models) {
+		SCOPED_TRACE(m.def);
+		kuDict args = Args(m.def, "car", {{"origin", "0 500 0"}});
+		auto* car = static_cast<kuAFEntity_Vehicle*>(gameLocal.SpawnEntityType(*m.type, &args));
+		kuPlayer* p = Driver();
+		car->Use(p);
+		Move(p, 127, 0);
+		kuPhysics_AF* af = car->GetAFPhysics();
+		float highest = af->GetOrigin(0).z, worstHeading = 0.0f, worstWheel = 0.0f;
+		const auto across = [](float a, float b) {
+			float d = a - b;
+			d -= 360.0f * floorf((d + 180.0f) / 360.0f);
+			return fabsf(d);
+		};
+		// up to the ramp's end at x = 600, which the car passes in about two seconds
+		for (int tick = 0; tick < 5 * 60 && af->GetOrigin(0).x < 590.0f; tick++) {
+			Tick();
+			car->Think();
+			const float heading = af->GetAxis(0).ToAngles().yaw;
+			worstHeading = std::max(worstHeading, across(heading, 0.0f));
+			for (const char* wheel : m.fixedWheels) {
+				worstWheel = std::max(worstWheel, across(af->GetBody(wheel)->GetWorldAxis().ToAngles().yaw, heading));
+			}
+			highest = std::max(highest, af->GetOrigin(0).z);
+		}
+		const kuVec3 at = af->GetOrigin(0);
+		EXPECT_GE(at.x, 590.0f) << "it reaches the ramp's end: " << at.ToString();
+		EXPECT_GT(highest, 80.0f) << at.ToString();
+		EXPECT_LT(worstHeading, 5.0f) << at.ToString();
+		EXPECT_LT(worstWheel, 5.0f) << at.ToString();
+		car->Use(p);
+		delete car;
+		delete p;
+	}
+}
+
 // Dust rises where the driven wheels touch the floor, every eighth frame and only while the motors push.
 TEST_F(VehicleTest, DustRisesEveryEighthFrameWhileTheMotorsPush) {
 	RealFloor room;

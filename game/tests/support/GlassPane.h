@@ -2,8 +2,9 @@
 #define GAME_TESTS_SUPPORT_GLASSPANE_H
 
 // A render model manager for glass tests: "models/pane.ase" is a 64 x 64 pane
-// standing in the y-z plane, and the dynamic models a glass asks for are real
-// static models, freed with the manager.
+// standing in the y-z plane, models loaded from files are read as the engine
+// reads them, and the dynamic models a glass asks for are real static models,
+// freed with the manager.
 
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@ class PaneModels : public kuRecording::RenderModels {
 public:
 	std::unique_ptr<kuRenderModelStatic> pane;
 	std::vector<std::unique_ptr<kuRenderModelStatic>> allocated;
+	std::vector<std::unique_ptr<kuRenderModelStatic>> loaded;
 
 	PaneModels() {
 		pane = std::make_unique<kuRenderModelStatic>();
@@ -52,8 +54,22 @@ public:
 			}
 		}
 	}
+	// A model read from its file as the engine reads it, found by that name from now on.
+	kuRenderModel* Load(const char* name) {
+		loaded.push_back(std::make_unique<kuRenderModelStatic>());
+		loaded.back()->InitFromFile(name);
+		return loaded.back().get();
+	}
 	kuRenderModel* FindModel(const char* name) override {
-		return std::string(name) == PANE_MODEL ? pane.get() : nullptr;
+		if (std::string(name) == PANE_MODEL) {
+			return pane.get();
+		}
+		for (const auto& m : loaded) {
+			if (kuStr::Icmp(m->Name(), name) == 0) {
+				return m.get();
+			}
+		}
+		return nullptr;
 	}
 	kuRenderModel* CheckModel(const char* name) override { return FindModel(name); }
 };
