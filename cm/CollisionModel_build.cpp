@@ -488,12 +488,20 @@ void kuCollisionModelManagerLocal::BuildModels(const kuMapFile* mapFile) {
 				              CM_MAX_MODELS);
 			}
 			cm_model_s* model = CollisionModelForMapEntity(mapFile->entities[i]);
-			if (model != nullptr) {
+			if (model != nullptr || i == 0) {
 				models[numModels++] = model;
 			}
 		}
 		FreeProcNodes();
-		WriteCollisionModelsToFile(mapFile->name.c_str(), 0, numModels, mapFile->geometryCRC);
+		// a file keeps no empty slot, so a world without a model is built afresh each time instead
+		if (models[0] != nullptr) {
+			WriteCollisionModelsToFile(mapFile->name.c_str(), 0, numModels, mapFile->geometryCRC);
+		}
+	}
+	// Slot 0 is the world's even when the world entity has no primitives (kept empty), so that no inline or later
+	// loaded model takes the world's place: moves against the world are then refused where they start.
+	if (numModels == 0) {
+		models[numModels++] = nullptr;
 	}
 	timer.Stop();
 

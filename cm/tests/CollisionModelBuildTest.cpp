@@ -429,6 +429,39 @@ TEST_F(CollisionBuildTest, AMapWithoutEntitiesBuildsAndPrintsNothing) {
 	EXPECT_EQ(Contents("maps/nothing.cm"), "<missing>");
 }
 
+// A world entity without brushes still holds slot 0, built or read back from its file: a door or a model loaded
+// later must not become the world, and moves against the world are refused where they start.
+TEST_F(CollisionBuildTest, AWorldWithoutBrushesKeepsSlotZeroFromDoorsAndLoadedModels) {
+	auto map = [&]() {
+		mapFile.RemoveAllEntities();
+		mapFile.AddEntity(Entity({}));
+		mapFile.AddEntity(Entity({BoxBrush(kuVec3(-64, -64, -8), kuVec3(64, 64, 0))}, "door"));
+	};
+	const kuTraceModel box(kuBounds(kuVec3(-8, -8, 0), kuVec3(8, 8, 16)));
+	mapFile.name = "maps/bare";
+	map();
+	for (int load = 0; load < 2; load++) {
+		SCOPED_TRACE(load == 0 ? "built" : "read back");
+		mapFile.fileTime = load + 1;
+		cm.LoadMap(&mapFile);
+		ASSERT_EQ(cm.numModels, 2);
+		EXPECT_EQ(cm.models[0], nullptr);
+		EXPECT_STREQ(cm.GetModelName(1), "door");
+		trace_s tr;
+		cm.Translation(&tr, kuVec3(0, 0, 64), kuVec3(0, 0, -64), &box, mat3_identity, CONTENTS_SOLID, 0, vec3_origin,
+		               mat3_identity);
+		EXPECT_EQ(tr.fraction, 0.0f);
+		EXPECT_EQ(tr.endPos, kuVec3(0, 0, 64));
+	}
+	// with nothing built at all the world's slot stays too
+	mapFile.name = "maps/bare2";
+	mapFile.RemoveAllEntities();
+	mapFile.AddEntity(Entity({}));
+	cm.LoadMap(&mapFile);
+	EXPECT_EQ(cm.numModels, 1);
+	EXPECT_EQ(cm.models[0], nullptr);
+}
+
 TEST_F(CollisionBuildTest, WorldFilesFromAnyoneAreCheckedOrIgnored) {
 	LoadEmptyMap();
 	const std::string head = "mapProcFile003\nmodel { \"_area0\" 0 }\n";
