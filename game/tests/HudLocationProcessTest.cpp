@@ -203,11 +203,11 @@ TEST_F(HudLocationProcessTest, ARadioMessageLightsTheRadioBarsForItsTime) {
 TEST_F(HudLocationProcessTest, ACharacterWhoTalksIsDrawnAndShowsTheTalkCursorWithItsName) {
 	std::vector<std::string> args;
 	std::istringstream words(
-	    "+set com_disableAutoSaves 1 +set r_skipRender 0 +set r_windowWidth 640 +set r_windowHeight 480"
-	    " +set ui_showGun 0 +map game/hudrooms +bind e _use +wait 30 +screenshot empty.tga +set r_skipRender 1"
-	    " +wait 2 +screenshot quiet.tga +spawn char_talker name talker +wait 20 +screenshot talk.tga"
-	    " +set r_skipRender 0 +wait 2 +screenshot drawn.tga +set r_skipRender 1 +remove talker +wait 20"
-	    " +screenshot gone.tga +quit");
+	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	    " +set ui_showGun 0 +map game/hudrooms +bind e _use +wait 30 +set r_skipRender 0 +wait 1"
+	    " +screenshot empty.tga +set r_skipRender 1 +wait 1 +screenshot quiet.tga +spawn char_talker name talker"
+	    " +wait 20 +screenshot talk.tga +set r_skipRender 0 +wait 1 +screenshot drawn.tga +set r_skipRender 1"
+	    " +remove talker +wait 20 +screenshot gone.tga +quit");
 	for (std::string word; words >> word;) {
 		args.push_back(word);
 	}
