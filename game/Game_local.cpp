@@ -910,6 +910,12 @@ void kuGameLocal::UnregisterEntity(kuEntity* ent) {
 		kuLib::FatalError("invalid entity number");
 	}
 	if (num != ENTITYNUM_NONE && entities[num] == ent) {
+		// the focus holds a while after the player looks away: a removed entity must not be held there
+		for (int i = 0; i < MAX_CLIENTS; i++) {
+			if (entities[i] != nullptr && entities[i] != ent && entities[i]->IsType(kuPlayer::Type)) {
+				static_cast<kuPlayer*>(entities[i])->ForgetFocus(ent);
+			}
+		}
 		if (editEntities != nullptr) {
 			editEntities->RemoveSelectedEntity(ent);
 		}

@@ -728,6 +728,8 @@ public:
 	// Each tick: the GUI, character or match player looked at; activation and the GUI's fill on a change.
 	void UpdateFocus();
 	void ClearFocus();
+	// Drops the focus when it is on ent, which is going away.
+	void ForgetFocus(const kuEntity* ent);
 	// The focus GUI, none while the PDA is open.
 	kuUserInterface* ActiveGui();
 	void RouteGuiMouse(kuUserInterface* gui);

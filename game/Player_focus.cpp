@@ -69,6 +69,12 @@ void kuPlayer::ClearFocus() {
 	focusUI = nullptr;
 }
 
+void kuPlayer::ForgetFocus(const kuEntity* ent) {
+	if (ent != nullptr && (focusCharacter == ent || focusGUIent == ent || focusVehicle == ent)) {
+		ClearFocus();
+	}
+}
+
 kuUserInterface* kuPlayer::ActiveGui() {
 	return objectiveSystemOpen ? nullptr : focusUI;
 }

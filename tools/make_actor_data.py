@@ -9,6 +9,7 @@ channel).
 
     tools/make_actor_data.py BASE     writes the files under BASE (base/ for the shipped data)
 """
+import math
 import os
 import sys
 
@@ -70,9 +71,76 @@ def mesh(joints):
     return "\n".join(out) + "\n"
 
 
+# What any test body hangs on one joint, in the joint's own space: the test actor's triangles and the fighter's
+# boxes (tools/make_monster_data.py) both lie within it.
+JOINT_REACH = ((-8, -8, -8), (8, 8, 28))
+
+
+def quat_axes(x, y, z):
+    """The joint's rotation as the game builds it from a stored quaternion: columns are the turned axes."""
+    w = math.sqrt(abs(1.0 - (x * x + y * y + z * z)))
+    r = [[1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y)],
+         [2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x)],
+         [2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y)]]
+    return [[r[c][row] for c in range(3)] for row in range(3)]
+
+
+def posed_bounds(text):
+    """Each frame's bounds of the animation text: every joint posed as the game poses it, with its reach around
+    it. The game culls and traces an animated body by these, so they must hold the whole body."""
+    lines = text.split("\n")
+    hier, base, frames = [], [], []
+    i = 0
+    while i < len(lines):
+        line = lines[i].strip()
+        if line == "hierarchy {":
+            i += 1
+            while lines[i].strip() != "}":
+                _, parent, bits, first = lines[i].split()
+                hier.append((int(parent), int(bits), int(first)))
+                i += 1
+        elif line == "baseframe {":
+            i += 1
+            while lines[i].strip() != "}":
+                nums = lines[i].replace("(", " ").replace(")", " ").split()
+                base.append([float(v) for v in nums])
+                i += 1
+        elif line.startswith("frame ") and line.endswith("{"):
+            frames.append([float(v) for v in lines[i + 1].split()])
+            i += 1
+        i += 1
+    out = []
+    for values in frames:
+        mats = []
+        lo, hi = [1e30] * 3, [-1e30] * 3
+        for j, (parent, bits, first) in enumerate(hier):
+            comp = list(base[j])
+            k = first
+            for c in range(6):
+                if bits & (1 << c):
+                    comp[c] = values[k]
+                    k += 1
+            rot, pos = quat_axes(*comp[3:6]), comp[0:3]
+            if parent >= 0:
+                prot, ppos = mats[parent]
+                pos = [sum(prot[r][c] * pos[c] for c in range(3)) + ppos[r] for r in range(3)]
+                rot = [[sum(prot[r][m] * rot[m][c] for m in range(3)) for c in range(3)] for r in range(3)]
+            mats.append((rot, pos))
+            for n in range(8):
+                corner = [JOINT_REACH[(n >> a) & 1][a] for a in range(3)]
+                for r in range(3):
+                    v = sum(rot[r][c] * corner[c] for c in range(3)) + pos[r]
+                    lo[r], hi[r] = min(lo[r], v), max(hi[r], v)
+        out.append("\t( %s ) ( %s )" % (" ".join("%g" % math.floor(v) for v in lo),
+                                         " ".join("%g" % math.ceil(v) for v in hi)))
+    return out
+
+
 def anim(joints, bits, frames, rate):
-    return make_anim_seeds.anim_text([(name, parent, bits[i]) for i, (name, parent, _) in enumerate(joints)],
+    text = make_anim_seeds.anim_text([(name, parent, bits[i]) for i, (name, parent, _) in enumerate(joints)],
                                      frames, rate)
+    head, rest = text.split("bounds {\n", 1)
+    return head + "bounds {\n" + "\n".join(posed_bounds(text)) + "\n}\n" + rest.split("}\n", 1)[1]
 
 
 DEFS = """// the test actor: made by tools/make_actor_data.py

@@ -114,6 +114,8 @@ entityDef station_health {
 entityDef char_talker {
 	"spawnclass"	"kuAI"
 	"editor_usage"	"A character who talks to the player looking at him."
+	// a body the view's trace can meet: it finds a character by the triangles it draws
+	"model"		"monster_test_fighter"
 	"talks"		"1"
 	"npc_name"	"Orin"
 	"mins"		"-16 -16 0"

@@ -530,6 +530,34 @@ TEST_F(ActorTest, IdleChannelsFollowAPlayingChannelUnlessItsAnimationPreventsIt)
 	EXPECT_EQ(ChannelAnim(animator, ANIMCHANNEL_TORSO), walk);
 }
 
+// The game culls an animated body and traces it by its animation's bounds: each frame's must hold every joint
+// of the body as that frame poses it, or a body whose feet are out of view is not drawn and a look at its head
+// misses it.
+TEST_F(ActorTest, EachAnimationsBoundsHoldEveryJointOfTheBodyItPoses) {
+	kuTestActor* actor = Actor("posed");
+	kuAnimator* animator = actor->GetAnimator();
+	for (const char* name : {"idle", "walk", "pain", "blink", "turn", "walk_strafe"}) {
+		const int anim = animator->GetAnim(name);
+		ASSERT_NE(anim, 0) << name;
+		animator->ClearAllAnims(0, 0);
+		animator->PlayAnim(ANIMCHANNEL_ALL, anim, 0, 0);
+		const int length = animator->AnimLength(anim);
+		ASSERT_GT(length, 0) << name;
+		for (int time = 0; time <= length; time += 20) {
+			kuBounds bounds;
+			ASSERT_TRUE(animator->GetBounds(time, bounds)) << name;
+			for (int joint = 0; joint < animator->NumJoints(); joint++) {
+				kuVec3 at;
+				kuMat3 axis;
+				ASSERT_TRUE(animator->GetJointTransform(joint, time, at, axis));
+				EXPECT_TRUE(bounds.ContainsPoint(at))
+				    << name << " at " << time << " ms: joint " << joint << " at (" << at.ToString() << ") outside ("
+				    << bounds[0].ToString() << ") (" << bounds[1].ToString() << ")";
+			}
+		}
+	}
+}
+
 // Without a head entity the head channel plays on the body's channel 3, but play, cycle and idle events for
 // it start nothing; with a head they play on the head, and the head follows the body by animation name.
 TEST_F(ActorTest, TheHeadChannelNeedsAHeadEntityForItsEvents) {

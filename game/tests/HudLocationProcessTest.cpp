@@ -196,3 +196,43 @@ TEST_F(HudLocationProcessTest, ARadioMessageLightsTheRadioBarsForItsTime) {
 }
 
 }  // namespace
+
+// A character who talks, spawned before the player: its body is drawn where the player looks, and while it is in
+// focus the talk cursor stands beside the crosshair with the action, the key bound to "_use" and the character's
+// name; once it has gone, the HUD is as it was. Only the two shots of the world draw it.
+TEST_F(HudLocationProcessTest, ACharacterWhoTalksIsDrawnAndShowsTheTalkCursorWithItsName) {
+	std::vector<std::string> args;
+	std::istringstream words(
+	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	    " +set ui_showGun 0 +map game/hudrooms +bind e _use +wait 30 +set r_skipRender 0 +wait 1"
+	    " +screenshot empty.tga +set r_skipRender 1 +wait 1 +screenshot quiet.tga +spawn char_talker name talker"
+	    " +wait 20 +screenshot talk.tga +set r_skipRender 0 +wait 1 +screenshot drawn.tga +set r_skipRender 1"
+	    " +remove talker +wait 20 +screenshot gone.tga +quit");
+	for (std::string word; words >> word;) {
+		args.push_back(word);
+	}
+	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	ASSERT_EQ(run.status, 0) << run.err;
+	const std::string shots = dir + "/data/vork3/base/";
+	const char* const names[] = {"empty", "drawn", "quiet", "talk", "gone"};
+	shot_t shot[5];
+	for (int i = 0; i < 5; i++) {
+		ASSERT_TRUE(ReadShot(shots + names[i] + ".tga", shot[i])) << names[i] << "\n" << run.out;
+		ASSERT_EQ(shot[i].pixels.size(), shot[0].pixels.size()) << names[i];
+	}
+	int inside = 0;
+	int outside = 0;
+	// the body stands 80 ahead, in the middle of the screen
+	DifferencesIn(shot[0], shot[1], 0.4f, 0.4f, 0.6f, 1.0f, inside, outside);
+	EXPECT_GT(inside, 2000) << "the character is drawn";
+	// beside the crosshair: the action and key above, the name below
+	DifferencesIn(shot[2], shot[3], 0.49f, 0.42f, 0.66f, 0.58f, inside, outside);
+	EXPECT_GT(inside, 100) << "the talk cursor is up";
+	const int cursor = inside;
+	// the weapon is lowered for the talk: its ammunition count goes from the lower right
+	DifferencesIn(shot[2], shot[3], 0.6f, 0.7f, 1.0f, 0.9f, inside, outside);
+	EXPECT_GT(inside, 20) << "the weapon is lowered";
+	EXPECT_EQ(outside, cursor) << "nothing else changed";
+	DifferencesIn(shot[2], shot[4], 0.0f, 0.0f, 1.0f, 1.0f, inside, outside);
+	EXPECT_EQ(inside, 0) << "with the character gone the HUD is as before";
+}

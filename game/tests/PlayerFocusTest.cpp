@@ -14,6 +14,8 @@
 
 #include "game/Player.h"
 #include "game/SysCvar.h"
+#include "game/Target.h"
+#include "game/ai/AI.h"
 #include "game/anim/AFEntity.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
@@ -430,6 +432,62 @@ TEST_F(PlayerFocusTest, TheTalkCursorIsSetEachTickAndHasNoTextWithoutACharacter)
 	Focus(61000);
 	const std::vector<std::string> expect = {"cursor 2 0", "text '' ''", "update cursor"};
 	EXPECT_EQ(hudScreen.calls, expect);
+}
+
+// The focus holds for a while after the look: what is removed meanwhile must not stay in it, where the next tick's
+// weapon and focus updates would reach through it.
+TEST_F(PlayerFocusTest, AnEntityRemovedWhileInFocusLeavesNoFocusBehind) {
+	struct case_t {
+		const char* what;
+		const kuTypeInfo& type;
+		void (*focus)(kuPlayer*, kuEntity*);
+	};
+	const case_t cases[] = {
+	    {"a talking character", kuAI::Type,
+	     [](kuPlayer* p, kuEntity* e) {
+		     p->focusCharacter = static_cast<kuAI*>(e);
+		     p->talkCursor = 1;
+	     }},
+	    {"a GUI", kuTarget::Type,
+	     [](kuPlayer* p, kuEntity* e) {
+		     p->focusGUIent = e;
+		     p->focusUI = e->GetRenderEntity()->guis[0];
+	     }},
+	    {"a vehicle", kuAFEntity_Vehicle::Type, [](kuPlayer* p, kuEntity* e) { p->focusVehicle = e; }},
+	};
+	int t = 120000;
+	for (const case_t& c : cases) {
+		kuDict args;
+		args.Set("name", "looked_at");
+		kuEntity* ent = gameLocal.SpawnEntityType(c.type, &args);
+		ASSERT_NE(ent, nullptr) << c.what;
+		FocusGui entGui;
+		ent->GetRenderEntity()->guis[0] = &entGui;
+		P()->ClearFocus();
+		c.focus(P(), ent);
+		P()->focusTime = t + 300;
+		delete ent;
+		EXPECT_EQ(P()->focusCharacter, nullptr) << c.what;
+		EXPECT_EQ(P()->focusGUIent, nullptr) << c.what;
+		EXPECT_EQ(P()->focusUI, nullptr) << c.what;
+		EXPECT_EQ(P()->focusVehicle, nullptr) << c.what;
+		EXPECT_EQ(P()->talkCursor, 0) << c.what;
+		// within the hold: the tick neither activates nor leaves the removed GUI
+		Focus(t + 100);
+		EXPECT_TRUE(entGui.activations.empty()) << c.what;
+		t += 1000;
+	}
+	// a focus on something else stays
+	kuDict args;
+	args.Set("name", "elsewhere");
+	kuEntity* other = gameLocal.SpawnEntityType(kuTarget::Type, &args);
+	ASSERT_NE(other, nullptr);
+	P()->ClearFocus();
+	P()->focusGUIent = station;
+	P()->focusUI = &gui;
+	delete other;
+	EXPECT_EQ(P()->focusGUIent, station);
+	EXPECT_EQ(P()->focusUI, &gui);
 }
 
 TEST_F(PlayerFocusTest, SixPendingPickupsShowFiveRowsAndTheSixthWaitsForTheNextReadyList) {
