@@ -69,12 +69,12 @@ ANIMS = {
 
 SURFACE = "models/weapons/surface"
 
-# The screen on the view model's back, standing up over the rear of the box and facing the eye, 4:3 as a GUI's
+# The screen on the view model, standing up on the box's top and facing the eye, 4:3 as a GUI's
 # 640 x 480: its corners top left, top right, bottom right, bottom left as the player sees them (forward is x,
 # left y, up z), with the GUI's texture corners.
 SCREEN = "models/weapons/clipscreen"
-SCREEN_CORNERS = [((9.0, -2.5, -0.25), (0, 0)), ((9.0, -7.5, -0.25), (1, 0)), ((9.0, -7.5, -4.0), (1, 1)),
-                  ((9.0, -2.5, -4.0), (0, 1))]
+SCREEN_CORNERS = [((12.0, -3.4, -2.2), (0, 0)), ((12.0, -5.8, -2.2), (1, 0)), ((12.0, -5.8, -4.0), (1, 1)),
+                  ((12.0, -3.4, -4.0), (0, 1))]
 CLIP_GUI = "guis/weapons/clip.gui"
 
 
@@ -108,7 +108,7 @@ def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None, screen=False):
         out += ["mesh {", '\tshader "%s"' % SCREEN, "", "\tnumverts 4"]
         for i, (_, (s, t)) in enumerate(SCREEN_CORNERS):
             out.append("\tvert %d ( %g %g ) %d 1" % (i, s, t, i))
-        out += ["", "\tnumtris 2", "\ttri 0 0 2 1", "\ttri 1 0 3 2", "", "\tnumweights 4"]
+        out += ["", "\tnumtris 2", "\ttri 0 0 1 2", "\ttri 1 0 2 3", "", "\tnumweights 4"]
         for i, ((x, y, z), _) in enumerate(SCREEN_CORNERS):
             out.append("\tweight %d 0 1 ( %g %g %g )" % (i, x, y, z))
         out += ["}", ""]
@@ -572,16 +572,16 @@ windowDef Desktop {
 		visible "gui::player_clip_low"
 	}
 	windowDef clip {
-		rect 0, 40, 640, 260
+		rect 0, 10, 640, 300
 		text "gui::player_ammo"
-		textscale 2
+		textscale 5
 		textalign 1
 		forecolor 1, 1, 1, 1
 	}
 	windowDef reserve {
-		rect 0, 320, 640, 120
+		rect 0, 320, 640, 150
 		text "gui::player_totalammo"
-		textscale 1
+		textscale 2.5
 		textalign 1
 		forecolor 0.8, 1, 0.8, 1
 	}
