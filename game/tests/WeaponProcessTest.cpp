@@ -106,7 +106,8 @@ TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
 
 	// the view model low on the right, in front of the room, its clip screen green while the clip is full
 	EXPECT_GT(ScreenGreen(Screenshot()), 1000) << "no clip screen on the gun";
-	// held fire empties the clip, which the script never reloads by itself: the screen turns red and stays so
+	// held fire runs the clip down to its low count, and the screen turns red; let go, it stays so (the script
+	// never reloads by itself)
 	// (a first click makes the window active, which lets go of every button: the held one counts from here)
 	ASSERT_TRUE(Xdotool("click 1"));
 	ASSERT_TRUE(Xdotool("mousedown 1"));
@@ -119,7 +120,7 @@ TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
 		still = shot;
 		return same;
 	}));
-	EXPECT_GT(ScreenRed(last), 1000) << "the empty clip's screen stays red";
+	EXPECT_GT(ScreenRed(last), 1000) << "the low clip's screen stays red";
 
 	// gone with the gun hidden
 	const std::string gun = Screenshot();
