@@ -6,7 +6,8 @@ definitions the weapons name (projectiles, melee damage).
 
     script/weapons.script          the script objects of every weapon of the players' slots but the
                                    grabber, which has its own (included by the main script)
-    models/weapons/view.md5mesh    the view model: origin, barrel, flash, eject, guiLight, ventLight
+    models/weapons/view.md5mesh    the view model: origin, barrel, flash, eject, guiLight, ventLight, and the
+                                   screen on its back that shows the weapon's GUI
     models/weapons/world.md5mesh   the world model: origin, muzzle, flash, eject
     models/weapons/flashlight_view.md5mesh  the flashlight's view model: the view model's joints, its flash
                                    joint turned back from the flashlight's hold
@@ -14,8 +15,9 @@ definitions the weapons name (projectiles, melee damage).
     models/weapons/rocket.ase      the rocket's body, a long box
     def/weapons.def                the model definitions and the definitions the weapons name
     particles/weapons.prt          the muzzle smoke
-    materials/weapons.mtr          the view models' surface, the muzzle-flash and flashlight lights and the
-                                   weapons' HUD icons
+    materials/weapons.mtr          the view models' surface and screen, the muzzle-flash and flashlight lights
+                                   and the weapons' HUD icons
+    guis/weapons/clip.gui          the screen of every weapon with a clip: the clip, the reserve, red when low
     def/projectiles.def            the pistol's shot, the rocket, their damage, debris, shrapnel and brass
     particles/projectiles.prt      the rocket's trail and explosion
     materials/projectiles.mtr      the impact marks and the smoke
@@ -68,13 +70,21 @@ ANIMS = {
 
 SURFACE = "models/weapons/surface"
 
+# The screen on the view model, standing up on the box's top and facing the eye, 4:3 as a GUI's
+# 640 x 480: its corners top left, top right, bottom right, bottom left as the player sees them (forward is x,
+# left y, up z), with the GUI's texture corners.
+SCREEN = "models/weapons/clipscreen"
+SCREEN_CORNERS = [((12.0, -3.4, -2.2), (0, 0)), ((12.0, -5.8, -2.2), (1, 0)), ((12.0, -5.8, -4.0), (1, 1)),
+                  ((12.0, -3.4, -4.0), (0, 1))]
+CLIP_GUI = "guis/weapons/clip.gui"
 
-def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None):
+
+def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None, screen=False):
     """An md5mesh of the joints and one box from at along x, centred on at across, all of it bound to the origin
-    joint; turned names joints with an orientation of their own."""
+    joint; turned names joints with an orientation of their own; screen adds the GUI's screen as a second mesh."""
     turned = turned or {}
     out = ["MD5Version 10", 'commandline "made by make_weapon_data.py"', "",
-           "numJoints %d" % len(joints), "numMeshes 1", "", "joints {"]
+           "numJoints %d" % len(joints), "numMeshes %d" % (2 if screen else 1), "", "joints {"]
     for name, parent, pos in joints:
         out.append('\t"%s"\t%d ( %g %g %g ) ( %s )' % ((name, parent) + pos + (turned.get(name, "0 0 0"),)))
     out += ["}", ""]
@@ -95,6 +105,14 @@ def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None):
     for i, (cx, cy, cz) in enumerate(corners):
         out.append("\tweight %d 0 1 ( %g %g %g )" % (i, cx, cy, cz))
     out += ["}", ""]
+    if screen:
+        out += ["mesh {", '\tshader "%s"' % SCREEN, "", "\tnumverts 4"]
+        for i, (_, (s, t)) in enumerate(SCREEN_CORNERS):
+            out.append("\tvert %d ( %g %g ) %d 1" % (i, s, t, i))
+        out += ["", "\tnumtris 2", "\ttri 0 0 1 2", "\ttri 1 0 2 3", "", "\tnumweights 4"]
+        for i, ((x, y, z), _) in enumerate(SCREEN_CORNERS):
+            out.append("\tweight %d 0 1 ( %g %g %g )" % (i, x, y, z))
+        out += ["}", ""]
     return "\n".join(out)
 
 
@@ -480,6 +498,9 @@ WEAPON_KEYS = {
         ("flashRight", "0 -200 0"),
     ],
 }
+# the weapons with a clip (the clip sizes of make_game_data.py) show it on the screen of their view model
+for _name in ("weapon_pistol", "weapon_shotgun", "weapon_machinegun", "weapon_plasmagun", "weapon_rocketlauncher"):
+    WEAPON_KEYS[_name].append(("gui", CLIP_GUI))
 # the player's own flashlight, carried beside the weapon in its hands
 WEAPON_KEYS["weapon_flashlight_new"] = WEAPON_KEYS["weapon_flashlight"]
 
@@ -540,6 +561,34 @@ def model_defs():
     return "\n".join(out)
 
 
+# The screen of a weapon with a clip: the rounds in the clip large, what the reserve holds below, the whole
+# screen red once the clip is down to the weapon's low count.
+CLIP_GUI_TEXT = """// A weapon's clip screen: made by tools/make_weapon_data.py.
+windowDef Desktop {
+	rect 0, 0, 640, 480
+	backcolor 0.05, 0.25, 0.1, 1
+	windowDef low {
+		rect 0, 0, 640, 480
+		backcolor 0.7, 0.05, 0.05, 1
+		visible "gui::player_clip_low"
+	}
+	windowDef clip {
+		rect 0, 10, 640, 300
+		text "gui::player_ammo"
+		textscale 5
+		textalign 1
+		forecolor 1, 1, 1, 1
+	}
+	windowDef reserve {
+		rect 0, 320, 640, 150
+		text "gui::player_totalammo"
+		textscale 2.5
+		textalign 1
+		forecolor 0.8, 1, 0.8, 1
+	}
+}
+"""
+
 PARTICLES = """// The weapons' particles: made by tools/make_weapon_data.py
 particle weapons/muzzle_smoke {
 	{
@@ -553,6 +602,12 @@ MATERIALS = """// The weapons' surfaces, lights and HUD icons: made by tools/mak
 models/weapons/surface
 {
 	diffusemap	_white
+}
+
+// the view model's screen: its weapon's GUI
+models/weapons/clipscreen
+{
+	guisurf	entity
 }
 
 lights/weapon_flash
@@ -873,7 +928,8 @@ def main(argv):
     base = argv[1]
     write_if_changed(os.path.join(base, "script", "weapons.script"), script_text())
     write_if_changed(os.path.join(base, "models", "weapons", "view.md5mesh"),
-                     mesh_text(VIEW_JOINTS, (12, 2, 2), VIEW_BOX_AT))
+                     mesh_text(VIEW_JOINTS, (12, 2, 2), VIEW_BOX_AT, screen=True))
+    write_if_changed(os.path.join(base, CLIP_GUI), CLIP_GUI_TEXT)
     write_if_changed(os.path.join(base, "models", "weapons", "world.md5mesh"), mesh_text(WORLD_JOINTS, (10, 1, 1)))
     write_if_changed(os.path.join(base, "models", "weapons", "flashlight_view.md5mesh"),
                      mesh_text(VIEW_JOINTS, (12, 2, 2), VIEW_BOX_AT, FLASHLIGHT_TURNED))

@@ -1,6 +1,7 @@
 // As a new player would try it: the shipped box map's lamp lights the room
 // the player starts in; "trigger lamp" at the console turns it off, and the
-// screen goes dark where it shone.
+// screen goes dark where it shone. The gun is hidden: its clip screen shines
+// by itself whatever the lamp does, and sways with the view.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,10 +34,10 @@ std::string Brightness(const std::string& tga) {
 }
 
 TEST_F(LightProcessTest, TriggeringTheLampDarkensTheRoomItLit) {
-	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
-	                 kuEngineArgs({"+map", "game/testbox", "+wait", "60", "+screenshot", "before.tga", "+trigger",
-	                               "lamp", "+wait", "10", "+screenshot", "after.tga", "+quit"}));
+	const kuProgramRun run = kuRunProgram(
+	    dir, KU_ENGINE_EXE,
+	    kuEngineArgs({"+set", "ui_showGun", "0", "+map", "game/testbox", "+wait", "60", "+screenshot", "before.tga",
+	                  "+trigger", "lamp", "+wait", "10", "+screenshot", "after.tga", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(run.out.find("entity not found"), std::string::npos) << run.out;
 	const std::string before = Brightness(kuReadWholeFile(SaveBase() + "/before.tga"));

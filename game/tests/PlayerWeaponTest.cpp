@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
+#include "game/ai/AI.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
@@ -26,7 +29,10 @@
 #include "game/tests/support/NetLobby.h"
 #include "game/tests/support/StateGui.h"
 #include "game/tests/support/WeaponGame.h"
+#include "renderer/materials/Material.h"
+#include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
+#include "ui/UserInterface.h"
 
 namespace {
 
@@ -645,6 +651,122 @@ TEST_F(PlayerWeaponTest, TheWeaponsGuiShowsTheClipAndTheReserveOfItsOwner) {
 	W()->GetRenderEntity()->guis[0] = nullptr;
 }
 
+// The surfaces of the entity's model, posed as the renderer poses it, that draw the entity's first GUI.
+int FirstGuiSurfaces(const renderEntity_s* re) {
+	if (re->hModel == nullptr) {
+		return 0;
+	}
+	std::unique_ptr<kuRenderModel> posed;
+	const kuRenderModel* model = re->hModel;
+	if (re->hModel->IsDynamicModel() != DM_STATIC) {
+		posed.reset(re->hModel->InstantiateDynamicModel(re, nullptr, nullptr));
+		model = posed.get();
+	}
+	int n = 0;
+	for (int i = 0; model != nullptr && i < model->NumSurfaces(); i++) {
+		const modelSurface_t* surf = model->Surface(i);
+		n += surf != nullptr && surf->shader != nullptr && surf->shader->GetEntityGui() == 1;
+	}
+	return n;
+}
+
+TEST_F(PlayerWeaponTest, TheShippedClipScreenCountsTheRunningWeaponsClipDownShotByShot) {
+	// the shipped screen, loaded as the game loads it
+	uiManager = kuWeaponGame::realGuis;
+	Carry((1 << 0) | (1 << 1) | (1 << 2), 20, 8, 0);
+	RaiseSlot(1);
+	const renderEntity_s* re = W()->GetRenderEntity();
+	kuUserInterface* gui = re->guis[0];
+	ASSERT_NE(gui, nullptr) << "the pistol names no GUI";
+	EXPECT_STREQ(gui->Name(), "guis/weapons/clip.gui");
+	EXPECT_EQ(FirstGuiSurfaces(re), 1) << "the view model has no screen for it";
+	EXPECT_STREQ(gui->GetStateString("player_ammo"), "12");
+	EXPECT_STREQ(gui->GetStateString("player_totalammo"), "8");
+	EXPECT_FALSE(gui->GetStateBool("player_clip_low"));
+
+	// the attack held through the tick: each shot's clip is on the screen in its own tick, low from 3 on
+	cmd.buttons = BUTTON_ATTACK;
+	std::vector<int> shown;
+	for (int i = 0; i < 600 && W()->AmmoInClip() > 2; i++) {
+		const int before = W()->AmmoInClip();
+		Run();
+		if (W()->AmmoInClip() != before) {
+			shown.push_back(atoi(gui->GetStateString("player_ammo")));
+			EXPECT_EQ(gui->GetStateBool("player_clip_low"), W()->AmmoInClip() <= 3) << W()->AmmoInClip();
+		}
+	}
+	cmd.buttons = 0;
+	Run();
+	const std::vector<int> countdown = {11, 10, 9, 8, 7, 6, 5, 4, 3, 2};
+	EXPECT_EQ(shown, countdown);
+	EXPECT_STREQ(gui->GetStateString("player_allammo"), "2/8");
+
+	// the shotgun's clip takes all the shells: the same screen, its reserve empty
+	RaiseSlot(2);
+	ASSERT_EQ(re->guis[0], gui) << "one screen for every weapon with a clip";
+	EXPECT_EQ(FirstGuiSurfaces(re), 1);
+	EXPECT_STREQ(gui->GetStateString("player_ammo"), "8");
+	EXPECT_STREQ(gui->GetStateString("player_totalammo"), "0");
+	EXPECT_TRUE(gui->GetStateBool("player_ammo_empty"));
+	EXPECT_FALSE(gui->GetStateBool("player_clip_low"));
+
+	// the fists carry no clip and no screen
+	RaiseSlot(0);
+	EXPECT_EQ(re->guis[0], nullptr);
+}
+
+TEST_F(PlayerWeaponTest, ANewAttackOrUsePressTalksToTheCharacterInFocusOncePerPress) {
+	Carry((1 << 0) | (1 << 1), 20, 0, 0);
+	RaiseSlot(1);
+	// a character who talks
+	kuDict args;
+	args.Set("name", "talker");
+	args.Set("npc_name", "Orin");
+	args.Set("talks", "1");
+	args.Set("mins", "-16 -16 0");
+	args.Set("maxs", "16 16 72");
+	args.Set("gravityDir", "0 0 0");
+	args.Set("neverDormant", "1");
+	kuEntity* spawned = nullptr;
+	ASSERT_EQ(Error([&] { spawned = gameLocal.SpawnEntityType(kuAI::Type, &args); }), "<no error>");
+	ASSERT_NE(spawned, nullptr);
+	kuAI* talker = static_cast<kuAI*>(spawned);
+	// the focus finds a character by its solid or drawn shape, which the test's has no model for
+	talker->GetPhysics()->SetContents(CONTENTS_SOLID | CONTENTS_BODY);
+	const auto talkTarget = [&]() -> kuEntity* {
+		talker->ProcessEvent(&AI_GetTalkTarget);
+		const int num = *gameLocal.program.ReturnDef()->value.entityNumberPtr;
+		return num > 0 ? gameLocal.entities[num - 1] : nullptr;
+	};
+	// ticks with the character standing in reach before the eye, wherever the player's fall has taken it
+	const auto tick = [&](int n) {
+		for (int i = 0; i < n; i++) {
+			talker->GetPhysics()->SetOrigin(P()->GetEyePosition() + kuVec3(48, 0, -36));
+			Run();
+		}
+	};
+	tick(1);
+	ASSERT_EQ(P()->focusCharacter, talker);
+
+	for (const int button : {BUTTON_ATTACK, BUTTON_USE}) {
+		SCOPED_TRACE(button == BUTTON_ATTACK ? "attack" : "use");
+		talker->TalkTo(nullptr);
+		cmd.buttons = static_cast<uint8_t>(button);
+		tick(1);
+		EXPECT_EQ(talkTarget(), P()) << "the press talks to the character";
+		EXPECT_STRNE(W()->GetState(), "Fire") << "and fires nothing";
+		// held on, the press talks no more
+		talker->TalkTo(nullptr);
+		tick(3);
+		EXPECT_EQ(talkTarget(), nullptr);
+		cmd.buttons = 0;
+		tick(1);
+		EXPECT_EQ(P()->focusCharacter, talker);
+	}
+	talker->PostEventMS(&EV_Remove, 0);
+	Run();
+}
+
 TEST_F(PlayerWeaponTest, TheChamberCreditsThePlayerWhoRanItsConsoleWithTheDeathItCauses) {
 	// the match map of the chamber, with its console
 	const std::string map =
@@ -909,6 +1031,27 @@ TEST_F(PlayerWeaponTest, EveryShippedWeaponLoadsAndIsGivenRaisedAndFired) {
 		given++;
 	}
 	EXPECT_EQ(given, 8) << "fists, pistol, shotgun, machine gun, chaingun, grenade, plasma gun, rocket launcher";
+}
+
+TEST_F(PlayerWeaponTest, EveryShippedWeaponWithAClipNamesAScreenThatLoads) {
+	uiManager = kuWeaponGame::realGuis;
+	const std::string defs = kuWeaponGame::ReadHost("base/def/game.def");
+	int screens = 0;
+	for (const std::string& name : WeaponDefNames(defs)) {
+		const kuDeclEntityDef* def = gameLocal.FindEntityDef(name.c_str(), false);
+		ASSERT_NE(def, nullptr) << name;
+		if (def->dict.GetInt("clipSize") == 0) {
+			continue;
+		}
+		SCOPED_TRACE(name);
+		const char* path = def->dict.GetString("gui");
+		ASSERT_NE(path[0], '\0');
+		kuUserInterface* loaded = nullptr;
+		ASSERT_EQ(Error([&] { loaded = uiManager->FindGui(path, true, false, true); }), "<no error>");
+		EXPECT_NE(loaded, nullptr);
+		screens++;
+	}
+	EXPECT_GT(screens, 0);
 }
 
 class WeaponPresentTest : public PlayerWeaponTest {

@@ -1,7 +1,8 @@
 // As a new player would: the engine program on the shipped box map. The
 // player raises its pistol through the weapon's script, and the view model is
-// drawn low on the right in front of the lit room; the flashlight's key and the
-// pistol's shots light the wall ahead, and the shots leave their marks on it.
+// drawn low on the right in front of the lit room, with the screen that shows
+// its clip; the flashlight's key and the pistol's shots light the wall ahead,
+// and the shots leave their marks on it.
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,27 @@ int Darkened(const std::string& before, const std::string& after, int x0, int y0
 		}
 	}
 	return n;
+}
+
+// Pixels of the rectangle where the channel c (0 red, 1 green) is more than twice each other channel.
+int Tinted(const std::string& tga, int c, int x0, int y0, int x1, int y1) {
+	int n = 0;
+	for (int y = y0; y < y1; y++) {
+		for (int x = x0; x < x1; x++) {
+			const frontend::colour_t p = frontend::PixelAt(tga, x, y);
+			const int v[3] = {p.r, p.g, p.b};
+			n += v[c] > 2 * v[(c + 1) % 3] && v[c] > 2 * v[(c + 2) % 3];
+		}
+	}
+	return n;
+}
+
+// The middle of the pistol's clip screen, standing on the gun's back, above the HUD's ammunition box.
+int ScreenGreen(const std::string& tga) {
+	return Tinted(tga, 1, 435, 315, 485, 355);
+}
+int ScreenRed(const std::string& tga) {
+	return Tinted(tga, 0, 435, 315, 485, 355);
 }
 
 // The wall ahead, above the gun and clear of the HUD.
@@ -82,7 +104,25 @@ TEST_F(WeaponProcessTest, TheStartsPistolIsRaisedAndDrawnInFrontOfTheRoom) {
 		return same;
 	}));
 
-	// the view model low on the right, in front of the room: gone with the gun hidden
+	// the view model low on the right, in front of the room, its clip screen green while the clip is full
+	EXPECT_GT(ScreenGreen(Screenshot()), 1000) << "no clip screen on the gun";
+	// held fire runs the clip down to its low count, and the screen turns red; let go, it stays so (the script
+	// never reloads by itself)
+	// (a first click makes the window active, which lets go of every button: the held one counts from here)
+	ASSERT_TRUE(Xdotool("click 1"));
+	ASSERT_TRUE(Xdotool("mousedown 1"));
+	ASSERT_TRUE(Shows([&](const std::string& shot) { return ScreenRed(shot) > 1000; })) << ScreenRed(last);
+	ASSERT_TRUE(Xdotool("mouseup 1"));
+	// the shots' smoke gone from the room, which the hidden gun's shots are judged against below
+	still.clear();
+	ASSERT_TRUE(Shows([&](const std::string& shot) {
+		const bool same = !still.empty() && kuChangedPixels(still, shot, 0, 639, 80, 299) == 0;
+		still = shot;
+		return same;
+	}));
+	EXPECT_GT(ScreenRed(last), 1000) << "the low clip's screen stays red";
+
+	// gone with the gun hidden
 	const std::string gun = Screenshot();
 	Command("set ui_showGun 0");
 	// (the change of an archived variable saves the profile, whose short saving notice may be up in the first

@@ -14,11 +14,13 @@
 #include "game/tests/support/BoxGame.h"
 #include "renderer/models/ModelManager.h"
 #include "tests/support/TestCommon.h"
+#include "ui/UserInterface.h"
 
 namespace kuWeaponGame {
 
-// The render model manager the engine started with, for the tests that put a stand-in over it.
+// The render model and GUI managers the engine started with, for the tests that put a stand-in over them.
 inline kuRenderModelManager* realModels = nullptr;
+inline kuUserInterfaceManager* realGuis = nullptr;
 
 inline std::string ReadHost(const std::string& path) {
 	const std::vector<uint8_t> bytes = kuReadHostFile(path);
@@ -45,6 +47,7 @@ public:
 
 	void SetUp() override {
 		realModels = renderModelManager;
+		realGuis = uiManager;
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
 		ASSERT_EQ(system(("python3 tools/make_weapon_data.py '" + base + "'").c_str()), 0);
@@ -54,6 +57,13 @@ public:
 		kuBoxGame::WriteFile(defFile, DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + defs);
 		kuBoxGame::Environment::SetUp();
 		kuBoxGame::WriteFile("script/vork_defs.script", ReadHost("base/script/vork_defs.script"));
+		// the default font without glyphs, which a weapon's GUI registers when it loads: nothing here draws
+		std::string font = "kuf*";
+		for (int v : {48, 40, -10, 0}) {
+			font += static_cast<char>((v >> 8) & 255);
+			font += static_cast<char>(v & 255);
+		}
+		kuBoxGame::WriteFile("newfonts/Arial_Narrow/48.dat", font);
 		kuBoxGame::WriteFile(
 		    "script/vork_main.script",
 		    std::string("float GAME_FPS;\n#include \"script/weapons.script\"\n") + script + "void vork_main() {\n}\n");
