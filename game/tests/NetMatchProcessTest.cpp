@@ -17,7 +17,8 @@
 // vanishes and comes back on both engines while the host keeps the player where
 // the client has it, then fires the rocket launcher it picked up: the client
 // predicts the shot under the key the host makes, and both show the explosion
-// at one place; a barrel the host damages goes off on both.
+// at one place; a barrel the host damages goes off on both, and the host's
+// player sliding down the room is shown on the client between its snapshots.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -1406,6 +1407,73 @@ TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelG
 	EXPECT_TRUE(PrintsUntil(host, "listRenderEntityDefs", barrelGoes)) << "on the host";
 	EXPECT_TRUE(PrintsUntil(first, "listRenderEntityDefs", barrelGoes)) << "on the client";
 	EXPECT_TRUE(AnswerUntil(first, "\"$entity" + std::to_string(barrel) + "\".isHidden()", "1"));
+	ASSERT_FALSE(HasFailure());
+
+	// the host's player slides down the room a little each tick while the client prints, tick by tick, where it
+	// shows it (its model's origin joint): a remote player is shown between two snapshots, so its place changes
+	// more often than snapshots come (with snapshots a quarter second apart, many ticks fall between two). Its
+	// physics origin is no measure: the clip model stays at the latest snapshot.
+	host.Send("set net_snapRate 250");
+	first.Send("set net_debug_snapShotTime 1");
+	const std::string hostAt = Answer(host, "\"$player1\".getWorldOrigin()");
+	float hx = 0, hy = 0, hz = 0;
+	ASSERT_EQ(sscanf(hostAt.c_str(), "%f %f %f", &hx, &hy, &hz), 3) << hostAt;
+	const float along = hx < 264.0f ? 1.5f : -1.5f;
+	const size_t sampled = first.out.size();
+	// the whole script in quotes, or the console would end the line at its first ';'
+	first.Send(
+	    "script \"float i; for (i = 0; i < 420; i++) { sys.println($player1.getJointPos(0)); "
+	    "sys.waitFrame(); }\"");
+	// Where the client has shown the host's player since the script began, and how many snapshots it read.
+	std::vector<float> shown;
+	int snapshots = 0;
+	auto samples = [&]() {
+		shown.clear();
+		snapshots = 0;
+		std::istringstream in(first.out.substr(sampled));
+		std::string line;
+		while (std::getline(in, line)) {
+			float x, y, z;
+			char rest;
+			if (line.find("ProcessSnapshot.") != std::string::npos) {
+				snapshots += shown.empty() ? 0 : 1;
+			} else if (sscanf(line.c_str(), "%f %f %f%c", &x, &y, &z, &rest) == 3) {
+				shown.push_back(x);
+			}
+		}
+	};
+	auto count = [&](size_t want) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		for (samples(); shown.size() < want && std::chrono::steady_clock::now() < deadline; samples()) {
+			Within(first, "\n\n", first.out.size(), 100);
+		}
+		return shown.size() >= want;
+	};
+	ASSERT_TRUE(count(1)) << first.out.substr(sampled);
+	char slide[160];
+	snprintf(slide, sizeof(slide),
+	         "script \"float i; for (i = 0; i < 120; i++) { $player1.setOrigin($player1.getWorldOrigin() + '%.1f 0 "
+	         "0'); sys.waitFrame(); }\"",
+	         along);
+	host.Send(slide);
+	ASSERT_TRUE(count(420)) << first.out.substr(sampled);
+	host.Send("set net_snapRate 100");
+	first.Send("set net_debug_snapShotTime 0");
+	// steps down the slide, and steps back, which a place between two snapshots never takes
+	int changes = 0, back = 0;
+	for (size_t i = 1; i < shown.size(); i++) {
+		changes += (shown[i] - shown[i - 1]) * along > 0.0f ? 1 : 0;
+		back += (shown[i] - shown[i - 1]) * along < 0.0f ? 1 : 0;
+	}
+	const std::string hostEnd = Answer(host, "\"$player1\".getWorldOrigin()");
+	float ex = 0;
+	ASSERT_EQ(sscanf(hostEnd.c_str(), "%f", &ex), 1) << hostEnd;
+	EXPECT_NEAR(ex, hx + along * 120.0f, 1.0f) << "the slide on the host";
+	EXPECT_NEAR(shown.back(), ex, 1.0f) << "the slide's end on the client";
+	EXPECT_EQ(back, 0) << first.out.substr(sampled);
+	EXPECT_GT(changes, snapshots + 2) << "the client's places of the host's player change only with snapshots ("
+	                                  << snapshots << " of them)\n"
+	                                  << first.out.substr(sampled);
 	EXPECT_EQ(host.out.find("ERROR"), std::string::npos) << host.out;
 	EXPECT_EQ(first.out.find("ERROR"), std::string::npos) << first.out;
 
