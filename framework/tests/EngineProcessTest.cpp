@@ -878,6 +878,8 @@ TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWar
 		std::vector<std::string> args = smallWindow;
 		// a view about 90 degrees wide (106, the field of view being whole degrees, across a wide screen)
 		args.insert(args.end(), {"+set", "pm_normalviewheight", c.eye, "+set", "g_fov", "106"});
+		// the floor is read where the raised gun and its lit clip screen would stand
+		args.insert(args.end(), {"+set", "ui_showGun", "0"});
 		args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
 		const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 		EXPECT_EQ(run.status, 0) << run.err;
