@@ -22,6 +22,7 @@
 #include "game/SaveGame.h"
 #include "game/anim/Anim_Blend.h"
 #include "game/physics/Clip.h"
+#include "game/tests/support/WholeSave.h"
 #include "kulib/Dict.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/geometry/Winding.h"
@@ -100,32 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuRestoreGame restore(&stateFile, &stringFile, SAVEGAME_VERSION);
 	bool loaded = false;
 	try {
-		restore.CreateObjects();
-		kuStr text;
-		kuClass* obj;
-		kuDict dict;
-		kuWinding winding;
-		renderLight_s light;
-		renderView_s view;
-		refSound_t sound;
-		usercmd_t cmd;
-		trace_s trace;
-		kuTraceModel trm;
-		kuClipModel* clip = nullptr;
-		restore.ReadString(text);
-		restore.ReadObject(obj);
-		restore.ReadDict(&dict);
-		restore.ReadWinding(winding);
-		restore.ReadRenderLight(light);
-		restore.ReadRenderView(view);
-		restore.ReadRefSound(sound);
-		restore.ReadUsercmd(cmd);
-		restore.ReadTrace(trace);
-		restore.ReadTraceModel(trm);
-		restore.ReadClipModel(clip);
-		delete clip;
-		kuEvent::Restore(&restore);
-		restore.RestoreObjects();
+		wholeSave_t whole;
+		ReadWholeSave(restore, whole);
 		loaded = true;
 	} catch (const kuException&) {
 		if (kuClass::NumObjects() != base) {

@@ -20,6 +20,7 @@
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
 #include "game/physics/Physics.h"
+#include "game/tests/support/StateGui.h"
 #include "game/tests/support/ViewGame.h"
 #include "kulib/Lexer.h"
 #include "ui/UserInterface.h"
@@ -38,54 +39,25 @@ public:
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new FocusEnvironment);
 
-// An interactive GUI that keeps its state and records the events and activations it gets.
-class FocusGui : public kuUserInterface {
+// An interactive GUI that keeps its state and records the mouse moves and activations it gets.
+class FocusGui : public kuStateGui {
 public:
 	std::vector<std::pair<int, int>> moves;
 	std::vector<bool> activations;
 	std::string moveCommand;      // answered to every mouse move
 	std::string activateCommand;  // answered to an activation
-	kuDict state;
 
 	const char* Name() const override { return "guis/test/station.gui"; }
-	const char* Comment() const override { return ""; }
-	bool IsInteractive() const override { return true; }
-	bool IsUniqued() const override { return true; }
-	void SetUniqued(bool) override {}
-	bool InitFromFile(const char*, bool, bool) override { return true; }
 	const char* HandleEvent(const sysEvent_t* ev, int, bool*) override {
 		if (ev->type == SEV_MOUSE) {
 			moves.push_back({ev->value, ev->value2});
 		}
 		return moveCommand.c_str();
 	}
-	void HandleNamedEvent(const char*) override {}
-	void Redraw(int, bool) override {}
-	void DrawCursor() override {}
-	const kuDict& State() const override { return state; }
-	void DeleteStateVar(const char* n) override { state.Delete(n); }
-	void SetStateString(const char* n, const char* v) override { state.Set(n, v); }
-	void SetStateBool(const char* n, const bool v) override { state.SetBool(n, v); }
-	void SetStateInt(const char* n, const int v) override { state.SetInt(n, v); }
-	void SetStateFloat(const char* n, const float v) override { state.SetFloat(n, v); }
-	const char* GetStateString(const char* n, const char* d) const override { return state.GetString(n, d); }
-	bool GetStateBool(const char* n, const char* d) const override { return state.GetBool(n, d); }
-	int GetStateInt(const char* n, const char* d) const override { return state.GetInt(n, d); }
-	float GetStateFloat(const char* n, const char* d) const override { return state.GetFloat(n, d); }
-	void StateChanged(int, bool) override {}
 	const char* Activate(bool on, int) override {
 		activations.push_back(on);
 		return activateCommand.c_str();
 	}
-	void Trigger(int) override {}
-	void ReadFromDemoFile(kuDemoFile*) override {}
-	void WriteToDemoFile(kuDemoFile*) override {}
-	bool WriteToSaveGame(kuFile*) const override { return true; }
-	bool ReadFromSaveGame(kuFile*) override { return true; }
-	void SetKeyBindingNames() override {}
-	void SetCursor(float, float) override {}
-	float CursorX() override { return 0.0f; }
-	float CursorY() override { return 0.0f; }
 };
 
 // The HUD calls the focus and the HUD tick make, as lines.

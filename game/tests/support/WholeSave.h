@@ -1,9 +1,10 @@
 #ifndef GAME_TESTS_SUPPORT_WHOLESAVE_H
 #define GAME_TESTS_SUPPORT_WHOLESAVE_H
 
-// A whole save in the order the object-list fuzz target reads one: the object list, one record of each plain
-// kind, the event queues, then the objects' own records. A test that saves its objects this way shows that they
-// read back through the general reader, and its files, the string file's length first, are a seed of that target.
+// A whole save as the object-list fuzz target reads one (through ReadWholeSave): the object list, one record of
+// each plain kind, the event queues, then the objects' own records. A test that saves its objects this way shows
+// that they read back through the general reader, and its files, the string file's length first, are a seed of
+// that target.
 
 #include <vector>
 
