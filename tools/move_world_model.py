@@ -24,6 +24,7 @@ import sys
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import make_move_map as mapdata  # noqa: E402
+from move_player_model import clip, flat, length, normalized  # noqa: E402
 from vec3 import add, cross, dot, scale, sub  # noqa: E402
 
 GRAVITY = 1066.0
@@ -35,25 +36,6 @@ STEP, JUMP_HEIGHT, WALK, CROUCH_SPEED = 16.0, 48.0, 140.0, 80.0
 CLEARANCE = 0.25
 CONTACT = 0.25
 LAND, WATERJUMP, TIMES = 0x20, 0x10, 0xE0 | 0x10
-
-
-def length(v):
-    return math.sqrt(dot(v, v))
-
-
-def normalized(v):
-    n = length(v)
-    return [0.0, 0.0, 0.0] if n == 0.0 else scale(v, 1.0 / n)
-
-
-def flat(v):
-    return sub(v, scale(G, dot(v, G)))
-
-
-def clip(v, n):
-    b = dot(v, n)
-    b = b * 1.001 if b < 0.0 else b / 1.001
-    return sub(v, scale(n, b))
 
 
 def box_brush(lo, hi, ladders=None):
