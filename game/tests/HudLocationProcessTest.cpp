@@ -38,6 +38,24 @@ bool ReadShot(const std::string& path, shot_t& shot) {
 	return true;
 }
 
+// The engine run with the words of line, then the screenshots it took by name, each the size of the first; the
+// run's output, or a test failure.
+void RunAndShoot(const std::string& dir, const std::string& line, const std::vector<std::string>& names,
+                 std::vector<shot_t>& shots, kuProgramRun& run) {
+	std::vector<std::string> args;
+	std::istringstream words(line);
+	for (std::string word; words >> word;) {
+		args.push_back(word);
+	}
+	run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	ASSERT_EQ(run.status, 0) << run.err;
+	shots.assign(names.size(), shot_t());
+	for (size_t i = 0; i < names.size(); i++) {
+		ASSERT_TRUE(ReadShot(dir + "/data/vork3/base/" + names[i] + ".tga", shots[i])) << names[i] << "\n" << run.out;
+		ASSERT_EQ(shots[i].pixels.size(), shots[0].pixels.size()) << names[i];
+	}
+}
+
 // Pixels that differ between two shots of one size, inside and outside the lower left quarter of the screen.
 void Differences(const shot_t& a, const shot_t& b, int& inside, int& outside) {
 	inside = outside = 0;
@@ -60,32 +78,22 @@ void Differences(const shot_t& a, const shot_t& b, int& inside, int& outside) {
 TEST_F(HudLocationProcessTest, TheLocationNameFollowsThePlayerFromRoomToRoom) {
 	// the first room, the second, and the first again, each shot after the game has ticked there
 	const std::string stand[] = {"256 0 -60", "768 0 -60", "256 0 -60"};
-	const char* const shotNames[] = {"first.tga", "second.tga", "back.tga"};
+	const std::vector<std::string> names = {"first", "second", "back"};
 	std::string line =
 	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
 	    " +map game/hudrooms +wait 30";
 	for (int i = 0; i < 3; i++) {
-		line += " +setviewpos " + stand[i] + " +wait 30 +screenshot " + shotNames[i];
+		line += " +setviewpos " + stand[i] + " +wait 30 +screenshot " + names[i] + ".tga";
 	}
 	line += " +quit";
-	std::vector<std::string> args;
-	std::istringstream words(line);
-	for (std::string word; words >> word;) {
-		args.push_back(word);
-	}
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
-	ASSERT_EQ(run.status, 0) << run.err;
+	std::vector<shot_t> shot;
+	kuProgramRun run;
+	ASSERT_NO_FATAL_FAILURE(RunAndShoot(dir, line, names, shot, run));
 	EXPECT_EQ(run.out.find("location separator"), std::string::npos) << run.out;
 	EXPECT_EQ(run.out.find("overlaps"), std::string::npos) << run.out;
-	const std::string shots = dir + "/data/vork3/base/";
-	shot_t first;
-	shot_t second;
-	shot_t back;
-	ASSERT_TRUE(ReadShot(shots + "first.tga", first)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "second.tga", second)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "back.tga", back)) << run.out;
-	ASSERT_EQ(first.pixels.size(), second.pixels.size());
-	ASSERT_EQ(first.pixels.size(), back.pixels.size());
+	const shot_t& first = shot[0];
+	const shot_t& second = shot[1];
+	const shot_t& back = shot[2];
 
 	int inside = 0;
 	int outside = 0;
@@ -119,32 +127,20 @@ void DifferencesIn(const shot_t& a, const shot_t& b, float left, float top, floa
 // played out (three seconds of the movie), the new-PDA marker beside the vitals in its place, which stays until
 // the PDA is opened; shut again, the HUD is as it was before the PDA came.
 TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarkerUntilItOpens) {
-	std::vector<std::string> args;
-	std::istringstream words(
+	std::vector<shot_t> shot;
+	kuProgramRun run;
+	ASSERT_NO_FATAL_FAILURE(RunAndShoot(
+	    dir,
 	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
 	    " +map game/hudrooms +wait 30 +screenshot before.tga +give pda +wait 5 +screenshot download.tga"
 	    " +wait 400 +screenshot marker.tga +wait 100 +screenshot still.tga"
-	    " +script $player1.openPDA() +wait 60 +script $player1.openPDA() +wait 60 +screenshot opened.tga +quit");
-	for (std::string word; words >> word;) {
-		args.push_back(word);
-	}
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
-	ASSERT_EQ(run.status, 0) << run.err;
-	const std::string shots = dir + "/data/vork3/base/";
-	shot_t before;
-	shot_t download;
-	shot_t marker;
-	shot_t still;
-	shot_t opened;
-	ASSERT_TRUE(ReadShot(shots + "before.tga", before)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "download.tga", download)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "marker.tga", marker)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "still.tga", still)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "opened.tga", opened)) << run.out;
-	ASSERT_EQ(before.pixels.size(), download.pixels.size());
-	ASSERT_EQ(before.pixels.size(), marker.pixels.size());
-	ASSERT_EQ(before.pixels.size(), still.pixels.size());
-	ASSERT_EQ(before.pixels.size(), opened.pixels.size());
+	    " +script $player1.openPDA() +wait 60 +script $player1.openPDA() +wait 60 +screenshot opened.tga +quit",
+	    {"before", "download", "marker", "still", "opened"}, shot, run));
+	const shot_t& before = shot[0];
+	const shot_t& download = shot[1];
+	const shot_t& marker = shot[2];
+	const shot_t& still = shot[3];
+	const shot_t& opened = shot[4];
 
 	int inside = 0;
 	int outside = 0;
@@ -164,26 +160,18 @@ TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarkerUntilItOpens)
 
 // A radio message lights the radio bars below the middle of the screen for its time, and then they go.
 TEST_F(HudLocationProcessTest, ARadioMessageLightsTheRadioBarsForItsTime) {
-	std::vector<std::string> args;
-	std::istringstream words(
-	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
-	    " +map game/hudrooms +wait 30 +screenshot before.tga"
-	    " +spawn func_radiochatter name radio time 2 +wait 2 +trigger radio +wait 30 +screenshot radio.tga"
-	    " +wait 200 +screenshot quiet.tga +quit");
-	for (std::string word; words >> word;) {
-		args.push_back(word);
-	}
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
-	ASSERT_EQ(run.status, 0) << run.err;
-	const std::string shots = dir + "/data/vork3/base/";
-	shot_t before;
-	shot_t radio;
-	shot_t quiet;
-	ASSERT_TRUE(ReadShot(shots + "before.tga", before)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "radio.tga", radio)) << run.out;
-	ASSERT_TRUE(ReadShot(shots + "quiet.tga", quiet)) << run.out;
-	ASSERT_EQ(before.pixels.size(), radio.pixels.size());
-	ASSERT_EQ(before.pixels.size(), quiet.pixels.size());
+	std::vector<shot_t> shot;
+	kuProgramRun run;
+	ASSERT_NO_FATAL_FAILURE(
+	    RunAndShoot(dir,
+	                "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
+	                " +map game/hudrooms +wait 30 +screenshot before.tga"
+	                " +spawn func_radiochatter name radio time 2 +wait 2 +trigger radio +wait 30 +screenshot radio.tga"
+	                " +wait 200 +screenshot quiet.tga +quit",
+	                {"before", "radio", "quiet"}, shot, run));
+	const shot_t& before = shot[0];
+	const shot_t& radio = shot[1];
+	const shot_t& quiet = shot[2];
 
 	int inside = 0;
 	int outside = 0;
@@ -201,25 +189,16 @@ TEST_F(HudLocationProcessTest, ARadioMessageLightsTheRadioBarsForItsTime) {
 // focus the talk cursor stands beside the crosshair with the action, the key bound to "_use" and the character's
 // name; once it has gone, the HUD is as it was. Only the two shots of the world draw it.
 TEST_F(HudLocationProcessTest, ACharacterWhoTalksIsDrawnAndShowsTheTalkCursorWithItsName) {
-	std::vector<std::string> args;
-	std::istringstream words(
+	std::vector<shot_t> shot;
+	kuProgramRun run;
+	ASSERT_NO_FATAL_FAILURE(RunAndShoot(
+	    dir,
 	    "+set com_disableAutoSaves 1 +set r_skipRender 1 +set r_windowWidth 640 +set r_windowHeight 480"
 	    " +set ui_showGun 0 +map game/hudrooms +bind e _use +wait 30 +set r_skipRender 0 +wait 1"
 	    " +screenshot empty.tga +set r_skipRender 1 +wait 1 +screenshot quiet.tga +spawn char_talker name talker"
 	    " +wait 20 +screenshot talk.tga +set r_skipRender 0 +wait 1 +screenshot drawn.tga +set r_skipRender 1"
-	    " +remove talker +wait 20 +screenshot gone.tga +quit");
-	for (std::string word; words >> word;) {
-		args.push_back(word);
-	}
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
-	ASSERT_EQ(run.status, 0) << run.err;
-	const std::string shots = dir + "/data/vork3/base/";
-	const char* const names[] = {"empty", "drawn", "quiet", "talk", "gone"};
-	shot_t shot[5];
-	for (int i = 0; i < 5; i++) {
-		ASSERT_TRUE(ReadShot(shots + names[i] + ".tga", shot[i])) << names[i] << "\n" << run.out;
-		ASSERT_EQ(shot[i].pixels.size(), shot[0].pixels.size()) << names[i];
-	}
+	    " +remove talker +wait 20 +screenshot gone.tga +quit",
+	    {"empty", "drawn", "quiet", "talk", "gone"}, shot, run));
 	int inside = 0;
 	int outside = 0;
 	// the body stands 80 ahead, in the middle of the screen
