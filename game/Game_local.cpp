@@ -911,9 +911,10 @@ void kuGameLocal::UnregisterEntity(kuEntity* ent) {
 	}
 	if (num != ENTITYNUM_NONE && entities[num] == ent) {
 		// the focus holds a while after the player looks away: a removed entity must not be held there
+		// asked of the object itself: the type table may not be set up for whatever stands in a client slot
 		for (int i = 0; i < MAX_CLIENTS; i++) {
-			if (entities[i] != nullptr && entities[i] != ent && entities[i]->IsType(kuPlayer::Type)) {
-				static_cast<kuPlayer*>(entities[i])->ForgetFocus(ent);
+			if (auto* player = dynamic_cast<kuPlayer*>(entities[i]); player != nullptr && entities[i] != ent) {
+				player->ForgetFocus(ent);
 			}
 		}
 		if (editEntities != nullptr) {
