@@ -131,14 +131,7 @@ void kuGlassFracture::ScratchOutline(const glassPane_s& pane, int order[4]) {
 		order[i] = i;
 	}
 	const kuVec3 first = corner(orders[0], 1);
-	bool round = true;
-	for (int i = 0; i < 4 && round; i++) {
-		round = corner(orders[0], i) * first > 0.0f;
-	}
-	if (round) {
-		return;
-	}
-	for (int k = 1; k < 3; k++) {
+	for (int k = 0; k < 3; k++) {
 		const kuVec3 n = corner(orders[k], 1);
 		bool convex = n * n > 0.0f;
 		for (int i = 0; i < 4 && convex; i++) {

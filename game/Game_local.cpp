@@ -19,6 +19,7 @@
 #include "game/GameEdit.h"
 #include "game/Misc.h"
 #include "game/Player.h"
+#include "game/Projectile.h"
 #include "game/SmokeParticles.h"
 #include "game/SysCvar.h"
 #include "game/WorldSpawn.h"
@@ -1837,8 +1838,9 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	// an exploding projectile's debris is named by the projectile, not by a key: left to its first explosion, the
 	// definitions would be parsed on the game's thread, which is fatal
 	if (dict->GetInt("debris_count", "0") != 0) {
-		FindEntityDef("projectile_debris", false);
-		FindEntityDef("projectile_shrapnel", false);
+		for (const char* debris : PROJECTILE_DEBRIS_DEFS) {
+			FindEntityDef(debris, false);
+		}
 	}
 
 	static const struct {

@@ -769,8 +769,8 @@ void kuProjectile::Explode(const trace_s& collision, kuEntity* ignore) {
 	}
 
 	if (spawnArgs.GetInt("debris_count", "0") != 0) {
-		SpawnDebrisBatch("projectile_debris", 4.0f, 0.0f);
-		SpawnDebrisBatch("projectile_shrapnel", 8.0f, 8.0f);
+		SpawnDebrisBatch(PROJECTILE_DEBRIS_DEFS[0], 4.0f, 0.0f);
+		SpawnDebrisBatch(PROJECTILE_DEBRIS_DEFS[1], 8.0f, 8.0f);
 	}
 
 	CancelEvents(&EV_Explode);

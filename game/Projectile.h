@@ -26,6 +26,9 @@ extern const kuEventDef EV_SetGravity;          // "setGravity" (gravity)
 // that finds none is left out instead of ending the map.
 bool GameHasFreeEntitySlot(bool skipReplication);
 
+// The definitions an exploding projectile with a "debris_count" throws; its definition's media precache them.
+inline constexpr const char* PROJECTILE_DEBRIS_DEFS[] = {"projectile_debris", "projectile_shrapnel"};
+
 class kuProjectile : public kuEntity {
 public:
 	CLASS_PROTOTYPE(kuProjectile);
