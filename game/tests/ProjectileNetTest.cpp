@@ -50,6 +50,9 @@ entityDef net_shot { "spawnclass" "kuLogProjectile" "mass" "1" "velocity" "300 0
 entityDef net_shot_vanishing { "inherit" "net_shot" "no_explode_disappear" "1" }
 entityDef net_shot_falling { "inherit" "net_shot" "gravity" "400" "velocity" "200 0 100" }
 entityDef net_shot_instant { "inherit" "net_shot" "net_instanthit" "1" }
+entityDef net_shot_debris { "inherit" "net_shot" "debris_count" "40" }
+entityDef projectile_debris { "spawnclass" "kuDebris" "mass" "1" "velocity" "100 0 0" }
+entityDef projectile_shrapnel { "spawnclass" "kuDebris" "mass" "1" "velocity" "100 0 0" }
 )";
 
 const char* const projectileNetMaterials = R"(
@@ -307,6 +310,44 @@ TEST_F(ProjectileNetTest, AClientsOwnShotExplodesAtOnceOnAPredictedHit) {
 	EXPECT_TRUE(own->Collide(Hit(wall->entityNumber, "textures/pnet/stone"), kuVec3(300, 0, 0)));
 	EXPECT_EQ(own->GetProjectileState(), kuProjectile::EXPLODED);
 	EXPECT_EQ(Joined(kuLogProjectile::Log()), "shader shot_stone snd_explode");
+}
+
+// A client explodes its own shot before the host's copy comes: the debris it throws are its own, numbered where
+// the client keeps its own entities, so the slot of the host's copy is free and the copy finds the predicted
+// shot by its key. In a slot of the host's numbers a piece of debris would stand where the copy comes, and be
+// replaced by a second shot.
+TEST_F(ProjectileNetTest, AClientsOwnShotsDebrisLeavesTheHostsNumbersToTheHostsCopyOfTheShot) {
+	StartHost();
+	Tick();
+	kuLogProjectile* hosts = Launched("net_shot_debris", nullptr, vec3_origin);
+	hosts->predictionKey = 0x10000001;
+	const int n = hosts->entityNumber;
+	kuSnapShot ss;
+	gameLocal.ServerWriteSnapshot(ss);
+
+	StartClient();
+	Tick();
+	kuDict args;
+	args.Set("classname", "net_shot_debris");
+	args.SetInt("net_skip_replication", 1);
+	kuEntity* ent = nullptr;
+	ASSERT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
+	kuLogProjectile* own = static_cast<kuLogProjectile*>(ent);
+	own->predictionKey = 0x10000001;
+	own->Create(nullptr, vec3_origin, kuVec3(1, 0, 0));
+	own->Launch(vec3_origin, kuVec3(1, 0, 0), vec3_origin);
+	own->Explode(Hit(ENTITYNUM_WORLD, nullptr), nullptr);
+	int pieces = 0;
+	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
+		if (e->IsType(kuDebris::Type)) {
+			pieces++;
+			EXPECT_GE(e->entityNumber, ENTITYNUM_FIRST_NON_REPLICATED);
+			EXPECT_TRUE(e->flags.skipReplication);
+		}
+	}
+	ASSERT_GT(pieces, 0);
+	gameLocal.ClientReadSnapshot(ss);
+	EXPECT_EQ(gameLocal.entities[n], nullptr) << "the host's copy waits while the predicted shot lives";
 }
 
 // ---- the impact effect
