@@ -264,6 +264,9 @@ public:
 	int weaponHandle = 0;
 	bool isLagged = false;
 	int projectileLaunches = 0;
+	// On the host, for a remote client's player: the launch count of the command under which the host last
+	// launched a shot the client predicts (see AwaitsClientsShot).
+	int hostLaunchedFireCount = 0;
 	int tourneyLine = 0;
 	bool wantSpectate = false;
 	bool forceRespawn = false;
@@ -751,6 +754,7 @@ public:
 	void NextWeapon();
 	void PrevWeapon();
 	void FireWeapon();
+	bool AwaitsClientsShot() const;
 	void StopFiring();
 	void Reload();
 	void UpdateWeapon();

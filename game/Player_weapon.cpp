@@ -332,6 +332,20 @@ int kuPlayer::GetQuickSlot(int index) const {
 
 // ---- firing and reloading --------------------------------------------------------------------
 
+// The host keys a remote client's shot by the launch count its command carries, the count of shots the client
+// had launched by then. A command in which the client launched nothing carries the count of its previous shot:
+// its weapon not up yet there, or the command a repeat while the client's came late, as the host's weapon runs
+// on the host's clock. A shot the host fired under it is one the client never predicted and cannot match, and
+// the one it did fire the host would never make; so the host holds the attack until a command says the client
+// launched again.
+bool kuPlayer::AwaitsClientsShot() const {
+	if (!common->IsServer() || entityNumber == gameLocal.GetLocalClientNum()) {
+		return false;
+	}
+	const kuWeapon* w = weapon.GetEntity();
+	return w != nullptr && w->LaunchesPredictedProjectiles() && usercmd.fireCount == hostLaunchedFireCount;
+}
+
 void kuPlayer::FireWeapon() {
 	if (privateCameraView != nullptr) {
 		return;
@@ -512,7 +526,7 @@ void kuPlayer::Weapon_Combat() {
 
 	SetScriptBool(AI_WEAPON_FIRED, false);
 	if (influenceActive == 0) {
-		if ((usercmd.buttons & BUTTON_ATTACK) != 0 && !weaponGone) {
+		if ((usercmd.buttons & BUTTON_ATTACK) != 0 && !weaponGone && !AwaitsClientsShot()) {
 			FireWeapon();
 		} else if ((oldButtons & BUTTON_ATTACK) != 0) {
 			SetScriptBool(AI_ATTACK_HELD, false);

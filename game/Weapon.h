@@ -199,6 +199,8 @@ public:
 	void BeginAttack();
 	void EndAttack();
 	bool IsReady() const;
+	// Whether its shots are projectiles that the firing client predicts and the host's copy must match by key.
+	bool LaunchesPredictedProjectiles() const;
 	bool IsReloading() const { return status == WP_RELOAD; }
 	bool IsHolstered() const { return status == WP_HOLSTERED; }
 	bool ShowCrosshair() const { return status < WP_RELOAD || status > WP_LOWERING; }

@@ -44,6 +44,10 @@ bool IsLocalClient(const kuPlayer* player) {
 
 }  // namespace
 
+bool kuWeapon::LaunchesPredictedProjectiles() const {
+	return projectileDict.GetNumKeyVals() != 0 && !projectileDict.GetBool("net_instanthit", "0");
+}
+
 void kuWeapon::GetProjectileLaunchOriginAndAxis(kuVec3& origin, kuMat3& axis) const {
 	if (barrelJointView != NO_JOINT && projectileDict.GetBool("launchFromBarrel", "0")) {
 		kuMat3 unused;
@@ -184,6 +188,7 @@ void kuWeapon::Event_LaunchProjectiles(int numProjectiles, float spread, float f
 			if (common->IsServer() && owner != nullptr && owner->entityNumber != gameLocal.GetLocalClientNum() &&
 			    !instantHit) {
 				const int now = gameLocal.GetServerGameTimeMs();
+				owner->hostLaunchedFireCount = owner->usercmd.fireCount;
 				const int catchup = std::clamp(now - owner->usercmd.serverGameMs, 0,
 				                               cg_projectile_clientAuthoritative_maxCatchup.GetInteger());
 				proj->QueueToSimulate(now - catchup);

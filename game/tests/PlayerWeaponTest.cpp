@@ -19,6 +19,7 @@
 #include "framework/decls/DeclEntityDef.h"
 #include "game/Item.h"
 #include "game/Player.h"
+#include "game/Projectile.h"
 #include "game/SysCvar.h"
 #include "game/Weapon.h"
 #include "game/ai/AI.h"
@@ -467,6 +468,66 @@ TEST_F(PlayerWeaponTest, TheTickSwitchesThroughTheScriptAndFireAndReloadReachThe
 	EXPECT_EQ(W()->GetStatus(), WP_READY);
 	EXPECT_FALSE(P()->GetScriptBool(kuPlayer::AI_RELOAD));
 	EXPECT_EQ(P()->inventory.clip[1].Get(), W()->AmmoInClip()) << "the clip memory follows the weapon";
+}
+
+// The host runs a remote client's commands as they come, and repeats the last one while none has come; its
+// weapon keeps the host's clock. A client whose commands came late holds attack while the rocket launcher rises:
+// on the host the launcher comes up during the repeats, ahead of the command in which the client fired. The
+// host's rocket must carry the client's key, the launch count of the command in which the client fired it, and
+// no other: a rocket under the key before it is one the client never predicted, and shows there beside its own.
+TEST_F(PlayerWeaponTest, AHostFiresARemoteClientsRocketUnderTheKeyOfTheCommandInWhichTheClientFired) {
+	roles.server = true;
+	gameLocal.SpawnPlayer(1);
+	kuPlayer* remote = Player(1);
+	ASSERT_NE(remote, nullptr);
+	kuWeapon* launcher = remote->weapon.GetEntity();
+	ASSERT_NE(launcher, nullptr);
+	remote->inventory.weaponMask = (1 << 0) | (1 << 7);
+	remote->inventory.ammo[kuWeapon::GetAmmoNumForName("ammo_rockets")] = 10;
+	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
+		remote->inventory.clip[i] = -1;
+	}
+	// the client's commands, one a tick: attack held, and the count of rockets it has launched
+	usercmd_t sent = {};
+	sent.buttons = BUTTON_ATTACK;
+	sent.clientGameMs = gameLocal.time;
+	auto send = [&](int fired) {
+		sent.clientGameMs += 16;
+		sent.fireCount = static_cast<uint16_t>(fired);
+		cmds.PutUserCmdForPlayer(1, sent);
+	};
+	// The fire counts of the host's rockets of the remote player.
+	auto rockets = [&]() {
+		std::vector<int> counts;
+		for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+			if (ent->IsType(kuProjectile::Type) && static_cast<kuProjectile*>(ent)->GetOwner() == remote) {
+				counts.push_back(ent->predictionKey & 0x0fffffff);
+			}
+		}
+		return counts;
+	};
+
+	// the client changes to the launcher with attack held; its commands come while the host lowers the fists
+	remote->idealWeapon = 7;
+	for (int i = 0; i < 120 && (remote->currentWeapon != 7 || launcher->GetStatus() != WP_RISING); i++) {
+		send(0);
+		Run();
+	}
+	ASSERT_EQ(launcher->GetStatus(), WP_RISING);
+	// then none come for a while: the host repeats the last, attack held, and its launcher comes up meanwhile
+	for (int i = 0; i < 120 && launcher->GetStatus() != WP_READY && strcmp(launcher->GetState(), "Fire") != 0; i++) {
+		Run();
+	}
+	ASSERT_TRUE(launcher->GetStatus() == WP_READY || strcmp(launcher->GetState(), "Fire") == 0);
+	Run(4);
+	EXPECT_EQ(rockets(), std::vector<int>()) << "a rocket the client has not fired";
+	// the late commands come, the last of them the one in which the client's launcher, up by then, fired
+	for (int i = 0; i < 4; i++) {
+		send(0);
+	}
+	send(1);
+	Run(12);
+	EXPECT_EQ(rockets(), std::vector<int>({1}));
 }
 
 TEST_F(PlayerWeaponTest, AWeaponRequestedFromThePdaIsSelectedInTheNextTickOnceAndOnlyWhenHeld) {
