@@ -1390,6 +1390,24 @@ TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelG
 	};
 	const Spot hostRocket = rocketAt(host), firstRocket = rocketAt(first);
 	ASSERT_TRUE(hostRocket.ok && firstRocket.ok);
+	// the host's rocket came under the client's key, so the client made no copy of it beside its own: its only
+	// rocket is the one it predicted, of the numbers a client gives its own entities
+	auto rockets = [&](EngineProcess& p) {
+		std::vector<int> numbers;
+		std::istringstream in(Printed(p, "listEntities *"));
+		std::string line;
+		while (std::getline(in, line)) {
+			const auto [number, name] = ListedAs(line, "projectile_rocket");
+			if (number >= 0) {
+				numbers.push_back(number);
+			}
+		}
+		return numbers;
+	};
+	const std::vector<int> hostRockets = rockets(host), firstRockets = rockets(first);
+	EXPECT_EQ(hostRockets.size(), 1u) << first.out.substr(firstFired) << "\nthe host:\n" << host.out.substr(hostFired);
+	ASSERT_EQ(firstRockets.size(), 1u) << first.out.substr(firstFired) << "\nthe host:\n" << host.out.substr(hostFired);
+	EXPECT_GE(firstRockets[0], 3838);
 	EXPECT_NEAR(hostRocket.x, firstRocket.x, 4.0f);
 	EXPECT_NEAR(hostRocket.y, firstRocket.y, 4.0f);
 	EXPECT_NEAR(hostRocket.z, firstRocket.z, 4.0f);
