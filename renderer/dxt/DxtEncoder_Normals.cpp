@@ -745,14 +745,22 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	// one with the smaller A comes first, so the mirror is never measured.
 	int best = INT_MAX;
 	uint16_t bestLarge = 0, bestSmall = 0;
+#if defined(__SSE2__)
+	normalsDXT1Lanes_t lanes;
+	lanes.Load(pixels);
+#endif
 	for (int ag = loG; ag <= hiG; ag++) {
 		for (int bg = hiG; bg >= ag; bg--) {
 			for (int ab = loB; ab <= hiB; ab++) {
 				for (int bb = hiB; bb >= (ag == bg ? ab : loB); bb--) {
 					const uint16_t A = Word(0, ag, ab), B = Word(0, bg, bb);
 					const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
+#if defined(__SSE2__)
+					const int e = lanes.Error(larger, smaller, best);
+#else
 					uint32_t idx;
 					const int e = NormalsDXT1Error(pixels, larger, smaller, best, idx);
+#endif
 					if (e < best) {
 						best = e;
 						bestLarge = larger;
@@ -813,7 +821,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	// order lies in [j, n], and so do those of the six-value order but for 0
 	// and 255. Per pixel the least distance over [j, n] is at least the least
 	// over [j, 255] (fromJ) and the least over [0, n] (toN); the bounds only
-	// grow as j rises or n falls.
+	// grow as j rises or n falls. The bound holds for both orders.
 	alignas(16) float fromJ[256][16], toN[256][16];
 	for (int p = 0; p < 16; p++) {
 		fromJ[255][p] = distances.of[255][p];
@@ -825,14 +833,12 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 			toN[v][p] = Min(toN[v - 1][p], distances.of[v][p]);
 		}
 	}
-	auto bound = [&](int j, int n, bool six) {
+	auto bound = [&](int j, int n) {
 #if defined(__SSE2__)
 		__m128 total = _mm_setzero_ps();
 		for (int q = 0; q < 16; q += 4) {
-			__m128 d = _mm_max_ps(_mm_load_ps(fromJ[j] + q), _mm_load_ps(toN[n] + q));
-			if (six) {
-				d = _mm_min_ps(d, _mm_load_ps(distances.ends + q));
-			}
+			const __m128 d = _mm_min_ps(_mm_max_ps(_mm_load_ps(fromJ[j] + q), _mm_load_ps(toN[n] + q)),
+			                            _mm_load_ps(distances.ends + q));
 			total = _mm_add_ps(total, d);
 		}
 		const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
@@ -841,10 +847,67 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 		float sum = 0.0f;
 		for (int p = 0; p < 16; p++) {
 			float d = fromJ[j][p] > toN[n][p] ? fromJ[j][p] : toN[n][p];
-			d = six && distances.ends[p] < d ? distances.ends[p] : d;
+			d = distances.ends[p] < d ? distances.ends[p] : d;
 			sum += d;
 		}
 		return static_cast<int>(sum);
+#endif
+	};
+	// Bounds of eight pairs at once, (j, n) for n in [n1, n1 + 7]: each palette
+	// value moves by at most seven as n runs over them, so per pixel it is
+	// at least the least distance over the eight values from where it starts
+	// (windowOf). Both orders' bounds, six values first.
+	alignas(16) float windowOf[256][16];
+	memcpy(windowOf, distances.of, sizeof(windowOf));
+	for (int width = 1; width < 8; width *= 2) {
+		// windows of 2, 4 and 8 values from those of half the width
+		for (int v = 0; v + width < 256; v++) {
+			for (int p = 0; p < 16; p++) {
+				windowOf[v][p] = Min(windowOf[v][p], windowOf[v + width][p]);
+			}
+		}
+	}
+	auto runBounds = [&](int j, int n1, int& six, int& eight) {
+		const float* rows6[7] = {distances.of[j], windowOf[n1], distances.ends};
+		const float* rows8[8] = {distances.of[j], windowOf[n1]};
+		for (int k = 2; k < 6; k++) {
+			rows6[k + 1] = windowOf[alphaDivisions.by5[(6 - k) * j + (k - 1) * n1]];
+		}
+		for (int k = 2; k < 8; k++) {
+			rows8[k] = windowOf[alphaDivisions.by7[(8 - k) * n1 + (k - 1) * j]];
+		}
+#if defined(__SSE2__)
+		__m128 total6 = _mm_setzero_ps(), total8 = _mm_setzero_ps();
+		for (int q = 0; q < 16; q += 4) {
+			__m128 least6 = _mm_load_ps(rows6[0] + q), least8 = _mm_load_ps(rows8[1] + q);
+			least6 = _mm_min_ps(least6, least8);
+			least8 = _mm_min_ps(least6, _mm_load_ps(rows8[2] + q));
+			for (int r = 2; r < 7; r++) {
+				least6 = _mm_min_ps(least6, _mm_load_ps(rows6[r] + q));
+			}
+			for (int r = 3; r < 8; r++) {
+				least8 = _mm_min_ps(least8, _mm_load_ps(rows8[r] + q));
+			}
+			total6 = _mm_add_ps(total6, least6);
+			total8 = _mm_add_ps(total8, least8);
+		}
+		six = kuDxtSearch::HorizontalSum(total6);
+		eight = kuDxtSearch::HorizontalSum(total8);
+#else
+		float sum6 = 0.0f, sum8 = 0.0f;
+		for (int p = 0; p < 16; p++) {
+			float least6 = rows6[0][p], least8 = rows8[0][p];
+			for (int r = 1; r < 7; r++) {
+				least6 = Min(least6, rows6[r][p]);
+			}
+			for (int r = 1; r < 8; r++) {
+				least8 = Min(least8, rows8[r][p]);
+			}
+			sum6 += least6;
+			sum8 += least8;
+		}
+		six = static_cast<int>(sum6);
+		eight = static_cast<int>(sum8);
 #endif
 	};
 	best = INT_MAX;
@@ -853,26 +916,39 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	memset(alphaIndices, 0, 6);
 	// (j, n) and (n, j) measure the same two orders, and (j, n) with j <= n comes first.
 	for (int j = 0; j < 256; j++) {
-		if (bound(j, 255, true) >= kuDxtSearch::Limit(best, seed)) {
+		const int64_t rowLimit = kuDxtSearch::Limit(best, seed);
+		if (bound(j, 255) >= rowLimit) {
 			break;
 		}
-		for (int n = 255; n >= j; n--) {
-			if (bound(j, n, true) >= kuDxtSearch::Limit(best, seed)) {
-				break;
+		// The bound only grows as n falls: the last n under the row's limit, by
+		// halving. Pairs past it that a lower limit would have cut cannot pass it.
+		int last = 255;
+		for (int step = 128; step > 0; step >>= 1) {
+			if (last - step >= j && bound(j, last - step) < rowLimit) {
+				last -= step;
 			}
-			for (int order = 0; order < 2; order++) {
-				const uint8_t hiAlpha = static_cast<uint8_t>(order == 0 ? j : n);
-				const uint8_t loAlpha = static_cast<uint8_t>(order == 0 ? n : j);
-				// the first order has six values (or j = n); the second eight when n > j
-				if (order == 1 && n > j && bound(j, n, false) >= kuDxtSearch::Limit(best, seed)) {
-					continue;
-				}
-				const int e = distances.Error(hiAlpha, loAlpha, kuDxtSearch::Limit(best, seed));
-				if (e < kuDxtSearch::Limit(best, seed)) {
-					best = e;
-					found = true;
-					maxNormal[3] = hiAlpha;
-					minNormal[3] = loAlpha;
+		}
+		for (int top = 255; top >= last; top -= 8) {
+			const int n1 = Max(last, top - 7);
+			int six, eight;
+			runBounds(j, n1, six, eight);
+			for (int n = top; n >= n1; n--) {
+				// the first order has six values (or j = n); the second eight when n > j,
+				// and the same six when n = j
+				for (int order = 0; order < (n > j ? 2 : 1); order++) {
+					const int64_t limit = kuDxtSearch::Limit(best, seed);
+					if ((order == 0 ? six : eight) >= limit) {
+						continue;
+					}
+					const uint8_t hiAlpha = static_cast<uint8_t>(order == 0 ? j : n);
+					const uint8_t loAlpha = static_cast<uint8_t>(order == 0 ? n : j);
+					const int e = distances.Error(hiAlpha, loAlpha, limit);
+					if (e < limit) {
+						best = e;
+						found = true;
+						maxNormal[3] = hiAlpha;
+						minNormal[3] = loAlpha;
+					}
 				}
 			}
 		}
