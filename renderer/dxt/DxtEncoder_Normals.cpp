@@ -332,6 +332,81 @@ struct normalsDXT1Lanes_t {
 		return sum;
 	}
 };
+
+// Lower bounds for the four-colour search, with red and blue fields known
+// and green left within a range for each palette entry: per pixel, the least
+// distance to an entry whose red and blue components are known and whose green
+// lies in its range. A normal maps to a direction, so that is the closest
+// direction on one arc, found where the cosine peaks: where its derivative
+// vanishes (a maximum when the rest of the dot product is positive), else at an
+// end of the range. A few units a pixel cover the rounding of both this and the
+// exact measure; the result is never above the exact error of any pair whose
+// entries lie so.
+struct greenFreeBound_t {
+	__m128 x[4], y[4], z[4], uu[4];  // the pixels, four at once; uu = |u|^2 + 1
+
+	void Load(const unit_t pixels[16]) {
+		alignas(16) float px[16], py[16], pz[16], pu[16];
+		for (int p = 0; p < 16; p++) {
+			px[p] = pixels[p].x;
+			py[p] = pixels[p].y;
+			pz[p] = pixels[p].z;
+			pu[p] = pixels[p].x * pixels[p].x + pixels[p].y * pixels[p].y + pixels[p].z * pixels[p].z + 1.0f;
+		}
+		for (int q = 0; q < 4; q++) {
+			x[q] = _mm_load_ps(px + 4 * q);
+			y[q] = _mm_load_ps(py + 4 * q);
+			z[q] = _mm_load_ps(pz + 4 * q);
+			uu[q] = _mm_load_ps(pu + 4 * q);
+		}
+	}
+
+	// red and blue components of the four entries, each entry's green range;
+	// exact up to `limit`, more than it once a part of the sum passes it
+	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
+		__m128i total = _mm_setzero_si128();
+		const __m128 scale = _mm_set1_ps(65536.0f), two = _mm_set1_ps(2.0f), zero = _mm_setzero_ps();
+		const __m128i slack = _mm_set1_epi32(3);
+		for (int q = 0; q < 4; q++) {
+			__m128 least = _mm_set1_ps(3.4e38f);
+			for (int k = 0; k < 4; k++) {
+				const __m128 X = _mm_set1_ps(red[k]), Z = _mm_set1_ps(blue[k]);
+				const __m128 yLow = _mm_set1_ps(greenLow[k]), yHigh = _mm_set1_ps(greenHigh[k]);
+				const __m128 c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
+				const __m128 r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
+				auto cosine = [&](__m128 Y) {
+					const __m128 len = _mm_sqrt_ps(_mm_add_ps(r2, _mm_mul_ps(Y, Y)));
+					return _mm_div_ps(_mm_add_ps(c, _mm_mul_ps(y[q], Y)), len);
+				};
+				// the peak, clamped into the range; a 0/0 turns into the low end
+				const __m128 peak = _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_mul_ps(y[q], r2), c), yLow), yHigh);
+				__m128 most = cosine(peak);
+				const __m128 ends = _mm_cmple_ps(c, zero);
+				if (_mm_movemask_ps(ends) != 0) {
+					const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
+					most = _mm_or_ps(_mm_and_ps(ends, atEnds), _mm_andnot_ps(ends, most));
+				}
+				least = _mm_min_ps(least, _mm_sub_ps(uu[q], _mm_mul_ps(two, most)));
+			}
+			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(least, scale)), slack);
+			// no negative terms: SSE2 has no signed max of 32-bit lanes
+			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
+			alignas(16) int lanes[4];
+			_mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+			const int sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+			if (sum > limit || q == 3) {
+				return sum;
+			}
+		}
+		return 0;
+	}
+};
+
+// The walk's order as one number, smaller first: the smaller word's red up,
+// the larger's down, then green and blue alike.
+inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
+	return ((((static_cast<int64_t>(sr) * 32 + (31 - lr)) * 64 + sg) * 64 + (63 - lg)) * 32 + sb) * 32 + (31 - lb);
+}
 #endif
 
 }  // namespace
@@ -436,6 +511,94 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 			}
 		}
 	}
+
+#if defined(__SSE2__)
+	if (onlyFourColour) {
+		// The pairs in another order, blue and red outside, where red and blue
+		// fields that no green can bring near the pixels drop whole rows of
+		// green pairs; ties go to the pair the walk meets first (WalkKey). The
+		// pixels farthest from the block's mean go first: sums pass the best soonest.
+		unit_t spread[16];
+		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
+		for (int p = 0; p < 16; p++) {
+			mean[0] += pixels[p].x;
+			mean[1] += pixels[p].y;
+			mean[2] += pixels[p].z;
+		}
+		for (int p = 0; p < 16; p++) {
+			const float dx = pixels[p].x * 16.0f - mean[0], dy = pixels[p].y * 16.0f - mean[1];
+			const float dz = pixels[p].z * 16.0f - mean[2];
+			const float d = dx * dx + dy * dy + dz * dz;
+			int i = p;
+			for (; i > 0 && away[i - 1] < d; i--) {
+				away[i] = away[i - 1];
+				spread[i] = spread[i - 1];
+			}
+			away[i] = d;
+			spread[i] = pixels[p];
+		}
+		normalsDXT1Lanes_t lanes;
+		lanes.Load(spread);
+		const paletteComponents_t& components = PaletteComponents();
+		const uint16_t wordA = Word(seedA[0], seedA[1], seedA[2]), wordB = Word(seedB[0], seedB[1], seedB[2]);
+		uint16_t bestLarge = wordA > wordB ? wordA : wordB, bestSmall = wordA > wordB ? wordB : wordA;
+		int best = static_cast<int>(seed);
+		int64_t bestKey = WalkKey(bestSmall >> 11, bestLarge >> 11, (bestSmall >> 5) & 63, (bestLarge >> 5) & 63,
+		                          bestSmall & 31, bestLarge & 31);
+		greenFreeBound_t bound;
+		bound.Load(spread);
+		// every green entry lies in the range; with the larger word's green known, the
+		// smaller's spans it and the thirds a third and two thirds of it
+		const int gLow = Expand6(lo[1]), gHigh = Expand6(hi[1]);
+		const float anyLow[4] = {Component(gLow), Component(gLow), Component(gLow), Component(gLow)};
+		const float anyHigh[4] = {Component(gHigh), Component(gHigh), Component(gHigh), Component(gHigh)};
+		for (int lb = lo[2]; lb <= hi[2]; lb++) {
+			for (int sb = lo[2]; sb <= hi[2]; sb++) {
+				const float* blue = components.four5[lb][sb];
+				for (int lr = lo[0]; lr <= hi[0]; lr++) {
+					for (int sr = lo[0]; sr <= lr; sr++) {
+						const float* red = components.four5[lr][sr];
+						if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
+							continue;
+						}
+						for (int lg = lo[1]; lg <= hi[1]; lg++) {
+							const int g = Expand6(lg);
+							const float greenLow[4] = {Component(g), Component(gLow), Component((2 * g + gLow) / 3),
+							                           Component((g + 2 * gLow) / 3)};
+							const float greenHigh[4] = {Component(g), Component(gHigh), Component((2 * g + gHigh) / 3),
+							                            Component((g + 2 * gHigh) / 3)};
+							if (bound.Bound(red, blue, greenLow, greenHigh, best) > best) {
+								continue;
+							}
+							for (int sg = lo[1]; sg <= hi[1]; sg++) {
+								// equal reds: the larger word is the one with the larger green, then blue
+								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+									continue;
+								}
+								const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
+								const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+								if (e > best) {
+									continue;
+								}
+								const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
+								if (e < best || key < bestKey) {
+									best = e;
+									bestKey = key;
+									bestLarge = large;
+									bestSmall = small;
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+		NormalsDXT1Error(pixels, bestLarge, bestSmall, INT_MAX, colorIndices);
+		ExpandRGB565(bestLarge, lowEnd);
+		ExpandRGB565(bestSmall, highEnd);
+		return best;
+	}
+#endif
 
 	// The walk, in the order that decides ties. A pair whose error passes the
 	// seed cannot be the best: its sum stops there. A pair and its mirror
