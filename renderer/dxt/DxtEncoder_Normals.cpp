@@ -561,7 +561,19 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 						if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
 							continue;
 						}
-						for (int lg = lo[1]; lg <= hi[1]; lg++) {
+						// the smaller word's greens that a pair may still take, by the same bound
+						uint64_t smallGreens = 0;
+						for (int sg = lo[1]; sg <= hi[1]; sg++) {
+							const int g = Expand6(sg);
+							const float greenLow[4] = {Component(gLow), Component(g), Component((2 * gLow + g) / 3),
+							                           Component((gLow + 2 * g) / 3)};
+							const float greenHigh[4] = {Component(gHigh), Component(g), Component((2 * gHigh + g) / 3),
+							                            Component((gHigh + 2 * g) / 3)};
+							if (bound.Bound(red, blue, greenLow, greenHigh, best) <= best) {
+								smallGreens |= uint64_t(1) << sg;
+							}
+						}
+						for (int lg = lo[1]; lg <= hi[1] && smallGreens != 0; lg++) {
 							const int g = Expand6(lg);
 							const float greenLow[4] = {Component(g), Component(gLow), Component((2 * g + gLow) / 3),
 							                           Component((g + 2 * gLow) / 3)};
@@ -571,6 +583,9 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								continue;
 							}
 							for (int sg = lo[1]; sg <= hi[1]; sg++) {
+								if ((smallGreens >> sg & 1) == 0) {
+									continue;
+								}
 								// equal reds: the larger word is the one with the larger green, then blue
 								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 									continue;
