@@ -561,31 +561,20 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 						if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
 							continue;
 						}
-						// the smaller word's greens that a pair may still take, by the same bound
-						uint64_t smallGreens = 0;
-						for (int sg = lo[1]; sg <= hi[1]; sg++) {
-							const int g = Expand6(sg);
-							const float greenLow[4] = {Component(gLow), Component(g), Component((2 * gLow + g) / 3),
-							                           Component((gLow + 2 * g) / 3)};
-							const float greenHigh[4] = {Component(gHigh), Component(g), Component((2 * gHigh + g) / 3),
-							                            Component((gHigh + 2 * g) / 3)};
-							if (bound.Bound(red, blue, greenLow, greenHigh, best) <= best) {
-								smallGreens |= uint64_t(1) << sg;
-							}
-						}
-						for (int lg = lo[1]; lg <= hi[1] && smallGreens != 0; lg++) {
-							const int g = Expand6(lg);
-							const float greenLow[4] = {Component(g), Component(gLow), Component((2 * g + gLow) / 3),
-							                           Component((g + 2 * gLow) / 3)};
-							const float greenHigh[4] = {Component(g), Component(gHigh), Component((2 * g + gHigh) / 3),
-							                            Component((g + 2 * gHigh) / 3)};
-							if (bound.Bound(red, blue, greenLow, greenHigh, best) > best) {
-								continue;
-							}
-							for (int sg = lo[1]; sg <= hi[1]; sg++) {
-								if ((smallGreens >> sg & 1) == 0) {
-									continue;
-								}
+						// The green pairs as boxes of the larger word's greens by the smaller's,
+						// halved while their bound may beat the best; single pairs are measured.
+						struct box_t {
+							int8_t a, b, c, d;  // larger's greens a..b, smaller's c..d
+						};
+						box_t boxes[64];
+						int count = 0;
+						boxes[count++] = {static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1]),
+						                  static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1])};
+						bool root = true;
+						while (count > 0) {
+							const box_t box = boxes[--count];
+							if (box.a == box.b && box.c == box.d) {
+								const int lg = box.a, sg = box.c;
 								// equal reds: the larger word is the one with the larger green, then blue
 								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 									continue;
@@ -602,6 +591,28 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 									bestLarge = large;
 									bestSmall = small;
 								}
+								continue;
+							}
+							if (!root) {
+								const int a = Expand6(box.a), b = Expand6(box.b);
+								const int c = Expand6(box.c), d = Expand6(box.d);
+								const float greenLow[4] = {Component(a), Component(c), Component((2 * a + c) / 3),
+								                           Component((a + 2 * c) / 3)};
+								const float greenHigh[4] = {Component(b), Component(d), Component((2 * b + d) / 3),
+								                            Component((b + 2 * d) / 3)};
+								if (bound.Bound(red, blue, greenLow, greenHigh, best) > best) {
+									continue;
+								}
+							}
+							root = false;
+							if (box.b - box.a >= box.d - box.c) {
+								const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
+								boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d};
+								boxes[count++] = {box.a, mid, box.c, box.d};
+							} else {
+								const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
+								boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d};
+								boxes[count++] = {box.a, box.b, box.c, mid};
 							}
 						}
 					}
