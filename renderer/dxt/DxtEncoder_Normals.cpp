@@ -361,32 +361,49 @@ struct greenFreeBound_t {
 		}
 	}
 
-	// red and blue components of the four entries, each entry's green range;
-	// exact up to `limit`, more than it once a part of the sum passes it
-	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
+	// What a bound takes from the red and blue components of an entry, for one
+	// quad of pixels: the rest of the dot product, the squared length of red and
+	// blue, and the green where the cosine peaks, before clamping (a 0/0 turns
+	// into the low end of any range).
+	struct terms_t {
+		__m128 c, r2, peak;
+	};
+	terms_t Terms(int q, float red, float blue) const {
+		const __m128 X = _mm_set1_ps(red), Z = _mm_set1_ps(blue);
+		terms_t t;
+		t.c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
+		t.r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
+		t.peak = _mm_div_ps(_mm_mul_ps(y[q], t.r2), t.c);
+		return t;
+	}
+
+	// |u|^2 + 1 - 2 x the greatest cosine with a green in [yLow, yHigh]
+	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
+		auto cosine = [&](__m128 Y) {
+			const __m128 len = _mm_sqrt_ps(_mm_add_ps(t.r2, _mm_mul_ps(Y, Y)));
+			return _mm_div_ps(_mm_add_ps(t.c, _mm_mul_ps(y[q], Y)), len);
+		};
+		__m128 most = cosine(_mm_min_ps(_mm_max_ps(t.peak, yLow), yHigh));
+		const __m128 ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
+		if (_mm_movemask_ps(ends) != 0) {
+			const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
+			most = _mm_or_ps(_mm_and_ps(ends, atEnds), _mm_andnot_ps(ends, most));
+		}
+		return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most));
+	}
+
+	// The bound from the terms of the four entries (terms(q, k)) and each
+	// entry's green range: exact up to `limit`, more than it once a part of the
+	// sum passes it.
+	template <typename termsOf_t>
+	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {
 		__m128i total = _mm_setzero_si128();
-		const __m128 scale = _mm_set1_ps(65536.0f), two = _mm_set1_ps(2.0f), zero = _mm_setzero_ps();
+		const __m128 scale = _mm_set1_ps(65536.0f);
 		const __m128i slack = _mm_set1_epi32(3);
 		for (int q = 0; q < 4; q++) {
 			__m128 least = _mm_set1_ps(3.4e38f);
 			for (int k = 0; k < 4; k++) {
-				const __m128 X = _mm_set1_ps(red[k]), Z = _mm_set1_ps(blue[k]);
-				const __m128 yLow = _mm_set1_ps(greenLow[k]), yHigh = _mm_set1_ps(greenHigh[k]);
-				const __m128 c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
-				const __m128 r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
-				auto cosine = [&](__m128 Y) {
-					const __m128 len = _mm_sqrt_ps(_mm_add_ps(r2, _mm_mul_ps(Y, Y)));
-					return _mm_div_ps(_mm_add_ps(c, _mm_mul_ps(y[q], Y)), len);
-				};
-				// the peak, clamped into the range; a 0/0 turns into the low end
-				const __m128 peak = _mm_min_ps(_mm_max_ps(_mm_div_ps(_mm_mul_ps(y[q], r2), c), yLow), yHigh);
-				__m128 most = cosine(peak);
-				const __m128 ends = _mm_cmple_ps(c, zero);
-				if (_mm_movemask_ps(ends) != 0) {
-					const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
-					most = _mm_or_ps(_mm_and_ps(ends, atEnds), _mm_andnot_ps(ends, most));
-				}
-				least = _mm_min_ps(least, _mm_sub_ps(uu[q], _mm_mul_ps(two, most)));
+				least = _mm_min_ps(least, Least(q, terms(q, k), _mm_set1_ps(greenLow[k]), _mm_set1_ps(greenHigh[k])));
 			}
 			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(least, scale)), slack);
 			// no negative terms: SSE2 has no signed max of 32-bit lanes
@@ -399,6 +416,16 @@ struct greenFreeBound_t {
 			}
 		}
 		return 0;
+	}
+
+	// red and blue components of the four entries, each entry's green range
+	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
+		return Sum([&](int q, int k) { return Terms(q, red[k], blue[k]); }, greenLow, greenHigh, limit);
+	}
+
+	// the same from the terms of all 16 pixels, made once for many ranges
+	int Bound(const terms_t terms[4][4], const float* greenLow, const float* greenHigh, int limit) const {
+		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, greenLow, greenHigh, limit);
 	}
 };
 
@@ -570,6 +597,13 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 						int count = 0;
 						boxes[count++] = {static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1]),
 						                  static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1])};
+						// the tree's bounds share the red and blue terms
+						greenFreeBound_t::terms_t terms[4][4];
+						for (int q = 0; q < 4; q++) {
+							for (int k = 0; k < 4; k++) {
+								terms[q][k] = bound.Terms(q, red[k], blue[k]);
+							}
+						}
 						bool root = true;
 						while (count > 0) {
 							const box_t box = boxes[--count];
@@ -600,7 +634,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								                           Component((a + 2 * c) / 3)};
 								const float greenHigh[4] = {Component(b), Component(d), Component((2 * b + d) / 3),
 								                            Component((b + 2 * d) / 3)};
-								if (bound.Bound(red, blue, greenLow, greenHigh, best) > best) {
+								if (bound.Bound(terms, greenLow, greenHigh, best) > best) {
 									continue;
 								}
 							}
