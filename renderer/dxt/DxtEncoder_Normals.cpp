@@ -542,9 +542,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 #if defined(__SSE2__)
 	if (onlyFourColour) {
 		// The pairs in another order, blue and red outside, where red and blue
-		// fields that no green can bring near the pixels drop whole rows of
-		// green pairs; ties go to the pair the walk meets first (WalkKey). The
-		// pixels farthest from the block's mean go first: sums pass the best soonest.
+		// fields that no green can bring near the pixels drop all their green
+		// pairs, and boxes of green pairs go the same way; ties go to the pair the
+		// walk meets first (WalkKey). The pixels farthest from the block's mean go
+		// first: sums pass the best soonest.
 		unit_t spread[16];
 		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
 		for (int p = 0; p < 16; p++) {
