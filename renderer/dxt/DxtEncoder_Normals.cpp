@@ -332,6 +332,108 @@ struct normalsDXT1Lanes_t {
 		return sum;
 	}
 };
+
+// Lower bounds for the four-colour search, with red and blue fields known
+// and green left within a range for each palette entry: per pixel, the least
+// distance to an entry whose red and blue components are known and whose green
+// lies in its range. A normal maps to a direction, so that is the closest
+// direction on one arc, found where the cosine peaks: where its derivative
+// vanishes (a maximum when the rest of the dot product is positive), else at an
+// end of the range. A few units a pixel cover the rounding of both this and the
+// exact measure; the result is never above the exact error of any pair whose
+// entries lie so.
+struct greenFreeBound_t {
+	__m128 x[4], y[4], z[4], uu[4];  // the pixels, four at once; uu = |u|^2 + 1
+
+	void Load(const unit_t pixels[16]) {
+		alignas(16) float px[16], py[16], pz[16], pu[16];
+		for (int p = 0; p < 16; p++) {
+			px[p] = pixels[p].x;
+			py[p] = pixels[p].y;
+			pz[p] = pixels[p].z;
+			pu[p] = pixels[p].x * pixels[p].x + pixels[p].y * pixels[p].y + pixels[p].z * pixels[p].z + 1.0f;
+		}
+		for (int q = 0; q < 4; q++) {
+			x[q] = _mm_load_ps(px + 4 * q);
+			y[q] = _mm_load_ps(py + 4 * q);
+			z[q] = _mm_load_ps(pz + 4 * q);
+			uu[q] = _mm_load_ps(pu + 4 * q);
+		}
+	}
+
+	// What a bound takes from the red and blue components of an entry, for one
+	// quad of pixels: the rest of the dot product, the squared length of red and
+	// blue, and the green where the cosine peaks, before clamping (a 0/0 turns
+	// into the low end of any range).
+	struct terms_t {
+		__m128 c, r2, peak;
+	};
+	terms_t Terms(int q, float red, float blue) const {
+		const __m128 X = _mm_set1_ps(red), Z = _mm_set1_ps(blue);
+		terms_t t;
+		t.c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
+		t.r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
+		t.peak = _mm_div_ps(_mm_mul_ps(y[q], t.r2), t.c);
+		return t;
+	}
+
+	// |u|^2 + 1 - 2 x the greatest cosine with a green in [yLow, yHigh]
+	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
+		auto cosine = [&](__m128 Y) {
+			const __m128 len = _mm_sqrt_ps(_mm_add_ps(t.r2, _mm_mul_ps(Y, Y)));
+			return _mm_div_ps(_mm_add_ps(t.c, _mm_mul_ps(y[q], Y)), len);
+		};
+		__m128 most = cosine(_mm_min_ps(_mm_max_ps(t.peak, yLow), yHigh));
+		const __m128 ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
+		if (_mm_movemask_ps(ends) != 0) {
+			const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
+			most = _mm_or_ps(_mm_and_ps(ends, atEnds), _mm_andnot_ps(ends, most));
+		}
+		return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most));
+	}
+
+	// The bound from the terms of the four entries (terms(q, k)) and each
+	// entry's green range: exact up to `limit`, more than it once a part of the
+	// sum passes it.
+	template <typename termsOf_t>
+	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {
+		__m128i total = _mm_setzero_si128();
+		const __m128 scale = _mm_set1_ps(65536.0f);
+		const __m128i slack = _mm_set1_epi32(3);
+		for (int q = 0; q < 4; q++) {
+			__m128 least = _mm_set1_ps(3.4e38f);
+			for (int k = 0; k < 4; k++) {
+				least = _mm_min_ps(least, Least(q, terms(q, k), _mm_set1_ps(greenLow[k]), _mm_set1_ps(greenHigh[k])));
+			}
+			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(least, scale)), slack);
+			// no negative terms: SSE2 has no signed max of 32-bit lanes
+			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
+			alignas(16) int lanes[4];
+			_mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
+			const int sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+			if (sum > limit || q == 3) {
+				return sum;
+			}
+		}
+		return 0;
+	}
+
+	// red and blue components of the four entries, each entry's green range
+	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
+		return Sum([&](int q, int k) { return Terms(q, red[k], blue[k]); }, greenLow, greenHigh, limit);
+	}
+
+	// the same from the terms of all 16 pixels, made once for many ranges
+	int Bound(const terms_t terms[4][4], const float* greenLow, const float* greenHigh, int limit) const {
+		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, greenLow, greenHigh, limit);
+	}
+};
+
+// The walk's order as one number, smaller first: the smaller word's red up,
+// the larger's down, then green and blue alike.
+inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
+	return ((((static_cast<int64_t>(sr) * 32 + (31 - lr)) * 64 + sg) * 64 + (63 - lg)) * 32 + sb) * 32 + (31 - lb);
+}
 #endif
 
 }  // namespace
@@ -436,6 +538,128 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 			}
 		}
 	}
+
+#if defined(__SSE2__)
+	if (onlyFourColour) {
+		// The pairs in another order, blue and red outside, where red and blue
+		// fields that no green can bring near the pixels drop all their green
+		// pairs, and boxes of green pairs go the same way; ties go to the pair the
+		// walk meets first (WalkKey). The pixels farthest from the block's mean go
+		// first: sums pass the best soonest.
+		unit_t spread[16];
+		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
+		for (int p = 0; p < 16; p++) {
+			mean[0] += pixels[p].x;
+			mean[1] += pixels[p].y;
+			mean[2] += pixels[p].z;
+		}
+		for (int p = 0; p < 16; p++) {
+			const float dx = pixels[p].x * 16.0f - mean[0], dy = pixels[p].y * 16.0f - mean[1];
+			const float dz = pixels[p].z * 16.0f - mean[2];
+			const float d = dx * dx + dy * dy + dz * dz;
+			int i = p;
+			for (; i > 0 && away[i - 1] < d; i--) {
+				away[i] = away[i - 1];
+				spread[i] = spread[i - 1];
+			}
+			away[i] = d;
+			spread[i] = pixels[p];
+		}
+		normalsDXT1Lanes_t lanes;
+		lanes.Load(spread);
+		const paletteComponents_t& components = PaletteComponents();
+		const uint16_t wordA = Word(seedA[0], seedA[1], seedA[2]), wordB = Word(seedB[0], seedB[1], seedB[2]);
+		uint16_t bestLarge = wordA > wordB ? wordA : wordB, bestSmall = wordA > wordB ? wordB : wordA;
+		int best = static_cast<int>(seed);
+		int64_t bestKey = WalkKey(bestSmall >> 11, bestLarge >> 11, (bestSmall >> 5) & 63, (bestLarge >> 5) & 63,
+		                          bestSmall & 31, bestLarge & 31);
+		greenFreeBound_t bound;
+		bound.Load(spread);
+		// every green entry lies in the range; with the larger word's green known, the
+		// smaller's spans it and the thirds a third and two thirds of it
+		const int gLow = Expand6(lo[1]), gHigh = Expand6(hi[1]);
+		const float anyLow[4] = {Component(gLow), Component(gLow), Component(gLow), Component(gLow)};
+		const float anyHigh[4] = {Component(gHigh), Component(gHigh), Component(gHigh), Component(gHigh)};
+		for (int lb = lo[2]; lb <= hi[2]; lb++) {
+			for (int sb = lo[2]; sb <= hi[2]; sb++) {
+				const float* blue = components.four5[lb][sb];
+				for (int lr = lo[0]; lr <= hi[0]; lr++) {
+					for (int sr = lo[0]; sr <= lr; sr++) {
+						const float* red = components.four5[lr][sr];
+						if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
+							continue;
+						}
+						// The green pairs as boxes of the larger word's greens by the smaller's,
+						// halved while their bound may beat the best; single pairs are measured.
+						struct box_t {
+							int8_t a, b, c, d;  // larger's greens a..b, smaller's c..d
+						};
+						box_t boxes[64];
+						int count = 0;
+						boxes[count++] = {static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1]),
+						                  static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1])};
+						// the tree's bounds share the red and blue terms
+						greenFreeBound_t::terms_t terms[4][4];
+						for (int q = 0; q < 4; q++) {
+							for (int k = 0; k < 4; k++) {
+								terms[q][k] = bound.Terms(q, red[k], blue[k]);
+							}
+						}
+						bool root = true;
+						while (count > 0) {
+							const box_t box = boxes[--count];
+							if (box.a == box.b && box.c == box.d) {
+								const int lg = box.a, sg = box.c;
+								// equal reds: the larger word is the one with the larger green, then blue
+								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+									continue;
+								}
+								const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
+								const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+								if (e > best) {
+									continue;
+								}
+								const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
+								if (e < best || key < bestKey) {
+									best = e;
+									bestKey = key;
+									bestLarge = large;
+									bestSmall = small;
+								}
+								continue;
+							}
+							if (!root) {
+								const int a = Expand6(box.a), b = Expand6(box.b);
+								const int c = Expand6(box.c), d = Expand6(box.d);
+								const float greenLow[4] = {Component(a), Component(c), Component((2 * a + c) / 3),
+								                           Component((a + 2 * c) / 3)};
+								const float greenHigh[4] = {Component(b), Component(d), Component((2 * b + d) / 3),
+								                            Component((b + 2 * d) / 3)};
+								if (bound.Bound(terms, greenLow, greenHigh, best) > best) {
+									continue;
+								}
+							}
+							root = false;
+							if (box.b - box.a >= box.d - box.c) {
+								const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
+								boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d};
+								boxes[count++] = {box.a, mid, box.c, box.d};
+							} else {
+								const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
+								boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d};
+								boxes[count++] = {box.a, box.b, box.c, mid};
+							}
+						}
+					}
+				}
+			}
+		}
+		NormalsDXT1Error(pixels, bestLarge, bestSmall, INT_MAX, colorIndices);
+		ExpandRGB565(bestLarge, lowEnd);
+		ExpandRGB565(bestSmall, highEnd);
+		return best;
+	}
+#endif
 
 	// The walk, in the order that decides ties. A pair whose error passes the
 	// seed cannot be the best: its sum stops there. A pair and its mirror
@@ -745,14 +969,22 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	// one with the smaller A comes first, so the mirror is never measured.
 	int best = INT_MAX;
 	uint16_t bestLarge = 0, bestSmall = 0;
+#if defined(__SSE2__)
+	normalsDXT1Lanes_t lanes;
+	lanes.Load(pixels);
+#endif
 	for (int ag = loG; ag <= hiG; ag++) {
 		for (int bg = hiG; bg >= ag; bg--) {
 			for (int ab = loB; ab <= hiB; ab++) {
 				for (int bb = hiB; bb >= (ag == bg ? ab : loB); bb--) {
 					const uint16_t A = Word(0, ag, ab), B = Word(0, bg, bb);
 					const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
+#if defined(__SSE2__)
+					const int e = lanes.Error(larger, smaller, best);
+#else
 					uint32_t idx;
 					const int e = NormalsDXT1Error(pixels, larger, smaller, best, idx);
+#endif
 					if (e < best) {
 						best = e;
 						bestLarge = larger;
@@ -813,7 +1045,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	// order lies in [j, n], and so do those of the six-value order but for 0
 	// and 255. Per pixel the least distance over [j, n] is at least the least
 	// over [j, 255] (fromJ) and the least over [0, n] (toN); the bounds only
-	// grow as j rises or n falls.
+	// grow as j rises or n falls. The bound holds for both orders.
 	alignas(16) float fromJ[256][16], toN[256][16];
 	for (int p = 0; p < 16; p++) {
 		fromJ[255][p] = distances.of[255][p];
@@ -825,14 +1057,12 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 			toN[v][p] = Min(toN[v - 1][p], distances.of[v][p]);
 		}
 	}
-	auto bound = [&](int j, int n, bool six) {
+	auto bound = [&](int j, int n) {
 #if defined(__SSE2__)
 		__m128 total = _mm_setzero_ps();
 		for (int q = 0; q < 16; q += 4) {
-			__m128 d = _mm_max_ps(_mm_load_ps(fromJ[j] + q), _mm_load_ps(toN[n] + q));
-			if (six) {
-				d = _mm_min_ps(d, _mm_load_ps(distances.ends + q));
-			}
+			const __m128 d = _mm_min_ps(_mm_max_ps(_mm_load_ps(fromJ[j] + q), _mm_load_ps(toN[n] + q)),
+			                            _mm_load_ps(distances.ends + q));
 			total = _mm_add_ps(total, d);
 		}
 		const __m128 pairs = _mm_add_ps(total, _mm_movehl_ps(total, total));
@@ -841,10 +1071,67 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 		float sum = 0.0f;
 		for (int p = 0; p < 16; p++) {
 			float d = fromJ[j][p] > toN[n][p] ? fromJ[j][p] : toN[n][p];
-			d = six && distances.ends[p] < d ? distances.ends[p] : d;
+			d = distances.ends[p] < d ? distances.ends[p] : d;
 			sum += d;
 		}
 		return static_cast<int>(sum);
+#endif
+	};
+	// Bounds of eight pairs at once, (j, n) for n in [n1, n1 + 7]: each palette
+	// value moves by at most seven as n runs over them, so per pixel it is
+	// at least the least distance over the eight values from where it starts
+	// (windowOf). Both orders' bounds, six values first.
+	alignas(16) float windowOf[256][16];
+	memcpy(windowOf, distances.of, sizeof(windowOf));
+	for (int width = 1; width < 8; width *= 2) {
+		// windows of 2, 4 and 8 values from those of half the width
+		for (int v = 0; v + width < 256; v++) {
+			for (int p = 0; p < 16; p++) {
+				windowOf[v][p] = Min(windowOf[v][p], windowOf[v + width][p]);
+			}
+		}
+	}
+	auto runBounds = [&](int j, int n1, int& six, int& eight) {
+		const float* rows6[7] = {distances.of[j], windowOf[n1], distances.ends};
+		const float* rows8[8] = {distances.of[j], windowOf[n1]};
+		for (int k = 2; k < 6; k++) {
+			rows6[k + 1] = windowOf[alphaDivisions.by5[(6 - k) * j + (k - 1) * n1]];
+		}
+		for (int k = 2; k < 8; k++) {
+			rows8[k] = windowOf[alphaDivisions.by7[(8 - k) * n1 + (k - 1) * j]];
+		}
+#if defined(__SSE2__)
+		__m128 total6 = _mm_setzero_ps(), total8 = _mm_setzero_ps();
+		for (int q = 0; q < 16; q += 4) {
+			__m128 least6 = _mm_load_ps(rows6[0] + q), least8 = _mm_load_ps(rows8[1] + q);
+			least6 = _mm_min_ps(least6, least8);
+			least8 = _mm_min_ps(least6, _mm_load_ps(rows8[2] + q));
+			for (int r = 2; r < 7; r++) {
+				least6 = _mm_min_ps(least6, _mm_load_ps(rows6[r] + q));
+			}
+			for (int r = 3; r < 8; r++) {
+				least8 = _mm_min_ps(least8, _mm_load_ps(rows8[r] + q));
+			}
+			total6 = _mm_add_ps(total6, least6);
+			total8 = _mm_add_ps(total8, least8);
+		}
+		six = kuDxtSearch::HorizontalSum(total6);
+		eight = kuDxtSearch::HorizontalSum(total8);
+#else
+		float sum6 = 0.0f, sum8 = 0.0f;
+		for (int p = 0; p < 16; p++) {
+			float least6 = rows6[0][p], least8 = rows8[0][p];
+			for (int r = 1; r < 7; r++) {
+				least6 = Min(least6, rows6[r][p]);
+			}
+			for (int r = 1; r < 8; r++) {
+				least8 = Min(least8, rows8[r][p]);
+			}
+			sum6 += least6;
+			sum8 += least8;
+		}
+		six = static_cast<int>(sum6);
+		eight = static_cast<int>(sum8);
 #endif
 	};
 	best = INT_MAX;
@@ -853,26 +1140,39 @@ int kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(const uint8_t* block, uint8_t* minN
 	memset(alphaIndices, 0, 6);
 	// (j, n) and (n, j) measure the same two orders, and (j, n) with j <= n comes first.
 	for (int j = 0; j < 256; j++) {
-		if (bound(j, 255, true) >= kuDxtSearch::Limit(best, seed)) {
+		const int64_t rowLimit = kuDxtSearch::Limit(best, seed);
+		if (bound(j, 255) >= rowLimit) {
 			break;
 		}
-		for (int n = 255; n >= j; n--) {
-			if (bound(j, n, true) >= kuDxtSearch::Limit(best, seed)) {
-				break;
+		// The bound only grows as n falls: the last n under the row's limit, by
+		// halving. Pairs past it that a lower limit would have cut cannot pass it.
+		int last = 255;
+		for (int step = 128; step > 0; step >>= 1) {
+			if (last - step >= j && bound(j, last - step) < rowLimit) {
+				last -= step;
 			}
-			for (int order = 0; order < 2; order++) {
-				const uint8_t hiAlpha = static_cast<uint8_t>(order == 0 ? j : n);
-				const uint8_t loAlpha = static_cast<uint8_t>(order == 0 ? n : j);
-				// the first order has six values (or j = n); the second eight when n > j
-				if (order == 1 && n > j && bound(j, n, false) >= kuDxtSearch::Limit(best, seed)) {
-					continue;
-				}
-				const int e = distances.Error(hiAlpha, loAlpha, kuDxtSearch::Limit(best, seed));
-				if (e < kuDxtSearch::Limit(best, seed)) {
-					best = e;
-					found = true;
-					maxNormal[3] = hiAlpha;
-					minNormal[3] = loAlpha;
+		}
+		for (int top = 255; top >= last; top -= 8) {
+			const int n1 = Max(last, top - 7);
+			int six, eight;
+			runBounds(j, n1, six, eight);
+			for (int n = top; n >= n1; n--) {
+				// the first order has six values (or j = n); the second eight when n > j,
+				// and the same six when n = j
+				for (int order = 0; order < (n > j ? 2 : 1); order++) {
+					const int64_t limit = kuDxtSearch::Limit(best, seed);
+					if ((order == 0 ? six : eight) >= limit) {
+						continue;
+					}
+					const uint8_t hiAlpha = static_cast<uint8_t>(order == 0 ? j : n);
+					const uint8_t loAlpha = static_cast<uint8_t>(order == 0 ? n : j);
+					const int e = distances.Error(hiAlpha, loAlpha, limit);
+					if (e < limit) {
+						best = e;
+						found = true;
+						maxNormal[3] = hiAlpha;
+						minNormal[3] = loAlpha;
+					}
 				}
 			}
 		}

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -281,6 +283,198 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 		}
 	}
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
+}
+
+// The renormalising searches skip pairs by bounds and walk in their own
+// order; what they keep must be what the plain walk keeps: the first pair, in
+// the walk's order, of the least error, measured by the public error measures.
+// Blocks of narrow range (so that the plain walk stays short), flat ones where
+// many pairs tie, and for the DXT5 alpha ends spreads from one value to both
+// extremes.
+struct plainBlock_t {
+	const char* name;
+	std::function<void(int, uint8_t*)> pixel;  // pixel index, its four bytes
+};
+
+void ToNormals(const uint8_t* block, int normals[64]) {
+	for (int i = 0; i < 64; i++) {
+		normals[i] = block[i];
+	}
+}
+
+TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
+	std::mt19937 rng(41);
+	const plainBlock_t blocks[] = {
+	    {"flat at the zero component", [](int, uint8_t* p) { p[0] = p[1] = p[2] = 128; }},
+	    {"flat off it",
+	     [](int, uint8_t* p) {
+		     p[0] = 131;
+		     p[1] = 125;
+		     p[2] = 136;
+	     }},
+	    {"gradient",
+	     [](int i, uint8_t* p) {
+		     p[0] = static_cast<uint8_t>(120 + i);
+		     p[1] = static_cast<uint8_t>(132 - (i >> 1));
+		     p[2] = 130;
+	     }},
+	    {"two normals in a checker",
+	     [](int i, uint8_t* p) {
+		     const bool odd = ((i & 3) + (i >> 2)) & 1;
+		     p[0] = odd ? 120 : 136;
+		     p[1] = odd ? 136 : 120;
+		     p[2] = odd ? 134 : 122;
+	     }},
+	    {"noise",
+	     [&](int, uint8_t* p) {
+		     for (int c = 0; c < 3; c++) {
+			     p[c] = static_cast<uint8_t>(120 + rng() % 17);
+		     }
+	     }},
+	};
+	for (const plainBlock_t& b : blocks) {
+		uint8_t block[64];
+		for (int i = 0; i < 16; i++) {
+			b.pixel(i, block + i * 4);
+			block[i * 4 + 3] = static_cast<uint8_t>(rng() & 255);  // not a part of the normal
+		}
+		int normals[64];
+		ToNormals(block, normals);
+		int lo[3], hi[3];
+		for (int c = 0; c < 3; c++) {
+			int mn = 255, mx = 0;
+			for (int i = 0; i < 16; i++) {
+				mn = std::min(mn, static_cast<int>(block[i * 4 + c]));
+				mx = std::max(mx, static_cast<int>(block[i * 4 + c]));
+			}
+			const int shift = c == 1 ? 2 : 3, top = c == 1 ? 61 : 29;
+			lo[c] = std::max(0, (std::min(128, mn) >> shift) - 2);
+			hi[c] = std::min(top, std::max(128, mx) >> shift) + 2;
+		}
+		// every pair of the six ranges, the larger word first, the first strictly better kept
+		int best = INT_MAX;
+		uint16_t bestLarge = 0, bestSmall = 0;
+		for (int ar = lo[0]; ar <= hi[0]; ar++) {
+			for (int br = hi[0]; br >= lo[0]; br--) {
+				for (int ag = lo[1]; ag <= hi[1]; ag++) {
+					for (int bg = hi[1]; bg >= lo[1]; bg--) {
+						for (int ab = lo[2]; ab <= hi[2]; ab++) {
+							for (int bb = hi[2]; bb >= lo[2]; bb--) {
+								const uint16_t A = static_cast<uint16_t>((ar << 11) | (ag << 5) | ab);
+								const uint16_t B = static_cast<uint16_t>((br << 11) | (bg << 5) | bb);
+								const uint16_t large = std::max(A, B), small = std::min(A, B);
+								uint32_t indices;
+								const int e =
+								    kuDxtEncoder::GetSquareNormalsDXT1Error(normals, large, small, best, indices);
+								if (e < best) {
+									best = e;
+									bestLarge = large;
+									bestSmall = small;
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+		uint32_t plainIndices;
+		kuDxtEncoder::GetSquareNormalsDXT1Error(normals, bestLarge, bestSmall, INT_MAX, plainIndices);
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		uint32_t indices = 0;
+		EXPECT_EQ(kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true), best) << b.name;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << b.name;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << b.name;
+		EXPECT_EQ(indices, plainIndices) << b.name;
+	}
+}
+
+TEST(DxtEncoderPinTest, RenormalizingDXT5SearchKeepsThePairsOfThePlainWalks) {
+	std::mt19937 rng(43);
+	const plainBlock_t blocks[] = {
+	    {"x at both extremes", [](int i, uint8_t* p) { p[0] = (i * 7) & 4 ? 0 : 255; }},
+	    {"one x", [](int, uint8_t* p) { p[0] = 77; }},
+	    {"x anywhere", [&](int, uint8_t* p) { p[0] = static_cast<uint8_t>(rng() & 255); }},
+	    {"a cluster and one far off",
+	     [&](int i, uint8_t* p) { p[0] = static_cast<uint8_t>(i == 5 ? 20 : 200 + i % 11); }},
+	    {"a ramp", [](int i, uint8_t* p) { p[0] = static_cast<uint8_t>(60 + 9 * i); }},
+	};
+	for (const plainBlock_t& b : blocks) {
+		uint8_t block[64];
+		for (int i = 0; i < 16; i++) {
+			uint8_t* p = block + i * 4;
+			b.pixel(i, p);
+			p[1] = static_cast<uint8_t>(110 + rng() % 30);
+			p[2] = static_cast<uint8_t>(200 + rng() % 40);
+			// as the encoder hands it over: x in alpha, red cleared but for the first pixel
+			p[3] = p[0];
+			p[0] = i == 0 ? p[0] : 0;
+		}
+		int normals[64];
+		ToNormals(block, normals);
+		int mnG = 255, mxG = 0, mnB = 255, mxB = 0;
+		for (int i = 0; i < 16; i++) {
+			mnG = std::min(mnG, normals[i * 4 + 1]);
+			mxG = std::max(mxG, normals[i * 4 + 1]);
+			mnB = std::min(mnB, normals[i * 4 + 2]);
+			mxB = std::max(mxB, normals[i * 4 + 2]);
+		}
+		int best = INT_MAX;
+		uint16_t bestLarge = 0, bestSmall = 0;
+		for (int ag = std::max(0, (mnG >> 2) - 1); ag <= std::min(62, mxG >> 2) + 1; ag++) {
+			for (int bg = std::min(62, mxG >> 2) + 1; bg >= std::max(0, (mnG >> 2) - 1); bg--) {
+				for (int ab = std::max(0, (mnB >> 3) - 1); ab <= std::min(31, (mxB >> 3) + 1); ab++) {
+					for (int bb = std::min(31, (mxB >> 3) + 1); bb >= std::max(0, (mnB >> 3) - 1); bb--) {
+						const uint16_t A = static_cast<uint16_t>((ag << 5) | ab),
+						               B = static_cast<uint16_t>((bg << 5) | bb);
+						const uint16_t large = std::max(A, B), small = std::min(A, B);
+						uint32_t indices;
+						const int e = kuDxtEncoder::GetSquareNormalsDXT1Error(normals, large, small, best, indices);
+						if (e < best) {
+							best = e;
+							bestLarge = large;
+							bestSmall = small;
+						}
+					}
+				}
+			}
+		}
+		uint8_t maxPlain[4], minPlain[4];
+		kuDxtEncoder::ExpandRGB565(bestLarge, maxPlain);
+		kuDxtEncoder::ExpandRGB565(bestSmall, minPlain);
+		// every alpha pair in both orders for those colours
+		best = INT_MAX;
+		uint32_t plainColorIndices = 0;
+		uint8_t plainAlphaIndices[6] = {}, hiPlain = 0, loPlain = 0;
+		for (int j = 0; j < 256; j++) {
+			for (int n = 255; n >= 0; n--) {
+				for (int order = 0; order < 2; order++) {
+					maxPlain[3] = static_cast<uint8_t>(order == 0 ? j : n);
+					minPlain[3] = static_cast<uint8_t>(order == 0 ? n : j);
+					uint32_t ci;
+					uint8_t ai[6];
+					const int e = kuDxtEncoder::GetSquareNormalsDXT5Error(normals, minPlain, maxPlain, best, ci, ai);
+					if (e < best) {
+						best = e;
+						hiPlain = maxPlain[3];
+						loPlain = minPlain[3];
+						plainColorIndices = ci;
+						memcpy(plainAlphaIndices, ai, 6);
+					}
+				}
+			}
+		}
+		uint8_t minNormal[4], maxNormal[4], alphaIndices[6];
+		uint32_t colorIndices;
+		EXPECT_EQ(kuDxtEncoder::GetMinMaxNormalsDXT5HQFast(block, minNormal, maxNormal, colorIndices, alphaIndices),
+		          best)
+		    << b.name;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(maxNormal), bestLarge) << b.name;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(minNormal), bestSmall) << b.name;
+		EXPECT_EQ(maxNormal[3], hiPlain) << b.name;
+		EXPECT_EQ(minNormal[3], loPlain) << b.name;
+		EXPECT_EQ(colorIndices, plainColorIndices) << b.name;
+		EXPECT_EQ(memcmp(alphaIndices, plainAlphaIndices, 6), 0) << b.name;
+	}
 }
 
 // Large images spread runs of blocks over the job threads: whatever the number
