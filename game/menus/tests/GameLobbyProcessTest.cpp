@@ -3,10 +3,14 @@
 // menu with xdotool's keys and opens it, the second joins with the session's
 // "connect", and the host takes both into a game lobby. A public match starts
 // on both when the host's countdown ends; a private one waits for its host's
-// start, then starts on both.
+// start, then starts on both. Four engines of two local users each fill a
+// public lobby's eight slots, and their match starts on the short countdown.
 
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,95 @@ TEST_F(GameLobbyProcessTest, APrivateMatchTakesItsHostsModeAndMapAndStartsOnBoth
 	EXPECT_TRUE(peer.Logged("to STATE_LOADING")) << peer.Log();
 	EXPECT_TRUE(host.Logged("Map: game/mp/arena_mixed")) << host.Log();
 	EXPECT_TRUE(peer.Logged("Map: game/mp/arena_mixed")) << peer.Log();
+}
+
+// Whether a UDP socket can take the port now: another program's test or engine may hold it.
+bool PortIsFree(int port) {
+	const int s = socket(AF_INET, SOCK_DGRAM, 0);
+	if (s < 0) {
+		return false;
+	}
+	sockaddr_in at = {};
+	at.sin_family = AF_INET;
+	at.sin_port = htons(static_cast<uint16_t>(port));
+	at.sin_addr.s_addr = htonl(INADDR_ANY);
+	const bool free = bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
+	close(s);
+	return free;
+}
+
+class FullLobbyProcessTest : public GameLobbyProcessTest {
+protected:
+	FullLobbyProcessTest() : third("lobbythird"), fourth("lobbyfourth") {}
+
+	void SetUp() override {
+		GameLobbyProcessTest::SetUp();
+		if (IsSkipped() || HasFatalFailure()) {
+			return;
+		}
+		third.Open();
+		fourth.Open();
+	}
+	void TearDown() override {
+		fourth.Close();
+		third.Close();
+		GameLobbyProcessTest::TearDown();
+	}
+	// Four ports in a row that no other test's range starts from, free when asked; the run's process picks the
+	// first, so runs at once never share one.
+	static int Ports() {
+		for (int tried = 0; tried < 1000; tried++) {
+			const int base = 10000 + static_cast<int>((getpid() + tried) % 1000) * 4;
+			if (PortIsFree(base) && PortIsFree(base + 1) && PortIsFree(base + 2) && PortIsFree(base + 3)) {
+				return base;
+			}
+		}
+		return 10000;
+	}
+
+	frontend::Instance third;
+	frontend::Instance fourth;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsBetween(Clock::time_point from, Clock::time_point to) {
+	return std::chrono::duration<double>(to - from).count();
+}
+
+TEST_F(FullLobbyProcessTest, AFullPublicLobbyStartsOnAllOfItsEnginesWithinTheShortCountdown) {
+	// a public lobby takes the title storage's slot count, eight here; with two local users on every engine
+	// (si_splitscreen), four engines fill it
+	const std::vector<std::string> twoUsers = {"+set", "si_splitscreen", "1"};
+	const int port = Ports();
+	ASSERT_NO_FATAL_FAILURE(GatherParty(port, twoUsers, {}, twoUsers));
+	ASSERT_NO_FATAL_FAILURE(JoinParty(third, port + 2, port, 0, 480, twoUsers));
+	ASSERT_NO_FATAL_FAILURE(JoinParty(fourth, port + 3, port, 640, 480, twoUsers));
+
+	// quick match, the host's first option: the host counts down from the start, with two users of its own
+	ASSERT_TRUE(host.FocusedKey("Return"));
+	ASSERT_TRUE(host.Logged("to STATE_GAME_LOBBY_HOST")) << host.Log();
+	const Clock::time_point hosting = Clock::now();
+	for (frontend::Instance* member : {&peer, &third, &fourth}) {
+		ASSERT_TRUE(member->Logged("to STATE_GAME_LOBBY_PEER")) << member->Log();
+	}
+	const Clock::time_point full = Clock::now();
+	// the last engine took the last two slots
+	EXPECT_NE(host.Log().find("VerifyNumConnectingUsers 2 users, 2 free slots for TYPE_GAME"), std::string::npos)
+	    << host.Log();
+
+	ASSERT_TRUE(host.Logged("to STATE_LOADING")) << host.Log();
+	const Clock::time_point started = Clock::now();
+	for (frontend::Instance* member : {&peer, &third, &fourth}) {
+		EXPECT_TRUE(member->Logged("to STATE_LOADING")) << member->Log();
+	}
+	// The long countdown ends 30 s after the host's lobby opened; the short one 5 s after the lobby filled, which
+	// took a few seconds: a start well before the long countdown's end is the short countdown's. Where filling
+	// took so long that the two ends meet, either start passes.
+	EXPECT_LT(SecondsBetween(full, started), 15.0)
+	    << "filled " << SecondsBetween(hosting, full) << " s after the lobby opened, started "
+	    << SecondsBetween(hosting, started) << " s after it";
+	EXPECT_EQ(host.Log().find("StartMatch called when not hosting"), std::string::npos);
 }
 
 }  // namespace

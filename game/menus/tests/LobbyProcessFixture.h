@@ -88,7 +88,8 @@ protected:
 	}
 	// The host's open party with the peer in it, the host's first option focused. With joining, the host is held
 	// while the peer asks to join, and joining runs meanwhile: the peer waits on the host for as long as it takes.
-	void GatherParty(int port, std::vector<std::string> hostArgs = {}, const std::function<void()>& joining = {}) {
+	void GatherParty(int port, std::vector<std::string> hostArgs = {}, const std::function<void()>& joining = {},
+	                 std::vector<std::string> peerArgs = {}) {
 		host.Launch(port, hostArgs);
 		ASSERT_TRUE(host.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << host.Log();
 		// the bar's third entry, multiplayer
@@ -105,9 +106,8 @@ protected:
 		for (int i = 0; i < 5; i++) {
 			ASSERT_TRUE(host.Key("Up"));
 		}
-		std::vector<std::string> peerArgs;
 		if (joining) {
-			peerArgs = {"+set", "net_connectTimeoutInSeconds", std::to_string(BOUND_MS / 1000)};
+			peerArgs.insert(peerArgs.end(), {"+set", "net_connectTimeoutInSeconds", std::to_string(BOUND_MS / 1000)});
 		}
 		peer.Launch(port + 1, peerArgs);
 		ASSERT_TRUE(peer.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << peer.Log();
@@ -124,6 +124,14 @@ protected:
 			ASSERT_FALSE(HasFatalFailure());
 		}
 		ASSERT_TRUE(peer.Logged("to STATE_PARTY_LOBBY_PEER")) << peer.Log();
+	}
+	// One more member of the gathered party, on its own port, its window at x, y.
+	void JoinParty(Instance& member, int port, int hostPort, int x, int y, std::vector<std::string> args = {}) {
+		member.Launch(port, args);
+		ASSERT_TRUE(member.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << member.Log();
+		ASSERT_TRUE(member.MoveTo(x, y));
+		member.Command("connect 127.0.0.1:" + std::to_string(hostPort));
+		ASSERT_TRUE(member.Logged("to STATE_PARTY_LOBBY_PEER")) << member.Log();
 	}
 
 	Instance host;
