@@ -5,7 +5,10 @@
 // net_port: the host opens multiplayer from the root menu with xdotool's keys
 // and opens its party, the peer joins it with the session's "connect".
 
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -21,6 +24,34 @@ const colour_t PARTY_PANEL = {130, 70, 40};
 
 inline bool On(const std::string& tga, colour_t panel) {
 	return PixelsNear(tga, panel) > 640 * 480 / 10;
+}
+
+// Whether a UDP socket can take the port now: another program's test or engine may hold it.
+inline bool PortIsFree(int port) {
+	const int s = socket(AF_INET, SOCK_DGRAM, 0);
+	if (s < 0) {
+		return false;
+	}
+	sockaddr_in at = {};
+	at.sin_family = AF_INET;
+	at.sin_port = htons(static_cast<uint16_t>(port));
+	at.sin_addr.s_addr = htonl(INADDR_ANY);
+	const bool free = bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
+	close(s);
+	return free;
+}
+
+// The first of four ports in a row, free when asked, in a range no other test takes its ports from and below the
+// ephemeral range; the block is picked from the run's process, so runs at once never share one. An engine whose
+// port is taken would bind another and never meet its peers.
+inline int FreePorts() {
+	for (int tried = 0; tried < 1000; tried++) {
+		const int base = 10000 + static_cast<int>((getpid() + tried) % 1000) * 4;
+		if (PortIsFree(base) && PortIsFree(base + 1) && PortIsFree(base + 2) && PortIsFree(base + 3)) {
+			return base;
+		}
+	}
+	return 10000;
 }
 
 // One engine of the two: the driver's program with its own folder, display window and console input.
@@ -88,7 +119,8 @@ protected:
 	}
 	// The host's open party with the peer in it, the host's first option focused. With joining, the host is held
 	// while the peer asks to join, and joining runs meanwhile: the peer waits on the host for as long as it takes.
-	void GatherParty(int port, std::vector<std::string> hostArgs = {}, const std::function<void()>& joining = {}) {
+	void GatherParty(int port, std::vector<std::string> hostArgs = {}, const std::function<void()>& joining = {},
+	                 std::vector<std::string> peerArgs = {}) {
 		host.Launch(port, hostArgs);
 		ASSERT_TRUE(host.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << host.Log();
 		// the bar's third entry, multiplayer
@@ -105,9 +137,8 @@ protected:
 		for (int i = 0; i < 5; i++) {
 			ASSERT_TRUE(host.Key("Up"));
 		}
-		std::vector<std::string> peerArgs;
 		if (joining) {
-			peerArgs = {"+set", "net_connectTimeoutInSeconds", std::to_string(BOUND_MS / 1000)};
+			peerArgs.insert(peerArgs.end(), {"+set", "net_connectTimeoutInSeconds", std::to_string(BOUND_MS / 1000)});
 		}
 		peer.Launch(port + 1, peerArgs);
 		ASSERT_TRUE(peer.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << peer.Log();
@@ -124,6 +155,14 @@ protected:
 			ASSERT_FALSE(HasFatalFailure());
 		}
 		ASSERT_TRUE(peer.Logged("to STATE_PARTY_LOBBY_PEER")) << peer.Log();
+	}
+	// One more member of the gathered party, on its own port, its window at x, y.
+	void JoinParty(Instance& member, int port, int hostPort, int x, int y, std::vector<std::string> args = {}) {
+		member.Launch(port, args);
+		ASSERT_TRUE(member.Shows([](const std::string& t) { return On(t, ROOT_PANEL); })) << member.Log();
+		ASSERT_TRUE(member.MoveTo(x, y));
+		member.Command("connect 127.0.0.1:" + std::to_string(hostPort));
+		ASSERT_TRUE(member.Logged("to STATE_PARTY_LOBBY_PEER")) << member.Log();
 	}
 
 	Instance host;

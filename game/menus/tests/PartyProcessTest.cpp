@@ -5,8 +5,6 @@
 // host's quick match takes both through searching into the game lobby. While
 // the host has not answered the peer's join yet, the peer's shell says so.
 
-#include <unistd.h>
-
 #include <string>
 
 #include "game/menus/tests/LobbyProcessFixture.h"
@@ -55,9 +53,7 @@ protected:
 };
 
 TEST_F(PartyProcessTest, APeerJoinsTheHostsPartyAndTheQuickMatchTakesBothIntoTheGameLobby) {
-	// below the ephemeral range, where other tests' sockets bind; two ports each, the host's and the peer's, so
-	// that runs started one after another never share one
-	const int port = 26000 + static_cast<int>(getpid() % 1000) * 2;
+	const int port = frontend::FreePorts();
 	// while the host has not answered yet, the peer's shell says it is connecting
 	ASSERT_NO_FATAL_FAILURE(GatherParty(port, {}, [&] {
 		EXPECT_EQ(PacifierText(peer.last), 0) << "before the connect";
