@@ -506,6 +506,8 @@ private:
 	unsigned int threadIndex;
 
 	int Run() override;
+	// True when a list arrived within a short while; the thread then takes it without sleeping.
+	bool LookForList();
 };
 
 void kuJobThread::Start(core_t core, unsigned int index) {
@@ -531,6 +533,37 @@ bool kuParallelJobList::IsJobThread() {
 	return onJobThread;
 }
 
+namespace {
+
+// How long a job thread that ran out of lists keeps looking for the next before it sleeps. The passes of
+// a frame submit one list right after another: a thread still looking takes the next at once, where a
+// sleeping one costs the submitter a system call and itself tens of microseconds before it runs.
+const uint64_t JOB_THREAD_LOOK_MICROSEC = 100;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+	__builtin_ia32_pause();
+#endif
+}
+
+}  // namespace
+
+bool kuJobThread::LookForList() {
+	const uint64_t until = Sys_Microseconds() + JOB_THREAD_LOOK_MICROSEC;
+	for (int i = 1;; i++) {
+		if (lastPending.load() != firstPending.load()) {
+			return true;
+		}
+		if (IsTerminating()) {
+			return false;
+		}
+		CpuRelax();
+		if ((i & 63) == 0 && Sys_Microseconds() >= until) {
+			return false;
+		}
+	}
+}
+
 int kuJobThread::Run() {
 	onJobThread = true;
 	threadJobListState_t states[MAX_JOB_THREADS];
@@ -552,6 +585,9 @@ int kuJobThread::Run() {
 		}
 
 		if (numHeld == 0) {
+			if (LookForList()) {
+				continue;
+			}
 			return 0;
 		}
 
