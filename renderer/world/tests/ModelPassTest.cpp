@@ -169,6 +169,31 @@ TEST_F(ModelPassTest, EightThreadsGiveTheSerialChainsAndShadows) {
 	EXPECT_GT(view->surfaceCount, 2048) << "no model job dropped";
 }
 
+// The batches shrink towards the end of the list; together they still take every item once, whatever the
+// count and the threads, and every batch finishes before the list's wait returns.
+TEST_F(ModelPassTest, BatchedJobsRunEveryItemOnce) {
+	struct batchCase_t {
+		int count, threads;
+	};
+	const batchCase_t cases[] = {{1, 8}, {2, 0}, {17, 8}, {18, 8}, {19, 8}, {500, 0}, {500, 1}, {500, 8}, {4099, 32}};
+	for (const batchCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.count) + " items on " + std::to_string(c.threads) + " threads");
+		jobs_numThreads.SetInteger(c.threads);
+		std::vector<std::atomic<int>> runs(c.count);
+		std::vector<void*> items(c.count);
+		for (int i = 0; i < c.count; i++) {
+			items[i] = &runs[i];
+		}
+		R_AddBatchedFrontEndJobs([](void* item) { static_cast<std::atomic<int>*>(item)->fetch_add(1); }, items.data(),
+		                         c.count);
+		tr.frontEndJobs->Submit();
+		tr.frontEndJobs->RunAndWait();
+		for (int i = 0; i < c.count; i++) {
+			ASSERT_EQ(runs[i].load(), 1) << "item " << i;
+		}
+	}
+}
+
 }  // namespace
 
 namespace {
