@@ -514,6 +514,9 @@ private:
 	int Run() override;
 	// True when a list arrived within a short while; the thread then takes it without sleeping.
 	bool LookForList();
+	// Wakes the two children of thread parent in the tree below wakeUpTo; a child that is not running has
+	// its own children woken in its place.
+	void WakeChildren(int parent, int wakeUpTo);
 };
 
 void kuJobThread::Start(core_t core, unsigned int index, kuJobThread* pool_) {
@@ -539,6 +542,16 @@ void kuJobThread::AddJobList(kuParallelJobList_Threads* jobList, int wakeUpTo) {
 
 bool kuParallelJobList::IsJobThread() {
 	return onJobThread;
+}
+
+void kuJobThread::WakeChildren(int parent, int wakeUpTo) {
+	for (int child = 2 * parent + 1; child <= 2 * parent + 2 && child < wakeUpTo; child++) {
+		if (pool[child].IsRunning()) {
+			pool[child].SignalWork();
+		} else {
+			WakeChildren(child, wakeUpTo);
+		}
+	}
 }
 
 namespace {
@@ -591,9 +604,7 @@ int kuJobThread::Run() {
 			const int wakeUpTo = pending.wakeUpTo;
 			numHeld++;
 			firstPending.store(first + 1);
-			for (int child = 2 * (int)threadIndex + 1; child <= 2 * (int)threadIndex + 2 && child < wakeUpTo; child++) {
-				pool[child].SignalWork();
-			}
+			WakeChildren((int)threadIndex, wakeUpTo);
 		}
 
 		if (numHeld == 0) {
