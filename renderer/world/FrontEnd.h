@@ -41,6 +41,8 @@ struct drawSortKey_t {
 };
 // Smaller sort value first; within one, the farther geometry (larger minimum window depth); then list order.
 void R_SortDrawSurfs(drawSurf_t** list, int count);
+// The depth part of a surface's sort key: its minimum window depth in 1 / 65535, 0 without geometry.
+uint16_t R_DrawSurfSortDepth(const drawSurf_t* surf);
 // The keys in descending order (an iterative quicksort that finishes small ranges by selection).
 void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
 

@@ -151,6 +151,11 @@ drawSurf_t* NewDrawSurf() {
 
 void PushPending(viewEntity_t* vEntity, drawSurf_t* surf, const drawSurf_t** linkTarget) {
 	surf->linkTarget = const_cast<drawSurf_t**>(linkTarget);
+	if (linkTarget == nullptr) {
+		// for the sort of the view's list, which would otherwise find it on the calling thread alone
+		surf->sortDepth = R_DrawSurfSortDepth(surf);
+		surf->sortDepthKnown = true;
+	}
 	surf->lightChainNext = vEntity->pendingSurfaces;
 	vEntity->pendingSurfaces = surf;
 }

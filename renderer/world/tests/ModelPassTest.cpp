@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,48 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 			cvarSystem->SetCVarInteger(c.skip, 0);
 		}
 	}
+}
+
+// The model jobs find the depth part of every sort key of the view's list; it must be what the sort would
+// find from the finished surface, for plain, deformed and particle surfaces at several depths.
+TEST_F(ModelPassTest, EverySurfaceOfTheViewCarriesTheDepthTheSortWouldFind) {
+	kuRenderModel* model = renderModelManager->AllocModel();
+	model->InitEmpty("models/depthtest");
+	model->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/mptest/lit", false), TestBox()});
+	model->AddSurface(
+	    modelSurface_t{1, declManager->FindMaterial("textures/mptest/sprite", false),
+	                   TestMesh({kuVec3(0, -10, -10), kuVec3(0, 10, -10), kuVec3(0, 10, 10), kuVec3(0, -10, 10)},
+	                            {0, 1, 2, 0, 2, 3})});
+	model->AddSurface(modelSurface_t{2, declManager->FindMaterial("textures/mptest/smoke", false), TestBox()});
+	model->FinishSurfaces();
+	renderEntity_s re;
+	memset(&re, 0, sizeof(re));
+	re.hModel = model;
+	re.axis = mat3_identity;
+	std::vector<int> handles;
+	for (int i = 0; i < 6; i++) {
+		re.origin = kuVec3(30.0f + (float)i * 12.0f, (float)(i % 3) * 10.0f - 10.0f, 0.0f);
+		handles.push_back(world.AddEntityDef(&re));
+	}
+	AddLight(kuVec3(50, 0, 60));
+	for (int threads : {0, 8}) {
+		SCOPED_TRACE(threads);
+		jobs_numThreads.SetInteger(threads);
+		Render();
+		ASSERT_GT(view->surfaceCount, 12);
+		std::set<int> depths;
+		for (int i = 0; i < view->surfaceCount; i++) {
+			const drawSurf_t* surf = view->surfaceList[i];
+			ASSERT_TRUE(surf->sortDepthKnown) << i;
+			EXPECT_EQ(surf->sortDepth, R_DrawSurfSortDepth(surf)) << i;
+			depths.insert(surf->sortDepth);
+		}
+		EXPECT_GT(depths.size(), 3u) << "the entities lie at different depths";
+	}
+	for (int handle : handles) {
+		world.FreeEntityDef(handle);
+	}
+	delete model;
 }
 
 }  // namespace
