@@ -561,28 +561,21 @@ namespace {
 // sleeping one costs the submitter a system call and itself tens of microseconds before it runs.
 const uint64_t JOB_THREAD_LOOK_MICROSEC = 100;
 
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-	__builtin_ia32_pause();
-#endif
-}
-
 }  // namespace
 
 bool kuJobThread::LookForList() {
 	const uint64_t until = Sys_Microseconds() + JOB_THREAD_LOOK_MICROSEC;
-	for (int i = 1;; i++) {
-		if (lastPending.load() != firstPending.load()) {
+	do {
+		if (HasPendingList()) {
 			return true;
 		}
 		if (IsTerminating()) {
 			return false;
 		}
-		CpuRelax();
-		if ((i & 63) == 0 && Sys_Microseconds() >= until) {
-			return false;
-		}
-	}
+		// yields rather than spins: on a busy machine the processor goes to whatever waits for it
+		Sys_Yield();
+	} while (Sys_Microseconds() < until);
+	return HasPendingList();
 }
 
 int kuJobThread::Run() {
