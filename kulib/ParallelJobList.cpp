@@ -475,7 +475,7 @@ bool kuParallelJobList::TryWait() {
 
 class kuJobThread : public kuSysThread {
 public:
-	kuJobThread() : firstPending(0), lastPending(0), threadIndex(0) {
+	kuJobThread() : firstPending(0), lastPending(0), threadIndex(0), pool(nullptr) {
 		memset(pendingLists, 0, sizeof(pendingLists));
 		Sys_MutexCreate(pendingLock);
 	}
@@ -485,9 +485,13 @@ public:
 		Sys_MutexDestroy(pendingLock);
 	}
 
-	void Start(core_t core, unsigned int index);
-	// Adds a list to the ring; blocks, yielding, while the ring is full. Any submitting thread.
-	void AddJobList(kuParallelJobList_Threads* jobList);
+	// pool: the manager's threads, this one at index.
+	void Start(core_t core, unsigned int index, kuJobThread* pool);
+	// Adds a list to the ring; blocks, yielding, while the ring is full. Any submitting thread. The thread
+	// that takes it wakes its two children in the tree of threads below wakeUpTo (0: none).
+	void AddJobList(kuParallelJobList_Threads* jobList, int wakeUpTo);
+	// True while a list added is not yet taken by the thread.
+	bool HasPendingList() const { return lastPending.load() != firstPending.load(); }
 
 private:
 	static const uint32_t RING_SIZE = 32;  // a power of two: slots are counts & (RING_SIZE - 1)
@@ -495,6 +499,7 @@ private:
 	struct pendingList_t {
 		kuParallelJobList_Threads* jobList;
 		int version;
+		int wakeUpTo;
 	};
 
 	pendingList_t pendingLists[RING_SIZE];
@@ -504,18 +509,25 @@ private:
 	std::atomic<uint32_t> lastPending;
 	mutexHandle_t pendingLock;
 	unsigned int threadIndex;
+	kuJobThread* pool;
 
 	int Run() override;
+	// True when a list arrived within a short while; the thread then takes it without sleeping.
+	bool LookForList();
+	// Wakes the two children of thread parent in the tree below wakeUpTo; a child that is not running has
+	// its own children woken in its place.
+	void WakeChildren(int parent, int wakeUpTo);
 };
 
-void kuJobThread::Start(core_t core, unsigned int index) {
+void kuJobThread::Start(core_t core, unsigned int index, kuJobThread* pool_) {
 	threadIndex = index;
+	pool = pool_;
 	char name[16];
 	kuStr::snPrintf(name, sizeof(name), "JLProc_%d", static_cast<int>(index));
 	StartWorkerThread(name, core, THREAD_NORMAL, DEFAULT_STACK_SIZE);
 }
 
-void kuJobThread::AddJobList(kuParallelJobList_Threads* jobList) {
+void kuJobThread::AddJobList(kuParallelJobList_Threads* jobList, int wakeUpTo) {
 	Sys_MutexLock(pendingLock, true);
 	while (lastPending.load() - firstPending.load() >= RING_SIZE) {
 		Sys_Yield();
@@ -523,12 +535,47 @@ void kuJobThread::AddJobList(kuParallelJobList_Threads* jobList) {
 	const uint32_t last = lastPending.load();
 	pendingLists[last & (RING_SIZE - 1)].jobList = jobList;
 	pendingLists[last & (RING_SIZE - 1)].version = jobList->GetVersion();
+	pendingLists[last & (RING_SIZE - 1)].wakeUpTo = wakeUpTo;
 	lastPending.store(last + 1);
 	Sys_MutexUnlock(pendingLock);
 }
 
 bool kuParallelJobList::IsJobThread() {
 	return onJobThread;
+}
+
+void kuJobThread::WakeChildren(int parent, int wakeUpTo) {
+	for (int child = 2 * parent + 1; child <= 2 * parent + 2 && child < wakeUpTo; child++) {
+		if (pool[child].IsRunning()) {
+			pool[child].SignalWork();
+		} else {
+			WakeChildren(child, wakeUpTo);
+		}
+	}
+}
+
+namespace {
+
+// How long a job thread that ran out of lists keeps looking for the next before it sleeps. The passes of
+// a frame submit one list right after another: a thread still looking takes the next at once, where a
+// sleeping one costs the submitter a system call and itself tens of microseconds before it runs.
+const uint64_t JOB_THREAD_LOOK_MICROSEC = 100;
+
+}  // namespace
+
+bool kuJobThread::LookForList() {
+	const uint64_t until = Sys_Microseconds() + JOB_THREAD_LOOK_MICROSEC;
+	do {
+		if (HasPendingList()) {
+			return true;
+		}
+		if (IsTerminating()) {
+			return false;
+		}
+		// yields rather than spins: on a busy machine the processor goes to whatever waits for it
+		Sys_Yield();
+	} while (Sys_Microseconds() < until);
+	return HasPendingList();
 }
 
 int kuJobThread::Run() {
@@ -547,11 +594,16 @@ int kuJobThread::Run() {
 		if (numHeld < MAX_JOB_THREADS && lastPending.load() != first) {
 			const pendingList_t& pending = pendingLists[first & (RING_SIZE - 1)];
 			states[numHeld] = threadJobListState_t(pending.jobList, pending.version);
+			const int wakeUpTo = pending.wakeUpTo;
 			numHeld++;
 			firstPending.store(first + 1);
+			WakeChildren((int)threadIndex, wakeUpTo);
 		}
 
 		if (numHeld == 0) {
+			if (LookForList()) {
+				continue;
+			}
 			return 0;
 		}
 
@@ -652,7 +704,7 @@ kuParallelJobManager* parallelJobManager = &parallelJobManagerLocal;
 
 void kuParallelJobManagerLocal::Init() {
 	for (int i = 0; i < MAX_JOB_THREADS; i++) {
-		threads[i].Start(CORE_ANY, static_cast<unsigned int>(i));
+		threads[i].Start(CORE_ANY, static_cast<unsigned int>(i), threads);
 	}
 	processingUnits = jobs_numThreads.GetInteger();
 	Sys_CPUCount(logicalCores, physicalCores, packages);
@@ -688,8 +740,13 @@ void kuParallelJobManagerLocal::FreeJobList(kuParallelJobList* jobList) {
 		return;
 	}
 	// Every job thread may hold the list: a submission can reach more threads
-	// than processingUnits, and jobs_numThreads may have changed since.
+	// than processingUnits, and jobs_numThreads may have changed since. A thread
+	// that its parent in the wake-up tree has not woken yet counts as idle until
+	// it takes what was added for it.
 	for (int i = 0; i < MAX_JOB_THREADS; i++) {
+		while (threads[i].HasPendingList() && threads[i].IsRunning()) {
+			Sys_Yield();
+		}
 		threads[i].WaitForThread();
 	}
 	for (int i = 0; i < numLists; i++) {
@@ -753,9 +810,19 @@ void kuParallelJobManagerLocal::Submit(kuParallelJobList_Threads* jobList, int p
 		return;
 	}
 
+	// A thread waking a sleeping one costs a system call, and the woken one takes tens of microseconds to
+	// start. The submitter wakes the first thread only; each thread that takes the list wakes two more, so
+	// the submitter starts on the list at once and the threads wake in a few steps of a tree. A job thread
+	// that submits is itself in that tree, busy with its job: it wakes every thread.
+	const bool wakeInTree = !kuParallelJobList::IsJobThread();
 	for (int i = 0; i < numThreads; i++) {
-		threads[i].AddJobList(jobList);
-		threads[i].SignalWork();
+		threads[i].AddJobList(jobList, wakeInTree ? numThreads : 0);
+		if (!wakeInTree) {
+			threads[i].SignalWork();
+		}
+	}
+	if (wakeInTree) {
+		threads[0].SignalWork();
 	}
 }
 

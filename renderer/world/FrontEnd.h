@@ -41,6 +41,8 @@ struct drawSortKey_t {
 };
 // Smaller sort value first; within one, the farther geometry (larger minimum window depth); then list order.
 void R_SortDrawSurfs(drawSurf_t** list, int count);
+// The depth part of a surface's sort key: its minimum window depth in 1 / 65535, 0 without geometry.
+uint16_t R_DrawSurfSortDepth(const drawSurf_t* surf);
 // The keys in descending order (an iterative quicksort that finishes small ranges by selection).
 void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
 
@@ -50,12 +52,12 @@ void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
 void R_AddModels();
 // The work of one view entity; a job. Writes only its view entity, its def and frame memory.
 void R_AddSingleModel(viewEntity_t* vEntity);
-// Queues function over items (kept until the list is waited for) on the front-end list in a few dozen
-// jobs of neighbouring items, so that a pass of many small pieces of work spends its threads on the work
-// rather than on claiming jobs.
+// Queues function over items (kept until the list is waited for) on the front-end list in jobs of
+// neighbouring items, so that a pass of many small pieces of work spends its threads on the work rather
+// than on claiming jobs; the jobs shrink towards the end of the list, so that uneven items even out.
 void R_AddBatchedFrontEndJobs(void (*function)(void*), void* const* items, int count);
-// Jobs a batched pass is cut into at most: several for every job thread, so uneven items even out.
-const int MAX_FRONT_END_BATCHES = 64;
+// A batch takes 1 / (this × the threads that run the list) of the items still left.
+const int FRONT_END_BATCH_SHARE = 2;
 // Material, sort value and evaluated registers of a surface of the entity.
 void R_SetupDrawSurfShader(drawSurf_t* surf, const kuMaterial* material, const renderEntity_s* entity);
 // The view's geometry of a surface whose material deforms it: one surface, a chain through lightChainNext,

@@ -151,6 +151,11 @@ drawSurf_t* NewDrawSurf() {
 
 void PushPending(viewEntity_t* vEntity, drawSurf_t* surf, const drawSurf_t** linkTarget) {
 	surf->linkTarget = const_cast<drawSurf_t**>(linkTarget);
+	if (linkTarget == nullptr) {
+		// for the sort of the view's list, which would otherwise find it on the calling thread alone
+		surf->sortDepth = R_DrawSurfSortDepth(surf);
+		surf->sortDepthKnown = true;
+	}
 	surf->lightChainNext = vEntity->pendingSurfaces;
 	vEntity->pendingSurfaces = surf;
 }
@@ -646,15 +651,23 @@ void R_AddBatchedFrontEndJobs(void (*function)(void*), void* const* items, int c
 	if (count <= 0) {
 		return;
 	}
-	const int jobs = count < MAX_FRONT_END_BATCHES ? count : MAX_FRONT_END_BATCHES;
+	// Each batch takes a share of the items still left, so the batches shrink as the list goes on: the
+	// threads claim a few big batches first and finish together on single items.
+	const int threads = jobs_numThreads.GetInteger() > 0 ? jobs_numThreads.GetInteger() : 0;
+	const int share = FRONT_END_BATCH_SHARE * (threads + 1);
+	auto batchSize = [share](int left) { return left / share > 1 ? left / share : 1; };
+	int jobs = 0;
+	for (int left = count; left > 0; left -= batchSize(left)) {
+		jobs++;
+	}
 	frontEndBatch_t* batches =
 	    static_cast<frontEndBatch_t*>(R_FrameAlloc(jobs * (int)sizeof(frontEndBatch_t), FRAME_KIND_OTHER));
 	int first = 0;
 	for (int j = 0; j < jobs; j++) {
-		const int end = (int)((int64_t)count * (j + 1) / jobs);
-		batches[j] = frontEndBatch_t{function, items + first, end - first};
+		const int size = batchSize(count - first);
+		batches[j] = frontEndBatch_t{function, items + first, size};
 		tr.frontEndJobs->AddJobA(FrontEndBatchJob, &batches[j]);
-		first = end;
+		first += size;
 	}
 }
 

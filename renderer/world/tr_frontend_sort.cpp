@@ -26,14 +26,7 @@ uint32_t OrderedFloatBits(float f) {
 // Keys sort descending: the sort value inverted so that smaller values come first, then the depth, then the
 // position counted down from the end, so that an earlier surface comes first and no two keys are equal.
 uint64_t PrimaryKey(const drawSurf_t* surf) {
-	uint64_t depth = 0;
-	if (surf->frontEndTriangles != nullptr && surf->entitySpace != nullptr) {
-		float min = 0.0f, max = 1.0f;
-		kuRenderMatrix::DepthBoundsForBounds(min, max, surf->entitySpace->modelToClip, surf->frontEndTriangles->bounds,
-		                                     true);
-		const float scaled = min * 65535.0f;
-		depth = scaled < 0.0f ? 0 : (scaled >= 65535.0f ? 65535 : (uint64_t)scaled);
-	}
+	const uint64_t depth = surf->sortDepthKnown ? surf->sortDepth : R_DrawSurfSortDepth(surf);
 	return (uint64_t)~OrderedFloatBits(surf->sortKey) << 32 | depth << 16;
 }
 
@@ -48,6 +41,17 @@ void Swap(drawSortKey_t& a, drawSortKey_t& b) {
 }
 
 }  // namespace
+
+uint16_t R_DrawSurfSortDepth(const drawSurf_t* surf) {
+	if (surf->frontEndTriangles == nullptr || surf->entitySpace == nullptr) {
+		return 0;
+	}
+	float min = 0.0f, max = 1.0f;
+	kuRenderMatrix::DepthBoundsForBounds(min, max, surf->entitySpace->modelToClip, surf->frontEndTriangles->bounds,
+	                                     true);
+	const float scaled = min * 65535.0f;
+	return scaled < 0.0f ? 0 : (scaled >= 65535.0f ? 65535 : (uint16_t)scaled);
+}
 
 void R_SortDrawSurfKeys(drawSortKey_t* keys, int count) {
 	struct range_t {

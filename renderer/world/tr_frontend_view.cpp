@@ -31,6 +31,11 @@ private:
 	viewDef_t* saved;
 };
 
+// Nothing: its list only wakes the job threads.
+void WakeJob(void*) {}
+
+kuParallelJobRegistration registerWake(WakeJob, "R_WakeFrontEndJobThreads");
+
 }  // namespace
 
 void R_RenderView(viewDef_t* parms) {
@@ -49,6 +54,14 @@ void R_RenderView(viewDef_t* parms) {
 		p = -p;
 	}
 	parms->frustumPlanes[4][3] -= r_znear.GetFloat();
+
+	// The job threads wake while the portals are flooded, so that the light jobs find them running: a
+	// sleeping thread takes longer to start than a light job takes. Waited for with the shadow jobs below.
+	if (tr.frontEndJobs != nullptr && r_useParallelAddLights.GetBool()) {
+		tr.frontEndJobs->Wait();
+		tr.frontEndJobs->AddJobA(WakeJob, nullptr);
+		tr.frontEndJobs->Submit();
+	}
 
 	parms->viewWorld->FindViewLightsAndEntities();
 

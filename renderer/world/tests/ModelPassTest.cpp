@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,31 @@ TEST_F(ModelPassTest, EightThreadsGiveTheSerialChainsAndShadows) {
 	EXPECT_GT(view->surfaceCount, 2048) << "no model job dropped";
 }
 
+// The batches shrink towards the end of the list; together they still take every item once, whatever the
+// count and the threads, and every batch finishes before the list's wait returns.
+TEST_F(ModelPassTest, BatchedJobsRunEveryItemOnce) {
+	struct batchCase_t {
+		int count, threads;
+	};
+	const batchCase_t cases[] = {{1, 8}, {2, 0}, {17, 8}, {18, 8}, {19, 8}, {500, 0}, {500, 1}, {500, 8}, {4099, 32}};
+	for (const batchCase_t& c : cases) {
+		SCOPED_TRACE(std::to_string(c.count) + " items on " + std::to_string(c.threads) + " threads");
+		jobs_numThreads.SetInteger(c.threads);
+		std::vector<std::atomic<int>> runs(c.count);
+		std::vector<void*> items(c.count);
+		for (int i = 0; i < c.count; i++) {
+			items[i] = &runs[i];
+		}
+		R_AddBatchedFrontEndJobs([](void* item) { static_cast<std::atomic<int>*>(item)->fetch_add(1); }, items.data(),
+		                         c.count);
+		tr.frontEndJobs->Submit();
+		tr.frontEndJobs->RunAndWait();
+		for (int i = 0; i < c.count; i++) {
+			ASSERT_EQ(runs[i].load(), 1) << "item " << i;
+		}
+	}
+}
+
 }  // namespace
 
 namespace {
@@ -323,6 +349,48 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 			cvarSystem->SetCVarInteger(c.skip, 0);
 		}
 	}
+}
+
+// The model jobs find the depth part of every sort key of the view's list; it must be what the sort would
+// find from the finished surface, for plain, deformed and particle surfaces at several depths.
+TEST_F(ModelPassTest, EverySurfaceOfTheViewCarriesTheDepthTheSortWouldFind) {
+	kuRenderModel* model = renderModelManager->AllocModel();
+	model->InitEmpty("models/depthtest");
+	model->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/mptest/lit", false), TestBox()});
+	model->AddSurface(
+	    modelSurface_t{1, declManager->FindMaterial("textures/mptest/sprite", false),
+	                   TestMesh({kuVec3(0, -10, -10), kuVec3(0, 10, -10), kuVec3(0, 10, 10), kuVec3(0, -10, 10)},
+	                            {0, 1, 2, 0, 2, 3})});
+	model->AddSurface(modelSurface_t{2, declManager->FindMaterial("textures/mptest/smoke", false), TestBox()});
+	model->FinishSurfaces();
+	renderEntity_s re;
+	memset(&re, 0, sizeof(re));
+	re.hModel = model;
+	re.axis = mat3_identity;
+	std::vector<int> handles;
+	for (int i = 0; i < 6; i++) {
+		re.origin = kuVec3(30.0f + (float)i * 12.0f, (float)(i % 3) * 10.0f - 10.0f, 0.0f);
+		handles.push_back(world.AddEntityDef(&re));
+	}
+	AddLight(kuVec3(50, 0, 60));
+	for (int threads : {0, 8}) {
+		SCOPED_TRACE(threads);
+		jobs_numThreads.SetInteger(threads);
+		Render();
+		ASSERT_GT(view->surfaceCount, 12);
+		std::set<int> depths;
+		for (int i = 0; i < view->surfaceCount; i++) {
+			const drawSurf_t* surf = view->surfaceList[i];
+			ASSERT_TRUE(surf->sortDepthKnown) << i;
+			EXPECT_EQ(surf->sortDepth, R_DrawSurfSortDepth(surf)) << i;
+			depths.insert(surf->sortDepth);
+		}
+		EXPECT_GT(depths.size(), 3u) << "the entities lie at different depths";
+	}
+	for (int handle : handles) {
+		world.FreeEntityDef(handle);
+	}
+	delete model;
 }
 
 }  // namespace
