@@ -1,5 +1,6 @@
 #include "game/BrittleFracture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -782,6 +783,17 @@ bool IsFiniteVec3(const kuVec3& v) {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
+// An event's time on a client's own clock: events are timed by the host's clock, while a client's game time
+// counts from its own map load. The event's age by the host's clock is taken back from the client's time, so that
+// events replayed to a client joining late are old there too. One younger than a second (what a snapshot's interval
+// and the network's delay make it) happens now, as the entity base reckons sounds stale; an age past a day does
+// what a day does, and keeps the shards' time differences within range.
+int ClientEventTime(int hostTime) {
+	const long long fresh = 1000, maxAge = 24LL * 3600 * 1000;
+	const long long age = static_cast<long long>(gameLocal.GetServerGameTimeMs()) - hostTime;
+	return age < fresh ? gameLocal.time : static_cast<int>(gameLocal.time - std::min(age, maxAge));
+}
+
 }  // namespace
 
 CLASS_DECLARATION(kuEntity, kuBrittleFracture)
@@ -1132,10 +1144,11 @@ bool kuBrittleFracture::ClientReceiveEvent(int event, int time, const kuBitMsg& 
 		                  event, name.c_str());
 		return true;
 	}
+	const int localTime = ClientEventTime(time);
 	if (event == EVENT_PROJECT_DECAL) {
-		ProjectDecal(point, vector, time, nullptr);
+		ProjectDecal(point, vector, localTime, nullptr);
 	} else {
-		Shatter(point, vector, time);
+		Shatter(point, vector, localTime);
 	}
 	return true;
 }

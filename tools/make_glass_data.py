@@ -8,14 +8,18 @@
   textures/glass/hole.tga       the bullet hole: a dark core and cracks on white
   sound/glass.sndshd            the shatter and bullet-hole sounds, and sound/glass/*.wav their tones, made with sox
   maps/game/glasstest.map       one room (as triggertest's): a pane across the view of the start and a gun off to
-                                its side aimed through it, and a scratched pane behind the start
+                                its side aimed through it, and a scratched pane behind the start; for a net game
+                                four deathmatch spots behind the start, and a second gun aimed at the pane's other
+                                corner
+  maps/game/glasstest.script    glass_rows(), which prints where the broken pane still stands
   maps/game/glasstest.proc      its world (make_world.py's one room)
   maps/game/glasstest.aas48, 96 its navigation files (make_aas.py's room)
 
   make_glass_data.py <base folder>     files are replaced only when their bytes change
 
-In the game: `trigger gun` starts and stops the gun (one bullet a second). The pane's health takes two bullets: the
-first leaves a hole, the second breaks the pane, and touching the broken pane it shatters it."""
+In the game: `trigger gun` starts and stops the gun (one bullet a second), `trigger gun_low` the second gun. The
+pane's health takes two bullets: the first leaves a hole, the second breaks the pane, and touching the broken pane it
+shatters it. `script glass_rows()` prints where the broken pane stands."""
 
 import math
 import os
@@ -179,11 +183,14 @@ def hole_tga(size=32):
 
 # The start looks along x from 32 0 at eye height -60; the pane stands across its view 168 units ahead, the gun
 # off to its left aims through the pane's left half (seen from the start) at the far wall.
-PANE_ORIGIN = "200 0 -64"
+PANE_X, PANE_Z = 200, -64
+PANE_ORIGIN = "%d 0 %d" % (PANE_X, PANE_Z)
 # behind the start, across the room
 SCRATCHED_ORIGIN = "8 0 -64"
 GUN_ORIGIN = "120 40 -50"
 GUN_AIM = "400 -20 -60"
+GUN_LOW_ORIGIN = "120 -40 -80"
+GUN_LOW_AIM = "400 -5 -115"
 
 
 def glass_map():
@@ -197,7 +204,54 @@ def glass_map():
             ([("classname", "func_shootProjectile"), ("name", "gun"), ("def_projectile", "projectile_glasstest_bullet"),
               ("speed", "4000"), ("spawn_delay_ms", "1000"), ("target", "gun_aim"), ("origin", GUN_ORIGIN)], ()),
             ([("classname", "target_null"), ("name", "gun_aim"), ("origin", GUN_AIM)], ())]
+    # After the rest, so that the pane keeps its entity number (which seeds its shards) in both kinds of game.
+    # Net players start behind the start, out of its view, and cast their shadows away from it.
+    for i, (y, initial) in enumerate(((-72, "1"), (72, "1"), (-112, None), (112, None))):
+        pairs = [("classname", "info_player_deathmatch"), ("name", "dm%d" % (i + 1)), ("origin", "40 %d -128" % y)]
+        if initial:
+            pairs.append(("initial", initial))
+        ents.append((pairs, ()))
+    # a second gun, through the pane's lower right (seen from the start), far enough from the first gun's hits that
+    # its hole stays when those shatter the pane
+    ents.append(([("classname", "func_shootProjectile"), ("name", "gun_low"),
+                  ("def_projectile", "projectile_glasstest_bullet"), ("speed", "4000"), ("spawn_delay_ms", "1000"),
+                  ("target", "gun_low_aim"), ("origin", GUN_LOW_ORIGIN)], ()))
+    ents.append(([("classname", "target_null"), ("name", "gun_low_aim"), ("origin", GUN_LOW_AIM)], ()))
     return make_game_data.map_text(ents)
+
+
+# The pane's extent on the map, and the traces across it that glass_rows() prints, one line per row from the top, as
+# the start sees it (its left is +y):
+# "#" where a trace along x meets a shard of the broken pane ("trigger" contents, which only attached shards carry),
+# "." where it passes. Every engine that holds the same shards prints the same lines.
+ROW_STEP = 2
+MAP_SCRIPT = """// The glass test map's script: made by tools/make_glass_data.py
+
+// Where the broken pane still stands, as the start sees it: a line "pane " and %(cols)d marks for each of its
+// %(rows)d rows from the top, left to right, "#" where a trace along x meets a shard attached to it, "." where it
+// passes (a hole, or a pane not yet broken).
+void glass_rows() {
+	float y;
+	float z;
+	string row;
+	vector at;
+	for (z = %(top)d; z > %(bottom)d; z = z - %(step)d) {
+		row = "pane ";
+		for (y = %(left)d; y > %(right)d; y = y - %(step)d) {
+			at = '0 1 0' * y + '0 0 1' * z;
+			if (sys.tracePoint(at + '%(near)d 0 0', at + '%(far)d 0 0', %(trigger)d, $gun_aim) < 1) {
+				row = row + "#";
+			} else {
+				row = row + ".";
+			}
+		}
+		sys.println(row);
+	}
+}
+""" % {"cols": 2 * PANE_HALF_WIDTH // ROW_STEP, "rows": 2 * PANE_HALF_HEIGHT // ROW_STEP,
+       "top": PANE_Z + PANE_HALF_HEIGHT - ROW_STEP // 2, "bottom": PANE_Z - PANE_HALF_HEIGHT,
+       "left": PANE_HALF_WIDTH - ROW_STEP // 2, "right": -PANE_HALF_WIDTH, "step": ROW_STEP,
+       "near": PANE_X - 10, "far": PANE_X + 10, "trigger": 0x1000}
 
 
 def main(argv):
@@ -217,6 +271,7 @@ def main(argv):
     folder = os.path.join(base, "maps", "game")
     text = glass_map()
     write(os.path.join(folder, "glasstest.map"), text)
+    write(os.path.join(folder, "glasstest.script"), MAP_SCRIPT)
     make_game_data.write_world(os.path.join(folder, "glasstest.proc"))
     make_aas.write_one_room_navigation(os.path.join(folder, "glasstest"), text)
     return 0

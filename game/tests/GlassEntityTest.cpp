@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -354,6 +355,58 @@ TEST_F(GlassEntityTest, ASoundPlaysForAShatterUnder5000MsOldAndAHoleNotLate) {
 		EXPECT_EQ(glass->StoredEvents().Num(), 1) << c.what << ": stored with or without its sound";
 		glass->PostEventMS(&EV_Remove, 0);
 	}
+}
+
+// Events carry the host's clock, while a client's game time counts from its own map load: an event is as old on the
+// client as it was by the host's clock when it came. One stored before a late join is old there too, and plays no
+// sound and leaves no shard falling past its time; one younger than a second (a snapshot's delay) happens now,
+// however far apart the two clocks are.
+TEST_F(GlassEntityTest, AnEventIsAsOldOnTheClientsClockAsOnTheHosts) {
+	LoadBox();
+	Tick();
+	const int now = gameLocal.time;
+	const int day = 24 * 3600 * 1000;
+	struct {
+		const char* what;
+		int event;
+		int hostNow;    // the host's clock as the latest snapshot gave it
+		int eventTime;  // by the host's clock
+		int dropTime;   // of the shards a shatter drops, by the client's clock
+		bool heard;
+	} cases[] = {
+	    {"a fresh shatter, the host's clock far ahead", kuBrittleFracture::EVENT_SHATTER, now + 60000, now + 60000, now,
+	     true},
+	    {"a shatter stored 6 s before a late join", kuBrittleFracture::EVENT_SHATTER, now + 60000, now + 54000,
+	     now - 6000, false},
+	    {"a fresh shatter, the host's clock behind", kuBrittleFracture::EVENT_SHATTER, now / 2, now / 2, now, true},
+	    {"a shatter older than any game", kuBrittleFracture::EVENT_SHATTER, INT_MAX, INT_MIN, now - day, false},
+	    {"a hole a snapshot's delay old", kuBrittleFracture::EVENT_PROJECT_DECAL, now + 60000, now + 59700, 0, true},
+	    {"a hole stored 2 s before a late join", kuBrittleFracture::EVENT_PROJECT_DECAL, now + 60000, now + 58000, 0,
+	     false},
+	};
+	int n = 0;
+	for (const auto& c : cases) {
+		kuBrittleFracture* glass = Pane({{"classname", "func_fracture_loud"}, {"name", va("client%d", n++)}});
+		Kill(glass);
+		gameLocal.SetServerGameTimeMs(c.hostNow);
+		glassSounds.clear();
+		byte buffer[128];
+		EXPECT_TRUE(
+		    glass->ClientReceiveEvent(c.event, c.eventTime, Payload(buffer, sizeof(buffer), {0, 0, 32, -100, 0, 0})));
+		EXPECT_EQ(glassSounds.empty(), !c.heard) << c.what;
+		EXPECT_EQ(glass->StoredEvents().Num(), 1) << c.what;
+		int dropped = 0;
+		for (int i = 0; i < glass->Fracture().NumShards(); i++) {
+			const int dropTime = glass->Fracture().GetShard(i)->dropTime;
+			if (dropTime != -1) {
+				dropped++;
+				EXPECT_EQ(dropTime, c.dropTime) << c.what;
+			}
+		}
+		EXPECT_EQ(dropped > 0, c.event == kuBrittleFracture::EVENT_SHATTER) << c.what;
+		glass->PostEventMS(&EV_Remove, 0);
+	}
+	gameLocal.SetServerGameTimeMs(now);
 }
 
 // The bytes of a whole save of the box with a broken, holed pane.

@@ -17,13 +17,16 @@ namespace {
 class GlassMapProcessTest : public kuMapProcessTest {};
 
 TEST_F(GlassMapProcessTest, APaneTakesAHoleThenShattersAndItsShardsFallAndGo) {
-	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\n"));
+	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\nset com_smp 1\n"));
 	// The gun fires once a second while on: switched on and off again well within the second, it fires one
 	// bullet. Game time runs one tick a frame, so the waits are ticks: 360 of them are more than five seconds.
+	// The game runs on its own thread (com_smp 1), and every frame is drawn from the first hit until the shards
+	// have fallen a second, so that the render callback rebuilds the pane beside the game's changes to it.
 	std::ofstream(SaveBase() + "/glasssteps.cfg")
-	    << ShotSteps("whole") << "echo glass: shot\ntrigger gun\nwait 10\ntrigger gun\nwait 5\n"
-	    << ShotSteps("hole") << "echo glass: second shot\ntrigger gun\nwait 20\n"
-	    << ShotSteps("falling") << "trigger gun\necho glass: shattered\nwait 360\n"
+	    << ShotSteps("whole") << "set r_skipRender 0\necho glass: shot\ntrigger gun\nwait 10\ntrigger gun\nwait 5\n"
+	    << ShotSteps("hole") << "set r_skipRender 0\necho glass: second shot\ntrigger gun\nwait 20\n"
+	    << ShotSteps("falling")
+	    << "trigger gun\necho glass: shattered\nset r_skipRender 0\nwait 60\nset r_skipRender 1\nwait 300\n"
 	    << ShotSteps("gone") << "remove pane\nwait 2\n"
 	    << ShotSteps("removed") << "quit\n";
 	const std::string recording = dir + "/glass.wav";

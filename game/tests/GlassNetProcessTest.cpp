@@ -1,0 +1,440 @@
+// Three engines on 127.0.0.1 on the glass test map, each its own process driven through its console input, the
+// game on its own thread: the host's second gun leaves a bullet hole low in the pane, its first gun breaks the pane
+// high on the other side and shatters it there. The client that was there as it happened and a client that joins
+// afterwards hold the same shards as the host (the traces the map's script prints across the pane), and from one
+// view all three show the same pane: the shattered hole, and the bullet hole the shattering left standing.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sys/tests/VirtualDisplay.h"
+#include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+kuVirtualDisplay display;
+
+// One engine with a pipe into its console and everything it prints gathered from a pipe.
+class EngineProcess {
+public:
+	EngineProcess() = default;
+	EngineProcess(const EngineProcess&) = delete;
+	EngineProcess& operator=(const EngineProcess&) = delete;
+	~EngineProcess() {
+		while (!Quit(std::chrono::steady_clock::now())) {
+		}
+	}
+
+	void Start(const std::string& dir, const std::vector<std::string>& args) {
+		int in[2], out[2];
+		ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+		ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+		posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+		pid = kuSpawnProgram(KU_ENGINE_EXE, kuEngineArgs(args), actions, kuProgramEnvironment(dir));
+		posix_spawn_file_actions_destroy(&actions);
+		close(in[0]);
+		close(out[1]);
+		input = in[1];
+		output = out[0];
+		fcntl(output, F_SETFL, O_NONBLOCK);
+	}
+
+	void Send(const std::string& line) {
+		const std::string text = line + "\n";
+		ASSERT_EQ(write(input, text.data(), text.size()), (ssize_t)text.size()) << line;
+	}
+
+	// Takes in what the engine printed so far.
+	void Pump() {
+		char chunk[4096];
+		ssize_t n;
+		while (output >= 0 && (n = read(output, chunk, sizeof(chunk))) > 0) {
+			out.append(chunk, (size_t)n);
+		}
+	}
+
+	// Asks the engine to quit (once) and tells whether it has ended; past the deadline it is killed.
+	bool Quit(const std::chrono::steady_clock::time_point& deadline) {
+		if (pid < 0) {
+			return true;
+		}
+		if (input >= 0) {
+			(void)!write(input, "quit\n", 5);
+			close(input);
+			input = -1;
+		}
+		int raw = 0;
+		pid_t ended = waitpid(pid, &raw, WNOHANG);
+		if (ended == 0 && std::chrono::steady_clock::now() > deadline) {
+			kill(pid, SIGKILL);
+			ended = waitpid(pid, &raw, 0);
+		}
+		if (ended == 0) {
+			return false;
+		}
+		Pump();
+		close(output);
+		output = -1;
+		pid = -1;
+		status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+		return true;
+	}
+	int Status() const { return status; }
+
+	std::string out;
+	int output = -1;
+
+private:
+	pid_t pid = -1;
+	int input = -1;
+	int status = -1;
+};
+
+// A 24-bit screenshot as the engine writes it: width and height, rows from the bottom unless the header says
+// otherwise.
+struct Shot {
+	int width = 0, height = 0;
+	bool topFirst = false;
+	std::string pixels;
+
+	explicit Shot(const std::string& tga) {
+		if (tga.size() < 18 || tga[2] != 2 || tga[16] != 24) {
+			return;
+		}
+		const int w = (unsigned char)tga[12] | (unsigned char)tga[13] << 8;
+		const int h = (unsigned char)tga[14] | (unsigned char)tga[15] << 8;
+		const size_t begin = 18u + (unsigned char)tga[0];
+		if (tga.size() < begin + (size_t)w * h * 3) {
+			return;
+		}
+		width = w, height = h;
+		topFirst = (tga[17] & 0x20) != 0;
+		pixels = tga.substr(begin, (size_t)w * h * 3);
+	}
+	bool Valid() const { return width > 0; }
+	// The pixel at x and y, rows counted from the top.
+	std::string At(int x, int y) const {
+		const int row = topFirst ? y : height - 1 - y;
+		return pixels.substr(((size_t)row * width + x) * 3, 3);
+	}
+};
+
+// Pixels that differ between two shots of one size within columns x0..x1 and rows y0..y1 (from the top), leaving
+// out those in the box skip (x0, x1, y0, y1) when it is given; -1 when the shots cannot be compared.
+int ChangedPixels(const Shot& a, const Shot& b, int x0, int x1, int y0, int y1, const int* skip = nullptr) {
+	if (!a.Valid() || a.width != b.width || a.height != b.height || x1 >= a.width || y1 >= a.height) {
+		return -1;
+	}
+	int n = 0;
+	for (int y = y0; y <= y1; y++) {
+		for (int x = x0; x <= x1; x++) {
+			if (skip != nullptr && x >= skip[0] && x <= skip[1] && y >= skip[2] && y <= skip[3]) {
+				continue;
+			}
+			n += a.At(x, y) != b.At(x, y);
+		}
+	}
+	return n;
+}
+
+class GlassNetProcessTest : public ::testing::Test {
+protected:
+	// The view of the shots looks along x at the whole pane from 144 units before it; the players start behind it.
+	static constexpr int VIEW_X = 56;
+
+	static void SetUpTestSuite() {
+		display.Start();
+		// an engine that ended early fails the next line sent to it rather than ending the test
+		signal(SIGPIPE, SIG_IGN);
+	}
+	static void TearDownTestSuite() { display.Stop(); }
+
+	void SetUp() override {
+		dir = kuMakeTempFolder("vork3-glassnet-");
+		ASSERT_FALSE(dir.empty());
+		// each engine has a base folder of its own: loading the map writes its collision file there
+		for (const char* side : {"host", "first", "second"}) {
+			const std::string home = dir + "/" + side;
+			mkdir(home.c_str(), 0700);
+			mkdir((home + "/data").c_str(), 0700);
+			ASSERT_EQ(system(("cp -r base '" + home + "/base'").c_str()), 0);
+		}
+	}
+	void TearDown() override {
+		for (EngineProcess* p : {&host, &first, &second}) {
+			Stop(*p);
+		}
+		(void)system(("rm -rf '" + dir + "'").c_str());
+	}
+
+	// Reads every engine (none may stall on a full pipe) until text is in what p printed after from, or the time
+	// is up; where it starts, npos when it never came. Three sanitized engines on a loaded machine can take
+	// minutes to load.
+	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 240) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		for (;;) {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			const size_t at = p.out.find(text, from < p.out.size() ? from : p.out.size());
+			if (at != std::string::npos) {
+				return at;
+			}
+			if (std::chrono::steady_clock::now() > deadline) {
+				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n"
+				              << p.out.substr(from < p.out.size() ? from : p.out.size());
+				return std::string::npos;
+			}
+			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
+			poll(fds, 3, 50);
+		}
+	}
+
+	// Asks p to quit and waits for it while reading every engine; its exit code.
+	int Stop(EngineProcess& p) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (!p.Quit(deadline)) {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			usleep(20000);
+		}
+		return p.Status();
+	}
+
+	// An engine with its own folders and port, its player named for its side, cheats for the console's script
+	// and shots, the game on its own thread beside the drawing, and no view drawn but for the shots.
+	void Start(EngineProcess& p, const std::string& side, int port, const std::vector<std::string>& more) {
+		std::vector<std::string> args = {
+		    "+set", "fs_basepath", dir + "/" + side, "+set", "ui_name", side, "+set", "net_port", std::to_string(port),
+		    "+set", "net_allowCheats", "1", "+set", "developer", "1", "+set", "com_smp", "1", "+set", "g_countDown",
+		    "4", "+set", "g_showHud", "0", "+set", "ui_showGun", "0", "+set", "com_skipGameDraw", "1",
+		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
+		    "+set", "r_maxAnisotropicFiltering", "1",
+		    // a sanitized engine on a loaded machine can load the map for minutes: the peers wait for each other
+		    "+set", "net_peer_timeout_loading", "600000", "+set", "net_peerTimeoutInSeconds", "600", "+set",
+		    "net_peerTimeoutInSeconds_Lobby", "600"};
+		args.insert(args.end(), more.begin(), more.end());
+		p.Start(dir + "/" + side, args);
+	}
+
+	// Waits for p to load the map; from then on p draws no view but for the shots (the net game's map change
+	// resets the command line's com_skipGameDraw).
+	void Loaded(EngineProcess& p) {
+		WaitFor(p, " msec to load game/glasstest\n");
+		p.Send("set com_skipGameDraw 1");
+	}
+
+	// What p printed for the console line, up to an echo sent after it (the console runs its lines in order).
+	std::string Printed(EngineProcess& p, const std::string& line) {
+		const std::string mark = "printed" + std::to_string(++asked);
+		const size_t from = p.out.size();
+		p.Send(line);
+		p.Send("echo " + mark);
+		const size_t end = WaitFor(p, "\n" + mark + " ", from);
+		return end == std::string::npos ? std::string() : p.out.substr(from, end - from);
+	}
+
+	// The pane's rows as p's map script finds them, one line each, top row first.
+	std::string Rows(EngineProcess& p) {
+		std::istringstream in(Printed(p, "script glass_rows()"));
+		std::string rows, line;
+		while (std::getline(in, line)) {
+			if (line.compare(0, 5, "pane ") == 0) {
+				rows += line.substr(5) + "\n";
+			}
+		}
+		return rows;
+	}
+
+	// Asks p for the rows until keep says they will do, or the time is up; the last rows.
+	template <typename Keep>
+	std::string RowsUntil(EngineProcess& p, Keep keep, int seconds = 240) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		std::string rows;
+		do {
+			rows = Rows(p);
+			if (keep(rows)) {
+				return rows;
+			}
+			usleep(200000);
+		} while (std::chrono::steady_clock::now() < deadline);
+		ADD_FAILURE() << "the rows never came; the engine's last lines:\n"
+		              << p.out.substr(p.out.size() > 6000 ? p.out.size() - 6000 : 0);
+		return rows;
+	}
+
+	// Where p's view is, as getviewpos prints it; false when it printed nothing of the kind.
+	bool ViewOf(EngineProcess& p, float& x, float& y, float& z) {
+		const std::string where = Printed(p, "getviewpos");
+		const size_t line = where.rfind("\n(");
+		return line != std::string::npos && sscanf(where.c_str() + line + 1, "(%f %f %f", &x, &y, &z) == 3;
+	}
+
+	// Whether p has player number n (1 the host's) away from the view of the shots, asked until it has.
+	bool AwayUntil(EngineProcess& p, int n) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		const std::string line = "script sys.println(\"$player" + std::to_string(n) + "\".getWorldOrigin())";
+		float x = 0, y = 0, z = 0;
+		do {
+			std::istringstream in(Printed(p, line));
+			std::string text;
+			while (std::getline(in, text)) {
+				if (sscanf(text.c_str(), "%f %f %f", &x, &y, &z) == 3 && x < VIEW_X - 8) {
+					return true;
+				}
+			}
+			usleep(100000);
+		} while (std::chrono::steady_clock::now() < deadline);
+		ADD_FAILURE() << "player" << n << " stays at " << x << " " << y << " " << z;
+		return false;
+	}
+
+	// p's view drawn once into a shot of that name from the view of the shots, where p's own player stands for
+	// it (each engine moves its own player, and the host follows a client's) and which it leaves again for where
+	// it stood; player is its number. Every engine sees it gone before the next one steps there.
+	Shot TakeShot(EngineProcess& p, int player, const std::string& side, const std::string& name) {
+		float x0 = 0, y0 = 0, z0 = 0;
+		EXPECT_TRUE(ViewOf(p, x0, y0, z0));
+		const std::string view = std::to_string(VIEW_X) + " 0 " + std::to_string(z0);
+		Printed(p, "setviewpos " + view + " 0");
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+		bool there = false;
+		float x = 0, y = 0, z = 0;
+		do {
+			// the eye stands a little ahead of the player's origin
+			there = ViewOf(p, x, y, z) && x > VIEW_X - 1 && x < VIEW_X + 5 && y > -0.5f && y < 0.5f;
+			if (!there) {
+				usleep(100000);
+			}
+		} while (!there && std::chrono::steady_clock::now() < deadline);
+		EXPECT_TRUE(there) << side << " never stood at the view: " << x << " " << y << " " << z;
+		// a moment for the snapshots to bring the other players where they now stand
+		Printed(p, "wait 30");
+		Printed(p, "set com_skipGameDraw 0");
+		Printed(p, "wait 3");
+		Printed(p, "screenshot " + name + ".tga");
+		Printed(p, "set com_skipGameDraw 1");
+		Printed(p, "setviewpos " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(z0) + " 0");
+		for (EngineProcess* e : {&host, &first, &second}) {
+			if (e->output >= 0) {
+				AwayUntil(*e, player);
+			}
+		}
+		return Shot(kuReadWholeFile(dir + "/" + side + "/data/vork3/base/" + name + ".tga"));
+	}
+
+	// One bullet from the gun of that name: switched on and off again within a few frames, it fires once.
+	void FireOnce(const std::string& gun) {
+		Printed(host, "trigger " + gun);
+		Printed(host, "wait 5");
+		Printed(host, "trigger " + gun);
+	}
+
+	std::string dir;
+	EngineProcess host, first, second;
+	int asked = 0;
+};
+
+bool Holed(const std::string& rows) {
+	return rows.find('.') != std::string::npos && rows.find('#') != std::string::npos;
+}
+
+TEST_F(GlassNetProcessTest, ClientsThereAndJoiningLaterStandTheHostsShardsAndShowItsHoles) {
+	// below the ephemeral range, and apart from the other net tests' ports
+	const int port = 30000 + (int)(getpid() % 900) * 3;
+	Start(host, "host", port, {"+netmap", "game/glasstest", "0"});
+	// a port another program holds is passed over: the clients go to the one the host took
+	const char* opened = "Opening IP socket: localhost:";
+	const size_t at = WaitFor(host, opened);
+	ASSERT_NE(at, std::string::npos);
+	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	Loaded(host);
+	Start(first, "first", port + 1, {"+connect", address});
+	WaitFor(host, "client 1 connected.\n");
+	Loaded(first);
+	// two players start the match, which places them anew: the moves below come after that
+	WaitFor(host, "COUNTDOWN -> GAMEON\n");
+	WaitFor(first, "COUNTDOWN -> GAMEON\n");
+	ASSERT_FALSE(HasFailure());
+
+	// The whole pane: no trace finds a shard of a pane not yet broken.
+	std::string unbroken;
+	for (int i = 0; i < 40; i++) {
+		unbroken += std::string(48, '.') + "\n";
+	}
+	EXPECT_EQ(Rows(host), unbroken);
+	const Shot wholeShot = TakeShot(host, 1, "host", "whole");
+	ASSERT_TRUE(wholeShot.Valid());
+
+	// The low gun's bullet holes the pane, which still stands whole; then the first gun's bullets break it and
+	// shatter it round their hits, until it is holed.
+	FireOnce("gun_low");
+	Printed(host, "wait 60");
+	EXPECT_EQ(Rows(host), unbroken) << "one bullet does not break the pane";
+	Printed(host, "trigger gun");
+	const std::string hostRows = RowsUntil(host, Holed);
+	Printed(host, "trigger gun");
+	ASSERT_TRUE(Holed(hostRows)) << hostRows;
+	// any bullet still under way has hit by then
+	Printed(host, "wait 60");
+	const std::string shattered = Rows(host);
+	ASSERT_TRUE(Holed(shattered)) << shattered;
+
+	// the client there as it happened replays the events as they come onto the same shards
+	const std::string firstRows = RowsUntil(first, [&](const std::string& rows) { return rows == shattered; });
+	EXPECT_EQ(firstRows, shattered);
+
+	// a client joining afterwards gets the stored events and ends with the same shards
+	Start(second, "second", port + 2, {"+connect", address});
+	WaitFor(host, "client 2 connected.\n");
+	Loaded(second);
+	const std::string secondRows = RowsUntil(second, [&](const std::string& rows) { return rows == shattered; });
+	EXPECT_EQ(secondRows, shattered);
+	ASSERT_FALSE(HasFailure());
+
+	// From the one view, long after every fallen shard is gone (5 s), each engine shows the same pane. The pane
+	// spans about columns 72 to 247 and rows 55 to 200 of the 320 x 240 view; the low bullet's hole lies near
+	// 228, 155 (the start's right is -y), the shattered one above on the left. A bullet hole turns by a random
+	// angle each engine draws for itself, so its cracks differ between engines: the box round it is compared
+	// apart.
+	Printed(host, "wait 400");
+	const Shot hostShot = TakeShot(host, 1, "host", "host");
+	const Shot firstShot = TakeShot(first, 2, "first", "first");
+	const Shot secondShot = TakeShot(second, 3, "second", "second");
+	const int mark[4] = {196, 262, 116, 200};
+	for (const Shot* shot : {&hostShot, &firstShot, &secondShot}) {
+		const int pane = ChangedPixels(wholeShot, *shot, 70, 250, 50, 205, mark);
+		ASSERT_GE(pane, 0);
+		EXPECT_GT(pane, 5000) << "the shattered hole";
+		EXPECT_GT(ChangedPixels(wholeShot, *shot, mark[0], mark[1], mark[2], mark[3]), 300) << "the bullet hole";
+	}
+	EXPECT_LT(ChangedPixels(hostShot, firstShot, 0, 319, 0, 239, mark), 20) << "the client there";
+	EXPECT_LT(ChangedPixels(hostShot, secondShot, 0, 319, 0, 239, mark), 20) << "the client joining later";
+
+	EXPECT_EQ(Stop(second), 0) << second.out;
+	EXPECT_EQ(Stop(first), 0) << first.out;
+	EXPECT_EQ(Stop(host), 0) << host.out;
+	for (const EngineProcess* p : {&host, &first, &second}) {
+		EXPECT_EQ(p->out.find("kuBrittleFracture: event"), std::string::npos) << "no event dropped\n" << p->out;
+	}
+}
+
+}  // namespace
