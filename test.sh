@@ -15,6 +15,8 @@ threading='sys_ThreadingTest|kulib_ThreadTest|kulib_ParallelJobListTest|kulib_Le
 threading+='|game_PlayerViewProcessTest|game_SmokeParticlesDrawTest|game_PlayerViewScreenProcessTest|game_AimAssistTest'
 # a monster walking through the game thread's frames beside the drawing (com_smp 1)
 threading+='|game_SideRoomProcessTest'
+# glass shattering in view while the back end rebuilds its model from the game thread's shards (com_smp 1)
+threading+='|game_GlassMapProcessTest'
 
 # KU_PLANT_RACE=ON (test only) plants a race in our own code: the phase below must then fail
 phase "tsan: configure" cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_TSAN=ON -DKU_BENCH=OFF \
