@@ -24,7 +24,7 @@ namespace {
 const float FLOOR_Z = -160.0f;
 const float CAR_X = 300.0f, CAR_Y = 110.0f, START_X = 240.0f;
 const float EYES_X = CAR_X - 8.0f, EYES_OVER_CAR = 48.0f;
-const float RAMP_X0 = 480.0f, RAMP_HEIGHT = 40.0f;
+const float RAMP_X0 = 480.0f, RAMP_X1 = 800.0f, RAMP_HEIGHT = 40.0f;
 const float EYE_HEIGHT = 68.0f;
 
 struct view_t {
@@ -68,9 +68,9 @@ protected:
 	}
 	// Holds key until the view shows done, then lets go; each hold a press of its own, since a window becoming
 	// active lets go of what is held, and a press comes to the player only in a frame that sees it held. The
-	// view that showed done goes into at.
+	// view that showed done goes into at; done is asked only from the leastLooks-th look of a press on.
 	bool HoldUntil(const std::string& key, const std::function<bool(const view_t&)>& done, view_t& at,
-	               int looksAPress = 100) {
+	               int looksAPress = 100, int leastLooks = 1) {
 		for (int presses = 0; presses < 20; presses++) {
 			if (!Hold(key, true)) {
 				return false;
@@ -78,7 +78,7 @@ protected:
 			bool shown = false;
 			for (int looks = 0; looks < looksAPress && !shown; looks++) {
 				at = Where();
-				shown = at.Known() && done(at);
+				shown = looks + 1 >= leastLooks && at.Known() && done(at);
 			}
 			if (!Hold(key, false)) {
 				return false;
@@ -163,20 +163,17 @@ TEST_F(VehicleMapProcessTest, APlayerDrivesUpTheRampAndTheSelfDrivingVehicleFoll
 	EXPECT_GT(up.z, seated.z + RAMP_HEIGHT / 2.0f) << "half way up the ramp: " << up.Text();
 	EXPECT_NEAR(up.y, CAR_Y, 40.0f) << "along its lane: " << up.Text();
 
-	// the use key again: out, standing on the car, the eye rising back to its height over the lowest the seat
-	// came to (the car may still roll on along the landing)
+	// the use key again: out, the eye back at a standing height over the ground under it, whether the player
+	// stands on the car or has slipped off it (seated it is about 43 over the ground, standing 68); held for a few
+	// looks first, since a press let go at once can end before any frame saw it, and a held key is one use however
+	// long it is held
 	view_t out;
-	float lowest = up.z;
-	const auto rising = [&](float by) {
-		return [&lowest, by](const view_t& v) {
-			lowest = std::min(lowest, v.z);
-			return v.z > lowest + by;
-		};
+	const auto ground = [](float x) {
+		return FLOOR_Z + RAMP_HEIGHT * std::clamp((x - RAMP_X0) / (RAMP_X1 - RAMP_X0), 0.0f, 1.0f);
 	};
-	// held only until the eye starts to rise, as a press held on while it eases would be a second use, which
-	// seats the player again
-	ASSERT_TRUE(HoldUntil("e", rising(2.0f), out)) << Log();
-	ASSERT_TRUE(WaitFor(rising(30.0f), out)) << Log();
+	ASSERT_TRUE(HoldUntil(
+	    "e", [&](const view_t& v) { return v.z - ground(v.x) > EYE_HEIGHT - 10.0f; }, out, 100, 5))
+	    << Log();
 	EXPECT_GT(out.x, RAMP_X0) << out.Text();
 	printf("up the ramp at %s, out at %s\n", up.Text().c_str(), out.Text().c_str());
 
