@@ -15,6 +15,7 @@
 #include "game/Player.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/tests/support/StillWeapon.h"
 #include "tests/support/TestCommon.h"
 
 namespace {
@@ -54,7 +55,7 @@ BENCHMARK(StdHasAmmoByName);
 
 int main(int argc, char** argv) {
 	kuTestStartServices();
-	Write("script/vork_main.script", "float GAME_FPS;\n");
+	Write("script/vork_main.script", std::string("float GAME_FPS;\n") + kuStillWeapon::script);
 	std::string defs =
 	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
 	    "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
@@ -65,8 +66,10 @@ int main(int argc, char** argv) {
 	}
 	defs += "}\n";
 	for (int i = 0; i < 32; i++) {
-		defs += "entityDef weapon_bench" + std::to_string(i) +
-		        " { \"ammoType\" \"ammo_bullets\" \"ammoRequired\" \"2\" }\n";
+		defs +=
+		    "entityDef weapon_bench" + std::to_string(i) +
+		    " { \"spawnclass\" \"kuWeapon\" \"weapon_scriptobject\" \"weapon_still\" \"ammoType\" \"ammo_bullets\"\n"
+		    "  \"ammoRequired\" \"2\" }\n";
 	}
 	Write("def/benchammo.def", defs);
 	Write("maps/benchammo.map",
