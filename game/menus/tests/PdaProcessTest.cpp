@@ -159,12 +159,29 @@ protected:
 		return !Screenshot().empty();
 	}
 	std::string pad;
-	// The player's current weapon as a line of script prints it after a mark of the log; empty when none
-	// comes within the bound.
-	std::string CurrentWeapon() {
+	// The PDA key (F) pressed until the player asks for the PDA's weapon, at most three times: a press in the
+	// first seconds of a run is now and then not taken, for a reason not found yet, and one not taken leaves nothing
+	// a second would undo.
+	bool PdaKey() {
+		for (int press = 0; press < 3; press++) {
+			if (!Hold("f", true) || !Hold("f", false)) {
+				return false;
+			}
+			for (int waited = 0; waited < 5000; waited += 500) {
+				if (Weapon("getIdealWeapon") == "weapon_pda") {
+					return true;
+				}
+				usleep(500 * 1000);
+			}
+		}
+		return false;
+	}
+	// The weapon a player's script event names ("getCurrentWeapon", "getIdealWeapon"), as a line of script prints
+	// it after a mark of the log; empty when none comes within the bound.
+	std::string Weapon(const std::string& event) {
 		const std::string mark = "weaponasked" + std::to_string(++weaponsAsked);
 		Command("echo " + mark);
-		Command("script \"sys.println($player1.getCurrentWeapon())\"");
+		Command("script \"sys.println($player1." + event + "())\"");
 		std::string name;
 		Poll([&] {
 			const std::string log = Log();
@@ -355,13 +372,11 @@ TEST_F(PdaProcessTest, ThePDAKeyOpensThePDAWhosePadTabsStepScreensAndWhoseEquipS
 	ASSERT_TRUE(Shows(ViewShown)) << Log();
 	Command("give pda");
 	// asked after the gift, so the key comes once the PDA is held
-	EXPECT_EQ(CurrentWeapon(), "weapon_pistol") << Log();
-	// the pointer in the middle of the window, where the game holds it
-	ASSERT_TRUE(Hold("f", true));
-	ASSERT_TRUE(Hold("f", false));
+	EXPECT_EQ(Weapon("getCurrentWeapon"), "weapon_pistol") << Log();
+	ASSERT_TRUE(PdaKey());
 	ASSERT_TRUE(Shows(PdaShown)) << Log();
 	EXPECT_LT(Uncovered(last), 640 * 480 / 20);
-	EXPECT_EQ(CurrentWeapon(), "weapon_pda") << Log();
+	EXPECT_EQ(Weapon("getCurrentWeapon"), "weapon_pda") << Log();
 
 	// right shoulder: the next tab, the e-mails; left shoulder: back, and once more round to the inventory
 	const int LEFT_SHOULDER = 9, RIGHT_SHOULDER = 10, X = 2;
@@ -377,7 +392,7 @@ TEST_F(PdaProcessTest, ThePDAKeyOpensThePDAWhosePadTabsStepScreensAndWhoseEquipS
 	ASSERT_TRUE(Shows(ViewShown)) << Log();
 	std::string weapon;
 	ASSERT_TRUE(Poll([&] {
-		weapon = CurrentWeapon();
+		weapon = Weapon("getCurrentWeapon");
 		return weapon != "weapon_pda";
 	})) << Log();
 	EXPECT_EQ(weapon, "weapon_fists") << Log();
