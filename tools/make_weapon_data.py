@@ -607,6 +607,7 @@ WEAPON_KEYS = {
 }
 WEAPON_KEYS["weapon_pda"] = [
     ("weapon_scriptobject", "weapon_pda"),
+    ("hudIcon", "guis/assets/hud/icons/pda"),
     ("model_view", "weapon_pda_view"),
     ("display_name", "PDA"),
 ]
@@ -641,6 +642,7 @@ ICON_TINTS = {
     "plasmagun": (0.4, 0.4, 1.0),
     "rocketlauncher": (0.9, 0.3, 0.3),
     "flashlight": (1.0, 1.0, 0.8),
+    "pda": (0.4, 0.9, 0.8),
 }
 
 
