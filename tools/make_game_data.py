@@ -437,7 +437,9 @@ entityDef ammo_names {
     ("weapon_rocketlauncher", "ammo_rockets", 1, 5, 1),
     ("weapon_flashlight", "", 0, 0, 0),
     ("weapon_flashlight_new", "", 0, 0, 0),
-]) + """// The players: one body, its joints, the weapons of its slots and how it moves. The body's model names
+    ("weapon_pda", "", 0, 0, 0),
+]) + """// The players: one body, its joints, the weapons of its slots (those the PDA's inventory shows marked visible)
+// and how it moves. The body's model names
 // its joints, which the weapons in its hand and the flashlight on its chest hang from. Every player travels in
 // the host's snapshots: a client learns there where its own player spawned.
 model player_vorkmarine_body {
@@ -467,6 +469,15 @@ entityDef player_vorkmarine {
 	"def_weapon7"	"weapon_rocketlauncher"
 	"def_weapon11"	"weapon_flashlight"
 	"def_weapon12"	"weapon_grabber"
+	"def_weapon13"	"weapon_pda"
+	"weapon0_visible"	"1"
+	"weapon1_visible"	"1"
+	"weapon2_visible"	"1"
+	"weapon3_visible"	"1"
+	"weapon4_visible"	"1"
+	"weapon5_visible"	"1"
+	"weapon6_visible"	"1"
+	"weapon7_visible"	"1"
 	"weapon"	"weapon_fists,weapon_pistol,weapon_flashlight"
 	"current_weapon"	"1"
 	"weapontoggle1"	"1 0"

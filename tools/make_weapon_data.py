@@ -342,6 +342,113 @@ SCRIPTS = {
     "weapon_flashlight": ("", "\tflashlight(1);\n", "\tflashlight(0);\n"),
 }
 
+# The PDA's weapon: raised, it opens its owner's PDA and holds it open; once the PDA has been shut (by its own keys,
+# the PDA key again, or an equip that asked for another weapon), it hands back to the weapon held before, unless
+# another has been asked for meanwhile.
+PDA_SCRIPT = """
+object weapon_pda {
+	boolean WEAPON_ATTACK;
+	boolean WEAPON_RELOAD;
+	boolean WEAPON_NETRELOAD;
+	boolean WEAPON_NETENDRELOAD;
+	boolean WEAPON_NETFIRING;
+	boolean WEAPON_RAISEWEAPON;
+	boolean WEAPON_LOWERWEAPON;
+
+	void init();
+	void Raise();
+	void Idle();
+	void Lower();
+	void Holstered();
+	void OwnerDied();
+	void WeaponStolen();
+	void EnterCinematic();
+	void ExitCinematic();
+	void NetCatchup();
+	void UpdateSkin();
+	void TurnOn();
+	void TurnOff();
+};
+
+void weapon_pda::init() {
+	weaponState("Raise", 0);
+}
+
+void weapon_pda::Raise() {
+	weaponRising();
+	playAnim(0, "raise");
+	while (!animDone(0, 2)) {
+		sys.waitFrame();
+	}
+	weaponState("Idle", 2);
+}
+
+void weapon_pda::Idle() {
+	entity owner;
+
+	weaponReady();
+	playCycle(0, "idle");
+	owner = getOwner();
+	if (!owner.inPDA()) {
+		owner.openPDA();
+	}
+	while (1) {
+		if (WEAPON_LOWERWEAPON) {
+			weaponState("Lower", 4);
+		}
+		if (!owner.inPDA() && owner.getIdealWeapon() == "weapon_pda") {
+			owner.selectWeapon(owner.getPreviousWeapon());
+		}
+		sys.waitFrame();
+	}
+}
+
+void weapon_pda::Lower() {
+	weaponLowering();
+	playAnim(0, "putaway");
+	while (!animDone(0, 0)) {
+		sys.waitFrame();
+	}
+	weaponState("Holstered", 0);
+}
+
+void weapon_pda::Holstered() {
+	weaponHolstered();
+	while (1) {
+		if (WEAPON_RAISEWEAPON) {
+			weaponState("Raise", 0);
+		}
+		sys.waitFrame();
+	}
+}
+
+void weapon_pda::OwnerDied() {
+}
+
+void weapon_pda::WeaponStolen() {
+}
+
+void weapon_pda::EnterCinematic() {
+}
+
+void weapon_pda::ExitCinematic() {
+	weaponState("Raise", 0);
+}
+
+void weapon_pda::NetCatchup() {
+	weaponState("Idle", 0);
+}
+
+void weapon_pda::UpdateSkin() {
+}
+
+void weapon_pda::TurnOn() {
+}
+
+void weapon_pda::TurnOff() {
+}
+"""
+
 # weapon -> its keys beyond the slot table of make_game_data.py
 WEAPON_KEYS = {
     "weapon_fists": [
@@ -498,6 +605,12 @@ WEAPON_KEYS = {
         ("flashRight", "0 -200 0"),
     ],
 }
+WEAPON_KEYS["weapon_pda"] = [
+    ("weapon_scriptobject", "weapon_pda"),
+    ("hudIcon", "guis/assets/hud/icons/pda"),
+    ("model_view", "weapon_pda_view"),
+    ("display_name", "PDA"),
+]
 # the weapons with a clip (the clip sizes of make_game_data.py) show it on the screen of their view model
 for _name in ("weapon_pistol", "weapon_shotgun", "weapon_machinegun", "weapon_plasmagun", "weapon_rocketlauncher"):
     WEAPON_KEYS[_name].append(("gui", CLIP_GUI))
@@ -514,6 +627,7 @@ def script_text():
     out = [SCRIPT_HEAD]
     for name, (fire, on, off) in SCRIPTS.items():
         out.append(SCRIPT_OBJECT % {"name": name, "fire": fire, "lightOn": on, "lightOff": off})
+    out.append(PDA_SCRIPT)
     return "".join(out)
 
 
@@ -528,6 +642,7 @@ ICON_TINTS = {
     "plasmagun": (0.4, 0.4, 1.0),
     "rocketlauncher": (0.9, 0.3, 0.3),
     "flashlight": (1.0, 1.0, 0.8),
+    "pda": (0.4, 0.9, 0.8),
 }
 
 
@@ -541,9 +656,9 @@ def icon_materials():
 
 def model_defs():
     out = ["// The weapons' models and what the weapons name: made by tools/make_weapon_data.py", ""]
-    for name in SCRIPTS:
+    for name in list(SCRIPTS) + ["weapon_pda"]:
         for kind in ("view", "world"):
-            if kind == "world" and name == "weapon_fists":
+            if kind == "world" and name in ("weapon_fists", "weapon_pda"):
                 continue
             # the flashlight's own view model: the light's joint turned back along the view
             files = "flashlight_view" if (name, kind) == ("weapon_flashlight", "view") else kind

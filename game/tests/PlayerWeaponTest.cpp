@@ -1067,8 +1067,10 @@ TEST_F(PlayerWeaponTest, EveryShippedWeaponLoadsAndIsGivenRaisedAndFired) {
 				slot = i;
 			}
 		}
-		if (slot < 0 || name == "weapon_flashlight") {
-			continue;  // the flashlight is toggled beside the weapon, never raised as one
+		// the flashlight is toggled beside the weapon, never raised as one; the PDA's weapon opens the PDA and
+		// does not fire (the PDA's process test raises it with the PDA key)
+		if (slot < 0 || name == "weapon_flashlight" || name == "weapon_pda") {
+			continue;
 		}
 		SCOPED_TRACE(name);
 		P()->spawnArgs.Set(va("def_weapon%d", slot), name.c_str());

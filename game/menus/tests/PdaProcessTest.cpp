@@ -9,7 +9,9 @@
 // screenshots the console takes on request. And a collected PDA of the PDA
 // tests' fixtures, put under the save path: its audio log played, its second
 // e-mail read and a video disk played, each sound on its own channel and heard
-// in OpenAL Soft's wave output where the log puts its start.
+// in OpenAL Soft's wave output where the log puts its start. And the PDA as a
+// player with a game pad opens it: through the PDA key and the PDA's weapon,
+// its tabs stepped by the pad's shoulder buttons and its equip prompt's button.
 
 #include <algorithm>
 #include <cstdio>
@@ -32,6 +34,7 @@ const colour_t USER_DATA_PANEL = {40, 110, 70};
 const colour_t LIST_PANEL = {30, 40, 56};
 const colour_t PAUSE_PANEL = {60, 110, 170};
 const colour_t INVENTORY_PANEL = {130, 120, 40};
+const colour_t EMAIL_PANEL = {120, 60, 50};
 // the equip prompt's icon: the third prompt's square
 const colour_t EQUIP_ICON = {0, 0, 255};
 
@@ -140,6 +143,59 @@ protected:
 			return settled;
 		});
 	}
+	// The virtual pad's buttons (SDL_GameControllerButton numbers) held, or none: the file it reads, replaced
+	// whole so that it never reads half of it.
+	void PadHolds(const std::string& buttons) {
+		std::ofstream(pad + ".new") << buttons << "\n";
+		ASSERT_EQ(rename((pad + ".new").c_str(), pad.c_str()), 0);
+	}
+	// A press of a pad button and its release, a screenshot after each, so that the engine has seen both.
+	bool PadPress(int button) {
+		PadHolds(std::to_string(button));
+		if (Screenshot().empty()) {
+			return false;
+		}
+		PadHolds("");
+		return !Screenshot().empty();
+	}
+	std::string pad;
+	// The PDA key (F) pressed until the player asks for the PDA's weapon, at most three times: a press in the
+	// first seconds of a run is now and then not taken, for a reason not found yet, and one not taken leaves nothing
+	// a second would undo.
+	bool PdaKey() {
+		for (int press = 0; press < 3; press++) {
+			if (!Hold("f", true) || !Hold("f", false)) {
+				return false;
+			}
+			for (int waited = 0; waited < 5000; waited += 500) {
+				if (Weapon("getIdealWeapon") == "weapon_pda") {
+					return true;
+				}
+				usleep(500 * 1000);
+			}
+		}
+		return false;
+	}
+	// The weapon a player's script event names ("getCurrentWeapon", "getIdealWeapon"), as a line of script prints
+	// it after a mark of the log; empty when none comes within the bound.
+	std::string Weapon(const std::string& event) {
+		const std::string mark = "weaponasked" + std::to_string(++weaponsAsked);
+		Command("echo " + mark);
+		Command("script \"sys.println($player1." + event + "())\"");
+		std::string name;
+		Poll([&] {
+			const std::string log = Log();
+			const size_t at = log.find("\n" + mark + " \n");  // echo ends its words with a space
+			const size_t from = at + mark.size() + 3;
+			const size_t end = at == std::string::npos ? at : log.find('\n', from);
+			if (end != std::string::npos) {
+				name = log.substr(from, end - from);
+			}
+			return end != std::string::npos;
+		});
+		return name;
+	}
+	int weaponsAsked = 0;
 	// A click of the left button at a window point, then a screenshot.
 	bool Click(int x, int y) {
 		if (window.empty()) {
@@ -262,6 +318,10 @@ TEST_F(PdaProcessTest, ACollectedPDAsAudioLogSecondEmailAndVideoDiskPlayAndRead)
 	}
 }
 
+bool EmailShown(const std::string& tga) {
+	return PixelsNear(tga, EMAIL_PANEL) > 640 * 480 / 8;
+}
+
 TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShutsIt) {
 	// the game on its own thread, drawing the PDA there while the main thread takes the keys
 	Start({"+set", "com_smp", "1", "+map", "game/testbox"}, {"ALSOFT_DRIVERS=no-such-output"});
@@ -292,6 +352,55 @@ TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShu
 	const std::string log = Log();
 	EXPECT_EQ(log.find("pda.swf"), std::string::npos) << log;
 	EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+}
+
+// The PDA as a player with a game pad reaches it: the PDA key (F, "_impulse19") raises the PDA's weapon, which
+// opens the PDA over the view; the pad's shoulder buttons step its tabs, the left one wrapping from the first
+// tab to the last, the inventory; there the pad's equip prompt button asks for the weapon shown, the first one
+// carried (the fists), which shuts the PDA, and the player puts the pistol away for it. The pad is SDL's virtual
+// one, preloaded into the engine; the engine finds it as any pad.
+TEST_F(PdaProcessTest, ThePDAKeyOpensThePDAWhosePadTabsStepScreensAndWhoseEquipSwitchesWeapon) {
+	pad = dir + "/pad";
+	PadHolds("");
+	const char* asan = getenv("ASAN_OPTIONS");
+	// the pad taken as the settings' game-pad switch lets it
+	Start({"+set", "com_smp", "1", "+set", "in_useJoystick", "1", "+map", "game/testbox"},
+	      {"ALSOFT_DRIVERS=no-such-output", std::string("LD_PRELOAD=") + KU_VIRTUAL_PAD_LIB, "KU_VIRTUAL_PAD=" + pad,
+	       // the preloaded pad stands before the sanitizers' runtime, which the engine brings
+	       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
+	ASSERT_TRUE(Shows(ViewShown)) << Log();
+	Command("give pda");
+	// asked after the gift, so the key comes once the PDA is held
+	EXPECT_EQ(Weapon("getCurrentWeapon"), "weapon_pistol") << Log();
+	ASSERT_TRUE(PdaKey());
+	ASSERT_TRUE(Shows(PdaShown)) << Log();
+	EXPECT_LT(Uncovered(last), 640 * 480 / 20);
+	EXPECT_EQ(Weapon("getCurrentWeapon"), "weapon_pda") << Log();
+
+	// right shoulder: the next tab, the e-mails; left shoulder: back, and once more round to the inventory
+	const int LEFT_SHOULDER = 9, RIGHT_SHOULDER = 10, X = 2;
+	ASSERT_TRUE(PadPress(RIGHT_SHOULDER));
+	ASSERT_TRUE(Shows(EmailShown)) << Log();
+	ASSERT_TRUE(PadPress(LEFT_SHOULDER));
+	ASSERT_TRUE(Shows(PdaShown)) << Log();
+	ASSERT_TRUE(PadPress(LEFT_SHOULDER));
+	ASSERT_TRUE(Shows(InventoryShown)) << Log();
+
+	// the equip prompt's pad button
+	ASSERT_TRUE(PadPress(X));
+	ASSERT_TRUE(Shows(ViewShown)) << Log();
+	std::string weapon;
+	ASSERT_TRUE(Poll([&] {
+		weapon = Weapon("getCurrentWeapon");
+		return weapon != "weapon_pda";
+	})) << Log();
+	EXPECT_EQ(weapon, "weapon_fists") << Log();
+	EXPECT_EQ(Quit(), 0) << Log();
+	const std::string log = Log();
+	EXPECT_EQ(log.find("Error"), std::string::npos) << log;
+	const std::string err = kuReadWholeFile(dir + "/engine.err");
+	EXPECT_EQ(err.find("virtual pad:"), std::string::npos) << err;
 }
 
 }  // namespace
