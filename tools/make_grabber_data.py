@@ -32,6 +32,7 @@ sys.path.insert(0, HERE)
 
 import make_game_data  # noqa: E402
 import make_moveable_data  # noqa: E402
+import make_weapon_data  # noqa: E402
 
 DEFS = """// The grabber and what it carries: made by tools/make_grabber_data.py
 
@@ -86,18 +87,12 @@ entityDef monster_grabber_big {
 }
 """
 
-SCRIPT = """// The grabber's script object: made by tools/make_grabber_data.py. The grabber works while the weapon is
+GRABBER = {"name": "weapon_grabber"}
+SCRIPT = ("""// The grabber's script object: made by tools/make_grabber_data.py. The grabber works while the weapon is
 // up; the engine picks up, holds and throws with the attack button.
 
 object weapon_grabber {
-	boolean WEAPON_ATTACK;
-	boolean WEAPON_RELOAD;
-	boolean WEAPON_NETRELOAD;
-	boolean WEAPON_NETENDRELOAD;
-	boolean WEAPON_NETFIRING;
-	boolean WEAPON_RAISEWEAPON;
-	boolean WEAPON_LOWERWEAPON;
-
+""" + make_weapon_data.WEAPON_FIELDS + """
 	void init();
 	void Raise();
 	void Idle();
@@ -111,19 +106,7 @@ object weapon_grabber {
 	void UpdateSkin();
 };
 
-void weapon_grabber::init() {
-	weaponState("Raise", 0);
-}
-
-void weapon_grabber::Raise() {
-	weaponRising();
-	playAnim(0, "raise");
-	while (!animDone(0, 2)) {
-		sys.waitFrame();
-	}
-	weaponState("Idle", 2);
-}
-
+""" + make_weapon_data.WEAPON_RAISE % GRABBER + """
 void weapon_grabber::Idle() {
 	weaponReady();
 	grabber(1);
@@ -138,25 +121,7 @@ void weapon_grabber::Idle() {
 	}
 }
 
-void weapon_grabber::Lower() {
-	weaponLowering();
-	playAnim(0, "putaway");
-	while (!animDone(0, 0)) {
-		sys.waitFrame();
-	}
-	weaponState("Holstered", 0);
-}
-
-void weapon_grabber::Holstered() {
-	weaponHolstered();
-	while (1) {
-		if (WEAPON_RAISEWEAPON) {
-			weaponState("Raise", 0);
-		}
-		sys.waitFrame();
-	}
-}
-
+""" + make_weapon_data.WEAPON_LOWER % GRABBER + """
 void weapon_grabber::OwnerDied() {
 	grabber(0);
 }
@@ -168,17 +133,7 @@ void weapon_grabber::EnterCinematic() {
 	grabber(0);
 }
 
-void weapon_grabber::ExitCinematic() {
-	weaponState("Raise", 0);
-}
-
-void weapon_grabber::NetCatchup() {
-	weaponState("Idle", 0);
-}
-
-void weapon_grabber::UpdateSkin() {
-}
-"""
+""" + make_weapon_data.WEAPON_CATCHUP % GRABBER)
 
 MAP_SCRIPT = """// The grabber room's script: made by tools/make_grabber_data.py. The console asks where a crate is.
 

@@ -201,17 +201,67 @@ scriptEvent void setLightParm(float parm, float value);
 scriptEvent void setLightParms(float parm0, float parm1, float parm2, float parm3);
 """
 
-# The states of every weapon; %(name)s is the object, %(fire)s what one shot does, %(light)s the light calls.
-SCRIPT_OBJECT = """
-object %(name)s {
-	boolean WEAPON_ATTACK;
+# The pieces every weapon script object shares: the state flags the weapon binds, and the raise, lower and
+# holster states and the cinematic and catch-up calls, with %(name)s the object.
+WEAPON_FIELDS = """	boolean WEAPON_ATTACK;
 	boolean WEAPON_RELOAD;
 	boolean WEAPON_NETRELOAD;
 	boolean WEAPON_NETENDRELOAD;
 	boolean WEAPON_NETFIRING;
 	boolean WEAPON_RAISEWEAPON;
 	boolean WEAPON_LOWERWEAPON;
+"""
 
+WEAPON_RAISE = """void %(name)s::init() {
+	weaponState("Raise", 0);
+}
+
+void %(name)s::Raise() {
+	weaponRising();
+	playAnim(0, "raise");
+	while (!animDone(0, 2)) {
+		sys.waitFrame();
+	}
+	weaponState("Idle", 2);
+}
+"""
+
+WEAPON_LOWER = """void %(name)s::Lower() {
+	weaponLowering();
+	playAnim(0, "putaway");
+	while (!animDone(0, 0)) {
+		sys.waitFrame();
+	}
+	weaponState("Holstered", 0);
+}
+
+void %(name)s::Holstered() {
+	weaponHolstered();
+	while (1) {
+		if (WEAPON_RAISEWEAPON) {
+			weaponState("Raise", 0);
+		}
+		sys.waitFrame();
+	}
+}
+"""
+
+WEAPON_CATCHUP = """void %(name)s::ExitCinematic() {
+	weaponState("Raise", 0);
+}
+
+void %(name)s::NetCatchup() {
+	weaponState("Idle", 0);
+}
+
+void %(name)s::UpdateSkin() {
+}
+"""
+
+# The states of every weapon; %(name)s is the object, %(fire)s what one shot does, %(light)s the light calls.
+SCRIPT_OBJECT = ("""
+object %(name)s {
+""" + WEAPON_FIELDS + """
 	void init();
 	void Raise();
 	void Idle();
@@ -229,19 +279,7 @@ object %(name)s {
 	void TurnOff();
 };
 
-void %(name)s::init() {
-	weaponState("Raise", 0);
-}
-
-void %(name)s::Raise() {
-	weaponRising();
-	playAnim(0, "raise");
-	while (!animDone(0, 2)) {
-		sys.waitFrame();
-	}
-	weaponState("Idle", 2);
-}
-
+""" + WEAPON_RAISE + """
 void %(name)s::Idle() {
 	if (ammoInClip() == 0 && ammoAvailable() == 0) {
 		weaponOutOfAmmo();
@@ -281,25 +319,7 @@ void %(name)s::Reload() {
 	weaponState("Idle", 4);
 }
 
-void %(name)s::Lower() {
-	weaponLowering();
-	playAnim(0, "putaway");
-	while (!animDone(0, 0)) {
-		sys.waitFrame();
-	}
-	weaponState("Holstered", 0);
-}
-
-void %(name)s::Holstered() {
-	weaponHolstered();
-	while (1) {
-		if (WEAPON_RAISEWEAPON) {
-			weaponState("Raise", 0);
-		}
-		sys.waitFrame();
-	}
-}
-
+""" + WEAPON_LOWER + """
 void %(name)s::OwnerDied() {
 	stopWeaponSmoke();
 }
@@ -311,23 +331,13 @@ void %(name)s::EnterCinematic() {
 	stopWeaponSmoke();
 }
 
-void %(name)s::ExitCinematic() {
-	weaponState("Raise", 0);
-}
-
-void %(name)s::NetCatchup() {
-	weaponState("Idle", 0);
-}
-
-void %(name)s::UpdateSkin() {
-}
-
+""" + WEAPON_CATCHUP + """
 void %(name)s::TurnOn() {
 %(lightOn)s}
 
 void %(name)s::TurnOff() {
 %(lightOff)s}
-"""
+""")
 
 # weapon -> (what one shot does, the light's on and off calls)
 SCRIPTS = {
@@ -345,16 +355,10 @@ SCRIPTS = {
 # The PDA's weapon: raised, it opens its owner's PDA and holds it open; once the PDA has been shut (by its own keys,
 # the PDA key again, or an equip that asked for another weapon), it hands back to the weapon held before, unless
 # another has been asked for meanwhile.
-PDA_SCRIPT = """
+PDA = {"name": "weapon_pda"}
+PDA_SCRIPT = ("""
 object weapon_pda {
-	boolean WEAPON_ATTACK;
-	boolean WEAPON_RELOAD;
-	boolean WEAPON_NETRELOAD;
-	boolean WEAPON_NETENDRELOAD;
-	boolean WEAPON_NETFIRING;
-	boolean WEAPON_RAISEWEAPON;
-	boolean WEAPON_LOWERWEAPON;
-
+""" + WEAPON_FIELDS + """
 	void init();
 	void Raise();
 	void Idle();
@@ -370,19 +374,7 @@ object weapon_pda {
 	void TurnOff();
 };
 
-void weapon_pda::init() {
-	weaponState("Raise", 0);
-}
-
-void weapon_pda::Raise() {
-	weaponRising();
-	playAnim(0, "raise");
-	while (!animDone(0, 2)) {
-		sys.waitFrame();
-	}
-	weaponState("Idle", 2);
-}
-
+""" + WEAPON_RAISE % PDA + """
 void weapon_pda::Idle() {
 	entity owner;
 
@@ -403,25 +395,7 @@ void weapon_pda::Idle() {
 	}
 }
 
-void weapon_pda::Lower() {
-	weaponLowering();
-	playAnim(0, "putaway");
-	while (!animDone(0, 0)) {
-		sys.waitFrame();
-	}
-	weaponState("Holstered", 0);
-}
-
-void weapon_pda::Holstered() {
-	weaponHolstered();
-	while (1) {
-		if (WEAPON_RAISEWEAPON) {
-			weaponState("Raise", 0);
-		}
-		sys.waitFrame();
-	}
-}
-
+""" + WEAPON_LOWER % PDA + """
 void weapon_pda::OwnerDied() {
 }
 
@@ -431,23 +405,13 @@ void weapon_pda::WeaponStolen() {
 void weapon_pda::EnterCinematic() {
 }
 
-void weapon_pda::ExitCinematic() {
-	weaponState("Raise", 0);
-}
-
-void weapon_pda::NetCatchup() {
-	weaponState("Idle", 0);
-}
-
-void weapon_pda::UpdateSkin() {
-}
-
+""" + WEAPON_CATCHUP % PDA + """
 void weapon_pda::TurnOn() {
 }
 
 void weapon_pda::TurnOff() {
 }
-"""
+""")
 
 # weapon -> its keys beyond the slot table of make_game_data.py
 WEAPON_KEYS = {
