@@ -26,8 +26,6 @@
 
 namespace {
 
-kuVirtualDisplay display;
-
 // A 24-bit screenshot as the engine writes it: width and height, rows from the bottom unless the header says
 // otherwise.
 struct Shot {
@@ -75,70 +73,12 @@ int ChangedPixels(const Shot& a, const Shot& b, int x0, int x1, int y0, int y1, 
 	return n;
 }
 
-class GlassNetProcessTest : public ::testing::Test {
+class GlassNetProcessTest : public kuThreeEngineTest {
 protected:
+	GlassNetProcessTest() : kuThreeEngineTest("vork3-glassnet-") {}
+
 	// The view of the shots looks along x at the whole pane from 144 units before it; the players start behind it.
 	static constexpr int VIEW_X = 56;
-
-	static void SetUpTestSuite() {
-		display.Start();
-		// an engine that ended early fails the next line sent to it rather than ending the test
-		signal(SIGPIPE, SIG_IGN);
-	}
-	static void TearDownTestSuite() { display.Stop(); }
-
-	void SetUp() override {
-		dir = kuMakeTempFolder("vork3-glassnet-");
-		ASSERT_FALSE(dir.empty());
-		// each engine has a base folder of its own: loading the map writes its collision file there
-		for (const char* side : {"host", "first", "second"}) {
-			const std::string home = dir + "/" + side;
-			mkdir(home.c_str(), 0700);
-			mkdir((home + "/data").c_str(), 0700);
-			ASSERT_EQ(system(("cp -r base '" + home + "/base'").c_str()), 0);
-		}
-	}
-	void TearDown() override {
-		for (EngineProcess* p : {&host, &first, &second}) {
-			Stop(*p);
-		}
-		(void)system(("rm -rf '" + dir + "'").c_str());
-	}
-
-	// Reads every engine (none may stall on a full pipe) until text is in what p printed after from, or the time
-	// is up; where it starts, npos when it never came. Three sanitized engines on a loaded machine can take
-	// minutes to load.
-	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 240) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-		for (;;) {
-			for (EngineProcess* e : {&host, &first, &second}) {
-				e->Pump();
-			}
-			const size_t at = p.out.find(text, from < p.out.size() ? from : p.out.size());
-			if (at != std::string::npos) {
-				return at;
-			}
-			if (std::chrono::steady_clock::now() > deadline) {
-				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n"
-				              << p.out.substr(from < p.out.size() ? from : p.out.size());
-				return std::string::npos;
-			}
-			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
-			poll(fds, 3, 50);
-		}
-	}
-
-	// Asks p to quit and waits for it while reading every engine; its exit code.
-	int Stop(EngineProcess& p) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (!p.Quit(deadline)) {
-			for (EngineProcess* e : {&host, &first, &second}) {
-				e->Pump();
-			}
-			usleep(20000);
-		}
-		return p.Status();
-	}
 
 	// An engine with its own folders and port, its player named for its side, cheats for the console's script
 	// and shots, the game on its own thread beside the drawing, and no view drawn but for the shots.
@@ -269,8 +209,6 @@ protected:
 		Printed(host, "trigger " + gun);
 	}
 
-	std::string dir;
-	EngineProcess host, first, second;
 	int asked = 0;
 };
 

@@ -49,8 +49,6 @@
 
 namespace {
 
-kuVirtualDisplay display;
-
 // Mouse clicks on the largest window of a virtual display, through the X test extension, loaded when asked
 // for so that the test program links nothing of X.
 class DisplayClicker {
@@ -196,55 +194,9 @@ struct Spot {
 	float x = 0, y = 0, z = 0, yaw = 0;
 };
 
-class NetMatchProcessTest : public ::testing::Test {
+class NetMatchProcessTest : public kuThreeEngineTest {
 protected:
-	static void SetUpTestSuite() {
-		display.Start();
-		// an engine that ended early fails the next line sent to it rather than ending the test
-		signal(SIGPIPE, SIG_IGN);
-	}
-	static void TearDownTestSuite() { display.Stop(); }
-
-	void SetUp() override {
-		dir = kuMakeTempFolder("vork3-netmatch-");
-		ASSERT_FALSE(dir.empty());
-		// each engine has a base folder of its own: loading the map writes its collision file there
-		for (const char* side : {"host", "first", "second"}) {
-			const std::string home = dir + "/" + side;
-			mkdir(home.c_str(), 0700);
-			mkdir((home + "/data").c_str(), 0700);
-			ASSERT_EQ(system(("cp -r base '" + home + "/base'").c_str()), 0);
-		}
-	}
-	void TearDown() override {
-		for (EngineProcess* p : {&host, &first, &second}) {
-			Stop(*p);
-		}
-		(void)system(("rm -rf '" + dir + "'").c_str());
-	}
-
-	// Reads every engine (none may stall on a full pipe) until text is in what p printed after from, or the time
-	// is up; where it starts, npos when it never came. seen holds what was looked through. The bound is minutes:
-	// three sanitized engines on a machine that also builds can take that long to load and count down.
-	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 240) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-		for (;;) {
-			for (EngineProcess* e : {&host, &first, &second}) {
-				e->Pump();
-			}
-			seen = p.out.substr(from < p.out.size() ? from : p.out.size());
-			const size_t at = seen.find(text);
-			if (at != std::string::npos) {
-				return from + at;
-			}
-			if (std::chrono::steady_clock::now() > deadline) {
-				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n" << seen << "\n" << p.Stacks();
-				return std::string::npos;
-			}
-			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
-			poll(fds, 3, 50);
-		}
-	}
+	NetMatchProcessTest() : kuThreeEngineTest("vork3-netmatch-") {}
 
 	// Whether text comes in what p printed after from within ms milliseconds, reading every engine meanwhile;
 	// no failure when it does not.
@@ -261,18 +213,6 @@ protected:
 			poll(fds, 3, 20);
 		} while (std::chrono::steady_clock::now() < deadline);
 		return false;
-	}
-
-	// Asks p to quit and waits for it while reading every engine; its exit code.
-	int Stop(EngineProcess& p) {
-		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-		while (!p.Quit(deadline)) {
-			for (EngineProcess* e : {&host, &first, &second}) {
-				e->Pump();
-			}
-			usleep(20000);
-		}
-		return p.Status();
 	}
 
 	// Lists p's entities of that name until the listing holds the text (snapshots take a moment to bring a
@@ -446,9 +386,6 @@ protected:
 		return false;
 	}
 
-	std::string dir;
-	EngineProcess host, first, second;
-	std::string seen;
 	int asked = 0;
 };
 

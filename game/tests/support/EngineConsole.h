@@ -3,8 +3,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TempFolder.h"
 
 // One engine with a pipe into its console and everything it prints gathered from a pipe.
 class EngineProcess {
@@ -118,4 +122,82 @@ private:
 	pid_t pid = -1;
 	int input = -1;
 	int status = -1;
+};
+
+// A test of a host and two clients on the virtual display, each engine with a folder of its own (its base a
+// copy, since loading a map writes its collision file there) under one temporary folder, all of them read
+// while the test waits on one so that none stalls on a full pipe.
+class kuThreeEngineTest : public ::testing::Test {
+protected:
+	explicit kuThreeEngineTest(const char* folderPrefix) : prefix(folderPrefix) {}
+
+	static kuVirtualDisplay& Display() {
+		static kuVirtualDisplay display;
+		return display;
+	}
+	static void SetUpTestSuite() {
+		Display().Start();
+		// an engine that ended early fails the next line sent to it rather than ending the test
+		signal(SIGPIPE, SIG_IGN);
+	}
+	static void TearDownTestSuite() { Display().Stop(); }
+
+	void SetUp() override {
+		dir = kuMakeTempFolder(prefix);
+		ASSERT_FALSE(dir.empty());
+		for (const char* side : {"host", "first", "second"}) {
+			const std::string home = dir + "/" + side;
+			mkdir(home.c_str(), 0700);
+			mkdir((home + "/data").c_str(), 0700);
+			ASSERT_EQ(system(("cp -r base '" + home + "/base'").c_str()), 0);
+		}
+	}
+	void TearDown() override {
+		for (EngineProcess* p : {&host, &first, &second}) {
+			Stop(*p);
+		}
+		(void)system(("rm -rf '" + dir + "'").c_str());
+	}
+
+	// Reads every engine until text is in what p printed after from, or the time is up; where it starts, npos
+	// when it never came. seen holds what was looked through. The bound is minutes: three sanitized engines on a
+	// machine that also builds can take that long to load and count down.
+	size_t WaitFor(EngineProcess& p, const std::string& text, size_t from = 0, int seconds = 240) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+		for (;;) {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			seen = p.out.substr(from < p.out.size() ? from : p.out.size());
+			const size_t at = seen.find(text);
+			if (at != std::string::npos) {
+				return from + at;
+			}
+			if (std::chrono::steady_clock::now() > deadline) {
+				ADD_FAILURE() << "no \"" << text << "\" within " << seconds << " s in\n" << seen << "\n" << p.Stacks();
+				return std::string::npos;
+			}
+			pollfd fds[3] = {{host.output, POLLIN, 0}, {first.output, POLLIN, 0}, {second.output, POLLIN, 0}};
+			poll(fds, 3, 50);
+		}
+	}
+
+	// Asks p to quit and waits for it while reading every engine; its exit code.
+	int Stop(EngineProcess& p) {
+		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+		while (!p.Quit(deadline)) {
+			for (EngineProcess* e : {&host, &first, &second}) {
+				e->Pump();
+			}
+			usleep(20000);
+		}
+		return p.Status();
+	}
+
+	std::string dir;
+	EngineProcess host, first, second;
+	std::string seen;
+
+private:
+	const char* prefix;
 };
