@@ -220,11 +220,8 @@ TEST_F(GlassNetProcessTest, ClientsThereAndJoiningLaterStandTheHostsShardsAndSho
 	// below the ephemeral range, and apart from the other net tests' ports
 	const int port = 30000 + (int)(getpid() % 900) * 3;
 	Start(host, "host", port, {"+netmap", "game/glasstest", "0"});
-	// a port another program holds is passed over: the clients go to the one the host took
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");

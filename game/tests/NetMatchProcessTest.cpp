@@ -430,11 +430,8 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	const int port = 26000 + (int)(getpid() % 1000) * 4;
 	// one frag wins: nobody dies before the end, where the host's player kills the one on deck
 	Start(host, "host", port, {"+set", "si_fragLimit", "1", "+netmap", "game/mp/testdm", "1"});
-	// a port another program holds is passed over: the clients go to the one the host took
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
@@ -562,10 +559,8 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	// is (frames and game time slow down together); a loaded machine stretches each game second several times
 	// over in sanitized engines, so a longer review only makes the wall-clock wait longer.
 	Start(host, "host", port, {"+set", "g_gameReviewPause", "10", "+netmap", "game/mp/testdm", "1"});
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	Loaded(first);
@@ -636,10 +631,8 @@ TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientF
 	const int port = 26003 + (int)(getpid() % 1000) * 4;
 	// a match of a minute, which the host's capture at the end leads when the time is up
 	Start(host, "host", port, {"+set", "si_timeLimit", "1", "+netmap", "game/mp/testdm", "4"});
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	Loaded(host);
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
@@ -701,10 +694,8 @@ TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagG
 	const int dropLimit = 6;
 	Start(host, "host", port,
 	      {"+set", "si_flagDropTimeLimit", std::to_string(dropLimit), "+netmap", "game/mp/testdm", "4"});
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	WaitFor(host, " msec to load game/mp/testdm\n");
 	// the walking client has a display of its own, so its window is the only one there to take the keys
 	kuVirtualDisplay own;
@@ -877,10 +868,8 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 		args.push_back(arg);
 	}
 	Start(host, "host", port, args);
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	WaitFor(host, " msec to load game/mp/testdm\n");
 	host.Send("set r_skipRender 1");
 	// the host tells of the client's shots it catches up (a net game's map change resets the debugging variables)
@@ -1072,10 +1061,8 @@ TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelG
 	// a client whose packets stop for a second lags; both engines run their games on a thread of their own
 	Start(host, "host", port,
 	      {"+set", "com_smp", "1", "+set", "net_clientMaxPrediction", "1000", "+netmap", "game/mp/testdm", "4"});
-	const char* opened = "Opening IP socket: localhost:";
-	const size_t at = WaitFor(host, opened);
-	ASSERT_NE(at, std::string::npos);
-	const std::string address = "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
+	const std::string address = HostAddress();
+	ASSERT_FALSE(address.empty());
 	WaitFor(host, " msec to load game/mp/testdm\n");
 	// the render entities are listed from the world the last view showed: each engine goes through the front end
 	// of its views without drawing them

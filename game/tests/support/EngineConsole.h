@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,15 @@ protected:
 			usleep(20000);
 		}
 		return p.Status();
+	}
+
+	// The address the host's socket opened on, empty when it never did: a port another program holds is passed
+	// over, so the clients go to the one the host took.
+	std::string HostAddress() {
+		const char* opened = "Opening IP socket: localhost:";
+		const size_t at = WaitFor(host, opened);
+		return at == std::string::npos ? std::string()
+		                               : "127.0.0.1:" + std::to_string(atoi(host.out.c_str() + at + strlen(opened)));
 	}
 
 	std::string dir;
