@@ -793,14 +793,17 @@ void kuProjectile::SpawnDebrisBatch(const char* defName, float spreadXY, float u
 
 		// a client explodes only the shots it runs itself: their debris are its own, numbered apart from the host's
 		// entities, or one would stand in the slot where the host's copy of the shot comes and be replaced by it
-		kuDict args = *debrisDef;
+		kuDict clientArgs;
+		const kuDict* args = debrisDef;
 		if (common->IsClient()) {
-			args.SetInt("net_skip_replication", 1);
+			clientArgs = *debrisDef;
+			clientArgs.SetInt("net_skip_replication", 1);
+			args = &clientArgs;
 		}
 		kuEntity* ent = nullptr;
 		// a full entity table must not end the map in the middle of a fight
-		if (GameHasFreeEntitySlot(args.GetBool("net_skip_replication"))) {
-			gameLocal.SpawnEntityDef(args, &ent, false);
+		if (GameHasFreeEntitySlot(args->GetBool("net_skip_replication"))) {
+			gameLocal.SpawnEntityDef(*args, &ent, false);
 		}
 		if (ent == nullptr) {
 			gameLocal.Warning("'%s' did not spawn", defName);

@@ -255,6 +255,8 @@ void kuGuiModel::EmitSurfaces(float modelMatrix[16], float modelViewMatrix[16], 
 		drawSurf->extraStateBits = guiSurf.glState;
 		drawSurf->scissor = view->viewScissor;
 		drawSurf->sortKey = guiSurf.material->GetSort();
+		// not from a model job: the sort finds its depth (none, without front-end triangles)
+		drawSurf->sortDepthKnown = false;
 		const kuMaterial* material = guiSurf.material;
 		if (material->ConstantRegisters() != nullptr) {
 			drawSurf->materialRegisters = material->ConstantRegisters();

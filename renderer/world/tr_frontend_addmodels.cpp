@@ -2,6 +2,7 @@
 // surfaces of the lights that touch it and the shadow-volume job records; then the shadow jobs and the
 // linking of every surface into the view's list and the lights' chains.
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -653,7 +654,7 @@ void R_AddBatchedFrontEndJobs(void (*function)(void*), void* const* items, int c
 	}
 	// Each batch takes a share of the items still left, so the batches shrink as the list goes on: the
 	// threads claim a few big batches first and finish together on single items.
-	const int threads = jobs_numThreads.GetInteger() > 0 ? jobs_numThreads.GetInteger() : 0;
+	const int threads = std::max(jobs_numThreads.GetInteger(), 0);
 	const int share = FRONT_END_BATCH_SHARE * (threads + 1);
 	auto batchSize = [share](int left) { return left / share > 1 ? left / share : 1; };
 	int jobs = 0;
