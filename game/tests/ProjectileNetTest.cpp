@@ -314,7 +314,7 @@ TEST_F(ProjectileNetTest, AClientsOwnShotExplodesAtOnceOnAPredictedHit) {
 
 // A client explodes its own shot before the host's copy comes: the debris it throws are its own, numbered where
 // the client keeps its own entities, so the slot of the host's copy is free and the copy finds the predicted
-// shot by its key. In a slot of the host's numbers a piece of debris would stand where the copy comes, and be
+// shot by its key. In a slot of the host's numbers a debris entity would stand where the copy comes, and be
 // replaced by a second shot.
 TEST_F(ProjectileNetTest, AClientsOwnShotsDebrisLeavesTheHostsNumbersToTheHostsCopyOfTheShot) {
 	StartHost();
@@ -337,15 +337,15 @@ TEST_F(ProjectileNetTest, AClientsOwnShotsDebrisLeavesTheHostsNumbersToTheHostsC
 	own->Create(nullptr, vec3_origin, kuVec3(1, 0, 0));
 	own->Launch(vec3_origin, kuVec3(1, 0, 0), vec3_origin);
 	own->Explode(Hit(ENTITYNUM_WORLD, nullptr), nullptr);
-	int pieces = 0;
+	int debrisCount = 0;
 	for (kuEntity* e = gameLocal.spawnedEntities.Next(); e != nullptr; e = e->spawnNode.Next()) {
 		if (e->IsType(kuDebris::Type)) {
-			pieces++;
+			debrisCount++;
 			EXPECT_GE(e->entityNumber, ENTITYNUM_FIRST_NON_REPLICATED);
 			EXPECT_TRUE(e->flags.skipReplication);
 		}
 	}
-	ASSERT_GT(pieces, 0);
+	ASSERT_GT(debrisCount, 0);
 	gameLocal.ClientReadSnapshot(ss);
 	EXPECT_EQ(gameLocal.entities[n], nullptr) << "the host's copy waits while the predicted shot lives";
 }

@@ -393,7 +393,7 @@ struct greenFreeBound_t {
 	}
 
 	// The bound from the terms of the four entries (terms(q, k)) and each
-	// entry's green range: exact up to `limit`, more than it once a part of the
+	// entry's green range: exact up to `limit`, more than it once a share of the
 	// sum passes it.
 	template <typename termsOf_t>
 	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {

@@ -41,7 +41,7 @@ struct drawSortKey_t {
 };
 // Smaller sort value first; within one, the farther geometry (larger minimum window depth); then list order.
 void R_SortDrawSurfs(drawSurf_t** list, int count);
-// The depth part of a surface's sort key: its minimum window depth in 1 / 65535, 0 without geometry.
+// The depth in a surface's sort key: its minimum window depth in 1 / 65535, 0 without geometry.
 uint16_t R_DrawSurfSortDepth(const drawSurf_t* surf);
 // The keys in descending order (an iterative quicksort that finishes small ranges by selection).
 void R_SortDrawSurfKeys(drawSortKey_t* keys, int count);
@@ -53,7 +53,7 @@ void R_AddModels();
 // The work of one view entity; a job. Writes only its view entity, its def and frame memory.
 void R_AddSingleModel(viewEntity_t* vEntity);
 // Queues function over items (kept until the list is waited for) on the front-end list in jobs of
-// neighbouring items, so that a pass of many small pieces of work spends its threads on the work rather
+// neighbouring items, so that a pass of many small items of work spends its threads on the work rather
 // than on claiming jobs; the jobs shrink towards the end of the list, so that uneven items even out.
 void R_AddBatchedFrontEndJobs(void (*function)(void*), void* const* items, int count);
 // A batch takes 1 / (this × the threads that run the list) of the items still left.

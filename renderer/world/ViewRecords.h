@@ -54,7 +54,7 @@ struct drawSurf_t {
 	const kuMaterial* material;
 	uint64_t extraStateBits;
 	float sortKey;  // for GUI surfaces in stereo: their stereo depth
-	// The depth part of the sort key, found by the model job that made the surface when sortDepthKnown is set
+	// The depth in the sort key, found by the model job that made the surface when sortDepthKnown is set
 	// (in the padding before the next pointer).
 	uint16_t sortDepth;
 	bool sortDepthKnown;

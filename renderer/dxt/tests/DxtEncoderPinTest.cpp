@@ -336,7 +336,7 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		uint8_t block[64];
 		for (int i = 0; i < 16; i++) {
 			b.pixel(i, block + i * 4);
-			block[i * 4 + 3] = static_cast<uint8_t>(rng() & 255);  // not a part of the normal
+			block[i * 4 + 3] = static_cast<uint8_t>(rng() & 255);  // not in the normal
 		}
 		int normals[64];
 		ToNormals(block, normals);

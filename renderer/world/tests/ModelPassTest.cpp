@@ -351,7 +351,7 @@ TEST_F(ModelPassTest, DeformedSurfacesAreDrawnOnceEach) {
 	}
 }
 
-// The model jobs find the depth part of every sort key of the view's list; it must be what the sort would
+// The model jobs find the depth in every sort key of the view's list; it must be what the sort would
 // find from the finished surface, for plain, deformed and particle surfaces at several depths.
 TEST_F(ModelPassTest, EverySurfaceOfTheViewCarriesTheDepthTheSortWouldFind) {
 	kuRenderModel* model = renderModelManager->AllocModel();
