@@ -84,12 +84,6 @@ void ResetCursor(kuSWFSpriteInstance* sprite) {
 	}
 }
 
-// Node i of a bar panel: "bar", "node<i>" under the panel, or under its "info" for the radio panel.
-kuSWFSpriteInstance* BarNode(kuSWFSpriteInstance* panel, bool underInfo, int i) {
-	const char* node = va("node%d", i);
-	return underInfo ? ChildSprite(panel, "info", "bar", node) : ChildSprite(panel, "bar", node);
-}
-
 bool UsingGamePad() {
 	return kuLib::cvarSystem != nullptr && kuLib::cvarSystem->GetCVarInteger("in_useJoystick") != 0;
 }
@@ -143,6 +137,8 @@ void kuMenuScreen_HUD::ShowScreen(mainMenuTransition_t) {
 		return;
 	}
 	kuSWFScriptObject& root = menuGUI->GetRootObject();
+	audioLogBars.Drop();
+	radioBars.Drop();
 	playerInfo = Bind(root, "_bottomLeft", "playerInfo", "info").GetObject();
 	stamina = Bind(root, "_bottomLeft", "stamina").GetObject();
 	weaponInfo = Bind(root, "_bottomRight", "weaponState").GetObject();
@@ -835,9 +831,58 @@ int kuMenuScreen_HUD::GameTime() const {
 	return handler != nullptr ? handler->GameTime() : gameLocal.time;
 }
 
-void kuMenuScreen_HUD::SetupBars(kuSWFSpriteInstance* panel, bool underInfo, int count) {
+void kuMenuScreen_HUD::barNodes_t::Drop() {
+	for (kuSWFScriptObject*& node : nodes) {
+		if (node != nullptr) {
+			node->Release();
+			node = nullptr;
+		}
+	}
+	panel = nullptr;
+	frame = -1;
+}
+
+bool kuMenuScreen_HUD::barNodes_t::Current(const kuSWFSpriteInstance* of) const {
+	if (of != panel || of->currentFrame != frame) {
+		return false;
+	}
+	for (const kuSWFScriptObject* node : nodes) {
+		// an instance freed while its own code runs is detached at once and recycled later
+		if (node != nullptr && (node->GetSprite() == nullptr || node->GetSprite()->IsReleasePending())) {
+			return false;
+		}
+	}
+	return true;
+}
+
+kuSWFSpriteInstance* kuMenuScreen_HUD::barNodes_t::Node(int i) const {
+	return i >= 0 && i < MAX_NODES && nodes[i] != nullptr ? nodes[i]->GetSprite() : nullptr;
+}
+
+void kuMenuScreen_HUD::BindBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
+	if (bars.Current(panel)) {
+		return;
+	}
+	bars.Drop();
+	bars.panel = panel;
+	bars.frame = panel->currentFrame;
+	kuSWFScriptObject& under = *panel->GetScriptObject();
+	for (int i = 0; i < count && i < barNodes_t::MAX_NODES; i++) {
+		const char* node = va("node%d", i);
+		kuSWFScriptObject* object =
+		    (underInfo ? Bind(under, "info", "bar", node) : Bind(under, "bar", node)).GetObject();
+		if (object != nullptr && object->GetSprite() != nullptr) {
+			// held, so that a node the runtime frees is seen as gone rather than as whatever takes its place
+			object->AddRef();
+			bars.nodes[i] = object;
+		}
+	}
+}
+
+void kuMenuScreen_HUD::SetupBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
+	BindBars(bars, panel, underInfo, count);
 	for (int i = 0; i < count; i++) {
-		kuSWFSpriteInstance* node = BarNode(panel, underInfo, i);
+		kuSWFSpriteInstance* node = bars.Node(i);
 		if (node == nullptr) {
 			continue;
 		}
@@ -847,14 +892,16 @@ void kuMenuScreen_HUD::SetupBars(kuSWFSpriteInstance* panel, bool underInfo, int
 	}
 }
 
-void kuMenuScreen_HUD::StepBars(kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime) {
+void kuMenuScreen_HUD::StepBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count,
+                                int& lastTime) {
 	const int now = GameTime();
 	if (lastTime == 0) {
 		lastTime = now;
 	}
 	const float step = static_cast<float>(now - lastTime) / BAR_STEP_MS * 100.0f;
+	BindBars(bars, panel, underInfo, count);
 	for (int i = 0; i < count; i++) {
-		kuSWFSpriteInstance* node = BarNode(panel, underInfo, i);
+		kuSWFSpriteInstance* node = bars.Node(i);
 		if (node != nullptr && !node->UpdateMoveToScale(step)) {
 			node->SetMoveToScale(-1.0f, static_cast<float>(gameLocal.random.RandomInt(100)) / 100.0f);
 		}
@@ -871,9 +918,9 @@ void kuMenuScreen_HUD::UpdateAudioLog(bool playing) {
 	} else if (!audioLog->IsVisible()) {
 		audioLog->SetVisible(true);
 		audioLog->StopFrame("2");
-		SetupBars(audioLog, false, AUDIO_LOG_BARS);
+		SetupBars(audioLogBars, audioLog, false, AUDIO_LOG_BARS);
 	} else {
-		StepBars(audioLog, false, AUDIO_LOG_BARS, audioLogTime);
+		StepBars(audioLogBars, audioLog, false, AUDIO_LOG_BARS, audioLogTime);
 	}
 }
 
@@ -886,12 +933,12 @@ void kuMenuScreen_HUD::UpdateCommunication(bool show, kuPlayer* player) {
 	} else if (!communication->IsVisible()) {
 		communication->SetVisible(true);
 		communication->StopFrame(oxygenShown ? "oxygen" : "2");
-		SetupBars(communication, true, RADIO_BARS);
+		SetupBars(radioBars, communication, true, RADIO_BARS);
 	} else {
 		if (oxygenShown != oxygenShownBefore) {
 			communication->PlayFrame(oxygenShown ? "rollUp" : "rollDown");
 		}
-		StepBars(communication, true, RADIO_BARS, radioTime);
+		StepBars(radioBars, communication, true, RADIO_BARS, radioTime);
 	}
 	oxygenShownBefore = oxygenShown;
 }

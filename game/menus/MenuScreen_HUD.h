@@ -102,7 +102,8 @@ public:
 	// closes it at the first call after it went back to 0.
 	virtual void UpdateChattingHud(kuPlayer* player);
 
-	// Name lookups of bound paths so far: every show resolves them, nothing else does.
+	// Name lookups of bound paths so far: every show resolves them, and a bar panel's nodes are resolved at its
+	// first use after a show and whenever the movie has made them again; nothing else looks them up.
 	int BindingLookups() const { return bindingLookups; }
 
 	// The rune cube comes up at the next show; the player sets it on spawn.
@@ -174,17 +175,43 @@ protected:
 	kuStr cursorFocus;
 
 private:
+	// The nodes of one bar panel, found by name at its first use and held through their script objects: the
+	// runtime makes a panel's children again when it goes back to an earlier frame, and an instance it frees
+	// leaves its object without a sprite. A node gone, or the panel on another frame, and they are found again.
+	class barNodes_t {
+	public:
+		static const int MAX_NODES = 16;
+		barNodes_t() = default;
+		~barNodes_t() { Drop(); }
+		barNodes_t(const barNodes_t&) = delete;
+		barNodes_t& operator=(const barNodes_t&) = delete;
+		// Lets go of every node; the next use finds them again.
+		void Drop();
+		// False once a node found has been freed, or the panel has left the frame they were found at.
+		bool Current(const kuSWFSpriteInstance* panel) const;
+		// Node i, or null when the movie lacks it.
+		kuSWFSpriteInstance* Node(int i) const;
+
+		const kuSWFSpriteInstance* panel = nullptr;
+		int frame = -1;
+		kuSWFScriptObject* nodes[MAX_NODES] = {};
+	};
+
 	// The talk cursor's texts, written as it comes up.
 	void FillTalkTexts();
 	// The handler's game clock.
 	int GameTime() const;
+	// The panel's nodes, "bar", "node<i>" under it, or under its "info" with underInfo; found again only when
+	// the ones held are no longer current.
+	void BindBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count);
 	// First use of a bar panel: each node at full width and a drawn height, with a drawn target.
-	// The nodes are "bar", "node<i>" under the panel, or under its "info" with underInfo.
-	static void SetupBars(kuSWFSpriteInstance* panel, bool underInfo, int count);
+	void SetupBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count);
 	// One step of each node toward its target since lastTime; a node at its target draws a new one.
-	void StepBars(kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime);
+	void StepBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime);
 
 	int bindingLookups = 0;
+	barNodes_t audioLogBars;
+	barNodes_t radioBars;
 };
 
 #endif

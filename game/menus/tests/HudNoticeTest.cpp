@@ -448,6 +448,132 @@ TEST_F(HudBarsTest, APauseKeepsTheLastStepTimeSoTheFirstStepAfterItIsLarge) {
 	ExpectStage(false, stages[2], "after");
 }
 
+// The runtime makes a panel's children again when it goes back to an earlier frame, and a new movie makes them all
+// again: the nodes are found at the first use and found again only then, and the bars move on the nodes the movie
+// has now, never on instances it has freed (whose pooled slots the new nodes may take, in another order).
+TEST_F(HudBarsTest, TheNodesAreFoundOnceAndAgainOnlyWhenTheMovieMakesThemAgain) {
+	for (bool radio : {false, true}) {
+		SCOPED_TRACE(radio ? "radio" : "audio log");
+		const int nodes = radio ? 16 : 13;
+		Show();
+		kuSWFSpriteInstance* panel = radio ? Sprite("_bottomLeft", "communication") : Sprite("_bottomLeft", "audioLog");
+		ASSERT_NE(panel, nullptr);
+		const int perShow = screen->BindingLookups();
+		gameLocal.random.SetSeed(31);
+		auto stages = Model(31, nodes, 0, {1000, 1100, 1116, 1500});
+		ASSERT_EQ(stages.size(), 5u);
+		Hide(panel);
+		hud.now = 500;
+		Update(radio);
+		ExpectStage(radio, stages[0], "first use");
+		EXPECT_EQ(screen->BindingLookups(), perShow + nodes) << "each node found at the first use";
+		const int times[] = {1000, 1100, 1116, 1500};
+		for (int k = 0; k < 4; k++) {
+			hud.now = times[k];
+			Update(radio);
+			ExpectStage(radio, stages[k + 1], "step at " + std::to_string(times[k]));
+		}
+		EXPECT_EQ(screen->BindingLookups(), perShow + nodes) << "no step looks a node up";
+
+		// stopped at frame 1, hidden by the movie, played again: set up on the nodes frame 1 made
+		if (radio) {
+			screen->UpdateCommunication(false, &player);
+		} else {
+			screen->UpdateAudioLog(false);
+		}
+		EXPECT_EQ(Frame(panel), 1);
+		EXPECT_NE(Node(radio, 0), nullptr);
+		Hide(panel);
+		stages = Model(gameLocal.random.GetSeed(), nodes, 1500, {2000, 2016});
+		ASSERT_EQ(stages.size(), 3u);
+		hud.now = 1900;
+		Update(radio);
+		EXPECT_EQ(Frame(panel), 2);
+		ExpectStage(radio, stages[0], "set up again");
+		hud.now = 2000;
+		Update(radio);
+		ExpectStage(radio, stages[1], "after frame 1");
+		hud.now = 2016;
+		Update(radio);
+		ExpectStage(radio, stages[2], "and on");
+		EXPECT_EQ(screen->BindingLookups(), perShow + 2 * nodes) << "found again once, after frame 1";
+
+		// a new movie: the old one's nodes are gone with it
+		Show();
+		panel = radio ? Sprite("_bottomLeft", "communication") : Sprite("_bottomLeft", "audioLog");
+		stages = Model(gameLocal.random.GetSeed(), nodes, 0, {3000, 3016});
+		Hide(panel);
+		hud.now = 2900;
+		Update(radio);
+		ExpectStage(radio, stages[0], "first use on the new movie");
+		for (int k = 0; k < 2; k++) {
+			hud.now = 3000 + 16 * k;
+			Update(radio);
+			ExpectStage(radio, stages[k + 1], "step on the new movie");
+		}
+		EXPECT_EQ(screen->BindingLookups(), perShow + nodes);
+	}
+}
+
+// The radio panel goes back from "rollDown" to "rollUp" while it shows: the runtime makes the nodes again at full
+// height with a full target, and the next step gives each of them, in order, a new target.
+TEST_F(HudBarsTest, NodesMadeAgainWhileThePanelShowsTakeTheNextStep) {
+	kuSWFSpriteInstance* radio = Sprite("_bottomLeft", "communication");
+	kuSWFSpriteInstance* oxygen = Sprite("_bottomLeft", "oxygen");
+	Hide(radio);
+	Hide(oxygen);
+	gameLocal.random.SetSeed(5);
+	hud.now = 100;
+	screen->UpdateCommunication(true, &player);
+	hud.now = 200;
+	screen->UpdateCommunication(true, &player);
+	screen->UpdateOxygen(true, 80);
+	hud.now = 216;
+	screen->UpdateCommunication(true, &player);
+	EXPECT_EQ(Frame(radio), radio->FindFrame("rollUp"));
+	screen->UpdateOxygen(false, 0);
+	hud.now = 232;
+	screen->UpdateCommunication(true, &player);
+	EXPECT_EQ(Frame(radio), radio->FindFrame("rollDown"));
+	const int lookups = screen->BindingLookups();
+
+	// back to "rollUp", an earlier frame: new nodes, and the step that follows moves them
+	oxygen->SetVisible(false);
+	screen->UpdateOxygen(true, 60);
+	kuRandom draws(gameLocal.random.GetSeed());
+	hud.now = 248;
+	screen->UpdateCommunication(true, &player);
+	EXPECT_EQ(Frame(radio), radio->FindFrame("rollUp"));
+	EXPECT_EQ(screen->BindingLookups(), lookups + 16) << "the new nodes found once";
+	for (int i = 0; i < 16; i++) {
+		kuSWFSpriteInstance* node = Node(true, i);
+		ASSERT_NE(node, nullptr) << i;
+		EXPECT_NEAR(kuSWFSpriteInstance::GetYScale(node->FindOwnEntry()->matrix), 100.0f, 0.01f) << "node " << i;
+		EXPECT_FLOAT_EQ(node->moveToYScale, static_cast<float>(draws.RandomInt(100)) / 100.0f) << "node " << i;
+	}
+	EXPECT_EQ(gameLocal.random.GetSeed(), draws.GetSeed()) << "one draw a node, none for freed ones";
+	hud.now = 264;
+	screen->UpdateCommunication(true, &player);
+	EXPECT_EQ(screen->BindingLookups(), lookups + 16);
+}
+
+// The screen may outlive its movie: the nodes it holds are let go of safely after the movie has freed them.
+TEST_F(HudBarsTest, AScreenThatOutlivesItsMovieLetsGoOfItsNodes) {
+	Hide(Sprite("_bottomLeft", "audioLog"));
+	Hide(Sprite("_bottomLeft", "communication"));
+	hud.now = 100;
+	for (int frame = 0; frame < 3; frame++) {
+		screen->UpdateAudioLog(true);
+		screen->UpdateCommunication(true, &player);
+		hud.now += 16;
+	}
+	kuMenuScreen_HUD* old = screen;
+	old->AddRef();
+	hud.Cleanup();
+	old->Release();
+	Show();
+}
+
 TEST_F(HudBarsTest, TheRadioPanelFollowsTheOxygenMeterOnceEachWay) {
 	kuSWFSpriteInstance* radio = Sprite("_bottomLeft", "communication");
 	kuSWFSpriteInstance* oxygen = Sprite("_bottomLeft", "oxygen");
