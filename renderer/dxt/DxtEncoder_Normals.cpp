@@ -408,9 +408,8 @@ struct greenFreeBound_t {
 			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(least, scale)), slack);
 			// no negative terms: SSE2 has no signed max of 32-bit lanes
 			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
-			alignas(16) int lanes[4];
-			_mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
-			const int sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+			const __m128i pairs = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+			const int sum = _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
 			if (sum > limit || q == 3) {
 				return sum;
 			}
@@ -628,16 +627,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								}
 								continue;
 							}
-							if (!root) {
-								const int a = Expand6(box.a), b = Expand6(box.b);
-								const int c = Expand6(box.c), d = Expand6(box.d);
-								const float greenLow[4] = {Component(a), Component(c), Component((2 * a + c) / 3),
-								                           Component((a + 2 * c) / 3)};
-								const float greenHigh[4] = {Component(b), Component(d), Component((2 * b + d) / 3),
-								                            Component((b + 2 * d) / 3)};
-								if (bound.Bound(terms, greenLow, greenHigh, best) > best) {
-									continue;
-								}
+							// the entries' green ranges run from the palette of the low ends to that of the high ends
+							if (!root && bound.Bound(terms, components.four6[box.a][box.c],
+							                         components.four6[box.b][box.d], best) > best) {
+								continue;
 							}
 							root = false;
 							if (box.b - box.a >= box.d - box.c) {
