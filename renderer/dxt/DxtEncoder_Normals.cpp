@@ -21,6 +21,10 @@ using kuDxtBlock::Quantise6;
 using kuDxtBlock::Sq;
 using kuDxtBlock::WalkBlocks;
 
+inline int Expand5(int f) {
+	return (f << 3) | (f >> 2);
+}
+
 inline int Expand6(int g) {
 	return (g << 2) | (g >> 4);
 }
@@ -365,8 +369,10 @@ struct greenFreeBound_t {
 	// quad of pixels: the rest of the dot product, the squared length of red and
 	// blue, and the green where the cosine peaks, before clamping (a 0/0 turns
 	// into the low end of any range).
+	// (and the pixels where that rest is not positive, whose cosine may peak at an end)
 	struct terms_t {
-		__m128 c, r2, peak;
+		__m128 c, r2, peak, ends;
+		int anyEnds;
 	};
 	terms_t Terms(int q, float red, float blue) const {
 		const __m128 X = _mm_set1_ps(red), Z = _mm_set1_ps(blue);
@@ -374,38 +380,39 @@ struct greenFreeBound_t {
 		t.c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
 		t.r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
 		t.peak = _mm_div_ps(_mm_mul_ps(y[q], t.r2), t.c);
+		t.ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
+		t.anyEnds = _mm_movemask_ps(t.ends);
 		return t;
 	}
 
-	// |u|^2 + 1 - 2 x the greatest cosine with a green in [yLow, yHigh]
-	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
+	// the greatest cosine with a green in [yLow, yHigh]
+	__m128 Most(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
 		auto cosine = [&](__m128 Y) {
 			const __m128 len = _mm_sqrt_ps(_mm_add_ps(t.r2, _mm_mul_ps(Y, Y)));
 			return _mm_div_ps(_mm_add_ps(t.c, _mm_mul_ps(y[q], Y)), len);
 		};
 		__m128 most = cosine(_mm_min_ps(_mm_max_ps(t.peak, yLow), yHigh));
-		const __m128 ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
-		if (_mm_movemask_ps(ends) != 0) {
+		if (t.anyEnds != 0) {
 			const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
-			most = _mm_or_ps(_mm_and_ps(ends, atEnds), _mm_andnot_ps(ends, most));
+			most = _mm_or_ps(_mm_and_ps(t.ends, atEnds), _mm_andnot_ps(t.ends, most));
 		}
-		return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most));
+		return most;
 	}
 
-	// The bound from the terms of the four entries (terms(q, k)) and each
-	// entry's green range: exact up to `limit`, more than it once a share of the
-	// sum passes it.
-	template <typename termsOf_t>
-	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {
+	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
+	// cosine, rounding being monotonic
+	__m128 Least(int q, __m128 most) const { return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most)); }
+	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const { return Least(q, Most(q, t, yLow, yHigh)); }
+
+	// The bound from each quad's least over the four entries (leastOf(q)):
+	// exact up to `limit`, more than it once a share of the sum passes it.
+	template <typename leastOf_t>
+	static int Sum(const leastOf_t& leastOf, int limit) {
 		__m128i total = _mm_setzero_si128();
 		const __m128 scale = _mm_set1_ps(65536.0f);
 		const __m128i slack = _mm_set1_epi32(3);
 		for (int q = 0; q < 4; q++) {
-			__m128 least = _mm_set1_ps(3.4e38f);
-			for (int k = 0; k < 4; k++) {
-				least = _mm_min_ps(least, Least(q, terms(q, k), _mm_set1_ps(greenLow[k]), _mm_set1_ps(greenHigh[k])));
-			}
-			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(least, scale)), slack);
+			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(leastOf(q), scale)), slack);
 			// no negative terms: SSE2 has no signed max of 32-bit lanes
 			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
 			const __m128i pairs = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
@@ -417,6 +424,25 @@ struct greenFreeBound_t {
 		return 0;
 	}
 
+	// the same from the terms of the four entries (terms(q, k)) and each entry's green range
+	template <typename termsOf_t>
+	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {
+		__m128 low[4], high[4];
+		for (int k = 0; k < 4; k++) {
+			low[k] = _mm_set1_ps(greenLow[k]);
+			high[k] = _mm_set1_ps(greenHigh[k]);
+		}
+		return Sum(
+		    [&](int q) {
+			    __m128 most = Most(q, terms(q, 0), low[0], high[0]);
+			    for (int k = 1; k < 4; k++) {
+				    most = _mm_max_ps(most, Most(q, terms(q, k), low[k], high[k]));
+			    }
+			    return Least(q, most);
+		    },
+		    limit);
+	}
+
 	// red and blue components of the four entries, each entry's green range
 	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
 		return Sum([&](int q, int k) { return Terms(q, red[k], blue[k]); }, greenLow, greenHigh, limit);
@@ -426,6 +452,65 @@ struct greenFreeBound_t {
 	int Bound(const terms_t terms[4][4], const float* greenLow, const float* greenHigh, int limit) const {
 		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, greenLow, greenHigh, limit);
 	}
+};
+
+// greenFreeBound_t's bound with every green in one range, by table: an
+// entry's share then depends on its red and blue bytes alone, so each pair of
+// bytes is measured once, when a bound first asks for it, and the many red and
+// blue pairs that share an entry look it up. The same bounds, value for value.
+class greenFreeCells_t {
+public:
+	greenFreeCells_t(const greenFreeBound_t& bound, int redLow, int redHigh, int blueLow, int blueHigh, float greenLow,
+	                 float greenHigh)
+	    : bound(bound),
+	      low(_mm_set1_ps(greenLow)),
+	      high(_mm_set1_ps(greenHigh)),
+	      redLow(redLow),
+	      blueLow(blueLow),
+	      across(blueHigh - blueLow + 1) {
+		const size_t count = static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across);
+		cells = static_cast<__m128*>(Mem_Alloc16(count * (4 * sizeof(__m128) + 1), TAG_TEMP));
+		if (cells != nullptr) {
+			made = reinterpret_cast<uint8_t*>(cells + 4 * count);
+			memset(made, 0, count);
+		}
+	}
+	~greenFreeCells_t() { Mem_Free16(cells); }
+	greenFreeCells_t(const greenFreeCells_t&) = delete;
+	greenFreeCells_t& operator=(const greenFreeCells_t&) = delete;
+
+	// false when the heap had no room: bound directly then
+	bool Ready() const { return cells != nullptr; }
+
+	// the bytes of the four entries' red and blue
+	int Bound(const int red[4], const int blue[4], int limit) {
+		const __m128* entry[4] = {Cell(red[0], blue[0]), Cell(red[1], blue[1]), Cell(red[2], blue[2]),
+		                          Cell(red[3], blue[3])};
+		return greenFreeBound_t::Sum(
+		    [&](int q) {
+			    return _mm_min_ps(_mm_min_ps(entry[0][q], entry[1][q]), _mm_min_ps(entry[2][q], entry[3][q]));
+		    },
+		    limit);
+	}
+
+private:
+	const __m128* Cell(int red, int blue) {
+		const size_t i = static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + (blue - blueLow);
+		__m128* cell = cells + 4 * i;
+		if (made[i] == 0) {
+			for (int q = 0; q < 4; q++) {
+				cell[q] = bound.Least(q, bound.Terms(q, Component(red), Component(blue)), low, high);
+			}
+			made[i] = 1;
+		}
+		return cell;
+	}
+
+	const greenFreeBound_t& bound;
+	const __m128 low, high;
+	const int redLow, blueLow, across;
+	__m128* cells = nullptr;  // four quads a pair of bytes
+	uint8_t* made = nullptr;  // whether a pair's cell is filled
 };
 
 // The walk's order as one number, smaller first: the smaller word's red up,
@@ -579,13 +664,23 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		const int gLow = Expand6(lo[1]), gHigh = Expand6(hi[1]);
 		const float anyLow[4] = {Component(gLow), Component(gLow), Component(gLow), Component(gLow)};
 		const float anyHigh[4] = {Component(gHigh), Component(gHigh), Component(gHigh), Component(gHigh)};
+		greenFreeCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), Expand5(lo[2]), Expand5(hi[2]), anyLow[0],
+		                       anyHigh[0]);
 		for (int lb = lo[2]; lb <= hi[2]; lb++) {
 			for (int sb = lo[2]; sb <= hi[2]; sb++) {
 				const float* blue = components.four5[lb][sb];
+				const int blueBytes[4] = {Expand5(lb), Expand5(sb), (2 * Expand5(lb) + Expand5(sb)) / 3,
+				                          (Expand5(lb) + 2 * Expand5(sb)) / 3};
 				for (int lr = lo[0]; lr <= hi[0]; lr++) {
 					for (int sr = lo[0]; sr <= lr; sr++) {
 						const float* red = components.four5[lr][sr];
-						if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
+						if (cells.Ready()) {
+							const int redBytes[4] = {Expand5(lr), Expand5(sr), (2 * Expand5(lr) + Expand5(sr)) / 3,
+							                         (Expand5(lr) + 2 * Expand5(sr)) / 3};
+							if (cells.Bound(redBytes, blueBytes, best) > best) {
+								continue;
+							}
+						} else if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
 							continue;
 						}
 						// The green pairs as boxes of the larger word's greens by the smaller's,
