@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
@@ -27,6 +29,7 @@
 #include "kulib/hashing/MD5.h"
 #include "renderer/dxt/ColorSpace.h"
 #include "renderer/dxt/DxtEncoder.h"
+#include "renderer/dxt/DxtEncoderLocal.h"
 
 namespace {
 
@@ -272,15 +275,48 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 	}
 	const auto pins = ReadPins();
 	ASSERT_FALSE(pins.empty()) << kPinFile;
-	size_t checked = 0;
+	struct case_t {
+		const entry_t* entry;
+		picture_t picture;
+		std::string bytes;
+	};
+	std::vector<case_t> cases;
 	for (const entry_t& e : kEntries) {
-		for (const picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
-			const std::string key = Key(e, pic);
-			const auto it = pins.find(key);
-			ASSERT_NE(it, pins.end()) << "no pin for " << key;
-			EXPECT_EQ(Encode(e, pic), it->second) << key;
-			checked++;
+		for (picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
+			cases.push_back({&e, std::move(pic), {}});
 		}
+	}
+	// Most of the time goes into the searches themselves, so the cases are
+	// encoded on a few threads, each encoder on its own; pictures large enough
+	// to go to the job list stay on this thread, the job manager taking one
+	// caller at a time.
+	auto alone = [](const case_t& c) { return (c.picture.w / 4) * (c.picture.h / 4) >= DXT_PARALLEL_BLOCKS; };
+	std::atomic<size_t> next{0};
+	auto work = [&] {
+		for (size_t i = next++; i < cases.size(); i = next++) {
+			if (!alone(cases[i])) {
+				cases[i].bytes = Encode(*cases[i].entry, cases[i].picture);
+			}
+		}
+	};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 3; t++) {
+		threads.emplace_back(work);
+	}
+	work();
+	for (std::thread& t : threads) {
+		t.join();
+	}
+	size_t checked = 0;
+	for (case_t& c : cases) {
+		if (alone(c)) {
+			c.bytes = Encode(*c.entry, c.picture);
+		}
+		const std::string key = Key(*c.entry, c.picture);
+		const auto it = pins.find(key);
+		ASSERT_NE(it, pins.end()) << "no pin for " << key;
+		EXPECT_EQ(c.bytes, it->second) << key;
+		checked++;
 	}
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
 }
