@@ -337,24 +337,27 @@ struct normalsDXT1Lanes_t {
 	}
 };
 
-// Lower bounds for the four-colour search, with red and blue fields known
-// and green left within a range for each palette entry: per pixel, the least
-// distance to an entry whose red and blue components are known and whose green
-// lies in its range. A normal maps to a direction, so that is the closest
+// Lower bounds for the four-colour search, with red and one other channel's
+// fields known and the third channel (the free one: green, or blue) left within
+// a range for each palette entry: per pixel, the least distance to an entry
+// whose two known components are given and whose free one lies in its range.
+// Below, x is red, y the free channel and z the other. A normal maps to a
+// direction, so that is the closest
 // direction on one arc, found where the cosine peaks: where its derivative
 // vanishes (a maximum when the rest of the dot product is positive), else at an
 // end of the range. A few units a pixel cover the rounding of both this and the
 // exact measure; the result is never above the exact error of any pair whose
 // entries lie so.
-struct greenFreeBound_t {
+struct freeChannelBound_t {
 	__m128 x[4], y[4], z[4], uu[4];  // the pixels, four at once; uu = |u|^2 + 1
 
-	void Load(const unit_t pixels[16]) {
+	// with blueFree, the pixels' blue takes green's place and green blue's
+	void Load(const unit_t pixels[16], bool blueFree) {
 		alignas(16) float px[16], py[16], pz[16], pu[16];
 		for (int p = 0; p < 16; p++) {
 			px[p] = pixels[p].x;
-			py[p] = pixels[p].y;
-			pz[p] = pixels[p].z;
+			py[p] = blueFree ? pixels[p].z : pixels[p].y;
+			pz[p] = blueFree ? pixels[p].y : pixels[p].z;
 			pu[p] = pixels[p].x * pixels[p].x + pixels[p].y * pixels[p].y + pixels[p].z * pixels[p].z + 1.0f;
 		}
 		for (int q = 0; q < 4; q++) {
@@ -365,11 +368,11 @@ struct greenFreeBound_t {
 		}
 	}
 
-	// What a bound takes from the red and blue components of an entry, for one
-	// quad of pixels: the rest of the dot product, the squared length of red and
-	// blue, and the green where the cosine peaks, before clamping (a 0/0 turns
-	// into the low end of any range).
-	// (and the pixels where that rest is not positive, whose cosine may peak at an end)
+	// What a bound takes from the known components of an entry, for one quad of
+	// pixels: the rest of the dot product, the squared length of the known
+	// components, and the free one where the cosine peaks, before clamping (a 0/0
+	// turns into the low end of any range); and the pixels where that rest is not
+	// positive, whose cosine may peak at an end.
 	struct terms_t {
 		__m128 c, r2, peak, ends;
 		int anyEnds;
@@ -385,7 +388,7 @@ struct greenFreeBound_t {
 		return t;
 	}
 
-	// the greatest cosine with a green in [yLow, yHigh]
+	// the greatest cosine with a free component in [yLow, yHigh]
 	__m128 Most(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
 		auto cosine = [&](__m128 Y) {
 			const __m128 len = _mm_sqrt_ps(_mm_add_ps(t.r2, _mm_mul_ps(Y, Y)));
@@ -424,13 +427,13 @@ struct greenFreeBound_t {
 		return 0;
 	}
 
-	// the same from the terms of the four entries (terms(q, k)) and each entry's green range
+	// the same from the terms of the four entries (terms(q, k)) and each entry's range of the free component
 	template <typename termsOf_t>
-	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {
+	int Sum(const termsOf_t& terms, const float* freeLow, const float* freeHigh, int limit) const {
 		__m128 low[4], high[4];
 		for (int k = 0; k < 4; k++) {
-			low[k] = _mm_set1_ps(greenLow[k]);
-			high[k] = _mm_set1_ps(greenHigh[k]);
+			low[k] = _mm_set1_ps(freeLow[k]);
+			high[k] = _mm_set1_ps(freeHigh[k]);
 		}
 		return Sum(
 		    [&](int q) {
@@ -443,31 +446,31 @@ struct greenFreeBound_t {
 		    limit);
 	}
 
-	// red and blue components of the four entries, each entry's green range
-	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
-		return Sum([&](int q, int k) { return Terms(q, red[k], blue[k]); }, greenLow, greenHigh, limit);
+	// red and the other known components of the four entries, each entry's range of the free component
+	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh, int limit) const {
+		return Sum([&](int q, int k) { return Terms(q, red[k], other[k]); }, freeLow, freeHigh, limit);
 	}
 
 	// the same from the terms of all 16 pixels, made once for many ranges
-	int Bound(const terms_t terms[4][4], const float* greenLow, const float* greenHigh, int limit) const {
-		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, greenLow, greenHigh, limit);
+	int Bound(const terms_t terms[4][4], const float* freeLow, const float* freeHigh, int limit) const {
+		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, freeLow, freeHigh, limit);
 	}
 };
 
-// greenFreeBound_t's bound with every green in one range, by table: an
-// entry's share then depends on its red and blue bytes alone, so each pair of
-// bytes is measured once, when a bound first asks for it, and the many red and
-// blue pairs that share an entry look it up. The same bounds, value for value.
-class greenFreeCells_t {
+// freeChannelBound_t's bound with every free component in one range, by
+// table: an entry's share then depends on its two known bytes alone, so each
+// pair of bytes is measured once, when a bound first asks for it, and the many
+// pairs of fields that share an entry look it up. The same bounds, value for value.
+class freeChannelCells_t {
 public:
-	greenFreeCells_t(const greenFreeBound_t& bound, int redLow, int redHigh, int blueLow, int blueHigh, float greenLow,
-	                 float greenHigh)
+	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int otherLow, int otherHigh,
+	                   float freeLow, float freeHigh)
 	    : bound(bound),
-	      low(_mm_set1_ps(greenLow)),
-	      high(_mm_set1_ps(greenHigh)),
+	      low(_mm_set1_ps(freeLow)),
+	      high(_mm_set1_ps(freeHigh)),
 	      redLow(redLow),
-	      blueLow(blueLow),
-	      across(blueHigh - blueLow + 1) {
+	      otherLow(otherLow),
+	      across(otherHigh - otherLow + 1) {
 		const size_t count = static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across);
 		cells = static_cast<__m128*>(Mem_Alloc16(count * (4 * sizeof(__m128) + 1), TAG_TEMP));
 		if (cells != nullptr) {
@@ -475,18 +478,18 @@ public:
 			memset(made, 0, count);
 		}
 	}
-	~greenFreeCells_t() { Mem_Free16(cells); }
-	greenFreeCells_t(const greenFreeCells_t&) = delete;
-	greenFreeCells_t& operator=(const greenFreeCells_t&) = delete;
+	~freeChannelCells_t() { Mem_Free16(cells); }
+	freeChannelCells_t(const freeChannelCells_t&) = delete;
+	freeChannelCells_t& operator=(const freeChannelCells_t&) = delete;
 
 	// false when the heap had no room: bound directly then
 	bool Ready() const { return cells != nullptr; }
 
-	// the bytes of the four entries' red and blue
-	int Bound(const int red[4], const int blue[4], int limit) {
-		const __m128* entry[4] = {Cell(red[0], blue[0]), Cell(red[1], blue[1]), Cell(red[2], blue[2]),
-		                          Cell(red[3], blue[3])};
-		return greenFreeBound_t::Sum(
+	// the bytes of the four entries' red and other known component
+	int Bound(const int red[4], const int other[4], int limit) {
+		const __m128* entry[4] = {Cell(red[0], other[0]), Cell(red[1], other[1]), Cell(red[2], other[2]),
+		                          Cell(red[3], other[3])};
+		return freeChannelBound_t::Sum(
 		    [&](int q) {
 			    return _mm_min_ps(_mm_min_ps(entry[0][q], entry[1][q]), _mm_min_ps(entry[2][q], entry[3][q]));
 		    },
@@ -494,21 +497,21 @@ public:
 	}
 
 private:
-	const __m128* Cell(int red, int blue) {
-		const size_t i = static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + (blue - blueLow);
+	const __m128* Cell(int red, int other) {
+		const size_t i = static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + (other - otherLow);
 		__m128* cell = cells + 4 * i;
 		if (made[i] == 0) {
 			for (int q = 0; q < 4; q++) {
-				cell[q] = bound.Least(q, bound.Terms(q, Component(red), Component(blue)), low, high);
+				cell[q] = bound.Least(q, bound.Terms(q, Component(red), Component(other)), low, high);
 			}
 			made[i] = 1;
 		}
 		return cell;
 	}
 
-	const greenFreeBound_t& bound;
+	const freeChannelBound_t& bound;
 	const __m128 low, high;
-	const int redLow, blueLow, across;
+	const int redLow, otherLow, across;
 	__m128* cells = nullptr;  // four quads a pair of bytes
 	uint8_t* made = nullptr;  // whether a pair's cell is filled
 };
@@ -625,10 +628,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 
 #if defined(__SSE2__)
 	if (onlyFourColour) {
-		// The pairs in another order, blue and red outside, where red and blue
-		// fields that no green can bring near the pixels drop all their green
-		// pairs, and boxes of green pairs go the same way; ties go to the pair the
-		// walk meets first (WalkKey). The pixels farthest from the block's mean go
+		// The pairs in another order, red and one other channel outside, where
+		// fields that no value of the third can bring near the pixels drop all the
+		// third's pairs, and boxes of its pairs go the same way; ties go to the pair
+		// the walk meets first (WalkKey). The pixels farthest from the block's mean go
 		// first: sums pass the best soonest.
 		unit_t spread[16];
 		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
@@ -657,53 +660,75 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		int best = static_cast<int>(seed);
 		int64_t bestKey = WalkKey(bestSmall >> 11, bestLarge >> 11, (bestSmall >> 5) & 63, (bestLarge >> 5) & 63,
 		                          bestSmall & 31, bestLarge & 31);
-		greenFreeBound_t bound;
-		bound.Load(spread);
-		// every green entry lies in the range; with the larger word's green known, the
-		// smaller's spans it and the thirds a third and two thirds of it
-		const int gLow = Expand6(lo[1]), gHigh = Expand6(hi[1]);
-		const float anyLow[4] = {Component(gLow), Component(gLow), Component(gLow), Component(gLow)};
-		const float anyHigh[4] = {Component(gHigh), Component(gHigh), Component(gHigh), Component(gHigh)};
-		greenFreeCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), Expand5(lo[2]), Expand5(hi[2]), anyLow[0],
-		                       anyHigh[0]);
-		for (int lb = lo[2]; lb <= hi[2]; lb++) {
-			for (int sb = lo[2]; sb <= hi[2]; sb++) {
-				const float* blue = components.four5[lb][sb];
-				const int blueBytes[4] = {Expand5(lb), Expand5(sb), (2 * Expand5(lb) + Expand5(sb)) / 3,
-				                          (Expand5(lb) + 2 * Expand5(sb)) / 3};
+		// The channel whose pairs go innermost, by boxes, is left free in the outer
+		// bounds, where each pixel may take its own value of it: the bounds are
+		// tightest when the pixels hardly differ in it. Green, but blue where the
+		// pixels' blue spreads much less than their green (normal maps facing the
+		// viewer, the common case). Red stays outside either way.
+		float least[3] = {2.0f, 2.0f, 2.0f}, most[3] = {-2.0f, -2.0f, -2.0f};
+		for (int p = 0; p < 16; p++) {
+			const float v[3] = {pixels[p].x, pixels[p].y, pixels[p].z};
+			for (int c = 1; c < 3; c++) {
+				least[c] = v[c] < least[c] ? v[c] : least[c];
+				most[c] = v[c] > most[c] ? v[c] : most[c];
+			}
+		}
+		const float greenSpread = most[1] - least[1], blueSpread = most[2] - least[2];
+		const int freeChannel = blueSpread < 0.6f * greenSpread && blueSpread < 0.15f ? 2 : 1;
+		const int outer = 3 - freeChannel;
+		auto expand = [](int c, int field) { return c == 1 ? Expand6(field) : Expand5(field); };
+		auto paletteOf = [&](int c, int f0, int f1) -> const float* {
+			return c == 1 ? components.four6[f0][f1] : components.four5[f0][f1];
+		};
+		freeChannelBound_t bound;
+		bound.Load(spread, freeChannel == 2);
+		// every entry's free component lies in the range; with the larger word's field
+		// known, the smaller's spans it and the thirds a third and two thirds of it
+		const int freeLow = expand(freeChannel, lo[freeChannel]), freeHigh = expand(freeChannel, hi[freeChannel]);
+		const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
+		const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
+		freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), expand(outer, lo[outer]),
+		                         expand(outer, hi[outer]), anyLow[0], anyHigh[0]);
+		for (int lo2 = lo[outer]; lo2 <= hi[outer]; lo2++) {
+			for (int so2 = lo[outer]; so2 <= hi[outer]; so2++) {
+				const float* other = paletteOf(outer, lo2, so2);
+				const int e0 = expand(outer, lo2), e1 = expand(outer, so2);
+				const int otherBytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int lr = lo[0]; lr <= hi[0]; lr++) {
 					for (int sr = lo[0]; sr <= lr; sr++) {
 						const float* red = components.four5[lr][sr];
 						if (cells.Ready()) {
 							const int redBytes[4] = {Expand5(lr), Expand5(sr), (2 * Expand5(lr) + Expand5(sr)) / 3,
 							                         (Expand5(lr) + 2 * Expand5(sr)) / 3};
-							if (cells.Bound(redBytes, blueBytes, best) > best) {
+							if (cells.Bound(redBytes, otherBytes, best) > best) {
 								continue;
 							}
-						} else if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
+						} else if (bound.Bound(red, other, anyLow, anyHigh, best) > best) {
 							continue;
 						}
-						// The green pairs as boxes of the larger word's greens by the smaller's,
-						// halved while their bound may beat the best; single pairs are measured.
+						// The free channel's pairs as boxes of the larger word's fields by the
+						// smaller's, halved while their bound may beat the best; single pairs are
+						// measured.
 						struct box_t {
-							int8_t a, b, c, d;  // larger's greens a..b, smaller's c..d
+							int8_t a, b, c, d;  // larger's fields a..b, smaller's c..d
 						};
 						box_t boxes[64];
 						int count = 0;
-						boxes[count++] = {static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1]),
-						                  static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1])};
-						// the tree's bounds share the red and blue terms
-						greenFreeBound_t::terms_t terms[4][4];
+						boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
+						                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
+						// the tree's bounds share the terms of the other two channels
+						freeChannelBound_t::terms_t terms[4][4];
 						for (int q = 0; q < 4; q++) {
 							for (int k = 0; k < 4; k++) {
-								terms[q][k] = bound.Terms(q, red[k], blue[k]);
+								terms[q][k] = bound.Terms(q, red[k], other[k]);
 							}
 						}
 						bool root = true;
 						while (count > 0) {
 							const box_t box = boxes[--count];
 							if (box.a == box.b && box.c == box.d) {
-								const int lg = box.a, sg = box.c;
+								const int lg = freeChannel == 1 ? box.a : lo2, sg = freeChannel == 1 ? box.c : so2;
+								const int lb = freeChannel == 1 ? lo2 : box.a, sb = freeChannel == 1 ? so2 : box.c;
 								// equal reds: the larger word is the one with the larger green, then blue
 								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 									continue;
@@ -722,9 +747,9 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								}
 								continue;
 							}
-							// the entries' green ranges run from the palette of the low ends to that of the high ends
-							if (!root && bound.Bound(terms, components.four6[box.a][box.c],
-							                         components.four6[box.b][box.d], best) > best) {
+							// the entries' ranges run from the palette of the low ends to that of the high ends
+							if (!root && bound.Bound(terms, paletteOf(freeChannel, box.a, box.c),
+							                         paletteOf(freeChannel, box.b, box.d), best) > best) {
 								continue;
 							}
 							root = false;

@@ -367,6 +367,28 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 			     p[c] = static_cast<uint8_t>(120 + rng() % 17);
 		     }
 	     }},
+	    // normals facing the viewer, whose blue hardly differs: the search leaves blue
+	    // free in its outer bounds there, and green in the others (red and green just
+	    // above 128 keep the plain walk short)
+	    {"a bump facing the viewer",
+	     [](int i, uint8_t* p) {
+		     p[0] = static_cast<uint8_t>(128 + 2 * (i & 3));
+		     p[1] = static_cast<uint8_t>(128 + (i >> 2));
+		     p[2] = static_cast<uint8_t>(250 + (i & 1));
+	     }},
+	    {"two normals facing the viewer in a checker",
+	     [](int i, uint8_t* p) {
+		     const bool odd = ((i & 3) + (i >> 2)) & 1;
+		     p[0] = odd ? 128 : 135;
+		     p[1] = odd ? 131 : 128;
+		     p[2] = 252;
+	     }},
+	    {"noise facing the viewer",
+	     [&](int, uint8_t* p) {
+		     p[0] = static_cast<uint8_t>(128 + rng() % 8);
+		     p[1] = static_cast<uint8_t>(128 + rng() % 4);
+		     p[2] = static_cast<uint8_t>(248 + rng() % 8);
+	     }},
 	};
 	for (const plainBlock_t& b : blocks) {
 		uint8_t block[64];
