@@ -603,23 +603,35 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		seedA[c] = Min(hi[c], Max(lo[c], mn >> shifts[c]));
 		seedB[c] = Min(hi[c], Max(lo[c], mx >> shifts[c]));
 	}
+	// Steps of one field, then of two at once: a closer seed lets the bounds
+	// below cut more from the start.
 	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]), INT_MAX);
-	for (bool improved = true; improved && seed > 0;) {
-		improved = false;
-		for (int field = 0; field < 6; field++) {
-			for (int step = -1; step <= 1; step += 2) {
-				int a[3] = {seedA[0], seedA[1], seedA[2]}, b[3] = {seedB[0], seedB[1], seedB[2]};
-				int& f = field < 3 ? a[field] : b[field - 3];
-				f += step;
-				const int c = field % 3;
-				if (f < lo[c] || f > hi[c]) {
+	for (int fields = 1; fields <= 2; fields++) {
+		for (bool improved = true; improved && seed > 0;) {
+			improved = false;
+			// a move: a field and its step, and a second pair of them or none
+			for (int move = 0; move < 12 * 13; move++) {
+				const int first = move % 12, second = move / 12 - 1;
+				if ((fields == 1) != (second < 0) || (second >= 0 && second / 2 <= first / 2)) {
 					continue;
 				}
-				const int e = pairError(Word(a[0], a[1], a[2]), Word(b[0], b[1], b[2]), INT_MAX);
+				int f[6] = {seedA[0], seedA[1], seedA[2], seedB[0], seedB[1], seedB[2]};
+				bool inside = true;
+				for (const int step : {first, second}) {
+					if (step >= 0) {
+						const int field = step / 2, c = field % 3;
+						f[field] += step % 2 == 0 ? -1 : 1;
+						inside = inside && f[field] >= lo[c] && f[field] <= hi[c];
+					}
+				}
+				if (!inside) {
+					continue;
+				}
+				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]), INT_MAX);
 				if (e < seed) {
 					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
+					memcpy(seedA, f, sizeof(seedA));
+					memcpy(seedB, f + 3, sizeof(seedB));
 					improved = true;
 				}
 			}
