@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "kulib/Heap.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/hashing/MD5.h"
 #include "renderer/dxt/ColorSpace.h"
@@ -437,12 +438,20 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		}
 		uint32_t plainIndices;
 		kuDxtEncoder::GetSquareNormalsDXT1Error(normals, bestLarge, bestSmall, INT_MAX, plainIndices);
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		uint32_t indices = 0;
-		EXPECT_EQ(kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true), best) << b.name;
-		EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << b.name;
-		EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << b.name;
-		EXPECT_EQ(indices, plainIndices) << b.name;
+		// and the same when the heap has no room for the search's table of bounds
+		for (const bool heapFull : {false, true}) {
+			const std::string name = std::string(b.name) + (heapFull ? ", heap full" : "");
+			Mem_TestFailAllocation(heapFull ? 1 : 0);
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			uint32_t indices = 0;
+			const int error = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
+			EXPECT_EQ(Mem_TestAllocationFailed(), heapFull) << name;
+			Mem_TestFailAllocation(0);
+			EXPECT_EQ(error, best) << name;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << name;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << name;
+			EXPECT_EQ(indices, plainIndices) << name;
+		}
 	}
 }
 
