@@ -676,7 +676,8 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		// bounds, where each pixel may take its own value of it: the bounds are
 		// tightest when the pixels hardly differ in it. Green, but blue where the
 		// pixels' blue spreads much less than their green (normal maps facing the
-		// viewer, the common case). Red stays outside either way.
+		// viewer, the common case; the two figures come from timing both orders over
+		// many kinds of block). Red stays outside either way.
 		float least[3] = {2.0f, 2.0f, 2.0f}, most[3] = {-2.0f, -2.0f, -2.0f};
 		for (int p = 0; p < 16; p++) {
 			const float v[3] = {pixels[p].x, pixels[p].y, pixels[p].z};
@@ -701,10 +702,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
 		freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), expand(outer, lo[outer]),
 		                         expand(outer, hi[outer]), anyLow[0], anyHigh[0]);
-		for (int lo2 = lo[outer]; lo2 <= hi[outer]; lo2++) {
-			for (int so2 = lo[outer]; so2 <= hi[outer]; so2++) {
-				const float* other = paletteOf(outer, lo2, so2);
-				const int e0 = expand(outer, lo2), e1 = expand(outer, so2);
+		for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
+			for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
+				const float* other = paletteOf(outer, largeOther, smallOther);
+				const int e0 = expand(outer, largeOther), e1 = expand(outer, smallOther);
 				const int otherBytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int lr = lo[0]; lr <= hi[0]; lr++) {
 					for (int sr = lo[0]; sr <= lr; sr++) {
@@ -739,8 +740,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 						while (count > 0) {
 							const box_t box = boxes[--count];
 							if (box.a == box.b && box.c == box.d) {
-								const int lg = freeChannel == 1 ? box.a : lo2, sg = freeChannel == 1 ? box.c : so2;
-								const int lb = freeChannel == 1 ? lo2 : box.a, sb = freeChannel == 1 ? so2 : box.c;
+								const int lg = freeChannel == 1 ? box.a : largeOther,
+								          sg = freeChannel == 1 ? box.c : smallOther;
+								const int lb = freeChannel == 1 ? largeOther : box.a,
+								          sb = freeChannel == 1 ? smallOther : box.c;
 								// equal reds: the larger word is the one with the larger green, then blue
 								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 									continue;
