@@ -21,6 +21,10 @@ using kuDxtBlock::Quantise6;
 using kuDxtBlock::Sq;
 using kuDxtBlock::WalkBlocks;
 
+inline int Expand5(int f) {
+	return (f << 3) | (f >> 2);
+}
+
 inline int Expand6(int g) {
 	return (g << 2) | (g >> 4);
 }
@@ -333,24 +337,27 @@ struct normalsDXT1Lanes_t {
 	}
 };
 
-// Lower bounds for the four-colour search, with red and blue fields known
-// and green left within a range for each palette entry: per pixel, the least
-// distance to an entry whose red and blue components are known and whose green
-// lies in its range. A normal maps to a direction, so that is the closest
+// Lower bounds for the four-colour search, with red and one other channel's
+// fields known and the third channel (the free one: green, or blue) left within
+// a range for each palette entry: per pixel, the least distance to an entry
+// whose two known components are given and whose free one lies in its range.
+// Below, x is red, y the free channel and z the other. A normal maps to a
+// direction, so that is the closest
 // direction on one arc, found where the cosine peaks: where its derivative
 // vanishes (a maximum when the rest of the dot product is positive), else at an
 // end of the range. A few units a pixel cover the rounding of both this and the
 // exact measure; the result is never above the exact error of any pair whose
 // entries lie so.
-struct greenFreeBound_t {
+struct freeChannelBound_t {
 	__m128 x[4], y[4], z[4], uu[4];  // the pixels, four at once; uu = |u|^2 + 1
 
-	void Load(const unit_t pixels[16]) {
+	// with blueFree, the pixels' blue takes green's place and green blue's
+	void Load(const unit_t pixels[16], bool blueFree) {
 		alignas(16) float px[16], py[16], pz[16], pu[16];
 		for (int p = 0; p < 16; p++) {
 			px[p] = pixels[p].x;
-			py[p] = pixels[p].y;
-			pz[p] = pixels[p].z;
+			py[p] = blueFree ? pixels[p].z : pixels[p].y;
+			pz[p] = blueFree ? pixels[p].y : pixels[p].z;
 			pu[p] = pixels[p].x * pixels[p].x + pixels[p].y * pixels[p].y + pixels[p].z * pixels[p].z + 1.0f;
 		}
 		for (int q = 0; q < 4; q++) {
@@ -361,12 +368,14 @@ struct greenFreeBound_t {
 		}
 	}
 
-	// What a bound takes from the red and blue components of an entry, for one
-	// quad of pixels: the rest of the dot product, the squared length of red and
-	// blue, and the green where the cosine peaks, before clamping (a 0/0 turns
-	// into the low end of any range).
+	// What a bound takes from the known components of an entry, for one quad of
+	// pixels: the rest of the dot product, the squared length of the known
+	// components, and the free one where the cosine peaks, before clamping (a 0/0
+	// turns into the low end of any range); and the pixels where that rest is not
+	// positive, whose cosine may peak at an end.
 	struct terms_t {
-		__m128 c, r2, peak;
+		__m128 c, r2, peak, ends;
+		int anyEnds;
 	};
 	terms_t Terms(int q, float red, float blue) const {
 		const __m128 X = _mm_set1_ps(red), Z = _mm_set1_ps(blue);
@@ -374,43 +383,43 @@ struct greenFreeBound_t {
 		t.c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
 		t.r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
 		t.peak = _mm_div_ps(_mm_mul_ps(y[q], t.r2), t.c);
+		t.ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
+		t.anyEnds = _mm_movemask_ps(t.ends);
 		return t;
 	}
 
-	// |u|^2 + 1 - 2 x the greatest cosine with a green in [yLow, yHigh]
-	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
+	// the greatest cosine with a free component in [yLow, yHigh]
+	__m128 Most(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
 		auto cosine = [&](__m128 Y) {
 			const __m128 len = _mm_sqrt_ps(_mm_add_ps(t.r2, _mm_mul_ps(Y, Y)));
 			return _mm_div_ps(_mm_add_ps(t.c, _mm_mul_ps(y[q], Y)), len);
 		};
 		__m128 most = cosine(_mm_min_ps(_mm_max_ps(t.peak, yLow), yHigh));
-		const __m128 ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
-		if (_mm_movemask_ps(ends) != 0) {
+		if (t.anyEnds != 0) {
 			const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
-			most = _mm_or_ps(_mm_and_ps(ends, atEnds), _mm_andnot_ps(ends, most));
+			most = _mm_or_ps(_mm_and_ps(t.ends, atEnds), _mm_andnot_ps(t.ends, most));
 		}
-		return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most));
+		return most;
 	}
 
-	// The bound from the terms of the four entries (terms(q, k)) and each
-	// entry's green range: exact up to `limit`, more than it once a share of the
-	// sum passes it.
-	template <typename termsOf_t>
-	int Sum(const termsOf_t& terms, const float* greenLow, const float* greenHigh, int limit) const {
+	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
+	// cosine, rounding being monotonic
+	__m128 Least(int q, __m128 most) const { return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most)); }
+	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const { return Least(q, Most(q, t, yLow, yHigh)); }
+
+	// The bound from each quad's least over the four entries (leastOf(q)):
+	// exact up to `limit`, more than it once a share of the sum passes it.
+	template <typename leastOf_t>
+	static int Sum(const leastOf_t& leastOf, int limit) {
 		__m128i total = _mm_setzero_si128();
 		const __m128 scale = _mm_set1_ps(65536.0f);
 		const __m128i slack = _mm_set1_epi32(3);
 		for (int q = 0; q < 4; q++) {
-			__m128 least = _mm_set1_ps(3.4e38f);
-			for (int k = 0; k < 4; k++) {
-				least = _mm_min_ps(least, Least(q, terms(q, k), _mm_set1_ps(greenLow[k]), _mm_set1_ps(greenHigh[k])));
-			}
-			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(least, scale)), slack);
+			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(leastOf(q), scale)), slack);
 			// no negative terms: SSE2 has no signed max of 32-bit lanes
 			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
-			alignas(16) int lanes[4];
-			_mm_store_si128(reinterpret_cast<__m128i*>(lanes), total);
-			const int sum = lanes[0] + lanes[1] + lanes[2] + lanes[3];
+			const __m128i pairs = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+			const int sum = _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
 			if (sum > limit || q == 3) {
 				return sum;
 			}
@@ -418,15 +427,93 @@ struct greenFreeBound_t {
 		return 0;
 	}
 
-	// red and blue components of the four entries, each entry's green range
-	int Bound(const float* red, const float* blue, const float* greenLow, const float* greenHigh, int limit) const {
-		return Sum([&](int q, int k) { return Terms(q, red[k], blue[k]); }, greenLow, greenHigh, limit);
+	// the same from the terms of the four entries (terms(q, k)) and each entry's range of the free component
+	template <typename termsOf_t>
+	int Sum(const termsOf_t& terms, const float* freeLow, const float* freeHigh, int limit) const {
+		__m128 low[4], high[4];
+		for (int k = 0; k < 4; k++) {
+			low[k] = _mm_set1_ps(freeLow[k]);
+			high[k] = _mm_set1_ps(freeHigh[k]);
+		}
+		return Sum(
+		    [&](int q) {
+			    __m128 most = Most(q, terms(q, 0), low[0], high[0]);
+			    for (int k = 1; k < 4; k++) {
+				    most = _mm_max_ps(most, Most(q, terms(q, k), low[k], high[k]));
+			    }
+			    return Least(q, most);
+		    },
+		    limit);
+	}
+
+	// red and the other known components of the four entries, each entry's range of the free component
+	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh, int limit) const {
+		return Sum([&](int q, int k) { return Terms(q, red[k], other[k]); }, freeLow, freeHigh, limit);
 	}
 
 	// the same from the terms of all 16 pixels, made once for many ranges
-	int Bound(const terms_t terms[4][4], const float* greenLow, const float* greenHigh, int limit) const {
-		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, greenLow, greenHigh, limit);
+	int Bound(const terms_t terms[4][4], const float* freeLow, const float* freeHigh, int limit) const {
+		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, freeLow, freeHigh, limit);
 	}
+};
+
+// freeChannelBound_t's bound with every free component in one range, by
+// table: an entry's share then depends on its two known bytes alone, so each
+// pair of bytes is measured once, when a bound first asks for it, and the many
+// pairs of fields that share an entry look it up. The same bounds, value for value.
+class freeChannelCells_t {
+public:
+	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int otherLow, int otherHigh,
+	                   float freeLow, float freeHigh)
+	    : bound(bound),
+	      low(_mm_set1_ps(freeLow)),
+	      high(_mm_set1_ps(freeHigh)),
+	      redLow(redLow),
+	      otherLow(otherLow),
+	      across(otherHigh - otherLow + 1) {
+		const size_t count = static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across);
+		cells = static_cast<__m128*>(Mem_Alloc16(count * (4 * sizeof(__m128) + 1), TAG_TEMP));
+		if (cells != nullptr) {
+			made = reinterpret_cast<uint8_t*>(cells + 4 * count);
+			memset(made, 0, count);
+		}
+	}
+	~freeChannelCells_t() { Mem_Free16(cells); }
+	freeChannelCells_t(const freeChannelCells_t&) = delete;
+	freeChannelCells_t& operator=(const freeChannelCells_t&) = delete;
+
+	// false when the heap had no room: bound directly then
+	bool Ready() const { return cells != nullptr; }
+
+	// the bytes of the four entries' red and other known component
+	int Bound(const int red[4], const int other[4], int limit) {
+		const __m128* entry[4] = {Cell(red[0], other[0]), Cell(red[1], other[1]), Cell(red[2], other[2]),
+		                          Cell(red[3], other[3])};
+		return freeChannelBound_t::Sum(
+		    [&](int q) {
+			    return _mm_min_ps(_mm_min_ps(entry[0][q], entry[1][q]), _mm_min_ps(entry[2][q], entry[3][q]));
+		    },
+		    limit);
+	}
+
+private:
+	const __m128* Cell(int red, int other) {
+		const size_t i = static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + (other - otherLow);
+		__m128* cell = cells + 4 * i;
+		if (made[i] == 0) {
+			for (int q = 0; q < 4; q++) {
+				cell[q] = bound.Least(q, bound.Terms(q, Component(red), Component(other)), low, high);
+			}
+			made[i] = 1;
+		}
+		return cell;
+	}
+
+	const freeChannelBound_t& bound;
+	const __m128 low, high;
+	const int redLow, otherLow, across;
+	__m128* cells = nullptr;  // four quads a pair of bytes
+	uint8_t* made = nullptr;  // whether a pair's cell is filled
 };
 
 // The walk's order as one number, smaller first: the smaller word's red up,
@@ -516,23 +603,35 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		seedA[c] = Min(hi[c], Max(lo[c], mn >> shifts[c]));
 		seedB[c] = Min(hi[c], Max(lo[c], mx >> shifts[c]));
 	}
+	// Steps of one field, then of two at once: a closer seed lets the bounds
+	// below cut more from the start.
 	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]), INT_MAX);
-	for (bool improved = true; improved && seed > 0;) {
-		improved = false;
-		for (int field = 0; field < 6; field++) {
-			for (int step = -1; step <= 1; step += 2) {
-				int a[3] = {seedA[0], seedA[1], seedA[2]}, b[3] = {seedB[0], seedB[1], seedB[2]};
-				int& f = field < 3 ? a[field] : b[field - 3];
-				f += step;
-				const int c = field % 3;
-				if (f < lo[c] || f > hi[c]) {
+	for (int fields = 1; fields <= 2; fields++) {
+		for (bool improved = true; improved && seed > 0;) {
+			improved = false;
+			// a move: a field and its step, and a second pair of them or none
+			for (int move = 0; move < 12 * 13; move++) {
+				const int first = move % 12, second = move / 12 - 1;
+				if ((fields == 1) != (second < 0) || (second >= 0 && second / 2 <= first / 2)) {
 					continue;
 				}
-				const int e = pairError(Word(a[0], a[1], a[2]), Word(b[0], b[1], b[2]), INT_MAX);
+				int f[6] = {seedA[0], seedA[1], seedA[2], seedB[0], seedB[1], seedB[2]};
+				bool inside = true;
+				for (const int step : {first, second}) {
+					if (step >= 0) {
+						const int field = step / 2, c = field % 3;
+						f[field] += step % 2 == 0 ? -1 : 1;
+						inside = inside && f[field] >= lo[c] && f[field] <= hi[c];
+					}
+				}
+				if (!inside) {
+					continue;
+				}
+				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]), INT_MAX);
 				if (e < seed) {
 					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
+					memcpy(seedA, f, sizeof(seedA));
+					memcpy(seedB, f + 3, sizeof(seedB));
 					improved = true;
 				}
 			}
@@ -541,10 +640,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 
 #if defined(__SSE2__)
 	if (onlyFourColour) {
-		// The pairs in another order, blue and red outside, where red and blue
-		// fields that no green can bring near the pixels drop all their green
-		// pairs, and boxes of green pairs go the same way; ties go to the pair the
-		// walk meets first (WalkKey). The pixels farthest from the block's mean go
+		// The pairs in another order, red and one other channel outside, where
+		// fields that no value of the third can bring near the pixels drop all the
+		// third's pairs, and boxes of its pairs go the same way; ties go to the pair
+		// the walk meets first (WalkKey). The pixels farthest from the block's mean go
 		// first: sums pass the best soonest.
 		unit_t spread[16];
 		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
@@ -573,43 +672,78 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		int best = static_cast<int>(seed);
 		int64_t bestKey = WalkKey(bestSmall >> 11, bestLarge >> 11, (bestSmall >> 5) & 63, (bestLarge >> 5) & 63,
 		                          bestSmall & 31, bestLarge & 31);
-		greenFreeBound_t bound;
-		bound.Load(spread);
-		// every green entry lies in the range; with the larger word's green known, the
-		// smaller's spans it and the thirds a third and two thirds of it
-		const int gLow = Expand6(lo[1]), gHigh = Expand6(hi[1]);
-		const float anyLow[4] = {Component(gLow), Component(gLow), Component(gLow), Component(gLow)};
-		const float anyHigh[4] = {Component(gHigh), Component(gHigh), Component(gHigh), Component(gHigh)};
-		for (int lb = lo[2]; lb <= hi[2]; lb++) {
-			for (int sb = lo[2]; sb <= hi[2]; sb++) {
-				const float* blue = components.four5[lb][sb];
+		// The channel whose pairs go innermost, by boxes, is left free in the outer
+		// bounds, where each pixel may take its own value of it: the bounds are
+		// tightest when the pixels hardly differ in it. Green, but blue where the
+		// pixels' blue spreads much less than their green (normal maps facing the
+		// viewer, the common case; the two figures come from timing both orders over
+		// many kinds of block). Red stays outside either way.
+		float least[3] = {2.0f, 2.0f, 2.0f}, most[3] = {-2.0f, -2.0f, -2.0f};
+		for (int p = 0; p < 16; p++) {
+			const float v[3] = {pixels[p].x, pixels[p].y, pixels[p].z};
+			for (int c = 1; c < 3; c++) {
+				least[c] = v[c] < least[c] ? v[c] : least[c];
+				most[c] = v[c] > most[c] ? v[c] : most[c];
+			}
+		}
+		const float greenSpread = most[1] - least[1], blueSpread = most[2] - least[2];
+		const int freeChannel = blueSpread < 0.6f * greenSpread && blueSpread < 0.15f ? 2 : 1;
+		const int outer = 3 - freeChannel;
+		auto expand = [](int c, int field) { return c == 1 ? Expand6(field) : Expand5(field); };
+		auto paletteOf = [&](int c, int f0, int f1) -> const float* {
+			return c == 1 ? components.four6[f0][f1] : components.four5[f0][f1];
+		};
+		freeChannelBound_t bound;
+		bound.Load(spread, freeChannel == 2);
+		// every entry's free component lies in the range; with the larger word's field
+		// known, the smaller's spans it and the thirds a third and two thirds of it
+		const int freeLow = expand(freeChannel, lo[freeChannel]), freeHigh = expand(freeChannel, hi[freeChannel]);
+		const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
+		const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
+		freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), expand(outer, lo[outer]),
+		                         expand(outer, hi[outer]), anyLow[0], anyHigh[0]);
+		for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
+			for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
+				const float* other = paletteOf(outer, largeOther, smallOther);
+				const int e0 = expand(outer, largeOther), e1 = expand(outer, smallOther);
+				const int otherBytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int lr = lo[0]; lr <= hi[0]; lr++) {
 					for (int sr = lo[0]; sr <= lr; sr++) {
 						const float* red = components.four5[lr][sr];
-						if (bound.Bound(red, blue, anyLow, anyHigh, best) > best) {
+						if (cells.Ready()) {
+							const int redBytes[4] = {Expand5(lr), Expand5(sr), (2 * Expand5(lr) + Expand5(sr)) / 3,
+							                         (Expand5(lr) + 2 * Expand5(sr)) / 3};
+							if (cells.Bound(redBytes, otherBytes, best) > best) {
+								continue;
+							}
+						} else if (bound.Bound(red, other, anyLow, anyHigh, best) > best) {
 							continue;
 						}
-						// The green pairs as boxes of the larger word's greens by the smaller's,
-						// halved while their bound may beat the best; single pairs are measured.
+						// The free channel's pairs as boxes of the larger word's fields by the
+						// smaller's, halved while their bound may beat the best; single pairs are
+						// measured.
 						struct box_t {
-							int8_t a, b, c, d;  // larger's greens a..b, smaller's c..d
+							int8_t a, b, c, d;  // larger's fields a..b, smaller's c..d
 						};
 						box_t boxes[64];
 						int count = 0;
-						boxes[count++] = {static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1]),
-						                  static_cast<int8_t>(lo[1]), static_cast<int8_t>(hi[1])};
-						// the tree's bounds share the red and blue terms
-						greenFreeBound_t::terms_t terms[4][4];
+						boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
+						                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
+						// the tree's bounds share the terms of the other two channels
+						freeChannelBound_t::terms_t terms[4][4];
 						for (int q = 0; q < 4; q++) {
 							for (int k = 0; k < 4; k++) {
-								terms[q][k] = bound.Terms(q, red[k], blue[k]);
+								terms[q][k] = bound.Terms(q, red[k], other[k]);
 							}
 						}
 						bool root = true;
 						while (count > 0) {
 							const box_t box = boxes[--count];
 							if (box.a == box.b && box.c == box.d) {
-								const int lg = box.a, sg = box.c;
+								const int lg = freeChannel == 1 ? box.a : largeOther,
+								          sg = freeChannel == 1 ? box.c : smallOther;
+								const int lb = freeChannel == 1 ? largeOther : box.a,
+								          sb = freeChannel == 1 ? smallOther : box.c;
 								// equal reds: the larger word is the one with the larger green, then blue
 								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 									continue;
@@ -628,16 +762,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								}
 								continue;
 							}
-							if (!root) {
-								const int a = Expand6(box.a), b = Expand6(box.b);
-								const int c = Expand6(box.c), d = Expand6(box.d);
-								const float greenLow[4] = {Component(a), Component(c), Component((2 * a + c) / 3),
-								                           Component((a + 2 * c) / 3)};
-								const float greenHigh[4] = {Component(b), Component(d), Component((2 * b + d) / 3),
-								                            Component((b + 2 * d) / 3)};
-								if (bound.Bound(terms, greenLow, greenHigh, best) > best) {
-									continue;
-								}
+							// the entries' ranges run from the palette of the low ends to that of the high ends
+							if (!root && bound.Bound(terms, paletteOf(freeChannel, box.a, box.c),
+							                         paletteOf(freeChannel, box.b, box.d), best) > best) {
+								continue;
 							}
 							root = false;
 							if (box.b - box.a >= box.d - box.c) {

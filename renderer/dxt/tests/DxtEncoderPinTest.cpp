@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -20,13 +21,16 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "kulib/Heap.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/hashing/MD5.h"
 #include "renderer/dxt/ColorSpace.h"
 #include "renderer/dxt/DxtEncoder.h"
+#include "renderer/dxt/DxtEncoderLocal.h"
 
 namespace {
 
@@ -272,15 +276,48 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 	}
 	const auto pins = ReadPins();
 	ASSERT_FALSE(pins.empty()) << kPinFile;
-	size_t checked = 0;
+	struct case_t {
+		const entry_t* entry;
+		picture_t picture;
+		std::string bytes;
+	};
+	std::vector<case_t> cases;
 	for (const entry_t& e : kEntries) {
-		for (const picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
-			const std::string key = Key(e, pic);
-			const auto it = pins.find(key);
-			ASSERT_NE(it, pins.end()) << "no pin for " << key;
-			EXPECT_EQ(Encode(e, pic), it->second) << key;
-			checked++;
+		for (picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
+			cases.push_back({&e, std::move(pic), {}});
 		}
+	}
+	// Most of the time goes into the searches themselves, so the cases are
+	// encoded on a few threads, each encoder on its own; pictures large enough
+	// to go to the job list stay on this thread, the job manager taking one
+	// caller at a time.
+	auto alone = [](const case_t& c) { return (c.picture.w / 4) * (c.picture.h / 4) >= DXT_PARALLEL_BLOCKS; };
+	std::atomic<size_t> next{0};
+	auto work = [&] {
+		for (size_t i = next++; i < cases.size(); i = next++) {
+			if (!alone(cases[i])) {
+				cases[i].bytes = Encode(*cases[i].entry, cases[i].picture);
+			}
+		}
+	};
+	std::vector<std::thread> threads;
+	for (int t = 0; t < 3; t++) {
+		threads.emplace_back(work);
+	}
+	work();
+	for (std::thread& t : threads) {
+		t.join();
+	}
+	size_t checked = 0;
+	for (case_t& c : cases) {
+		if (alone(c)) {
+			c.bytes = Encode(*c.entry, c.picture);
+		}
+		const std::string key = Key(*c.entry, c.picture);
+		const auto it = pins.find(key);
+		ASSERT_NE(it, pins.end()) << "no pin for " << key;
+		EXPECT_EQ(c.bytes, it->second) << key;
+		checked++;
 	}
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
 }
@@ -331,6 +368,28 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 			     p[c] = static_cast<uint8_t>(120 + rng() % 17);
 		     }
 	     }},
+	    // normals facing the viewer, whose blue hardly differs: the search leaves blue
+	    // free in its outer bounds there, and green in the others (red and green just
+	    // above 128 keep the plain walk short)
+	    {"a bump facing the viewer",
+	     [](int i, uint8_t* p) {
+		     p[0] = static_cast<uint8_t>(128 + 2 * (i & 3));
+		     p[1] = static_cast<uint8_t>(128 + (i >> 2));
+		     p[2] = static_cast<uint8_t>(250 + (i & 1));
+	     }},
+	    {"two normals facing the viewer in a checker",
+	     [](int i, uint8_t* p) {
+		     const bool odd = ((i & 3) + (i >> 2)) & 1;
+		     p[0] = odd ? 128 : 135;
+		     p[1] = odd ? 131 : 128;
+		     p[2] = 252;
+	     }},
+	    {"noise facing the viewer",
+	     [&](int, uint8_t* p) {
+		     p[0] = static_cast<uint8_t>(128 + rng() % 8);
+		     p[1] = static_cast<uint8_t>(128 + rng() % 4);
+		     p[2] = static_cast<uint8_t>(248 + rng() % 8);
+	     }},
 	};
 	for (const plainBlock_t& b : blocks) {
 		uint8_t block[64];
@@ -379,12 +438,20 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		}
 		uint32_t plainIndices;
 		kuDxtEncoder::GetSquareNormalsDXT1Error(normals, bestLarge, bestSmall, INT_MAX, plainIndices);
-		uint8_t lowEnd[4] = {}, highEnd[4] = {};
-		uint32_t indices = 0;
-		EXPECT_EQ(kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true), best) << b.name;
-		EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << b.name;
-		EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << b.name;
-		EXPECT_EQ(indices, plainIndices) << b.name;
+		// and the same when the heap has no room for the search's table of bounds
+		for (const bool heapFull : {false, true}) {
+			const std::string name = std::string(b.name) + (heapFull ? ", heap full" : "");
+			Mem_TestFailAllocation(heapFull ? 1 : 0);
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			uint32_t indices = 0;
+			const int error = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
+			EXPECT_EQ(Mem_TestAllocationFailed(), heapFull) << name;
+			Mem_TestFailAllocation(0);
+			EXPECT_EQ(error, best) << name;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << name;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << name;
+			EXPECT_EQ(indices, plainIndices) << name;
+		}
 	}
 }
 
