@@ -65,25 +65,9 @@ protected:
 		prefix = "hudlog";
 		shotAfterKey = true;
 	}
-	// The PDA key (F) pressed until the PDA shows, at most three times.
-	bool PdaKey() {
-		for (int press = 0; press < 3; press++) {
-			if (!Hold("f", true) || !Hold("f", false)) {
-				return false;
-			}
-			for (int waited = 0; waited < 5000; waited += 250) {
-				last = Screenshot();
-				if (PdaShown(last)) {
-					if (press > 0) {
-						ADD_FAILURE() << "the PDA key's press " << press << " was not taken";
-					}
-					return true;
-				}
-				usleep(250 * 1000);
-			}
-		}
-		return false;
-	}
+	// The PDA key (F) pressed once, then screenshots until the PDA shows. The run makes no auto-save: the
+	// level's first save would show its dialog, which takes the keys while it is up.
+	bool PdaKey() { return Hold("f", true) && Hold("f", false) && Shows(PdaShown); }
 	// Screenshots until two running, some hundreds of ms apart, are the same and show no notice, as plain does
 	// (kept in last).
 	bool Settles(const std::string& plain) {
