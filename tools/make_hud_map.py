@@ -6,6 +6,7 @@ the far corner of the second a PDA to pick up, whose one audio log is a tone lon
   maps/game/hudrooms.map   the entities, and one hollow box around both rooms for the player to stand in
   maps/game/hudrooms.proc  the compiled world: two areas joined by one portal (make_world.py)
   newpdas/hudrooms.pda     the PDA and its audio log
+  strings/english_hudrooms.lang   their texts, which the game reads by their "#str_" keys
   sound/hudrooms.sndshd    the log's sound
   sound/hudrooms/log.wav   its tone: LOG_SECONDS of a sine at LOG_HZ, 16-bit mono
 
@@ -33,11 +34,26 @@ LOG_SECONDS = 6
 LOG_HZ = 440
 LOG_RATE = 22050
 
-PDAS = """// The PDA on the HUD's test map and its audio log: made by tools/make_hud_map.py.
-pda pda_hudrooms { name "Hold PDA" fullname "Hold Keeper" id "0108" post "Cargo Hold" title "Keeper"
-	pda_audio audio_hudrooms }
-audio audio_hudrooms { name "Hold log" info "A long tone" audio hudrooms_log }
-"""
+# the PDA's and its log's texts: the declarations hold them, the game reads them by "#str_" key from the language file
+PDA_TEXTS = [("name", "Hold PDA"), ("fullname", "Hold Keeper"), ("id", "0108"), ("post", "Cargo Hold"),
+             ("title", "Keeper")]
+LOG_TEXTS = [("name", "Hold log"), ("info", "A long tone")]
+
+
+def pdas():
+    fields = " ".join('%s "%s"' % pair for pair in PDA_TEXTS)
+    log = " ".join('%s "%s"' % pair for pair in LOG_TEXTS)
+    return ("// The PDA on the HUD's test map and its audio log: made by tools/make_hud_map.py.\n"
+            "pda pda_hudrooms { %s pda_audio audio_hudrooms }\n"
+            "audio audio_hudrooms { %s audio hudrooms_log }\n" % (fields, log))
+
+
+def texts():
+    lines = ["// English texts of the PDA on the HUD's test map, written by tools/make_hud_map.py.", "{"]
+    lines += ['\t"#str_pda_hudrooms_pda_%s"\t"%s"' % pair for pair in PDA_TEXTS]
+    lines += ['\t"#str_audio_hudrooms_audio_%s"\t"%s"' % pair for pair in LOG_TEXTS]
+    return "\n".join(lines + ["}"]) + "\n"
+
 
 SOUNDS = """// The audio log's sound on the HUD's test map: made by tools/make_hud_map.py.
 sound hudrooms_log {
@@ -87,7 +103,8 @@ def main(argv):
         return 2
     folder = os.path.join(argv[1], "maps", "game")
     game.write_if_changed(os.path.join(folder, "hudrooms.map"), map_text())
-    game.write_if_changed(os.path.join(argv[1], "newpdas", "hudrooms.pda"), PDAS)
+    game.write_if_changed(os.path.join(argv[1], "newpdas", "hudrooms.pda"), pdas())
+    game.write_if_changed(os.path.join(argv[1], "strings", "english_hudrooms.lang"), texts())
     game.write_if_changed(os.path.join(argv[1], "sound", "hudrooms.sndshd"), SOUNDS)
     game.write_bytes_if_changed(os.path.join(argv[1], "sound", "hudrooms", "log.wav"), log_wave())
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(folder, "hudrooms.proc"),

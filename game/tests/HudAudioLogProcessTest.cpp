@@ -140,6 +140,10 @@ TEST_F(HudAudioLogProcessTest, APickedUpPDAsAudioLogMovesTheBarsWhileItsToneIsHe
 		EXPECT_EQ(Differing(plain, after, WHOLE), 0) << "shot " << shot << " after the log";
 	}
 	EXPECT_EQ(Quit(), 0) << Log();
+	const std::string warnings = kuWarningLinesOfTheRun(Log());
+	for (const char* name : {"pda_hudrooms", "audio_hudrooms", "hudrooms_log", "sound/hudrooms"}) {
+		EXPECT_EQ(warnings.find(name), std::string::npos) << warnings;
+	}
 
 	// The log's start on the audio-log channel, heard where the log puts it under the one offset that places the
 	// most of the run's logged sounds (see WaveRecording.h); from there the tone holds for the log's length, at
