@@ -38,6 +38,8 @@ const box_t NOTICE = {240, 190, 440, 250};
 const box_t MARKER = {190, 336, 216, 362};
 // the audio log's thirteen bars, right of the vitals and above the location name
 const box_t BARS = {200, 366, 270, 402};
+// the PDA's audio-log panel's owner line, low on its user-data panel
+const box_t LOG_OWNER = {230, 322, 620, 348};
 
 int Differing(const std::string& a, const std::string& b, const box_t& box) {
 	int count = 0;
@@ -110,10 +112,18 @@ TEST_F(HudAudioLogProcessTest, APickedUpPDAsAudioLogMovesTheBarsWhileItsToneIsHe
 	ASSERT_TRUE(Settles(plain)) << Log();
 	EXPECT_EQ(Differing(held, last, WHOLE), 0) << "the marker stays while the PDA is shut";
 
-	// the PDA key opens the PDA; Down selects the picked-up PDA, the list's second row, whose play prompt's
-	// Enter plays its audio log on the player's audio-log channel; Escape shuts the PDA
+	// the PDA key opens the PDA on the player's own; Down selects the picked-up PDA, the list's second row, whose
+	// play prompt's Enter plays the audio list's selected log on the player's audio-log channel; Escape shuts the
+	// PDA
 	ASSERT_TRUE(PdaKey()) << Log();
+	ASSERT_TRUE(Settles("")) << Log();
+	const std::string own = last;
 	ASSERT_TRUE(Key("Down"));
+	// its audio-log panel rolls on, where the own PDA's objectives stood: the owner line over the logs
+	ASSERT_TRUE(Shows([&](const std::string& tga) {
+		return frontend::BrightPixelsIn(tga, LOG_OWNER.x0, LOG_OWNER.y0, LOG_OWNER.x1, LOG_OWNER.y1) > 30 &&
+		       Differing(own, tga, LOG_OWNER) > 30;
+	})) << Log();
 	const auto pressed = std::chrono::steady_clock::now();  // no later than the log's start
 	ASSERT_TRUE(Key("Return"));
 	ASSERT_TRUE(Poll([&] { return Log().find(":9): hudrooms_log") != std::string::npos; })) << Log();
