@@ -110,17 +110,19 @@ def rows(count, spacing=28, at_x=0):
                      mf.indicators())
 
 
-# a panel a screen rolls on and off: resting on "idle" once it has rolled on, hidden once it has rolled off
+# a panel a screen rolls on and off: resting on "idle" once it has rolled on, empty once it has rolled off. It is
+# never hidden: the screens only play its labels, and the runtime runs no frame of a hidden sprite, so a hidden
+# panel would never roll on again.
 ROLLING = [(None, mf.STOP), ("rollOn", PLAY_ON), (None, PLAY_ON), ("idle", mf.STOP), ("rollOff", PLAY_ON),
-           (None, PLAY_ON), (None, hm.HIDE)]
+           (None, PLAY_ON), (None, mf.STOP)]
 
 
 def rolling(children):
     labels = [label for label, _ in ROLLING]
     actions = {frame: action for frame, (_, action) in enumerate(ROLLING, 1)}
-    # rolling on shows the panel again
-    actions[2] = mf.push("", 7, 1) + bytes([0x23]) + PLAY_ON
-    return mf.sprite(labels, children, actions)
+    node = mf.sprite(labels, children, actions)
+    node["children_at"] = (1, len(ROLLING))  # gone on the last frame, placed again by a roll back to "rollOn"
+    return node
 
 
 def picture(size):

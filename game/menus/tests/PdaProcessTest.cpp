@@ -159,22 +159,14 @@ protected:
 		return !Screenshot().empty();
 	}
 	std::string pad;
-	// The PDA key (F) pressed until the player asks for the PDA's weapon, at most three times: a press in the
-	// first seconds of a run is now and then not taken, for a reason not found yet, and one not taken leaves nothing
-	// a second would undo.
+	// The PDA key (F) pressed once, then the player's ideal weapon asked until it is the PDA's. The run makes
+	// no auto-save: the level's first save shows its dialog for a second at least, and an active dialog takes
+	// every key while user commands are held back, so a press in the run's first seconds went to it.
 	bool PdaKey() {
-		for (int press = 0; press < 3; press++) {
-			if (!Hold("f", true) || !Hold("f", false)) {
-				return false;
-			}
-			for (int waited = 0; waited < 5000; waited += 500) {
-				if (Weapon("getIdealWeapon") == "weapon_pda") {
-					return true;
-				}
-				usleep(500 * 1000);
-			}
+		if (!Hold("f", true) || !Hold("f", false)) {
+			return false;
 		}
-		return false;
+		return Poll([&] { return Weapon("getIdealWeapon") == "weapon_pda"; });
 	}
 	// The weapon a player's script event names ("getCurrentWeapon", "getIdealWeapon"), as a line of script prints
 	// it after a mark of the log; empty when none comes within the bound.
@@ -364,7 +356,8 @@ TEST_F(PdaProcessTest, ThePDAKeyOpensThePDAWhosePadTabsStepScreensAndWhoseEquipS
 	PadHolds("");
 	const char* asan = getenv("ASAN_OPTIONS");
 	// the pad taken as the settings' game-pad switch lets it
-	Start({"+set", "com_smp", "1", "+set", "in_useJoystick", "1", "+map", "game/testbox"},
+	Start({"+set", "com_smp", "1", "+set", "in_useJoystick", "1", "+set", "com_disableAutoSaves", "1", "+map",
+	       "game/testbox"},
 	      {"ALSOFT_DRIVERS=no-such-output", std::string("LD_PRELOAD=") + KU_VIRTUAL_PAD_LIB, "KU_VIRTUAL_PAD=" + pad,
 	       // the preloaded pad stands before the sanitizers' runtime, which the engine brings
 	       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});

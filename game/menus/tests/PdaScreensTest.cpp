@@ -55,6 +55,17 @@ protected:
 		return dynamic_cast<kuMenuScreen_PDA_VideoDisks*>(pda.GetMenuScreen(kuMenuHandler_PDA::PDA_AREA_VIDEO_DISKS));
 	}
 	kuMenuWidget_DynamicList* AudioList() { return UserData()->AudioFilesWidget().AudioList(); }
+	// From the row that rolls a panel of the user-data screen off, once it has rested there, to a row that rolls
+	// it on: the panel rests on "idle", shown, its contents under it. The screens only play a panel's labels.
+	void ExpectRollsBackOn(kuSWFSpriteInstance* panel, int offRow, int onRow) {
+		SelectPda(offRow);
+		Step(8);
+		SelectPda(onRow);
+		Step(8);
+		EXPECT_EQ(panel->currentFrame, panel->FindFrame("idle"));
+		EXPECT_TRUE(panel->IsVisible());
+		EXPECT_NE(panel->GetScriptObject()->GetNestedSprite("info"), nullptr);
+	}
 	kuMenuWidget_DynamicList* EmailList() { return Emails()->InboxWidget().GetEmailList(); }
 	// The PDA list's row, chosen as a press on its button would (the list shows every PDA at once).
 	void SelectPda(int row) { Act(WIDGET_ACTION_SELECT_ENTRY, row); }
@@ -243,6 +254,7 @@ TEST_F(PdaScreensTest, TheObjectivesRollOnForTheOwnPdaAndOffWhenTheSelectionLeav
 	EXPECT_EQ(panel->currentFrame, rested) << "from one other PDA to another it stays off";
 	SelectPda(ROW_OWN);
 	EXPECT_EQ(panel->currentFrame, panel->FindFrame("rollOn"));
+	ExpectRollsBackOn(panel, ROW_ONE, ROW_OWN);
 }
 
 TEST_F(PdaScreensTest, ThePlayPromptFollowsTheChannelAndTheLogCount) {
@@ -434,6 +446,8 @@ TEST_F(PdaScreensTest, TheAudioPanelRollsOffForTheOwnPdaAndOnOnlyWhenItHasLeftIt
 	Step(4);
 	SelectPda(ROW_MANY);
 	EXPECT_EQ(panel->currentFrame, rollOn);
+	// and shown: from its last frame, where it has rolled off to nothing, it rolls on with its list
+	ExpectRollsBackOn(panel, ROW_OWN, ROW_MANY);
 }
 
 // ---- the video disks
