@@ -1172,6 +1172,15 @@ def main():
     put("guis/assets/loadscreens/vehicletest.tga", load_screen("Vehicle Test", (52, 60, 44)))
     # the glass test map's (tools/make_glass_data.py)
     put("guis/assets/loadscreens/glasstest.tga", load_screen("Glass Test", (44, 56, 68)))
+    # the airless room's (tools/make_damage_data.py)
+    put("guis/assets/loadscreens/airless.tga", load_screen("Airless Room", (40, 52, 68)))
+    # the guided missile's test map's (tools/make_special_projectile_data.py)
+    put("guis/assets/loadscreens/guidedtest.tga", load_screen("Guided Test", (64, 44, 40)))
+    # the HUD's two rooms (tools/make_hud_map.py)
+    put("guis/assets/loadscreens/hudrooms.tga", load_screen("HUD Rooms", (48, 60, 52)))
+    # the two spawn test maps' (tools/make_spawn_data.py)
+    put("guis/assets/loadscreens/spawn_a.tga", load_screen("Spawn A", (56, 48, 64)))
+    put("guis/assets/loadscreens/spawn_b.tga", load_screen("Spawn B", (64, 56, 48)))
     # the levels the front end names, smaller: the loading screen stretches them to fit
     for name, title, _, _, _, _, colour in make_campaign_maps.all_maps():
         hue = tuple(int(float(c) * 64) for c in colour.split())
