@@ -3,8 +3,12 @@
 and text the HUD binds, with their frames and labels, over a few plain shapes that show the panels. The movie
 is listed back with python3-yaswfp, which must find every name of the manifest with its frames and labels.
 
-Usage: make_hud_movie.py <base folder>. Output is the same on every run; the file is replaced only when its
-bytes change."""
+With a fixture folder (game/menus/tests/data) it also writes the HUD tests' hud_texts.swf there: the security
+notice alone, holding a second text "txtNote" of its own in front of "info", so that the texts the notice makes
+again when it goes back to frame 1 come out of the movie's pool in each other's slots.
+
+Usage: make_hud_movie.py <base folder> [fixture folder]. Output is the same on every run; files are replaced
+only when their bytes change."""
 
 import os
 import struct
@@ -232,15 +236,28 @@ def check(data, entries):
             assert listed[path][:2] == (frames, want), "%s: %s, not %s" % (path, listed[path][:2], (frames, want))
 
 
+def texts_fixture():
+    """The shipped security notice with a text "txtNote" placed in front of its "info"."""
+    entries = [e for e in read_manifest() if e[0].startswith("_center/security")]
+    at = next(i for i, e in enumerate(entries) if e[0].startswith("_center/security/info"))
+    entries.insert(at, ("_center/security/txtNote", "text", 1, {}, set()))
+    root, _ = build_tree(entries)
+    data, _ = mf.movie(root, MOVIE_FONT, STAGE)
+    check(data, entries)
+    return data
+
+
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_hud_movie.py <base folder>")
+    if len(sys.argv) not in (2, 3):
+        sys.exit("usage: make_hud_movie.py <base folder> [fixture folder]")
     entries = read_manifest()
     root, nodes = build_tree(entries)
     decorate(nodes)
     data, _ = mf.movie(root, MOVIE_FONT, STAGE)
     check(data, entries)
     write_if_changed(os.path.join(sys.argv[1], "swf/hud.swf"), data)
+    if len(sys.argv) == 3:
+        write_if_changed(os.path.join(sys.argv[2], "hud_texts.swf"), texts_fixture())
 
 
 if __name__ == "__main__":

@@ -139,6 +139,10 @@ void kuMenuScreen_HUD::ShowScreen(mainMenuTransition_t) {
 	kuSWFScriptObject& root = menuGUI->GetRootObject();
 	audioLogBars.Drop();
 	radioBars.Drop();
+	securityTexts.Drop();
+	mpTexts.Drop();
+	oxygenParts.Drop();
+	oxygenTexts.Drop();
 	playerInfo = Bind(root, "_bottomLeft", "playerInfo", "info").GetObject();
 	stamina = Bind(root, "_bottomLeft", "stamina").GetObject();
 	weaponInfo = Bind(root, "_bottomRight", "weaponState").GetObject();
@@ -176,12 +180,12 @@ void kuMenuScreen_HUD::ShowScreen(mainMenuTransition_t) {
 	mpInfo = Bind(root, "_top", "mp_info").ToSprite();
 	mpHitInfo = Bind(root, "_bottom", "hitInfo").ToSprite();
 	locationName = Bind(root, "_bottomLeft", "location", "txtVal").ToText();
-	securityText = Bind(root, "_center", "security", "info", "txtVal").ToText();
 	newPDAName = Bind(root, "_center", "pdaDownload", "info", "txtName").ToText();
 	newPDAHeading = Bind(root, "_center", "pdaDownload", "info", "txtHeading").ToText();
 	newVideoHeading = Bind(root, "_center", "videoDownload", "info", "txtHeading").ToText();
-	mpMessage = Bind(root, "_top", "mp_info", "txtInfo").ToText();
-	mpTime = Bind(root, "_top", "mp_info", "txtTime").ToText();
+	// the security notice's and the strip's texts, held
+	SecurityText();
+	StripText(0);
 
 	if (zevuRiroPending) {
 		zevuRiroPending = false;
@@ -306,17 +310,22 @@ void kuMenuScreen_HUD::UpdateOxygen(bool show, int percent) {
 		oxygenShown = true;
 		RollOn(oxygen);
 	}
-	if (kuSWFSpriteInstance* info = ChildSprite(oxygen, "info")) {
+	static const partPath_t parts[] = {{"info", nullptr}, {"goodFrame", nullptr}, {"badFrame", nullptr}};
+	static const partPath_t texts[] = {{"info", "txtHeading"}, {"info", "txtVal"}};
+	BindParts(oxygenParts, oxygen, parts, 3, partLookups);
+	if (kuSWFSpriteInstance* info = oxygenParts.Sprite(0)) {
 		info->StopFrame(percent + 1);
 	}
-	kuSWFSpriteInstance* goodFrame = ChildSprite(oxygen, "goodFrame");
-	kuSWFSpriteInstance* badFrame = ChildSprite(oxygen, "badFrame");
+	kuSWFSpriteInstance* goodFrame = oxygenParts.Sprite(1);
+	kuSWFSpriteInstance* badFrame = oxygenParts.Sprite(2);
 	if (goodFrame != nullptr && badFrame != nullptr) {
 		goodFrame->SetVisible(percent >= OXYGEN_GOOD_PERCENT);
 		badFrame->SetVisible(percent < OXYGEN_GOOD_PERCENT);
 	}
-	SetStrokedText(ChildText(oxygen, "info", "txtHeading"), "#str_00100922", 0.9f, 2.0f);
-	SetStrokedText(ChildText(oxygen, "info", "txtVal"), va("%d", percent), 0.9f, 2.0f);
+	// after "info" has gone to its frame: back at a lower percent it has made its texts again
+	BindParts(oxygenTexts, oxygen, texts, 2, partLookups);
+	SetStrokedText(oxygenTexts.Text(0), "#str_00100922", 0.9f, 2.0f);
+	SetStrokedText(oxygenTexts.Text(1), va("%d", percent), 0.9f, 2.0f);
 }
 
 void kuMenuScreen_HUD::UpdateFlashlight(kuPlayer* player) {
@@ -785,11 +794,12 @@ void kuMenuScreen_HUD::DownloadVideo() {
 }
 
 void kuMenuScreen_HUD::UpdatedSecurity() {
-	if (security == nullptr || securityText == nullptr) {
+	if (security == nullptr || SecurityText() == nullptr) {
 		return;
 	}
 	RollOn(security);
-	SetStrokedText(securityText, "#str_02032", 0.9f, 2.0f);
+	// back to "rollOn" from later in the notice, it has made its text again
+	SetStrokedText(SecurityText(), "#str_02032", 0.9f, 2.0f);
 }
 
 void kuMenuScreen_HUD::DownloadPDA(const kuDeclPDA* pda, bool securityUpdate) {
@@ -822,6 +832,96 @@ void kuMenuScreen_HUD::ClearNewPDAInfo() {
 			sprite->StopFrame(1);
 		}
 	}
+}
+
+// ---- parts kept between calls
+
+void kuMenuScreen_HUD::panelParts_t::Drop() {
+	const bool movieLives = root != nullptr && root->GetSprite() != nullptr;
+	for (int i = 0; i < MAX_PARTS; i++) {
+		// a text's storage has gone with its movie
+		if (parts[i] != nullptr && (movieLives || !isText[i])) {
+			parts[i]->Release();
+		}
+		parts[i] = nullptr;
+		isText[i] = false;
+	}
+	if (root != nullptr) {
+		root->Release();
+		root = nullptr;
+	}
+	panel = nullptr;
+	frame = -1;
+}
+
+bool kuMenuScreen_HUD::panelParts_t::Current(const kuSWFSpriteInstance* of) const {
+	if (root == nullptr || root->GetSprite() == nullptr || of != panel || of->currentFrame != frame) {
+		return false;
+	}
+	for (int i = 0; i < MAX_PARTS; i++) {
+		const kuSWFScriptObject* part = parts[i];
+		if (part == nullptr) {
+			continue;
+		}
+		// an instance freed while its own code runs is detached at once and recycled later
+		const bool gone = isText[i] ? part->GetText() == nullptr
+		                            : part->GetSprite() == nullptr || part->GetSprite()->IsReleasePending();
+		if (gone) {
+			return false;
+		}
+	}
+	return true;
+}
+
+kuSWFSpriteInstance* kuMenuScreen_HUD::panelParts_t::Sprite(int i) const {
+	return i >= 0 && i < MAX_PARTS && parts[i] != nullptr && !isText[i] ? parts[i]->GetSprite() : nullptr;
+}
+
+kuSWFTextInstance* kuMenuScreen_HUD::panelParts_t::Text(int i) const {
+	return i >= 0 && i < MAX_PARTS && parts[i] != nullptr && isText[i] ? parts[i]->GetText() : nullptr;
+}
+
+void kuMenuScreen_HUD::BindParts(panelParts_t& held, kuSWFSpriteInstance* panel, const partPath_t* paths, int count,
+                                 int& lookups) {
+	if (panel != nullptr && held.Current(panel)) {
+		return;
+	}
+	held.Drop();
+	kuSWF* movie = panel != nullptr ? panel->GetMovie() : nullptr;
+	if (movie == nullptr) {
+		return;
+	}
+	held.root = &movie->GetRootObject();
+	held.root->AddRef();
+	held.panel = panel;
+	held.frame = panel->currentFrame;
+	kuSWFScriptObject& under = *panel->GetScriptObject();
+	for (int i = 0; i < count && i < panelParts_t::MAX_PARTS; i++) {
+		lookups++;
+		kuSWFScriptObject* object = under.GetNestedVar(paths[i].a, paths[i].b).GetObject();
+		if (object == nullptr) {
+			continue;
+		}
+		const bool text = object->GetText() != nullptr;
+		if (text || (object->GetSprite() != nullptr && !object->GetSprite()->IsReleasePending())) {
+			// held, so that a part the runtime frees is seen as gone rather than as whatever takes its slot
+			object->AddRef();
+			held.parts[i] = object;
+			held.isText[i] = text;
+		}
+	}
+}
+
+kuSWFTextInstance* kuMenuScreen_HUD::SecurityText() {
+	static const partPath_t text[] = {{"info", "txtVal"}};
+	BindParts(securityTexts, security, text, 1, bindingLookups);
+	return securityTexts.Text(0);
+}
+
+kuSWFTextInstance* kuMenuScreen_HUD::StripText(int i) {
+	static const partPath_t texts[] = {{"txtInfo", nullptr}, {"txtTime", nullptr}};
+	BindParts(mpTexts, mpInfo, texts, 2, bindingLookups);
+	return mpTexts.Text(i);
 }
 
 // ---- audio-log and radio bars

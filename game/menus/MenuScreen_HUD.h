@@ -2,9 +2,10 @@
 #define GAME_MENUS_MENUSCREEN_HUD_H
 
 // The heads-up display's one screen. Its sprites and texts are bound by name
-// when it is shown and kept until the movie is made again; from then on only
-// the game's calls change them, and each call does nothing when the movie
-// lacks what it needs.
+// when it is shown and kept until the movie is made again; those under a panel
+// that makes its children again, going back to an earlier frame, are held so
+// that they are found again then. From then on only the game's calls change
+// them, and each call does nothing when the movie lacks what it needs.
 
 #include "game/menus/MenuScreen.h"
 #include "kulib/Str.h"
@@ -102,9 +103,13 @@ public:
 	// closes it at the first call after it went back to 0.
 	virtual void UpdateChattingHud(kuPlayer* player);
 
-	// Name lookups of bound paths so far: every show resolves them, and a bar panel's nodes are resolved at its
-	// first use after a show and whenever the movie has made them again; nothing else looks them up.
+	// Name lookups of bound paths so far: every show resolves them, a bar panel's nodes are resolved at its first
+	// use after a show, and these and the security notice's and the strip's texts again whenever the movie has made
+	// them again; nothing else looks them up.
 	int BindingLookups() const { return bindingLookups; }
+	// Name lookups of the oxygen meter's parts so far: found at its first use after a show and again whenever the
+	// movie has made them again.
+	int PartLookups() const { return partLookups; }
 
 	// The rune cube comes up at the next show; the player sets it on spawn.
 	bool zevuRiroPending = false;
@@ -150,12 +155,9 @@ protected:
 	kuSWFSpriteInstance* mpInfo = nullptr;
 	kuSWFSpriteInstance* mpHitInfo = nullptr;
 	kuSWFTextInstance* locationName = nullptr;
-	kuSWFTextInstance* securityText = nullptr;
 	kuSWFTextInstance* newPDAName = nullptr;
 	kuSWFTextInstance* newPDAHeading = nullptr;
 	kuSWFTextInstance* newVideoHeading = nullptr;
-	kuSWFTextInstance* mpMessage = nullptr;
-	kuSWFTextInstance* mpTime = nullptr;
 
 	// ---- state
 	int audioLogTime = 0;
@@ -197,6 +199,46 @@ private:
 		kuSWFScriptObject* nodes[MAX_NODES] = {};
 	};
 
+	// Parts of a panel kept between calls, found by name under it and held through their script objects, as the
+	// bar nodes are. A held text lives in the movie's pool, which the runtime keeps it out of until it is let go
+	// of, and goes with the movie: the movie's root object, unbound only when the movie goes, says whether it may
+	// still be let go of.
+	class panelParts_t {
+	public:
+		static const int MAX_PARTS = 3;
+		panelParts_t() = default;
+		~panelParts_t() { Drop(); }
+		panelParts_t(const panelParts_t&) = delete;
+		panelParts_t& operator=(const panelParts_t&) = delete;
+		// Lets go of every part; the next use finds them again.
+		void Drop();
+		// False once a part found has been freed, the panel has left the frame they were found at, or the movie
+		// has gone.
+		bool Current(const kuSWFSpriteInstance* panel) const;
+		// Part i, or null when the movie lacks it or it is of the other kind.
+		kuSWFSpriteInstance* Sprite(int i) const;
+		kuSWFTextInstance* Text(int i) const;
+
+		kuSWFScriptObject* root = nullptr;
+		const kuSWFSpriteInstance* panel = nullptr;
+		int frame = -1;
+		kuSWFScriptObject* parts[MAX_PARTS] = {};
+		bool isText[MAX_PARTS] = {};
+	};
+	// A part's name path under its panel.
+	struct partPath_t {
+		const char* a;
+		const char* b;
+	};
+
+	// The panel's parts by their paths, found again, each lookup counted in lookups, only when the ones held are no
+	// longer current; without a panel none.
+	static void BindParts(panelParts_t& held, kuSWFSpriteInstance* panel, const partPath_t* paths, int count,
+	                      int& lookups);
+	// The security notice's text, and the strip's message (0) or time (1) text: bindings of the show, found again
+	// once their panel has made them again.
+	kuSWFTextInstance* SecurityText();
+	kuSWFTextInstance* StripText(int i);
 	// The talk cursor's texts, written as it comes up.
 	void FillTalkTexts();
 	// The handler's game clock.
@@ -210,8 +252,14 @@ private:
 	void StepBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime);
 
 	int bindingLookups = 0;
+	int partLookups = 0;
 	barNodes_t audioLogBars;
 	barNodes_t radioBars;
+	// kept across the panels' returns to an earlier frame, which make them again
+	panelParts_t securityTexts;
+	panelParts_t mpTexts;
+	panelParts_t oxygenParts;
+	panelParts_t oxygenTexts;
 };
 
 #endif

@@ -14,6 +14,9 @@
 
 namespace {
 
+// the strip's texts, as StripText takes them
+const int STRIP_MESSAGE = 0;
+const int STRIP_TIME = 1;
 // the longest message the line sends, in bytes: what the entry takes by typing
 const int MAX_CHAT_TEXT = 104;
 
@@ -158,25 +161,26 @@ void kuMenuScreen_HUD::SetTeam(int team) {
 }
 
 void kuMenuScreen_HUD::UpdateMessage(bool show, const kuStr& text) {
-	if (mpMessage == nullptr) {
+	kuSWFTextInstance* message = StripText(STRIP_MESSAGE);
+	if (message == nullptr) {
 		return;
 	}
 	if (show) {
-		if (mpTime != nullptr) {
-			mpTime->SetText("");
+		if (kuSWFTextInstance* time = StripText(STRIP_TIME)) {
+			time->SetText("");
 		}
-		SetStroked(mpMessage, text.c_str(), 0.75f, 1.5f);
+		SetStroked(message, text.c_str(), 0.75f, 1.5f);
 	} else {
-		mpMessage->SetText("");
+		message->SetText("");
 	}
 }
 
 void kuMenuScreen_HUD::UpdateGameTime(const char* time) {
-	if (mpTime == nullptr) {
+	if (StripText(STRIP_TIME) == nullptr) {
 		return;
 	}
 	UpdateMessage(false, "");
-	SetStroked(mpTime, time, 0.75f, 1.5f);
+	SetStroked(StripText(STRIP_TIME), time, 0.75f, 1.5f);
 }
 
 void kuMenuScreen_HUD::ToggleLagged(bool lagged) {

@@ -164,6 +164,43 @@ TEST_F(HudMatchTest, TheTimeAndTheMessageNeverShowTogether) {
 	EXPECT_EQ(TextOf(time), "");
 }
 
+// The strip makes its texts again when it goes back from "rollOff" to "rollOn"; the movie's pool hands the old
+// texts' slots to the new ones in another order. The time and the message go to the texts the strip has now,
+// found again once after the return, and no other text of the strip changes.
+TEST_F(HudMatchTest, TheTimeAndTheMessageGoToTheTextsTheStripMadeAgain) {
+	kuSWFSpriteInstance* strip = Sprite("_top", "mp_info");
+	ASSERT_NE(strip, nullptr);
+	screen->UpdateGameTime("4:05");
+	for (int round = 0; round < 3; round++) {
+		SCOPED_TRACE(round);
+		strip->PlayFrame("rollOff");
+		strip->PlayFrame("rollOn");
+		ASSERT_EQ(Frame(strip), strip->FindFrame("rollOn"));
+		const int lookups = screen->BindingLookups();
+		const struct {
+			const char* message;  // null: the time
+			const char* info;
+			const char* time;
+		} steps[] = {
+		    {"#str_04251", "#str_04251", ""},
+		    {nullptr, "", "4:04"},
+		    {"#str_04252", "#str_04252", ""},
+		};
+		for (const auto& step : steps) {
+			if (step.message != nullptr) {
+				screen->UpdateMessage(true, step.message);
+			} else {
+				screen->UpdateGameTime("4:04");
+			}
+			EXPECT_EQ(TextOf(Text("_top", "mp_info", "txtInfo")), step.info);
+			EXPECT_EQ(TextOf(Text("_top", "mp_info", "txtTime")), step.time);
+			EXPECT_EQ(TextOf(Text("_top", "mp_info", "redTeam", "txtRedScore")), "");
+			EXPECT_EQ(TextOf(Text("_top", "mp_info", "blueTeam", "txtBlueScore")), "");
+		}
+		EXPECT_EQ(screen->BindingLookups(), lookups + 2) << "both texts found again once";
+	}
+}
+
 TEST_F(HudMatchTest, TheLagNoticeFollowsTheLaggedFlag) {
 	for (bool lagged : {true, false, true}) {
 		screen->ToggleLagged(lagged);

@@ -49,6 +49,16 @@ protected:
 		s->StopFrame(1);
 		s->SetVisible(false);
 	}
+	// A fixture movie in place of the shipped one, shown by the first update.
+	void ShowFixture(const char* name) {
+		PutGameFile(std::string("swf/") + name + ".swf",
+		            ReadHostFile(std::string("game/menus/tests/data/") + name + ".swf"));
+		hud.Initialize(name, &sounds);
+		hud.ActivateMenu(true);
+		hud.Update();
+		screen = hud.GetHud();
+		ASSERT_NE(screen, nullptr);
+	}
 };
 
 // ---- downloads and markers
@@ -133,6 +143,74 @@ TEST_F(HudNoticeTest, TheMovieRaisesEachMarkerAfterItsDownloadAndTheOpenedPDACle
 	Step(200);
 	EXPECT_FALSE(Visible(newPDA));
 	EXPECT_FALSE(Visible(newVideo)) << "a cut-off download raises no marker";
+}
+
+// The notice makes its texts again whenever it goes back to an earlier frame: at its own end, when the opened PDA
+// clears it, and when it comes up again before it has ended. In the fixture its text has a neighbour, which the
+// movie's pool hands the old text's slot to: the notice's text is always the one the notice has now.
+TEST_F(HudNoticeTest, TheSecurityTextIsTheOneTheNoticeHasNowAfterItWentBack) {
+	ShowFixture("hud_texts");
+	kuSWFSpriteInstance* security = Sprite("_center", "security");
+	ASSERT_NE(security, nullptr);
+	ASSERT_NE(Text("_center", "security", "txtNote"), nullptr);
+	screen->UpdatedSecurity();
+	EXPECT_EQ(TextOf(Text("_center", "security", "info", "txtVal")), "#str_02032");
+
+	const struct {
+		const char* what;
+		int frames;  // of the movie's own timeline
+		bool cleared;
+		bool madeAgain;
+	} cases[] = {
+	    {"after the notice ended", 100, false, true},
+	    {"after the opened PDA cleared it", 5, true, true},
+	    {"again while it shows", 20, false, true},
+	    {"again at once", 0, false, false},
+	};
+	for (const auto& c : cases) {
+		Step(c.frames);
+		if (c.cleared) {
+			screen->ClearNewPDAInfo();
+			EXPECT_EQ(Frame(security), 1) << c.what;
+		}
+		const int lookups = screen->BindingLookups();
+		screen->UpdatedSecurity();
+		if (!c.madeAgain) {
+			EXPECT_EQ(screen->BindingLookups(), lookups) << "nothing made again, nothing looked up";
+		}
+		EXPECT_TRUE(Visible(security)) << c.what;
+		EXPECT_EQ(Frame(security), security->FindFrame("rollOn")) << c.what;
+		kuSWFTextInstance* text = Text("_center", "security", "info", "txtVal");
+		kuSWFTextInstance* note = Text("_center", "security", "txtNote");
+		EXPECT_EQ(TextOf(text), "#str_02032") << c.what;
+		EXPECT_FLOAT_EQ(text->strokeStrength, 0.9f) << c.what;
+		EXPECT_FLOAT_EQ(text->strokeWeight, 2.0f) << c.what;
+		EXPECT_EQ(TextOf(note), "") << c.what;
+		EXPECT_FALSE(note->stroke) << c.what;
+	}
+}
+
+// A text the screen holds lives in its movie's pool, which goes with the movie: a screen that outlives its movie
+// lets go of the texts it holds without reaching into it, whether they are still shown or were made again.
+TEST_F(HudNoticeTest, AScreenThatOutlivesItsMovieLetsGoOfItsTexts) {
+	for (bool madeAgain : {false, true}) {
+		SCOPED_TRACE(madeAgain ? "texts made again" : "texts of the show");
+		Show();
+		screen->UpdatedSecurity();
+		screen->UpdateGameTime("1:00");
+		screen->UpdateOxygen(true, 50);
+		if (madeAgain) {
+			Step(100);
+			Sprite("_top", "mp_info")->PlayFrame("rollOff");
+			Sprite("_top", "mp_info")->PlayFrame("rollOn");
+			screen->UpdateOxygen(true, 10);
+		}
+		kuMenuScreen_HUD* old = screen;
+		old->AddRef();
+		hud.Cleanup();
+		old->Release();
+	}
+	Show();
 }
 
 // The player's least PDA give: held once, its security item kept, the download shown once the level runs.

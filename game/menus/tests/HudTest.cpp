@@ -368,6 +368,44 @@ TEST_F(HudTest, TheOxygenMeterRollsOnWhenHiddenAndTurnsBadBelowThirtyFive) {
 	EXPECT_EQ(Frame(meter), 1);
 }
 
+// The meter's parts are found at its first use and again only when the movie has made them again: the meter
+// back at frame 1 makes them all, "info" going back to a lower percent makes its texts, and the pool hands the
+// old texts' slots to the new ones in another order.
+TEST_F(HudTest, TheOxygenMetersPartsAreFoundOnceAndAgainOnlyWhenTheMovieMakesThemAgain) {
+	kuSWFSpriteInstance* meter = Sprite("_bottomLeft", "oxygen");
+	ASSERT_NE(meter, nullptr);
+	meter->SetVisible(false);
+	const struct {
+		bool show;
+		int percent;
+		int found;  // parts looked up by the call
+	} steps[] = {
+	    {true, 80, 5}, {true, 80, 0}, {true, 90, 0}, {true, 40, 2}, {true, 40, 0},
+	    {true, 39, 2}, {true, 60, 0}, {false, 0, 0}, {true, 20, 5}, {true, 20, 0},
+	};
+	for (const auto& s : steps) {
+		if (!s.show) {
+			meter->SetVisible(false);
+		}
+		const int before = screen->PartLookups();
+		screen->UpdateOxygen(s.show, s.percent);
+		EXPECT_EQ(screen->PartLookups() - before, s.found) << s.show << " " << s.percent;
+		if (!s.show) {
+			EXPECT_EQ(Frame(meter), 1);
+			continue;
+		}
+		EXPECT_EQ(Frame(Sprite("_bottomLeft", "oxygen", "info")), s.percent + 1);
+		EXPECT_EQ(Visible(Sprite("_bottomLeft", "oxygen", "goodFrame")), s.percent >= 35) << s.percent;
+		EXPECT_EQ(Visible(Sprite("_bottomLeft", "oxygen", "badFrame")), s.percent < 35) << s.percent;
+		kuSWFTextInstance* value = Text("_bottomLeft", "oxygen", "info", "txtVal");
+		kuSWFTextInstance* heading = Text("_bottomLeft", "oxygen", "info", "txtHeading");
+		EXPECT_EQ(TextOf(value), std::to_string(s.percent));
+		EXPECT_EQ(TextOf(heading), "#str_00100922") << s.percent;
+		EXPECT_TRUE(value->stroke && heading->stroke) << s.percent;
+	}
+	EXPECT_EQ(screen->BindingLookups(), 41) << "none of them is a binding of the show";
+}
+
 TEST_F(HudTest, TheFlashlightMeterAtItsEndsAndBetween) {
 	const struct {
 		int battery, drain;
