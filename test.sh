@@ -25,7 +25,8 @@ phase "tsan: build" cmake --build build/tsan -j "$jobs" --target ${threading//|/
 # races wholly inside uninstrumented system libraries are suppressed, each for the reason the file gives;
 # engine processes the tests start inherit the same options
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan-suppressions.txt"
-phase "tsan: tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)\$"
+# a program split into shards runs as name_1of2 and so on
+phase "tsan: tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)(_[0-9]+of[0-9]+)?\$"
 unset TSAN_OPTIONS
 
 phase "asan: configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \

@@ -306,8 +306,8 @@ TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
 	EXPECT_EQ(bottom, 0);
 }
 
-// As a player would try it: the shipped demo of the sample rooms plays on screen, and timed it reports its rate.
-TEST_F(EngineProcessTest, TheShippedDemoShowsTheRoomsAndTimesItsFrames) {
+// As a player would try it: the shipped demo of the sample rooms plays on screen.
+TEST_F(EngineProcessTest, TheShippedDemoShowsTheRooms) {
 	const std::vector<std::string> window = {"+set", "r_fullscreen",   "0",  "+set", "r_windowWidth", "640",
 	                                         "+set", "r_windowHeight", "480"};
 	std::vector<std::string> play = window;
@@ -335,10 +335,12 @@ TEST_F(EngineProcessTest, TheShippedDemoShowsTheRoomsAndTimesItsFrames) {
 	EXPECT_GT(lit(10, 220), 800) << "left wall";
 	EXPECT_GT(lit(590, 220), 800) << "right wall";
 	EXPECT_GT(kuScreenshot(tga).Colours(), 5000u);
+}
 
-	std::vector<std::string> timed = window;
-	timed.insert(timed.end(), {"+timeDemoQuit", "rooms"});
-	const EngineRun run = Engine(timed);
+// Timed, the shipped demo reports its rate and quits by itself. Nothing here reads pixels, so the small window
+// will do: the warm-up pass draws a frame for each record of the demo.
+TEST_F(EngineProcessTest, TheShippedDemoTimedReportsItsRateAndQuits) {
+	const EngineRun run = Engine({"+timeDemoQuit", "rooms"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const size_t rate = run.out.find(" frames rendered in ");
 	ASSERT_NE(rate, std::string::npos) << run.out;
@@ -862,40 +864,48 @@ const std::vector<std::string> smallWindow = {"+set", "r_fullscreen",   "0",   "
 // start, tiles and bricks in many colours, the floor bright below the light and dimmer far from it, and the run
 // warns of nothing but the missing audio device. (Any port will do: another engine on this machine may hold the
 // usual one.)
-TEST_F(EngineProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWarnsOfNothingElse) {
-	// the player drops onto the box maps' floor 32 below their starts: the eye is raised to stay 68 above the start;
-	// the rooms have no collision model, so the player stays at its start
-	const struct {
-		const char* command;
-		const char* map;
-		const char* eye;
-	} cases[] = {
-	    {"+map", "game/testbox", "99.75"}, {"+netmap", "game/mp/testdm", "99.75"}, {"+map", "game/rooms", "68"}};
-	for (const auto& c : cases) {
-		SCOPED_TRACE(c.map);
-		// each a first start, with nothing saved from the one before
-		ASSERT_EQ(system(("rm -rf '" + dir + "/data/vork3' && mkdir -p '" + SaveBase() + "'").c_str()), 0);
-		std::vector<std::string> args = smallWindow;
-		// a view about 90 degrees wide (106, the field of view being whole degrees, across a wide screen)
-		args.insert(args.end(), {"+set", "pm_normalviewheight", c.eye, "+set", "g_fov", "106"});
-		// the floor is read where the raised gun and its lit clip screen would stand
-		args.insert(args.end(), {"+set", "ui_showGun", "0"});
-		args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
-		const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
-		EXPECT_EQ(run.status, 0) << run.err;
-		EXPECT_NE(run.out.find(std::string(" msec to load ") + c.map + "\n"), std::string::npos) << run.out;
-		EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
-		const kuScreenshot shot(kuReadWholeFile(SaveBase() + "/view.tga"));
-		ASSERT_TRUE(shot.Whole()) << run.out;
-		EXPECT_GT(shot.Colours(), 5000u) << "a lit, textured view, not flat fills";
-		// the floor ahead below the light, and the floor further on near the far wall, right of where the
-		// multiplayer map's far flag stands
-		const int belowLight = shot.BrightPart(240, 380, 400, 420);
-		const int further = shot.BrightPart(290, 312, 400, 328);
-		EXPECT_GT(belowLight, 120);
-		EXPECT_GT(belowLight * 4, further * 5) << belowLight << " against " << further;
-	}
+struct shippedMap_t {
+	const char* command;
+	const char* map;
+	const char* eye;
+};
+
+// One case a map, each a first start in a folder of its own, with nothing saved from another.
+class ShippedMapProcessTest : public EngineProcessTest, public testing::WithParamInterface<shippedMap_t> {};
+
+TEST_P(ShippedMapProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAndWarnsOfNothingElse) {
+	const shippedMap_t& c = GetParam();
+	std::vector<std::string> args = smallWindow;
+	// a view about 90 degrees wide (106, the field of view being whole degrees, across a wide screen)
+	args.insert(args.end(), {"+set", "pm_normalviewheight", c.eye, "+set", "g_fov", "106"});
+	// the floor is read where the raised gun and its lit clip screen would stand
+	args.insert(args.end(), {"+set", "ui_showGun", "0"});
+	args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
+	const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	EXPECT_EQ(run.status, 0) << run.err;
+	EXPECT_NE(run.out.find(std::string(" msec to load ") + c.map + "\n"), std::string::npos) << run.out;
+	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
+	const kuScreenshot shot(kuReadWholeFile(SaveBase() + "/view.tga"));
+	ASSERT_TRUE(shot.Whole()) << run.out;
+	EXPECT_GT(shot.Colours(), 5000u) << "a lit, textured view, not flat fills";
+	// the floor ahead below the light, and the floor further on near the far wall, right of where the
+	// multiplayer map's far flag stands
+	const int belowLight = shot.BrightPart(240, 380, 400, 420);
+	const int further = shot.BrightPart(290, 312, 400, 328);
+	EXPECT_GT(belowLight, 120);
+	EXPECT_GT(belowLight * 4, further * 5) << belowLight << " against " << further;
 }
+
+// the player drops onto the box maps' floor 32 below their starts: the eye is raised to stay 68 above the start;
+// the rooms have no collision model, so the player stays at its start
+INSTANTIATE_TEST_SUITE_P(Maps, ShippedMapProcessTest,
+                         testing::Values(shippedMap_t{"+map", "game/testbox", "99.75"},
+                                         shippedMap_t{"+netmap", "game/mp/testdm", "99.75"},
+                                         shippedMap_t{"+map", "game/rooms", "68"}),
+                         [](const testing::TestParamInfo<shippedMap_t>& info) {
+	                         const std::string map = info.param.map;
+	                         return map.substr(map.rfind('/') + 1);
+                         });
 
 // As a new user would try it: on a map of the shipped box with a crate before the player start, switching on
 // g_showCollisionModels draws the crate's clip model in outline (red, cm_drawColor) where it stands below the view,
@@ -1040,7 +1050,7 @@ protected:
 };
 
 // The steps a save's writer is killed at, first to last: one run each, chained (each run's save is the next one's
-// old save); the twelve are split in two runs of their own, which shard apart.
+// old save); the twelve are split in four runs of their own, which shard apart.
 class SaveKilledProcessTest : public SaveProcessTest, public testing::WithParamInterface<std::pair<int, int>> {};
 
 // A save's writer killed at each of its steps: before and inside each file's write, before the new folder is made
@@ -1100,7 +1110,9 @@ TEST_P(SaveKilledProcessTest, ASaveKilledAtAnyStepLeavesTheOldOrTheNewSaveWholeA
 	EXPECT_EQ(SaveFolders(SaveBase()), folders) << "nothing is left beside the saves";
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, SaveKilledProcessTest, testing::Values(std::make_pair(1, 6), std::make_pair(7, 12)),
+INSTANTIATE_TEST_SUITE_P(Steps, SaveKilledProcessTest,
+                         testing::Values(std::make_pair(1, 3), std::make_pair(4, 6), std::make_pair(7, 9),
+                                         std::make_pair(10, 12)),
                          [](const testing::TestParamInfo<std::pair<int, int>>& info) {
 	                         return "From" + std::to_string(info.param.first) + "To" +
 	                                std::to_string(info.param.second);
