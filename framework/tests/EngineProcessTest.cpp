@@ -296,8 +296,11 @@ TEST_F(EngineProcessTest, EveryFrameDrawsTheConsolesTextAndAScreenshotShowsIt) {
 			const unsigned char* p = reinterpret_cast<const unsigned char*>(shots[1].data()) + at;
 			const bool changed = shots[0].compare(at, 3, shots[1], at, 3) != 0;
 			const bool light = p[0] > 128 && p[1] > 128 && p[2] > 128;
+			// the front end's pointer, in the top left corner, comes up with the first mouse motion the window
+			// takes, which under load may come after the screenshot of one start and before that of the other
+			const bool pointer = x < 40 && y >= 480 - 40;
 			topRight += changed && light && x >= 320 && y >= 240;
-			left += changed && x < 320;
+			left += changed && x < 320 && !pointer;
 			bottom += changed && y < 120;
 		}
 	}

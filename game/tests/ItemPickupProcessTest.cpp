@@ -36,7 +36,9 @@ TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeardAn
 		const char* steps;
 		int pickups;
 	} cases[] = {
-	    {"+setviewpos 30 64 -60 +wait 30 +setviewpos 100 64 -60 +wait 10 +setviewpos 30 64 -60 +wait 30", 1},
+	    {"+setviewpos 30 64 -60 +wait 30 +setviewpos 100 64 -60 +wait 10 +setviewpos 30 64 -60 +wait 30 "
+	     "+exec heard.cfg",
+	     1},
 	    {"+setviewpos 100 -20 -60 +wait 70 +exec heart.cfg", 0},
 	};
 	// the heart's part paced by the wall clock that the log's sound times follow (see WaveRecording.h), its
@@ -45,6 +47,9 @@ TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeardAn
 	std::ofstream(dir + "/data/vork3/base/heart.cfg") << "set com_fixedTic 0\nset com_deltaTimeClamp 1000\nwait "
 	                                                     "30\necho pickup: adrenaline\ngive adrenaline 3\nwait 300\n"
 	                                                     "echo pickup: rested\n";
+	// fixed ticks run as fast as the machine draws: a second by the wall clock after the pickup, so that the
+	// sound is mixed into the recording before the program quits however fast its frames are
+	std::ofstream(dir + "/data/vork3/base/heard.cfg") << "set com_fixedTic 0\nwait 60\n";
 	for (const auto& c : cases) {
 		SCOPED_TRACE(c.steps);
 		const std::string recording = dir + "/pickup.wav";
