@@ -47,9 +47,19 @@ function(ku_subsystem name)
       set(exe ${name}_${stem})
       add_executable(${exe} ${src})
       target_link_libraries(${exe} PRIVATE kutest ku_engine ${arg_TEST_LIBS})
+      ku_test_pch(${exe})
       ku_add_test(${exe})
     endforeach()
   endif()
+endfunction()
+
+# Test program exe compiles with GoogleTest precompiled once for every test program (with KU_PCH; the
+# header's program, declared after the subsystems in tests/support/, takes up every one listed here). Its
+# compile options must then be those of the others: another optimisation level, or a define GoogleTest
+# reads, makes the compiler refuse the header, which fails the build (-Winvalid-pch).
+define_property(GLOBAL PROPERTY KU_PCH_PROGRAMS BRIEF_DOCS "test programs on the shared header" FULL_DOCS "-")
+function(ku_test_pch exe)
+  set_property(GLOBAL APPEND PROPERTY KU_PCH_PROGRAMS ${exe})
 endfunction()
 
 # After every subsystem is added: link every object of every subsystem. Many
