@@ -9,7 +9,8 @@
 # LIBS into the engine, and registers one GoogleTest executable per
 # tests/*.cpp and */tests/*.cpp, linked with TEST_LIBS as well. With KU_UNITY the library compiles its
 # files in batches of KU_UNITY_BATCH, each batch one file that includes them; the APART files (relative to
-# the folder) compile on their own, each having a file-local name that a file of its batch has too. The root adds the folder with
+# the folder) compile on their own: each has a file-local name that a file of its batch has too, or prints
+# its build time, which would keep its whole batch from ever coming from the compiler cache. The root adds the folder with
 # one add_subdirectory line; ku_engine links every object of every subsystem (the program through
 # ku_engine_static, tests and tools through one shared library of them all).
 
