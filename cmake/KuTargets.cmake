@@ -1,13 +1,16 @@
 # Every top-level engine folder is one subsystem, declared in its own
 # CMakeLists.txt by one call:
 #
-#   ku_subsystem(NAME [DEPENDS folder...] [LIBS lib...] [TEST_LIBS lib...])
+#   ku_subsystem(NAME [DEPENDS folder...] [LIBS lib...] [TEST_LIBS lib...] [APART file...])
 #
 # It builds a static library NAME from every .cpp below the folder (leaving
 # out tests/ and the process entry), records which other top-level folders
 # the folder's code may include (checked by the include-rules test), links
 # LIBS into the engine, and registers one GoogleTest executable per
-# tests/*.cpp and */tests/*.cpp, linked with TEST_LIBS as well. The root adds the folder with
+# tests/*.cpp and */tests/*.cpp, linked with TEST_LIBS as well. With KU_UNITY the library compiles its
+# files in batches of KU_UNITY_BATCH, each batch one file that includes them; the APART files (relative to
+# the folder) compile on their own: each has a file-local name that a file of its batch has too, or prints
+# its build time, which would keep its whole batch from ever coming from the compiler cache. The root adds the folder with
 # one add_subdirectory line; ku_engine links every object of every subsystem (the program through
 # ku_engine_static, tests and tools through one shared library of them all).
 
@@ -15,11 +18,14 @@ define_property(GLOBAL PROPERTY KU_SUBSYSTEMS BRIEF_DOCS "engine subsystems in l
 define_property(GLOBAL PROPERTY KU_SUBSYSTEM_LIBS BRIEF_DOCS "outside libraries of the subsystems" FULL_DOCS "-")
 
 function(ku_subsystem name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LIBS;TEST_LIBS")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEPENDS;LIBS;TEST_LIBS;APART")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(FILTER sources EXCLUDE REGEX "/tests/")
   list(FILTER sources EXCLUDE REGEX "_main\\.cpp$")
   if(sources)
+    if(KU_UNITY)
+      ku_unity_batches(sources ${name} ${sources} APART ${arg_APART})
+    endif()
     add_library(${name} STATIC ${sources})
   else()
     # a folder of records only: nothing to compile yet
@@ -47,9 +53,60 @@ function(ku_subsystem name)
       set(exe ${name}_${stem})
       add_executable(${exe} ${src})
       target_link_libraries(${exe} PRIVATE kutest ku_engine ${arg_TEST_LIBS})
+      ku_test_pch(${exe})
       ku_add_test(${exe})
     endforeach()
   endif()
+endfunction()
+
+# Sets out to the batch files of library name, and the files kept apart, in place of its sources. A batch
+# includes its files by their path in the tree (found through the tree's include folder), so the batch is the
+# same text in every clone and the compiler cache shares it between clones; a batch is rewritten only when
+# its files change, so a new configure recompiles nothing.
+function(ku_unity_batches out name)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "APART")
+  set(apart)
+  foreach(file ${arg_APART})
+    list(APPEND apart ${CMAKE_CURRENT_SOURCE_DIR}/${file})
+  endforeach()
+  set(result)
+  set(batch)
+  set(count 0)
+  set(index 0)
+  foreach(src ${arg_UNPARSED_ARGUMENTS} "")
+    if(src IN_LIST apart OR src MATCHES "\\.c$")
+      list(APPEND result ${src})
+      continue()
+    endif()
+    if(NOT src STREQUAL "")
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${src})
+      string(APPEND batch "#include \"${rel}\"\n")
+      math(EXPR count "${count} + 1")
+    endif()
+    if(count GREATER 0 AND (count EQUAL KU_UNITY_BATCH OR src STREQUAL ""))
+      set(file ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${file} CONTENT "// generated: one batch of ${name}'s files\n${batch}")
+      list(APPEND result ${file})
+      set(batch)
+      set(count 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  foreach(file ${arg_APART})
+    if(NOT ${CMAKE_CURRENT_SOURCE_DIR}/${file} IN_LIST arg_UNPARSED_ARGUMENTS)
+      message(FATAL_ERROR "${name}: ${file}, kept apart from the batches, is not one of the folder's files")
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Test program exe compiles with GoogleTest precompiled once for every test program (with KU_PCH; the
+# header's program, declared after the subsystems in tests/support/, takes up every one listed here). Its
+# compile options must then be those of the others: another optimisation level, or a define GoogleTest
+# reads, makes the compiler refuse the header, which fails the build (-Winvalid-pch).
+define_property(GLOBAL PROPERTY KU_PCH_PROGRAMS BRIEF_DOCS "test programs on the shared header" FULL_DOCS "-")
+function(ku_test_pch exe)
+  set_property(GLOBAL APPEND PROPERTY KU_PCH_PROGRAMS ${exe})
 endfunction()
 
 # After every subsystem is added: link every object of every subsystem. Many

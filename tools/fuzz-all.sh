@@ -39,6 +39,8 @@ fi
 # in CI (CI=true) every compiler warning fails the build
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
 source tools/phases.sh
+# each engine file compiles on its own here (no KU_UNITY, unlike test.sh's builds): CI's check that every
+# file compiles without the files of its batch
 phase "fuzz: configure" env CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKU_FUZZ=ON -DKU_BENCH=OFF -DKU_WERROR="$werror" >/dev/null
 # the fuzz targets and what they link, nothing else
