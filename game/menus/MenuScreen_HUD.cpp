@@ -881,34 +881,44 @@ kuSWFTextInstance* kuMenuScreen_HUD::panelParts_t::Text(int i) const {
 	return i >= 0 && i < MAX_PARTS && parts[i] != nullptr && isText[i] ? parts[i]->GetText() : nullptr;
 }
 
+bool kuMenuScreen_HUD::panelParts_t::Start(kuSWFSpriteInstance* of) {
+	kuSWF* movie = of != nullptr ? of->GetMovie() : nullptr;
+	if (movie == nullptr) {
+		return false;
+	}
+	root = &movie->GetRootObject();
+	root->AddRef();
+	panel = of;
+	frame = of->currentFrame;
+	return true;
+}
+
+void kuMenuScreen_HUD::panelParts_t::Hold(int i, kuSWFScriptObject* object) {
+	if (object == nullptr || i < 0 || i >= MAX_PARTS) {
+		return;
+	}
+	const bool text = object->GetText() != nullptr;
+	if (text || (object->GetSprite() != nullptr && !object->GetSprite()->IsReleasePending())) {
+		// held, so that a part the runtime frees is seen as gone rather than as whatever takes its slot
+		object->AddRef();
+		parts[i] = object;
+		isText[i] = text;
+	}
+}
+
 void kuMenuScreen_HUD::BindParts(panelParts_t& held, kuSWFSpriteInstance* panel, const partPath_t* paths, int count,
                                  int& lookups) {
 	if (panel != nullptr && held.Current(panel)) {
 		return;
 	}
 	held.Drop();
-	kuSWF* movie = panel != nullptr ? panel->GetMovie() : nullptr;
-	if (movie == nullptr) {
+	if (!held.Start(panel)) {
 		return;
 	}
-	held.root = &movie->GetRootObject();
-	held.root->AddRef();
-	held.panel = panel;
-	held.frame = panel->currentFrame;
 	kuSWFScriptObject& under = *panel->GetScriptObject();
 	for (int i = 0; i < count && i < panelParts_t::MAX_PARTS; i++) {
 		lookups++;
-		kuSWFScriptObject* object = under.GetNestedVar(paths[i].a, paths[i].b).GetObject();
-		if (object == nullptr) {
-			continue;
-		}
-		const bool text = object->GetText() != nullptr;
-		if (text || (object->GetSprite() != nullptr && !object->GetSprite()->IsReleasePending())) {
-			// held, so that a part the runtime frees is seen as gone rather than as whatever takes its slot
-			object->AddRef();
-			held.parts[i] = object;
-			held.isText[i] = text;
-		}
+		held.Hold(i, under.GetNestedVar(paths[i].a, paths[i].b).GetObject());
 	}
 }
 
@@ -931,58 +941,25 @@ int kuMenuScreen_HUD::GameTime() const {
 	return handler != nullptr ? handler->GameTime() : gameLocal.time;
 }
 
-void kuMenuScreen_HUD::barNodes_t::Drop() {
-	for (kuSWFScriptObject*& node : nodes) {
-		if (node != nullptr) {
-			node->Release();
-			node = nullptr;
-		}
-	}
-	panel = nullptr;
-	frame = -1;
-}
-
-bool kuMenuScreen_HUD::barNodes_t::Current(const kuSWFSpriteInstance* of) const {
-	if (of != panel || of->currentFrame != frame) {
-		return false;
-	}
-	for (const kuSWFScriptObject* node : nodes) {
-		// an instance freed while its own code runs is detached at once and recycled later
-		if (node != nullptr && (node->GetSprite() == nullptr || node->GetSprite()->IsReleasePending())) {
-			return false;
-		}
-	}
-	return true;
-}
-
-kuSWFSpriteInstance* kuMenuScreen_HUD::barNodes_t::Node(int i) const {
-	return i >= 0 && i < MAX_NODES && nodes[i] != nullptr ? nodes[i]->GetSprite() : nullptr;
-}
-
-void kuMenuScreen_HUD::BindBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
+void kuMenuScreen_HUD::BindBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
 	if (bars.Current(panel)) {
 		return;
 	}
 	bars.Drop();
-	bars.panel = panel;
-	bars.frame = panel->currentFrame;
+	if (!bars.Start(panel)) {
+		return;
+	}
 	kuSWFScriptObject& under = *panel->GetScriptObject();
-	for (int i = 0; i < count && i < barNodes_t::MAX_NODES; i++) {
+	for (int i = 0; i < count && i < panelParts_t::MAX_PARTS; i++) {
 		const char* node = va("node%d", i);
-		kuSWFScriptObject* object =
-		    (underInfo ? Bind(under, "info", "bar", node) : Bind(under, "bar", node)).GetObject();
-		if (object != nullptr && object->GetSprite() != nullptr) {
-			// held, so that a node the runtime frees is seen as gone rather than as whatever takes its place
-			object->AddRef();
-			bars.nodes[i] = object;
-		}
+		bars.Hold(i, (underInfo ? Bind(under, "info", "bar", node) : Bind(under, "bar", node)).GetObject());
 	}
 }
 
-void kuMenuScreen_HUD::SetupBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
+void kuMenuScreen_HUD::SetupBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
 	BindBars(bars, panel, underInfo, count);
 	for (int i = 0; i < count; i++) {
-		kuSWFSpriteInstance* node = bars.Node(i);
+		kuSWFSpriteInstance* node = bars.Sprite(i);
 		if (node == nullptr) {
 			continue;
 		}
@@ -992,7 +969,7 @@ void kuMenuScreen_HUD::SetupBars(barNodes_t& bars, kuSWFSpriteInstance* panel, b
 	}
 }
 
-void kuMenuScreen_HUD::StepBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count,
+void kuMenuScreen_HUD::StepBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count,
                                 int& lastTime) {
 	const int now = GameTime();
 	if (lastTime == 0) {
@@ -1001,7 +978,7 @@ void kuMenuScreen_HUD::StepBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bo
 	const float step = static_cast<float>(now - lastTime) / BAR_STEP_MS * 100.0f;
 	BindBars(bars, panel, underInfo, count);
 	for (int i = 0; i < count; i++) {
-		kuSWFSpriteInstance* node = bars.Node(i);
+		kuSWFSpriteInstance* node = bars.Sprite(i);
 		if (node != nullptr && !node->UpdateMoveToScale(step)) {
 			node->SetMoveToScale(-1.0f, static_cast<float>(gameLocal.random.RandomInt(100)) / 100.0f);
 		}

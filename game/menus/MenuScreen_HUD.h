@@ -177,35 +177,15 @@ protected:
 	kuStr cursorFocus;
 
 private:
-	// The nodes of one bar panel, found by name at its first use and held through their script objects: the
-	// runtime makes a panel's children again when it goes back to an earlier frame, and an instance it frees
-	// leaves its object without a sprite. A node gone, or the panel on another frame, and they are found again.
-	class barNodes_t {
-	public:
-		static const int MAX_NODES = 16;
-		barNodes_t() = default;
-		~barNodes_t() { Drop(); }
-		barNodes_t(const barNodes_t&) = delete;
-		barNodes_t& operator=(const barNodes_t&) = delete;
-		// Lets go of every node; the next use finds them again.
-		void Drop();
-		// False once a node found has been freed, or the panel has left the frame they were found at.
-		bool Current(const kuSWFSpriteInstance* panel) const;
-		// Node i, or null when the movie lacks it.
-		kuSWFSpriteInstance* Node(int i) const;
-
-		const kuSWFSpriteInstance* panel = nullptr;
-		int frame = -1;
-		kuSWFScriptObject* nodes[MAX_NODES] = {};
-	};
-
-	// Parts of a panel kept between calls, found by name under it and held through their script objects, as the
-	// bar nodes are. A held text lives in the movie's pool, which the runtime keeps it out of until it is let go
-	// of, and goes with the movie: the movie's root object, unbound only when the movie goes, says whether it may
-	// still be let go of.
+	// Parts of a panel kept between calls (texts, or sprites such as a bar panel's nodes), found by name under it
+	// and held through their script objects: the runtime makes a panel's children again when it goes back to an
+	// earlier frame, and an instance it frees leaves its object without one. A part gone, or the panel on another
+	// frame, and they are found again. A held text lives in the movie's pool, which the runtime keeps it out of
+	// until it is let go of, and goes with the movie: the movie's root object, unbound only when the movie goes,
+	// says whether it may still be let go of.
 	class panelParts_t {
 	public:
-		static const int MAX_PARTS = 3;
+		static const int MAX_PARTS = 16;
 		panelParts_t() = default;
 		~panelParts_t() { Drop(); }
 		panelParts_t(const panelParts_t&) = delete;
@@ -218,6 +198,10 @@ private:
 		// Part i, or null when the movie lacks it or it is of the other kind.
 		kuSWFSpriteInstance* Sprite(int i) const;
 		kuSWFTextInstance* Text(int i) const;
+		// After a Drop: parts of panel at its frame now follow; false when it has no movie.
+		bool Start(kuSWFSpriteInstance* panel);
+		// Holds object as part i when it is a text or a sprite not being freed.
+		void Hold(int i, kuSWFScriptObject* object);
 
 		kuSWFScriptObject* root = nullptr;
 		const kuSWFSpriteInstance* panel = nullptr;
@@ -245,16 +229,16 @@ private:
 	int GameTime() const;
 	// The panel's nodes, "bar", "node<i>" under it, or under its "info" with underInfo; found again only when
 	// the ones held are no longer current.
-	void BindBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count);
+	void BindBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count);
 	// First use of a bar panel: each node at full width and a drawn height, with a drawn target.
-	void SetupBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count);
+	void SetupBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count);
 	// One step of each node toward its target since lastTime; a node at its target draws a new one.
-	void StepBars(barNodes_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime);
+	void StepBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count, int& lastTime);
 
 	int bindingLookups = 0;
 	int partLookups = 0;
-	barNodes_t audioLogBars;
-	barNodes_t radioBars;
+	panelParts_t audioLogBars;
+	panelParts_t radioBars;
 	// kept across the panels' returns to an earlier frame, which make them again
 	panelParts_t securityTexts;
 	panelParts_t mpTexts;
