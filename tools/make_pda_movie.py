@@ -82,6 +82,9 @@ def button():
     stands plays on from there; with one frame a label, that ran the last label round to the first frame, which
     places the row's texts anew and empty."""
     node = mf.button()
+    # labels that fit the rows, 28 to 30 units apart: at the menus' 48 units a row's name covered the next one's
+    node["children"] = [mf.named(name, mf.sprite(children=[mf.named("txtVal", text(20))]))
+                        for name in ("label0", "label1", "label2")] + node["children"][3:]
     labels, actions = [], {}
     for label in node["labels"]:
         labels += [label, None]
