@@ -123,9 +123,16 @@ int Differing(const std::string& a, const std::string& b, int x0, int y0, int x1
 	return count;
 }
 
-// A row of the PDA list shows a name: its band of the window, rows 20 pixels apart from the list panel's top.
+// A row of the PDA list shows a name: pixels off the list panel's colour in its band of the window, rows 20
+// pixels apart from the panel's top.
 bool RowNamed(const std::string& tga, int row) {
-	return frontend::BrightPixelsIn(tga, 13, 73 + 20 * row, 210, 93 + 20 * row) > 10;
+	int count = 0;
+	for (int y = 73 + 20 * row; y < 93 + 20 * row; y++) {
+		for (int x = 13; x < 210; x++) {
+			count += !frontend::Near(frontend::PixelAt(tga, x, y), LIST_PANEL);
+		}
+	}
+	return count > 20;
 }
 
 // the reading pane's heading, where the inbox's owner line also stands
