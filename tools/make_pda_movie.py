@@ -76,6 +76,23 @@ def screen(name, colour, extra=()):
     return mf.named(name, node, (500, 110))
 
 
+def button():
+    """A button of the PDA's lists and carousel: the menus' button with each state label playing on to a hold of its
+    own. A list sends its focused row to "sel_up" again on every update, and a label sent where the sprite already
+    stands plays on from there; with one frame a label, that ran the last label round to the first frame, which
+    places the row's texts anew and empty."""
+    node = mf.button()
+    # labels that fit the rows, 28 to 30 units apart: at the menus' 48 units a row's name covered the next one's
+    node["children"] = [mf.named(name, mf.sprite(children=[mf.named("txtVal", text(20))]))
+                        for name in ("label0", "label1", "label2")] + node["children"][3:]
+    labels, actions = [], {}
+    for label in node["labels"]:
+        labels += [label, None]
+        actions[len(labels) - 1], actions[len(labels)] = PLAY_ON, mf.STOP
+    node["labels"], node["actions"] = labels, actions
+    return node
+
+
 def carousel():
     # nine slots: the middle, four to its right, four to its left; each step two frames, then the call back
     labels, actions = ["idle"], {1: mf.STOP}
@@ -83,7 +100,7 @@ def carousel():
         labels += [step, None]
         actions[len(labels)] = mf.REFRESH
     order = [4, 5, 6, 7, 8, 3, 2, 1, 0]
-    items = [mf.named("item%d" % i, mf.button(), (64 * order[i], 40)) for i in range(9)]
+    items = [mf.named("item%d" % i, button(), (64 * order[i], 40)) for i in range(9)]
     return mf.sprite(labels, items, actions)
 
 
@@ -106,7 +123,7 @@ def scrollbar():
 
 
 def rows(count, spacing=28, at_x=0):
-    return mf.sprite(children=[mf.named("item%d" % i, mf.button(), (at_x, spacing * i)) for i in range(count)] +
+    return mf.sprite(children=[mf.named("item%d" % i, button(), (at_x, spacing * i)) for i in range(count)] +
                      mf.indicators())
 
 
@@ -174,7 +191,7 @@ def tree():
     nav += [mf.named("optionRight%d" % i, tab_button()) for i in range(3)]
     nav += [mf.named("btnTabNext", mf.sprite(frames=3)), mf.named("btnTabPrev", mf.sprite(frames=3))]
     persons = mf.sprite(children=[mf.named("info", mf.sprite(children=[
-        mf.named("list", mf.sprite(children=[mf.named("item%d" % i, mf.button(), (0, 30 * i)) for i in range(15)] +
+        mf.named("list", mf.sprite(children=[mf.named("item%d" % i, button(), (0, 30 * i)) for i in range(15)] +
                                    mf.indicators())),
         mf.named("scrollbar", mf.sprite(children=[mf.named("top", mf.sprite()),
                                                   mf.named("bottom", mf.sprite(), (0, 440)),

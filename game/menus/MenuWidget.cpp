@@ -396,6 +396,14 @@ void kuMenuWidget::SetFocusIndex(int index, bool skipSound) {
 }
 
 void kuMenuWidget::SetState(widgetState_t state) {
+	// A sprite that goes back in its timeline frees its children and places new ones, so a binding made before
+	// may point at an instance that is gone or now another sprite: a bound widget finds its sprite again.
+	if (boundSprite != nullptr) {
+		kuSWF* movie = GetSWFObject();
+		if (movie != nullptr) {
+			BindSprite(movie->GetRootObject());
+		}
+	}
 	if (boundSprite != nullptr) {
 		if (state == WIDGET_STATE_HIDDEN) {
 			boundSprite->SetVisible(false);

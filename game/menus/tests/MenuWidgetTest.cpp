@@ -412,16 +412,21 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 
 // ---- on a real movie
 
-// Sprite 10 has the labels on frames 1 to 9; sprite 11 has three frames without labels.
+// Sprite 10 has the labels on frames 1 to 9; sprite 11 has three frames without labels; sprite 12, a row of two
+// frames, holds a bare sprite and a labelled one, which a return to its first frame places anew.
 bytes_t LabelledMovie() {
 	const char* labels[] = {"up", "selecting", "unselecting", "sel_up", "out", "disabled", "rollOn", "idle", "rollOff"};
 	std::vector<bytes_t> frames;
 	for (const char* label : labels) {
 		frames.push_back(Label(label) + Act("stop"));
 	}
+	const bytes_t row = DefineSprite(12, {Place({.depth = 1, .character = 11, .name = "txt"}) +
+	                                          Place({.depth = 2, .character = 10, .name = "item"}) + Act("stop"),
+	                                      Act("stop")});
 	return TimelineMovie(
-	    DefineSprite(10, frames) + DefineSprite(11, {Act("stop"), bytes_t(), bytes_t()}),
-	    {Place({.depth = 1, .character = 10, .name = "panel"}) + Place({.depth = 2, .character = 11, .name = "bare"})});
+	    DefineSprite(10, frames) + DefineSprite(11, {Act("stop"), bytes_t(), bytes_t()}) + row,
+	    {Place({.depth = 1, .character = 10, .name = "panel"}) + Place({.depth = 2, .character = 11, .name = "bare"}) +
+	     Place({.depth = 3, .character = 12, .name = "row"})});
 }
 
 class MenuWidgetMovieTest : public MenuWidgetTest {
@@ -534,6 +539,34 @@ TEST_F(MenuWidgetMovieTest, ASpriteWithoutLabelsStaysOnItsFrameAndAMissingOneIsS
 	missing->SetState(kuMenuWidget::WIDGET_STATE_SELECTING);
 	EXPECT_EQ(missing->GetSprite(), nullptr);
 	EXPECT_EQ(missing->GetState(), kuMenuWidget::WIDGET_STATE_SELECTING);
+}
+
+// A bound widget whose sprite the movie has since freed and placed anew (its parent went back to its first frame)
+// plays its state on the new sprite, never on the freed instance, which the movie may have given to another.
+TEST_F(MenuWidgetMovieTest, SetStateFindsASpriteTheMoviePlacedAnew) {
+	Probe* w = new Probe("item");
+	w->Initialize(&handler);
+	w->SetSpritePath("row", "item");
+	handler.AddChild(w);
+	kuSWFSpriteInstance* row = handler.GetGUI()->GetRootObject().GetNestedSprite("row");
+	ASSERT_NE(row, nullptr);
+	ASSERT_TRUE(w->BindSprite(handler.GetGUI()->GetRootObject()));
+	const kuSWFSpriteInstance* before = w->GetSprite();
+	row->StopFrame(2);
+	row->StopFrame(1);
+	kuSWFSpriteInstance* item = row->GetScriptObject()->GetSprite("item");
+	ASSERT_NE(item, nullptr);
+	ASSERT_NE(item, before) << "the allocator gave the new sprite the freed one's place: the case shows nothing";
+	w->SetState(kuMenuWidget::WIDGET_STATE_SELECTING);
+	EXPECT_EQ(w->GetSprite(), item);
+	EXPECT_EQ(item->currentFrame, 2);
+
+	// a sprite gone from the movie leaves the widget unbound, its state kept
+	w->SetSpritePath("row", "gone");
+	w->SetState(kuMenuWidget::WIDGET_STATE_NORMAL);
+	EXPECT_EQ(w->GetSprite(), nullptr);
+	EXPECT_EQ(w->GetState(), kuMenuWidget::WIDGET_STATE_NORMAL);
+	EXPECT_EQ(item->currentFrame, 2);
 }
 
 }  // namespace

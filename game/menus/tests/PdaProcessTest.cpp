@@ -123,6 +123,18 @@ int Differing(const std::string& a, const std::string& b, int x0, int y0, int x1
 	return count;
 }
 
+// A row of the PDA list shows a name: pixels off the list panel's colour in its band of the window, rows 20
+// pixels apart from the panel's top.
+bool RowNamed(const std::string& tga, int row) {
+	int count = 0;
+	for (int y = 73 + 20 * row; y < 93 + 20 * row; y++) {
+		for (int x = 13; x < 210; x++) {
+			count += !frontend::Near(frontend::PixelAt(tga, x, y), LIST_PANEL);
+		}
+	}
+	return count > 20;
+}
+
 // the reading pane's heading, where the inbox's owner line also stands
 const int HEADING_X0 = 236, HEADING_Y0 = 82, HEADING_X1 = 520, HEADING_Y1 = 106;
 
@@ -240,8 +252,16 @@ TEST_F(PdaProcessTest, ACollectedPDAsAudioLogSecondEmailAndVideoDiskPlayAndRead)
 	Command("script \"$player1.openPDA()\"");
 	ASSERT_TRUE(Shows(PdaShown)) << Log();
 
-	// the collected PDA, the list's second row; the play prompt's Enter plays its first audio log
+	// both rows of the list name their PDAs, the focused one too, and the row past them is empty
+	const auto rowsNamed = [](const std::string& tga) {
+		return RowNamed(tga, 0) && RowNamed(tga, 1) && !RowNamed(tga, 2);
+	};
+	ASSERT_TRUE(Shows(rowsNamed)) << Log();
+	// the collected PDA, the list's second row, named while focused; the play prompt's Enter plays its first
+	// audio log
 	ASSERT_TRUE(Key("Down"));
+	ASSERT_TRUE(Shows(rowsNamed)) << Log();
+	EXPECT_TRUE(rowsNamed(Screenshot())) << "the rows hold";
 	ASSERT_TRUE(Key("Return"));
 	ASSERT_TRUE(Poll([&] { return Log().find(":9): snd_log_d") != std::string::npos; })) << Log();
 
@@ -282,6 +302,8 @@ TEST_F(PdaProcessTest, ACollectedPDAsAudioLogSecondEmailAndVideoDiskPlayAndRead)
 	})) << Log();
 	ASSERT_TRUE(Poll([&] { return Log().find(":10): snd_vid_a") != std::string::npos; })) << Log();
 	EXPECT_EQ(Quit(), 0) << Log();
+	// every state label the lists played was one their rows have
+	EXPECT_EQ(Log().find("Could not find frame"), std::string::npos) << Log();
 	// The audio log on the player's audio-log channel (9) and the video's sound on its video channel (10), each
 	// heard in the wave output where the log puts its start, under the one offset that places the most of the
 	// run's logged sounds (see WaveRecording.h)

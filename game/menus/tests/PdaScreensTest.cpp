@@ -421,6 +421,39 @@ TEST_F(PdaScreensTest, APdaWithoutLogsShowsOneDisabledRowThatPlaysNothing) {
 	EXPECT_EQ(Label(list->GetChildByIndex(0)), "Log A");
 }
 
+// The rows as the movie draws them once its frames have run on: the focused ones, which the lists send to their
+// selected label again on every update, keep their names like the others.
+TEST_F(PdaScreensTest, EveryShownRowOfTheListsKeepsItsNameWhileTheMovieRuns) {
+	Open();
+	kuSWFScriptObject& root = pda.GetGUI()->GetRootObject();
+	auto shown = [&](kuSWFSpriteInstance* row) -> std::string {
+		kuSWFTextInstance* t = row != nullptr ? row->GetScriptObject()->GetNestedText("label0", "txtVal") : nullptr;
+		return row == nullptr || !row->IsVisible() ? "<hidden>" : t != nullptr ? t->GetText().c_str() : "<none>";
+	};
+	const char* const names[] = {"Own", "One", "Many", "Three", "Full"};
+	struct Case {
+		int row;
+		const char* audio;  // the audio list's first row, focused; null where the panel has rolled off
+	} cases[] = {
+	    {ROW_MANY, "Log B"}, {ROW_OWN, nullptr}, {ROW_FULL, "Log D"}, {ROW_THREE, "#str_04168"}, {ROW_ONE, "Log A"}};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(testing::Message() << "row " << c.row);
+		SelectPda(c.row);
+		for (int frame = 0; frame < 4; frame++) {
+			Step(1);
+			pda.Update();
+		}
+		ASSERT_EQ(List()->GetFocusIndex(), c.row);
+		for (int i = 0; i < 5; i++) {
+			EXPECT_EQ(shown(root.GetNestedSprite("pda_persons", "info", "list", va("item%d", i))), names[i]) << i;
+		}
+		if (c.audio != nullptr) {
+			EXPECT_EQ(shown(root.GetNestedSprite("menuData", "info", "audioFiles", "info", "options", "item0")),
+			          c.audio[0] == '#' ? Loc(c.audio) : c.audio);
+		}
+	}
+}
+
 TEST_F(PdaScreensTest, TheAudioPanelRollsOffForTheOwnPdaAndOnOnlyWhenItHasLeftItsIdlePose) {
 	Open();
 	kuSWFSpriteInstance* panel = Sprite("menuData", "info", "audioFiles");
