@@ -49,12 +49,13 @@ void kuEntity::Event_NumTargets() {
 
 void kuEntity::Event_GetTarget(float index) {
 	// compared as a float first: a script's index may lie past the int range (or be NaN)
-	if (!(index > -1.0f && index < static_cast<float>(targets.Num()))) {
+	// (an index just below 0 is below 0, though it truncates to entry 0, which an empty list does not have)
+	if (!(index >= 0.0f && index < static_cast<float>(targets.Num()))) {
 		kuThread::ReturnEntity(nullptr);
 		return;
 	}
 	const int i = static_cast<int>(index);
-	kuThread::ReturnEntity(i >= 0 ? targets[i].GetEntity() : nullptr);
+	kuThread::ReturnEntity(i < targets.Num() ? targets[i].GetEntity() : nullptr);
 }
 
 void kuEntity::Event_RandomTarget(const char* ignore) {

@@ -1158,14 +1158,15 @@ void kuRestoreGame::ReadClipModel(kuClipModel*& clipModel) {
 		clipModel = nullptr;
 		return;
 	}
-	clipModel = new kuClipModel();
+	// given to its owner only once read: a failed read deletes the load's objects, the owner among them
+	kuClipModel* model = new kuClipModel();
 	try {
-		clipModel->Restore(this);
+		model->Restore(this);
 	} catch (...) {
-		delete clipModel;
-		clipModel = nullptr;
+		delete model;
 		throw;
 	}
+	clipModel = model;
 }
 
 void kuRestoreGame::ReadSoundCommands() {

@@ -346,9 +346,12 @@ TEST_F(EntitySignalTest, ActivationSignalsAndActivatesWhatListensAndTriggersEver
 
 TEST_F(EntitySignalTest, ScriptsCountGetAndActivateTargets) {
 	Compile(
-	    "float count;\nfloat second;\nfloat past;\nfloat below;\n"
+	    "float count;\nfloat second;\nfloat past;\nfloat below;\nfloat justBelow;\nfloat noneBelow;\n"
 	    "void ask() {\n\tcount = $source.numTargets();\n\tsecond = ($source.getTarget(1.9) == $b);\n"
 	    "\tpast = ($source.getTarget(3) == $null_entity);\n\tbelow = ($source.getTarget(-1) == $null_entity);\n"
+	    // just below 0 truncates to 0, and an entity without targets has no entry 0
+	    "\tjustBelow = ($source.getTarget(-0.5) == $null_entity);\n"
+	    "\tnoneBelow = ($b.getTarget(-0.5) == $null_entity);\n"
 	    "\t$source.activateTargets($probe);\n}\n");
 	Spawn<kuActivateProbe>("a");
 	kuActivateProbe* b = Spawn<kuActivateProbe>("b");
@@ -366,6 +369,8 @@ TEST_F(EntitySignalTest, ScriptsCountGetAndActivateTargets) {
 	EXPECT_EQ(global("second"), 1.0f);
 	EXPECT_EQ(global("past"), 1.0f);
 	EXPECT_EQ(global("below"), 1.0f);
+	EXPECT_EQ(global("justBelow"), 1.0f);
+	EXPECT_EQ(global("noneBelow"), 1.0f);
 	EXPECT_EQ(runLog, (std::vector<std::string>{"activate a by probe", "activate b by probe"}));
 }
 
