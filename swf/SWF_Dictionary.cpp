@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "kulib/Heap.h"
 #include "swf/SWF.h"
 #include "swf/SWFShapes.h"
@@ -59,7 +61,9 @@ kuSWFDictionaryEntry* kuSWF::AddDictionaryEntry(int characterID, swfDictType_t t
 	}
 	if (characterID >= dictionary.Num()) {
 		if (dictionary.NumAllocated() < characterID + 1) {
-			dictionary.Resize(characterID + 1);
+			// At least doubled: identifiers mostly rise one at a time, and growing to each one exactly moved
+			// every entry again at each new character (65,535 characters, about two billion moves).
+			dictionary.Resize(std::max(characterID + 1, std::min(2 * dictionary.NumAllocated(), 0x10000)));
 		}
 		dictionary.SetNum(characterID + 1);
 	}

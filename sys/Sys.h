@@ -132,7 +132,7 @@ void Sys_ReLaunch();
 int Sys_Milliseconds();
 // Microseconds of the monotonic clock. Any thread.
 uint64_t Sys_Microseconds();
-// Suspends the calling thread; 0 gives up the time slice. Any thread.
+// Suspends the calling thread; 0 suspends it for the least time the kernel gives. Any thread.
 void Sys_Sleep(int msec);
 // Local time, "03/07/2014 09:05pm" when sys_lang is english, else "07/03/2014 21:05".
 // Static buffer.

@@ -8,6 +8,7 @@
 
 #include "framework/console/CVarSystem.h"
 #include "swf/tests/SWFTestHelpers.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -286,11 +287,29 @@ TEST_F(SWFLoadTest, DictionaryLookups) {
 	EXPECT_EQ(testCommon.warnings, (std::vector<std::string>{"swf/d.swf: Duplicate character 2"}));
 	EXPECT_EQ(swf.dictionary[2].type, SWF_DICT_IMAGE);
 
-	// the largest identifier grows the dictionary to exactly its size, moving the entries
+	// the largest identifier grows the dictionary to its count, moving the entries
 	ASSERT_NE(swf.AddDictionaryEntry(65535, SWF_DICT_SPRITE), nullptr);
 	EXPECT_EQ(swf.dictionary.Num(), 65536);
 	EXPECT_NE(swf.dictionary[0].sprite, nullptr);
 	EXPECT_EQ(swf.dictionary[2].type, SWF_DICT_IMAGE);
+}
+
+// Identifiers that rise one at a time, as a movie's do, must not move every entry again at each one: a
+// movie of 65,535 small characters took minutes to load that way.
+TEST_F(SWFLoadTest, RisingIdentifiersGrowTheDictionaryByDoubling) {
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
+	}
+	kuSWF swf("d");
+	kuAllocationCounter::Start();
+	for (int id = 0; id < 4096; id++) {
+		ASSERT_NE(swf.AddDictionaryEntry(id, SWF_DICT_IMAGE), nullptr);  // an image slot has no payload
+	}
+	const int allocations = kuAllocationCounter::Stop();
+	EXPECT_EQ(swf.dictionary.Num(), 4096);
+	EXPECT_LE(allocations, 16);  // twelve doublings, not 4,096 storages
+	EXPECT_EQ(swf.dictionary[4095].type, SWF_DICT_IMAGE);
+	EXPECT_EQ(swf.dictionary[0].channelScale.w, 1.0f);
 }
 
 TEST_F(SWFLoadTest, TagNames) {

@@ -4,7 +4,6 @@
 #include <cpuid.h>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <sched.h>
 #include <unistd.h>
 #include <xmmintrin.h>
 
@@ -222,11 +221,9 @@ uint64_t Sys_Microseconds() {
 }
 
 void Sys_Sleep(int msec) {
-	if (msec <= 0) {
-		sched_yield();
-		return;
-	}
-	timespec pause = {msec / 1000, static_cast<long>(msec % 1000) * 1000000L};
+	// A wait of 0 still suspends, for the least time the kernel gives: a yield returns at once when nothing
+	// else is ready, and the frame loop, which waits for its next tick in steps of 0, would keep a core busy.
+	timespec pause = {msec > 0 ? msec / 1000 : 0, msec > 0 ? static_cast<long>(msec % 1000) * 1000000L : 0};
 	while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
 	}
 }
