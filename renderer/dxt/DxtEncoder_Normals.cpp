@@ -407,10 +407,11 @@ struct freeChannelBound_t {
 	__m128 Least(int q, __m128 most) const { return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most)); }
 	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const { return Least(q, Most(q, t, yLow, yHigh)); }
 
-	// The bound from each quad's least over the four entries (leastOf(q)):
-	// exact up to `limit`, more than it once a share of the sum passes it.
+	// The bound from each quad's least over the four entries (leastOf(q)), summed
+	// over all 16 pixels: cutting the sum short once a quad passes `limit` costs
+	// more in missed branches than the quads it saves.
 	template <typename leastOf_t>
-	static int Sum(const leastOf_t& leastOf, int limit) {
+	static int Sum(const leastOf_t& leastOf) {
 		__m128i total = _mm_setzero_si128();
 		const __m128 scale = _mm_set1_ps(65536.0f);
 		const __m128i slack = _mm_set1_epi32(3);
@@ -418,42 +419,48 @@ struct freeChannelBound_t {
 			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(leastOf(q), scale)), slack);
 			// no negative terms: SSE2 has no signed max of 32-bit lanes
 			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
-			const __m128i pairs = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
-			const int sum = _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
-			if (sum > limit || q == 3) {
-				return sum;
-			}
 		}
-		return 0;
+		const __m128i pairs = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
+		return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
 	}
 
 	// the same from the terms of the four entries (terms(q, k)) and each entry's range of the free component
 	template <typename termsOf_t>
-	int Sum(const termsOf_t& terms, const float* freeLow, const float* freeHigh, int limit) const {
+	int Sum(const termsOf_t& terms, const float* freeLow, const float* freeHigh) const {
 		__m128 low[4], high[4];
 		for (int k = 0; k < 4; k++) {
 			low[k] = _mm_set1_ps(freeLow[k]);
 			high[k] = _mm_set1_ps(freeHigh[k]);
 		}
-		return Sum(
-		    [&](int q) {
-			    __m128 most = Most(q, terms(q, 0), low[0], high[0]);
-			    for (int k = 1; k < 4; k++) {
-				    most = _mm_max_ps(most, Most(q, terms(q, k), low[k], high[k]));
-			    }
-			    return Least(q, most);
-		    },
-		    limit);
+		return Sum([&](int q) {
+			__m128 most = Most(q, terms(q, 0), low[0], high[0]);
+			for (int k = 1; k < 4; k++) {
+				most = _mm_max_ps(most, Most(q, terms(q, k), low[k], high[k]));
+			}
+			return Least(q, most);
+		});
+	}
+
+	// the same with the end entries' greatest cosines given, quad by quad (`first`
+	// and `second`), and the middle two's from their terms
+	int Bound(const __m128* first, const __m128* second, const terms_t terms[4][4], const float* freeLow,
+	          const float* freeHigh) const {
+		const __m128 low2 = _mm_set1_ps(freeLow[2]), high2 = _mm_set1_ps(freeHigh[2]);
+		const __m128 low3 = _mm_set1_ps(freeLow[3]), high3 = _mm_set1_ps(freeHigh[3]);
+		return Sum([&](int q) {
+			const __m128 middle = _mm_max_ps(Most(q, terms[q][2], low2, high2), Most(q, terms[q][3], low3, high3));
+			return Least(q, _mm_max_ps(_mm_max_ps(first[q], second[q]), middle));
+		});
 	}
 
 	// red and the other known components of the four entries, each entry's range of the free component
-	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh, int limit) const {
-		return Sum([&](int q, int k) { return Terms(q, red[k], other[k]); }, freeLow, freeHigh, limit);
+	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh) const {
+		return Sum([&](int q, int k) { return Terms(q, red[k], other[k]); }, freeLow, freeHigh);
 	}
 
 	// the same from the terms of all 16 pixels, made once for many ranges
-	int Bound(const terms_t terms[4][4], const float* freeLow, const float* freeHigh, int limit) const {
-		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, freeLow, freeHigh, limit);
+	int Bound(const terms_t terms[4][4], const float* freeLow, const float* freeHigh) const {
+		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, freeLow, freeHigh);
 	}
 };
 
@@ -486,14 +493,12 @@ public:
 	bool Ready() const { return cells != nullptr; }
 
 	// the bytes of the four entries' red and other known component
-	int Bound(const int red[4], const int other[4], int limit) {
+	int Bound(const int red[4], const int other[4]) {
 		const __m128* entry[4] = {Cell(red[0], other[0]), Cell(red[1], other[1]), Cell(red[2], other[2]),
 		                          Cell(red[3], other[3])};
-		return freeChannelBound_t::Sum(
-		    [&](int q) {
-			    return _mm_min_ps(_mm_min_ps(entry[0][q], entry[1][q]), _mm_min_ps(entry[2][q], entry[3][q]));
-		    },
-		    limit);
+		return freeChannelBound_t::Sum([&](int q) {
+			return _mm_min_ps(_mm_min_ps(entry[0][q], entry[1][q]), _mm_min_ps(entry[2][q], entry[3][q]));
+		});
 	}
 
 private:
@@ -514,6 +519,101 @@ private:
 	const int redLow, otherLow, across;
 	__m128* cells = nullptr;  // four quads a pair of bytes
 	uint8_t* made = nullptr;  // whether a pair's cell is filled
+};
+
+inline int ExpandField(int channel, int field) {
+	return channel == 1 ? Expand6(field) : Expand5(field);
+}
+
+// The box tree's end entries (the pair's own colours) by table: an end entry is
+// its red and other fields and the range of its free field, and the ranges are
+// those of one fixed halving of the free channel's range, so the same few
+// thousand come back in box after box and pair after pair. Each is measured,
+// as freeChannelBound_t's greatest cosine of each quad, when first asked for.
+// The same values as measured in the box, so the same bounds.
+class endEntryCells_t {
+public:
+	endEntryCells_t(const freeChannelBound_t& bound, int freeChannel, int otherChannel, const int lo[3],
+	                const int hi[3])
+	    : bound(bound),
+	      freeChannel(freeChannel),
+	      otherChannel(otherChannel),
+	      redLow(lo[0]),
+	      otherLow(lo[otherChannel]),
+	      freeLow(lo[freeChannel]),
+	      across(hi[otherChannel] - lo[otherChannel] + 1),
+	      span(hi[freeChannel] - lo[freeChannel] + 1),
+	      ranges(2 * span - 1) {
+		const size_t count =
+		    static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across) * static_cast<size_t>(ranges);
+		const size_t ids = static_cast<size_t>(span) * static_cast<size_t>(span);
+		// a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
+		cells = static_cast<__m128*>(Mem_Alloc16(count * (4 * sizeof(__m128) + 1) + ids * sizeof(int16_t), TAG_TEMP));
+		if (cells == nullptr) {
+			return;
+		}
+		rangeOf = reinterpret_cast<int16_t*>(cells + 4 * count);
+		made = reinterpret_cast<uint8_t*>(rangeOf + ids);
+		memset(made, 0, count);
+		// number the ranges of the halving the box tree makes: [x, y] splits at (x + y) >> 1
+		int16_t next = 0;
+		struct range_t {
+			int x, y;
+		} stack[2 * 64];
+		int depth = 0;
+		stack[depth++] = {lo[freeChannel], hi[freeChannel]};
+		while (depth > 0) {
+			const range_t r = stack[--depth];
+			rangeOf[(r.x - freeLow) * span + (r.y - freeLow)] = next++;
+			if (r.x < r.y) {
+				const int mid = (r.x + r.y) >> 1;
+				stack[depth++] = {r.x, mid};
+				stack[depth++] = {mid + 1, r.y};
+			}
+		}
+	}
+	~endEntryCells_t() { Mem_Free16(cells); }
+	endEntryCells_t(const endEntryCells_t&) = delete;
+	endEntryCells_t& operator=(const endEntryCells_t&) = delete;
+
+	// false when the heap had no room: bound directly then
+	bool Ready() const { return cells != nullptr; }
+
+	// The cells of the entry of red field `red` and other field `other`, one for
+	// each range of its free field.
+	struct row_t {
+		__m128* cells;
+		uint8_t* made;
+		float red, other;
+	};
+	row_t Row(int red, int other) const {
+		const size_t i =
+		    (static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow)) *
+		    static_cast<size_t>(ranges);
+		return {cells + 4 * i, made + i, Component(Expand5(red)), Component(ExpandField(otherChannel, other))};
+	}
+
+	// that entry with its free field in [x, y], a range of the halving
+	const __m128* Cell(const row_t& row, int x, int y) const {
+		const int i = rangeOf[(x - freeLow) * span + (y - freeLow)];
+		__m128* cell = row.cells + 4 * i;
+		if (row.made[i] == 0) {
+			const __m128 low = _mm_set1_ps(Component(ExpandField(freeChannel, x)));
+			const __m128 high = _mm_set1_ps(Component(ExpandField(freeChannel, y)));
+			for (int q = 0; q < 4; q++) {
+				cell[q] = bound.Most(q, bound.Terms(q, row.red, row.other), low, high);
+			}
+			row.made[i] = 1;
+		}
+		return cell;
+	}
+
+private:
+	const freeChannelBound_t& bound;
+	const int freeChannel, otherChannel, redLow, otherLow, freeLow, across, span, ranges;
+	__m128* cells = nullptr;     // four quads an entry and range
+	uint8_t* made = nullptr;     // whether a cell is filled
+	int16_t* rangeOf = nullptr;  // a range's number by its ends
 };
 
 // The walk's order as one number, smaller first: the smaller word's red up,
@@ -702,6 +802,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
 		freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), expand(outer, lo[outer]),
 		                         expand(outer, hi[outer]), anyLow[0], anyHigh[0]);
+		endEntryCells_t ends(bound, freeChannel, outer, lo, hi);
 		for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 			for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
 				const float* other = paletteOf(outer, largeOther, smallOther);
@@ -713,10 +814,10 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 						if (cells.Ready()) {
 							const int redBytes[4] = {Expand5(lr), Expand5(sr), (2 * Expand5(lr) + Expand5(sr)) / 3,
 							                         (Expand5(lr) + 2 * Expand5(sr)) / 3};
-							if (cells.Bound(redBytes, otherBytes, best) > best) {
+							if (cells.Bound(redBytes, otherBytes) > best) {
 								continue;
 							}
-						} else if (bound.Bound(red, other, anyLow, anyHigh, best) > best) {
+						} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
 							continue;
 						}
 						// The free channel's pairs as boxes of the larger word's fields by the
@@ -729,12 +830,18 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 						int count = 0;
 						boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
 						                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
-						// the tree's bounds share the terms of the other two channels
+						// the tree's bounds share the terms of the other two channels, and the
+						// end entries come from their table when there is one
 						freeChannelBound_t::terms_t terms[4][4];
 						for (int q = 0; q < 4; q++) {
-							for (int k = 0; k < 4; k++) {
+							for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
 								terms[q][k] = bound.Terms(q, red[k], other[k]);
 							}
+						}
+						endEntryCells_t::row_t largeEnd = {}, smallEnd = {};
+						if (ends.Ready()) {
+							largeEnd = ends.Row(lr, largeOther);
+							smallEnd = ends.Row(sr, smallOther);
 						}
 						bool root = true;
 						while (count > 0) {
@@ -763,9 +870,16 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								continue;
 							}
 							// the entries' ranges run from the palette of the low ends to that of the high ends
-							if (!root && bound.Bound(terms, paletteOf(freeChannel, box.a, box.c),
-							                         paletteOf(freeChannel, box.b, box.d), best) > best) {
-								continue;
+							if (!root) {
+								const float* freeLows = paletteOf(freeChannel, box.a, box.c);
+								const float* freeHighs = paletteOf(freeChannel, box.b, box.d);
+								const int least = ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.a, box.b),
+								                                             ends.Cell(smallEnd, box.c, box.d), terms,
+								                                             freeLows, freeHighs)
+								                               : bound.Bound(terms, freeLows, freeHighs);
+								if (least > best) {
+									continue;
+								}
 							}
 							root = false;
 							if (box.b - box.a >= box.d - box.c) {

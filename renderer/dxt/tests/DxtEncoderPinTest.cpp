@@ -439,18 +439,69 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		uint32_t plainIndices;
 		kuDxtEncoder::GetSquareNormalsDXT1Error(normals, bestLarge, bestSmall, INT_MAX, plainIndices);
 		// and the same when the heap has no room for the search's table of bounds
-		for (const bool heapFull : {false, true}) {
-			const std::string name = std::string(b.name) + (heapFull ? ", heap full" : "");
-			Mem_TestFailAllocation(heapFull ? 1 : 0);
+		// (its first allocation) or for its table of the box tree's end entries (the second)
+		for (const int failing : {0, 1, 2}) {
+			const std::string name = std::string(b.name) + (failing == 0   ? ""
+			                                                : failing == 1 ? ", no room for bounds"
+			                                                               : ", no room for ends");
+			Mem_TestFailAllocation(failing);
 			uint8_t lowEnd[4] = {}, highEnd[4] = {};
 			uint32_t indices = 0;
 			const int error = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
-			EXPECT_EQ(Mem_TestAllocationFailed(), heapFull) << name;
+			EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << name;
 			Mem_TestFailAllocation(0);
 			EXPECT_EQ(error, best) << name;
 			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << name;
 			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << name;
 			EXPECT_EQ(indices, plainIndices) << name;
+		}
+	}
+}
+
+// Wider blocks than the plain walk can afford, where the box tree goes deep:
+// the search with its table of end entries must keep what it keeps measuring
+// them in every box (the table's allocation failing), and both the pair recorded
+// from that search. Smooth tilted patches; a table cell filled for the wrong
+// range, or shared by two ranges, changes the pair of each.
+TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsItsPairWithoutItsTableOfEnds) {
+	struct wideBlock_t {
+		const char* pixels;  // 16 x red, green, blue in hex
+		int error;
+		uint16_t large, small;
+		uint32_t indices;
+	};
+	const wideBlock_t blocks[] = {
+	    {"6160f76360f86660f86860f96164f86364f96664f96864fa6168f96368f96668fa6868fa616bf9636bfa666bfa686bfb", 572,
+	     0x635f, 0x62df, 0x0000aaffu},
+	    {"9e97f89d97f99c97f99c97f99ea4f59da4f59ca4f59ca4f69eb1f09db1f09cb1f19cb1f19ebee99dbeea9cbeea9cbeea", 79, 0x8cd5,
+	     0x8c56, 0x00aaff55u},
+	    {"6833e36a33e36b33e36d33e4683be86a3be96b3be96d3be96843ed6a43ed6b43ee6d43ee684bf16a4bf16b4bf26d4bf2", 258,
+	     0x6a7d, 0x69db, 0x00aaff55u},
+	    {"9578fc9178fd8e78fd8b78fe9578fc9178fd8e78fd8b78fe9577fc9177fd8e77fd8b77fe9577fc9177fd8e77fd8b77fe", 128,
+	     0x93de, 0x83db, 0xe8e8e8e8u},
+	};
+	for (const wideBlock_t& b : blocks) {
+		uint8_t block[64];
+		for (int i = 0; i < 16; i++) {
+			for (int c = 0; c < 3; c++) {
+				unsigned v = 0;
+				ASSERT_EQ(sscanf(b.pixels + (i * 3 + c) * 2, "%2x", &v), 1);
+				block[i * 4 + c] = static_cast<uint8_t>(v);
+			}
+			block[i * 4 + 3] = 255;
+		}
+		for (const int failing : {0, 2}) {
+			const std::string name = std::string(b.pixels).substr(0, 12) + (failing == 0 ? "" : ", no room for ends");
+			Mem_TestFailAllocation(failing);
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			uint32_t indices = 0;
+			const int error = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
+			EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << name;
+			Mem_TestFailAllocation(0);
+			EXPECT_EQ(error, b.error) << name;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), b.large) << name;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), b.small) << name;
+			EXPECT_EQ(indices, b.indices) << name;
 		}
 	}
 }
