@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/BenchTable.h"
 #include "bench/support/RatioReporter.h"
 #include "framework/console/CVarSystem.h"
 #include "kulib/ParallelJobList.h"
@@ -169,7 +170,7 @@ struct image_t {
 
 image_t ReadPhoto(const char* name, int w, int h) {
 	image_t img;
-	const std::string path = std::string(KU_DXT_TEST_DATA "/") + name;
+	const std::string path = kuBenchSource("renderer/dxt/tests/data/") + name;
 	if (FILE* f = fopen(path.c_str(), "rb")) {
 		img.pixels.resize(static_cast<size_t>(w * h * 4));
 		if (fread(img.pixels.data(), 1, img.pixels.size(), f) == img.pixels.size()) {

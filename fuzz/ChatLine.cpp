@@ -27,6 +27,7 @@
 #include "swf/SWFSpriteInstance.h"
 #include "swf/SWFTextInstance.h"
 #include "sys/Sys.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
 };
 
 std::string ShippedMovie(const char* name) {
-	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
+	std::ifstream in(std::string(kuTestShippedBase()) + "/swf/" + name, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	KuFuzzCheck(!bytes.empty());
 	return bytes;

@@ -31,6 +31,7 @@
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
 #include "sys/GLimp.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ protected:
 
 // A movie the build put into the shipped base folder.
 std::string ShippedMovie(const char* name) {
-	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
+	std::ifstream in(std::string(kuTestShippedBase()) + "/swf/" + name, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	KuFuzzCheck(!bytes.empty());
 	return bytes;

@@ -34,6 +34,7 @@
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
 #include "swf/SWFSpriteInstance.h"
+#include "tests/support/TestPaths.h"
 
 extern kuCVar g_useOldPDAStrings;
 extern kuCVar swf_timescale;
@@ -84,7 +85,7 @@ void StartOnce() {
 	}
 	started = true;
 	KuFuzzWriteFont("Arial_Narrow");
-	std::ifstream in(KU_SHIPPED_BASE "/swf/pda.swf", std::ios::binary);
+	std::ifstream in(std::string(kuTestShippedBase()) + "/swf/pda.swf", std::ios::binary);
 	const std::string movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	KuFuzzCheck(!movie.empty());
 	KuFuzzCheck(fileSystem->WriteFile("swf/pda.swf", movie.data(), static_cast<int>(movie.size()), "fs_basepath") ==

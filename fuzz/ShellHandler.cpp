@@ -23,6 +23,7 @@
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ const char* const COMMANDS[] = {"_forward", "_back", "", "toggle r_fullscreen"};
 
 // A movie the build put into the shipped base folder.
 std::string ShippedMovie(const char* name) {
-	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/") + name, std::ios::binary);
+	std::ifstream in(std::string(kuTestShippedBase()) + "/swf/" + name, std::ios::binary);
 	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	KuFuzzCheck(!bytes.empty());
 	return bytes;

@@ -16,6 +16,7 @@
 #include "game/Player.h"
 #include "game/anim/AFEntity.h"
 #include "renderer/models/ModelManager.h"
+#include "tests/support/TestPaths.h"
 
 extern const kuEventDef EV_Vehicle_setVelocity;
 extern const kuEventDef EV_Vehicle_setTorque;
@@ -48,7 +49,7 @@ void StartOnce() {
 	}
 	started = true;
 	for (const char* rel : SHIPPED) {
-		const std::string path = std::string(KU_SHIPPED_BASE) + "/" + rel;
+		const std::string path = std::string(kuTestShippedBase()) + "/" + rel;
 		FILE* f = fopen(path.c_str(), "rb");
 		KuFuzzCheck(f != nullptr);
 		std::string text;

@@ -19,6 +19,7 @@
 #include "classic/z_zone.h"
 #include "framework/GameSwitch.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ TEST(DataSetTest, ItsRendererDataIsBuiltAndItsPagesMatchAnIndependentDecoder) {
 	memcpy(paletteCopy.data(), W_CacheLumpName("PLAYPAL", ZTAG_STATIC), 768);
 	const byte* palette = paletteCopy.data();
 	write(dir + "/palette", palette, 768);
-	const std::string script = std::string(KU_SOURCE_DIR) + "/classic/tests/decode_pictures.py";
+	const std::string script = std::string(kuTestSourceDir()) + "/classic/tests/decode_pictures.py";
 	int pages = 0;
 	// the pages: every lump that is a full-screen picture by its header
 	for (int lump = 0; lump < W_NumLumps() && pages < 12; lump++) {

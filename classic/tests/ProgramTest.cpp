@@ -19,6 +19,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ protected:
 	// The program with its lock, saves and sound inside the test's folder; standard input empty.
 	int Run(const std::vector<std::string>& args) {
 		const kuProgramRun run =
-		    kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
+		    kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
 		out = run.out;
 		err = run.err;
 		return run.status;

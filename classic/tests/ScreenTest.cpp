@@ -19,6 +19,7 @@
 #include "classic/v_video.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -133,8 +134,8 @@ TEST_F(ScreenTest, PicturesMatchAnIndependentDecoderPixelForPixel) {
 	const bytes_t palette = kuWadWriter::TestPalette();
 	WriteFile(dir + "/palette", palette);
 
-	std::string command = python + " '" KU_SOURCE_DIR "/classic/tests/decode_pictures.py' '" + dir + "/palette' '" +
-	                      dir + "/expected.rgb'";
+	std::string command = python + " '" + kuTestSourceDir() + "/classic/tests/decode_pictures.py' '" + dir +
+	                      "/palette' '" + dir + "/expected.rgb'";
 	for (const draw_t& d : draws) {
 		const patch_t* patch = (const patch_t*)W_CacheLumpName(d.lump, ZTAG_CACHE);
 		if (d.flipped) {

@@ -31,6 +31,7 @@
 #include "classic/w_wad.h"
 #include "framework/GameSwitch.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -210,9 +211,9 @@ protected:
 		PLAYERCOUNT = 1;
 	}
 	void WriteMusicSetup() {
-		harness.WriteBaseFile(
-		    "classicmusic/instruments/SINE.PAT",
-		    ReadFile(KU_SOURCE_DIR "/classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
+		harness.WriteBaseFile("classicmusic/instruments/SINE.PAT",
+		                      ReadFile(std::string(kuTestSourceDir()) +
+		                               "/classic/midi/tests/MidiData/base/classicmusic/instruments/SINE.PAT"));
 		const std::string config = "bank 0\n0 sine\n";
 		harness.WriteBaseFile("classicmusic/gravis.cfg", std::vector<uint8_t>(config.begin(), config.end()));
 	}
@@ -470,13 +471,14 @@ protected:
 	}
 	// The configuration and patches the build put into the project's game folder, made the harness's.
 	bool ShipMusic() {
-		const std::vector<uint8_t> config = ReadFile(KU_SOURCE_DIR "/base/classicmusic/gravis.cfg");
+		const std::vector<uint8_t> config = ReadFile(std::string(kuTestSourceDir()) + "/base/classicmusic/gravis.cfg");
 		if (config.empty()) {
 			return false;
 		}
 		harness.WriteBaseFile("classicmusic/gravis.cfg", config);
 		const std::string instruments = harness.BaseFolder() + "/base/classicmusic/instruments";
-		return symlink(KU_SOURCE_DIR "/base/classicmusic/instruments", instruments.c_str()) == 0;
+		return symlink((std::string(kuTestSourceDir()) + "/base/classicmusic/instruments").c_str(),
+		               instruments.c_str()) == 0;
 	}
 	// Starts a new game of the first episode and records its music for about two seconds.
 	recording_t PlayANewGame(const std::string& wave) {

@@ -26,6 +26,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -70,10 +71,10 @@ protected:
 	}
 
 	// The engine with its lock and saves inside the test's folder, standard input empty.
-	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_EXE, kuEngineArgs(args)); }
+	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(kuTestEngineExe(), kuEngineArgs(args)); }
 
 	// The engine with a counting game: mode, number of frames, then the command line.
-	EngineRun Host(const std::vector<std::string>& args) { return Spawn(KU_ENGINE_HOST, args); }
+	EngineRun Host(const std::vector<std::string>& args) { return Spawn(kuTestEngineHost(), args); }
 
 	// Standard input from the file, or empty.
 	EngineRun Spawn(const char* exe, const std::vector<std::string>& args, const std::string& input = "/dev/null") {
@@ -191,7 +192,7 @@ TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
 
 TEST_F(EngineProcessTest, WithoutASoundDeviceTheRunWarnsOnceAndSucceeds) {
 	// no such OpenAL output: the device cannot open, as on a machine without audio
-	const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+wait", "100", "+quit"}), "/dev/null",
+	const EngineRun run = kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs({"+wait", "100", "+quit"}), "/dev/null",
 	                                   {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	// once when it happens, once more in the start-up's list of warnings, never again as the device is retried
@@ -245,7 +246,7 @@ TEST_F(EngineProcessTest, ACommandLineOfManyWordsRunsItsLastLine) {
 	args.insert(args.end(), {"+echo", "the", "last", "line", "ran"});
 	const std::string typed = dir + "/typed";
 	std::ofstream(typed) << "quit\n";
-	const EngineRun run = Spawn(KU_ENGINE_EXE, kuEngineArgs(args), typed);
+	const EngineRun run = Spawn(kuTestEngineExe(), kuEngineArgs(args), typed);
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find("the last line ran"), std::string::npos) << run.out;
 }
@@ -455,7 +456,7 @@ TEST_F(EngineProcessTest, TheFrameReleasesTheMouseWhileTheConsoleIsOpen) {
 TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	const std::string typed = dir + "/typed.txt";
 	std::ofstream(typed) << "echo journaled_line\nquit\n";
-	const EngineRun recorded = Spawn(KU_ENGINE_EXE, kuEngineArgs({"+set", "com_journal", "1"}), typed);
+	const EngineRun recorded = Spawn(kuTestEngineExe(), kuEngineArgs({"+set", "com_journal", "1"}), typed);
 	EXPECT_EQ(recorded.status, 0) << recorded.err;
 	EXPECT_NE(recorded.out.find("Journaling events\n"), std::string::npos) << recorded.out;
 	EXPECT_NE(recorded.out.find("journaled_line"), std::string::npos);
@@ -486,7 +487,7 @@ TEST_F(EngineProcessTest, JournaledStartReplaysItsConfigurationFiles) {
 	std::ofstream(typed) << "echo probe_start\nlistCvars journal_*\nlistCvars com_*\nexec missing_one\n"
 	                        "echo probe_end\nquit\n";
 	const EngineRun recorded =
-	    Spawn(KU_ENGINE_EXE, kuEngineArgs({"+set", "com_journal", "1", "+set", "developer", "1"}), typed);
+	    Spawn(kuTestEngineExe(), kuEngineArgs({"+set", "com_journal", "1", "+set", "developer", "1"}), typed);
 	ASSERT_EQ(recorded.status, 0) << recorded.err;
 	EXPECT_NE(recorded.out.find("Writing autoexec.cfg to journal file.\n"), std::string::npos) << recorded.out;
 
@@ -782,7 +783,7 @@ TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
 	// held open for writing first, so the engine's open of its standard input does not wait
 	const int typing = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
 	ASSERT_GE(typing, 0);
-	const pid_t pid = kuStartProgram(dir, KU_ENGINE_EXE, kuEngineArgs({"+map", "game/testbox"}), fifo);
+	const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuEngineArgs({"+map", "game/testbox"}), fifo);
 	ASSERT_GT(pid, 0);
 	auto out = [&] { return kuReadWholeFile(dir + "/engine.out"); };
 	int status = -1;
@@ -884,7 +885,7 @@ TEST_P(ShippedMapProcessTest, EachShippedMapShowsItsLitRoomsFromThePlayerStartAn
 	// the floor is read where the raised gun and its lit clip screen would stand
 	args.insert(args.end(), {"+set", "ui_showGun", "0"});
 	args.insert(args.end(), {c.command, c.map, "+wait", "60", "+screenshot", "view.tga", "+quit"});
-	const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const EngineRun run = kuRunProgram(dir, kuTestEngineExe(), args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find(std::string(" msec to load ") + c.map + "\n"), std::string::npos) << run.out;
 	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
@@ -931,7 +932,7 @@ TEST_F(EngineProcessTest, CollisionModelsNearTheViewAreDrawnInOutlineWhenAskedFo
 	// not "+set", which the start-up runs before everything else
 	args.insert(args.end(), {"+map", "game/crate", "+wait", "60", "+screenshot", "off.tga", "+g_showCollisionModels",
 	                         "1", "+wait", "5", "+screenshot", "on.tga", "+quit"});
-	const EngineRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const EngineRun run = kuRunProgram(dir, kuTestEngineExe(), args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find(" msec to load game/crate\n"), std::string::npos) << run.out;
 	const std::string off = kuReadWholeFile(SaveBase() + "/off.tga"), on = kuReadWholeFile(SaveBase() + "/on.tga");
@@ -964,7 +965,8 @@ TEST_F(EngineProcessTest, CollisionModelsNearTheViewAreDrawnInOutlineWhenAskedFo
 TEST_F(EngineProcessTest, ARunFromAReadOnlyCopyOfTheInstallFolderWritesOnlyUnderTheSavePath) {
 	const std::string install = dir + "/install";
 	const std::string copy = "mkdir '" + install + "' && cp -a base '" + install + "/base' && cp '" +
-	                         std::string(KU_ENGINE_EXE) + "' '" + install + "/vork3' && chmod -R a-w '" + install + "'";
+	                         std::string(kuTestEngineExe()) + "' '" + install + "/vork3' && chmod -R a-w '" + install +
+	                         "'";
 	ASSERT_EQ(system(copy.c_str()), 0);
 	// what is there, with sizes and change times; run as root the modes alone would not stop a write
 	const std::string listing = "cd '" + install + "' && find . -printf '%p %s %C@\\n' | sort > '" + dir + "/";
@@ -1032,7 +1034,7 @@ protected:
 	// The engine until its save writer stops for good at the step savegame_testStopAtStep names; it is killed
 	// there (SIGKILL). A run that ends by itself first is returned as it ended.
 	EngineRun EngineKilledInASave(const std::vector<std::string>& args) {
-		const pid_t pid = kuStartProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+		const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuEngineArgs(args));
 		// a bound only a broken build reaches: a sanitized start and map load take seconds
 		for (int waited = 0; waited < 600 * 1000; waited += 20) {
 			int status = 0;

@@ -16,6 +16,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ protected:
 		const std::string options =
 		    std::string("TSAN_OPTIONS=") + (tsan != nullptr ? tsan : "") + ":report_thread_leaks=0";
 		// sound through OpenAL's silent output: no sound server's threads in the process
-		return kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {options, "ALSOFT_DRIVERS=null"});
+		return kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(args), "/dev/null", {options, "ALSOFT_DRIVERS=null"});
 	}
 };
 

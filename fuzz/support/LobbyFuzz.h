@@ -23,6 +23,7 @@
 #include "game/menus/tests/PartySession.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
+#include "tests/support/TestPaths.h"
 
 class KuFuzzLobbyShell : public kuMenuHandler_Shell {
 public:
@@ -54,7 +55,7 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 		return;
 	}
 	KuFuzzWriteFont(DEFAULT_FONT);
-	std::ifstream in(std::string(KU_SHIPPED_BASE "/swf/shell.swf"), std::ios::binary);
+	std::ifstream in(std::string(kuTestShippedBase()) + "/swf/shell.swf", std::ios::binary);
 	const std::string movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	KuFuzzCheck(!movie.empty());
 	KuFuzzCheck(fileSystem->WriteFile("swf/shell.swf", movie.data(), static_cast<int>(movie.size()), "fs_basepath") ==

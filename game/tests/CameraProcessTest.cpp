@@ -11,6 +11,7 @@
 #include <string>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ double Mean(const std::string& b) {
 
 TEST_F(CameraProcessTest, TheCameraMovesAlongItsPathAndTheFlashLightsTheRoomThenEnds) {
 	// one game tick a frame, so that the waits are game time: 60 a second
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      kuEngineArgs({"+set",
 	                                                    "com_fixedTic",
 	                                                    "1",

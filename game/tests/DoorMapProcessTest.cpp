@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaveRecording.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	const std::string conf = dir + "/doors.conf";
 	std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
 	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
+	    kuRunProgram(dir, kuTestEngineExe(), args, "/dev/null", {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
 	EXPECT_EQ(out.find("Error"), std::string::npos) << out;

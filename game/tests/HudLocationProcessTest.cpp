@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void RunAndShoot(const std::string& dir, const std::string& line, const std::vec
 	for (std::string word; words >> word;) {
 		args.push_back(word);
 	}
-	run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args));
+	run = kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(args));
 	ASSERT_EQ(run.status, 0) << run.err;
 	shots.assign(names.size(), shot_t());
 	for (size_t i = 0; i < names.size(); i++) {

@@ -16,6 +16,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST_F(HudProcessTest, AGivenWeaponRaisesTheNewWeaponNotice) {
 	// the movie's timeline held still, so that the notice stays at the frame the give plays it from however slow
 	// the frames are; the view weapon is not drawn, so that only the HUD changes
 	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
+	    dir, kuTestEngineExe(),
 	    kuEngineArgs({"+set",           "swf_timescale", "0",  "+set",        "ui_showGun", "0",     "+map",
 	                  "game/testbox",   "+wait",         "60", "+screenshot", "before.tga", "+give", "weapon",
 	                  "weapon_shotgun", "+wait",         "10", "+screenshot", "notice.tga", "+quit"}));
@@ -73,14 +74,14 @@ TEST_F(HudProcessTest, AGivenWeaponRaisesTheNewWeaponNotice) {
 
 TEST_F(HudProcessTest, DamageRingsTheViewInRedAndALoadedSaveBringsTheHudBack) {
 	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
+	    dir, kuTestEngineExe(),
 	    kuEngineArgs({"+set",        "com_smp",  "1",         "+map",    "game/testbox", "+wait", "60",
 	                  "+screenshot", "full.tga", "+damage",   "player1", "16",           "+wait", "30",
 	                  "+screenshot", "hurt.tga", "+saveGame", "hud",     "+wait",        "30",    "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	// a second run, as a player comes back later: the HUD of a fresh map, then of the loaded save
 	const kuProgramRun later = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
+	    dir, kuTestEngineExe(),
 	    kuEngineArgs({"+set", "com_smp", "1", "+map", "game/testbox", "+wait", "60", "+screenshot", "fresh.tga",
 	                  "+loadGame", "hud", "+wait", "60", "+screenshot", "loaded.tga", "+quit"}));
 	ASSERT_EQ(later.status, 0) << later.err;

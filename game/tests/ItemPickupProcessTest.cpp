@@ -15,6 +15,7 @@
 #include <string>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaveRecording.h"
 
 namespace {
@@ -60,7 +61,7 @@ TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeardAn
 		    "+set com_smp 0 +set s_showStartSound 1 +set com_disableAutoSaves 1 +set pm_normalviewheight 68 "
 		    "+devmap game/box +wait 20 " +
 		    std::string(c.steps) + " +quit";
-		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), "/dev/null",
+		const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), kuWordsOf(line), "/dev/null",
 		                                      {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 		EXPECT_EQ(run.status, 0) << run.err;
 		EXPECT_EQ(Count(run.out, "item_pickup: Playing sound/items/pickup"), c.pickups) << run.out;

@@ -13,6 +13,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ std::string Brightness(const std::string& tga) {
 
 TEST_F(LightProcessTest, TriggeringTheLampDarkensTheRoomItLit) {
 	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
+	    dir, kuTestEngineExe(),
 	    kuEngineArgs({"+set", "ui_showGun", "0", "+map", "game/testbox", "+wait", "60", "+screenshot", "before.tga",
 	                  "+trigger", "lamp", "+wait", "10", "+screenshot", "after.tga", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;

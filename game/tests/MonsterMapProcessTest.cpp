@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ TEST_F(MonsterMapProcessTest, ASpawnedMonsterIsListedAndItsMoveLinesShowWithTheD
 	// no sound device: the audio goes to a wave file
 	const std::string conf = dir + "/monster.conf";
 	std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << dir << "/monster.wav\n";
-	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), "/dev/null", {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), kuWordsOf(line), "/dev/null",
+	                                      {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
 	EXPECT_EQ(out.find("Error"), std::string::npos) << out;

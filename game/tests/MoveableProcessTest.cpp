@@ -14,6 +14,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ double MeanBrightness(const std::string& path) {
 TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 	// the eye 68 above the start as the player drops onto the floor, in a view 90 degrees wide; one tick a frame,
 	// so that the 300 frames stay within the debris' 8 s fuse however slowly the machine draws them
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      kuEngineArgs({"+set",
 	                                                    "com_fixedTic",
 	                                                    "1",
@@ -107,7 +108,7 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 // beside it, which is gone a second later, and sets off the neighbour. One tick a frame, as above.
 TEST_F(MoveableProcessTest, ABarrelDamagedAtTheConsoleBreaksTheCrateBesideIt) {
 	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
+	    kuRunProgram(dir, kuTestEngineExe(),
 	                 kuEngineArgs({"+set", "com_fixedTic", "1", "+map", "game/testbox", "+wait", "30", "+listEntities",
 	                               "+echo", "-- damaged --", "+damage", "boom1", "1", "+wait", "150", "+echo",
 	                               "-- later --", "+listEntities", "+quit"}));

@@ -14,6 +14,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaveRecording.h"
 
 namespace {
@@ -26,7 +27,7 @@ protected:
 		const std::string recording = dir + "/" + tag + ".wav";
 		const std::string conf = dir + "/" + tag + ".conf";
 		std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
-		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+		const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 		                                      kuEngineArgs({"+set",
 		                                                    "s_showStartSound",
 		                                                    "1",

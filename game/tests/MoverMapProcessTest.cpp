@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ TEST_F(MoverMapProcessTest, TheMapScriptsMovesEndAndATriggeredMoverRisesOnScreen
 	    "+wait 120 "
 	    "+screenshot after.tga +quit";
 	const std::vector<std::string> args = kuWordsOf(line);
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
 	for (const char* done : {"'lift' move done", "'pusher' move done", "'ramp_up' move done", "'ramp_down' move done",

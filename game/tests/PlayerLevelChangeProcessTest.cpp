@@ -10,6 +10,7 @@
 
 #include "game/tests/support/MapProcess.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST_F(PlayerLevelChangeProcessTest, AGivenWeaponAndTheDoorRecordedInTheFirstMap
 	    "60",
 	    "+vstr",
 	    "arrive"};
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(words));
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(words));
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
 	const size_t opened = out.find("spawn_b: door_b opened by the level trigger");

@@ -11,6 +11,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ class PlayerProcessTest : public kuMapProcessTest {};
 
 TEST_F(PlayerProcessTest, TheBoxMapPutsThePlayerAtItsStartAndARestartAgain) {
 	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
+	    kuRunProgram(dir, kuTestEngineExe(),
 	                 kuEngineArgs({"+set", "quitLater", "wait 30; echo restarted; where; quit", "+map", "game/testbox",
 	                               "+wait", "30", "+echo", "loaded", "+where", "+restartMap", "+vstr", "quitLater"}));
 	EXPECT_EQ(run.status, 0) << run.err;

@@ -15,6 +15,7 @@
 
 #include "game/tests/support/MapProcess.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ std::vector<rgb_t> Shot(const std::string& dir, const std::string& name) {
 
 TEST_F(PlayerViewScreenProcessTest, FadesAndEffectTintsChangeThePixelsByTheirBlend) {
 	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
+	    dir, kuTestEngineExe(),
 	    kuEngineArgs({"+set", "com_smp", "1", "+map", "game/testbox", "+wait", "60", "+screenshot", "plain.tga",
 	                  // at once to half-transparent black: every pixel halves
 	                  "+spawn", "trigger_fade", "name", "half", "fadeColor", "0 0 0 0.5", "fadeTime", "0", "+trigger",

@@ -19,6 +19,7 @@
 
 #include "game/menus/tests/FrontEndDriver.h"
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndLoadsTheNex
 	                         "+setviewpos 480 0 -60.25 0 +wait 60 +setviewpos 480 0 -60.25 0 +wait 60 "
 	                         "+screenshot landing.tga +quit";
 	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	    kuRunProgram(dir, kuTestEngineExe(), kuWordsOf(line), "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	const std::string& out = run.out;
 	EXPECT_NE(out.find("triggertest: started at"), std::string::npos) << out;

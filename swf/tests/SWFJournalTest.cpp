@@ -21,6 +21,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ protected:
 		    "1",    "+set",        "popupDialog_debug", "1"};
 		args.insert(args.end(), settings.begin(), settings.end());
 		// sound through OpenAL's silent output: no sound server's threads in the process
-		return kuRunProgram(dir, KU_ENGINE_EXE, kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
+		return kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
 	}
 
 	// From a started engine to a shown dialog movie.

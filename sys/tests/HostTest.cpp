@@ -21,6 +21,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaitUntil.h"
 
 namespace {
@@ -74,7 +75,7 @@ TEST_F(HostTest, PipedLinesRunAsConsoleCommandsAndQuitEndsTheEngine) {
 	std::ofstream(input) << "developer 1\r\ndeveloper\n\nquit";
 	const int fd = open(input.c_str(), O_RDONLY);
 	ASSERT_GE(fd, 0);
-	const int status = Wait(Start(KU_ENGINE_EXE, {}, "engine", fd));
+	const int status = Wait(Start(kuTestEngineExe(), {}, "engine", fd));
 	close(fd);
 	EXPECT_EQ(status, 0);
 	const std::string out = Out("engine");
@@ -98,7 +99,7 @@ TEST_F(HostTest, LinesTypedOnATerminalRunAsConsoleCommands) {
 	ASSERT_EQ(unlockpt(master), 0);
 	const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
 	ASSERT_GE(terminal, 0);
-	const pid_t engine = Start(KU_ENGINE_EXE, {}, "tty", terminal);
+	const pid_t engine = Start(kuTestEngineExe(), {}, "tty", terminal);
 	close(terminal);
 	ASSERT_TRUE(WaitUntil([&] { return Out("tty").find("Initialization Complete") != std::string::npos; }));
 	const std::string typed = "developer 1\ndeveloper\n";
@@ -114,7 +115,7 @@ TEST_F(HostTest, LinesTypedOnATerminalRunAsConsoleCommands) {
 }
 
 TEST_F(HostTest, FatalErrorExitsOneWithItsTextOnStandardError) {
-	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"error"}, "error")), 1);
+	EXPECT_EQ(Wait(Start(kuTestPlatformHost(), {"error"}, "error")), 1);
 	EXPECT_EQ(Err("error"), "host error 42\n");
 	// the console log (standard output here, another file) gets it as well
 	EXPECT_NE(Out("error").find("host error 42\n"), std::string::npos);
@@ -203,7 +204,7 @@ TEST_F(HostTest, ShowsPathsTimesListingsAndProcessorFacts) {
 	mkdir(listed.c_str(), 0700);
 	mkdir((listed + "/sub").c_str(), 0700);
 	std::ofstream(listed + "/a.txt") << "a";
-	const int status = Wait(Start(KU_PLATFORM_HOST, {listed}, "show"));
+	const int status = Wait(Start(kuTestPlatformHost(), {listed}, "show"));
 	EXPECT_EQ(status, 0);
 	const std::string out = Out("show");
 	const char* expected[] = {
@@ -221,7 +222,7 @@ TEST_F(HostTest, ShowsPathsTimesListingsAndProcessorFacts) {
 	for (const char* e : expected) {
 		EXPECT_NE(out.find(e), std::string::npos) << e << "\n" << out;
 	}
-	EXPECT_NE(out.find("exe: " + std::string(KU_PLATFORM_HOST) + "\n"), std::string::npos) << out;
+	EXPECT_NE(out.find("exe: " + std::string(kuTestPlatformHost()) + "\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("save: " + dir + "/data/vork3\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("list " + listed + " \"/\": 3\n  .\n  ..\n  sub\n"), std::string::npos) << out;
 	EXPECT_NE(out.find("list " + listed + " \"\": 1\n  a.txt\n"), std::string::npos) << out;
@@ -231,11 +232,11 @@ TEST_F(HostTest, ShowsPathsTimesListingsAndProcessorFacts) {
 TEST_F(HostTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
 	int pipeFds[2];
 	ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // no child may keep the write end
-	const pid_t holder = Start(KU_PLATFORM_HOST, {"hold"}, "holder", pipeFds[0]);
+	const pid_t holder = Start(kuTestPlatformHost(), {"hold"}, "holder", pipeFds[0]);
 	close(pipeFds[0]);
 	ASSERT_TRUE(WaitUntil([&] { return Out("holder").find("lock: held") != std::string::npos; }));
 
-	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {}, "second")), 0);
+	EXPECT_EQ(Wait(Start(kuTestPlatformHost(), {}, "second")), 0);
 	const std::string second = Out("second");
 	EXPECT_NE(second.find("Another instance is already running (" + dir + "/VORK3.lock is locked)\n"),
 	          std::string::npos)
@@ -245,17 +246,17 @@ TEST_F(HostTest, ASecondInstanceIsRefusedWhileTheFirstHoldsTheLock) {
 	// once the holder is gone the lock is free again
 	close(pipeFds[1]);
 	EXPECT_EQ(Wait(holder), 0);
-	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {}, "third")), 0);
+	EXPECT_EQ(Wait(Start(kuTestPlatformHost(), {}, "third")), 0);
 	EXPECT_NE(Out("third").find("lock: held"), std::string::npos);
 }
 
 TEST_F(HostTest, MultipleInstancesRunWhenAllowed) {
 	int pipeFds[2];
 	ASSERT_EQ(pipe2(pipeFds, O_CLOEXEC), 0);  // no child may keep the write end
-	const pid_t holder = Start(KU_PLATFORM_HOST, {"hold"}, "holder", pipeFds[0]);
+	const pid_t holder = Start(kuTestPlatformHost(), {"hold"}, "holder", pipeFds[0]);
 	close(pipeFds[0]);
 	ASSERT_TRUE(WaitUntil([&] { return Out("holder").find("lock: held") != std::string::npos; }));
-	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"+set", "win_allowMultipleInstances", "1"}, "second")), 0);
+	EXPECT_EQ(Wait(Start(kuTestPlatformHost(), {"+set", "win_allowMultipleInstances", "1"}, "second")), 0);
 	close(pipeFds[1]);
 	EXPECT_EQ(Wait(holder), 0);
 }
@@ -267,7 +268,7 @@ TEST_F(HostTest, TheWindowOpensSwapsChangesKindAndClosesCleanly) {
 	if (!display.Start()) {
 		GTEST_SKIP() << "no Xvfb";
 	}
-	EXPECT_EQ(Wait(Start(KU_PLATFORM_HOST, {"window"}, "window")), 0) << Err("window");
+	EXPECT_EQ(Wait(Start(kuTestPlatformHost(), {"window"}, "window")), 0) << Err("window");
 	const std::string out = Out("window");
 	for (const char* line : {"created OpenGL 3.2 context\n", "profile: 1, colour 32, depth 24, stencil 8\n",
 	                         "borderless: ok\n", "windowed: ok\n", "close: quit\n", "...destroying window\n"}) {

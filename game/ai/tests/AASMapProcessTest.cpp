@@ -16,6 +16,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ std::string Stats(const std::string& file, const std::string& areaTravelTimes) {
 }
 
 TEST_F(AASMapProcessTest, TheNavigationMapLoadsBothSetsAndTheirStatsPrint) {
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      kuEngineArgs({"+map", "game/navtest", "+wait", "5", "+aasStats", "+aas_test",
 	                                                    "1", "+aasStats", "+aas_test", "2", "+aasStats", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;
@@ -137,7 +138,7 @@ TEST_F(AASMapProcessTest, TheNavigationDebugDrawingShowsWhereItsPrimitivesFall) 
 	    "+ai_testPredictPath 0 +ai_debugMove 0 +ai_showObstacleAvoidance 2 +wait 5 +screenshot avoid.tga "
 	    "+aas_showAreas 1 +ai_testPredictPath 1 +wait 5 +screenshot all.tga +quit";
 	const std::vector<std::string> args = kuWordsOf(line);
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), args, "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	std::vector<Shot> shots;
 	for (const char* name : names) {

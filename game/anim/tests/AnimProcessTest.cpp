@@ -12,6 +12,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ protected:
 };
 
 TEST_F(AnimProcessTest, AMapWithABrokenDefinitionWarnsWithItsPlaceAndTheAnimationCommandsAnswer) {
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      kuEngineArgs({"+map", "game/animbox", "+wait", "5", "+listAnims",
 	                                                    "+reloadanims", "+echo", "still running", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;

@@ -22,6 +22,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace frontend {
 
@@ -142,7 +143,7 @@ protected:
 		std::vector<std::string> line = {"+set", "r_fullscreen",   "0",   "+set", "r_windowWidth", "640",
 		                                 "+set", "r_windowHeight", "480", "+set", "net_port",      "-1"};
 		line.insert(line.end(), args.begin(), args.end());
-		pid = kuStartProgram(dir, KU_ENGINE_EXE, line, fifo, env);
+		pid = kuStartProgram(dir, kuTestEngineExe(), line, fifo, env);
 		ASSERT_GT(pid, 0);
 		window.clear();
 	}

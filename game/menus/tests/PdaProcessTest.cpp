@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "game/menus/tests/FrontEndDriver.h"
+#include "tests/support/TestPaths.h"
 #include "tests/support/WaveRecording.h"
 
 namespace {
@@ -380,7 +381,7 @@ TEST_F(PdaProcessTest, ThePDAKeyOpensThePDAWhosePadTabsStepScreensAndWhoseEquipS
 	// the pad taken as the settings' game-pad switch lets it
 	Start({"+set", "com_smp", "1", "+set", "in_useJoystick", "1", "+set", "com_disableAutoSaves", "1", "+map",
 	       "game/testbox"},
-	      {"ALSOFT_DRIVERS=no-such-output", std::string("LD_PRELOAD=") + KU_VIRTUAL_PAD_LIB, "KU_VIRTUAL_PAD=" + pad,
+	      {"ALSOFT_DRIVERS=no-such-output", std::string("LD_PRELOAD=") + kuTestVirtualPadLib(), "KU_VIRTUAL_PAD=" + pad,
 	       // the preloaded pad stands before the sanitizers' runtime, which the engine brings
 	       std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();

@@ -18,6 +18,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ TEST_P(ShellMapsProcessTest, EachNamedMapLoadsInTurnAndShowsItsLitRoomsFromItsSt
 	script << "quit\n";
 	script.close();
 	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
+	    kuRunProgram(dir, kuTestEngineExe(),
 	                 {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480",
 	                  "+set", "net_port", "-1", "+set", "ui_showGun", "0", "+exec", "walk_maps.cfg"},
 	                 "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});

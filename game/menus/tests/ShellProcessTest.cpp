@@ -16,6 +16,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ double SoxPeak(const std::string& file) {
 
 TEST_F(ShellProcessTest, AStartWithoutAMapOpensOnTheFrontEndsMainScreen) {
 	const kuProgramRun run =
-	    kuRunProgram(dir, KU_ENGINE_EXE,
+	    kuRunProgram(dir, kuTestEngineExe(),
 	                 {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480",
 	                  "+set", "net_port", "-1", "+wait", "30", "+screenshot", "front.tga", "+quit"},
 	                 "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
@@ -88,7 +89,7 @@ TEST_F(ShellProcessTest, AStartWithoutAMapOpensOnTheFrontEndsMainScreen) {
 TEST_F(ShellProcessTest, TheFrontEndsMusicReachesTheAudioOutput) {
 	const std::string recording = dir + "/heard.wav";
 	std::ofstream(dir + "/alsoft.conf") << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
-	const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE,
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set",
 	                                       "r_windowHeight", "480", "+set", "net_port", "-1", "+wait", "120", "+quit"},
 	                                      "/dev/null", {"ALSOFT_CONF=" + dir + "/alsoft.conf", "ALSOFT_DRIVERS=wave"});

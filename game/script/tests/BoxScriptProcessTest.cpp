@@ -10,6 +10,7 @@
 #include "game/tests/support/MapProcess.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ TEST_F(BoxScriptProcessTest, TheMapScriptPrintsInOrderAtItsTimesAndItsLineIsOnSc
 	// the start as the player drops onto the floor, in a view about 90 degrees wide (106, the field of view being whole
 	// degrees, across a wide screen)
 	const kuProgramRun run = kuRunProgram(
-	    dir, KU_ENGINE_EXE,
+	    dir, kuTestEngineExe(),
 	    {"+set", "r_fullscreen", "0",     "+set", "r_windowWidth",       "640",      "+set", "r_windowHeight", "480",
 	     "+set", "com_fixedTic", "1",     "+set", "pm_normalviewheight", "99.75",    "+set", "g_fov",          "106",
 	     "+map", "game/testbox", "+wait", "150",  "+screenshot",         "line.tga", "+quit"},

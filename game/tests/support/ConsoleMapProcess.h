@@ -18,6 +18,7 @@
 #include <string>
 
 #include "game/tests/support/MapProcess.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ protected:
 		    "+set com_fixedTic 1 +set com_smp 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
 		    "+set r_skipRender 1 " +
 		    (settings.empty() ? "" : settings + " ") + "+devmap " + map;
-		pid = kuStartProgram(dir, KU_ENGINE_EXE, kuWordsOf(line), fifo, {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
+		pid = kuStartProgram(dir, kuTestEngineExe(), kuWordsOf(line), fifo,
+		                     {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 		ASSERT_GT(pid, 0);
 		ASSERT_NE(WaitFor(ready), std::string::npos) << Out();
 	}

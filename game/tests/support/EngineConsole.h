@@ -20,6 +20,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 // One engine with a pipe into its console and everything it prints gathered from a pipe.
 class EngineProcess {
@@ -41,7 +42,7 @@ public:
 		posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-		pid = kuSpawnProgram(KU_ENGINE_EXE, kuEngineArgs(args), actions, kuProgramEnvironment(dir));
+		pid = kuSpawnProgram(kuTestEngineExe(), kuEngineArgs(args), actions, kuProgramEnvironment(dir));
 		posix_spawn_file_actions_destroy(&actions);
 		close(in[0]);
 		close(out[1]);

@@ -16,6 +16,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
 			std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
 			env = {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"};
 		}
-		const kuProgramRun run = kuRunProgram(dir, KU_ENGINE_EXE, args, "/dev/null", env);
+		const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), args, "/dev/null", env);
 		EXPECT_EQ(run.status, 0) << run.err;
 		const std::string& out = run.out;
 		EXPECT_EQ(out.find("Error"), std::string::npos) << out;

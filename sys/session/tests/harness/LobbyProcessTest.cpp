@@ -21,11 +21,17 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
 std::string Folder() {
 	return kuMakeTempFolder("lobbyprocess-");
+}
+
+// One of the Python helpers beside this file: capturing, damaging or forging the lobbies' datagrams.
+std::string HarnessScript(const char* name) {
+	return std::string(kuTestSourceDir()) + "/sys/session/tests/harness/" + name;
 }
 
 bool NamespaceWorks() {
@@ -83,7 +89,7 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 	mkdir((dir + "/a").c_str(), 0700);
 	mkdir((dir + "/b").c_str(), 0700);
 	// a stuck harness is stopped, so its output still tells what it waited for
-	const std::string exe = "timeout 150 " + std::string(KU_NET_HARNESS);
+	const std::string exe = "timeout 150 " + std::string(kuTestNetHarness());
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe + " +set net_port " +
 	                      std::to_string(hostPort) + " " + extra + " " + hostExtra + " < " + dir + "/host.in > " + dir +
 	                      "/host.out 2>&1";
@@ -108,7 +114,7 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 	Runs runs = {kuReadWholeFile(dir + "/host.out"), kuReadWholeFile(dir + "/joiner.out"), ""};
 	if (capture) {
 		const std::string summary = dir + "/summary.txt";
-		const std::string read = "/usr/bin/python3 " + std::string(KU_LOBBY_CAPTURE) + " " + dir + "/lobby.pcap " +
+		const std::string read = "/usr/bin/python3 " + HarnessScript("lobby_capture.py") + " " + dir + "/lobby.pcap " +
 		                         std::to_string(hostPort) + " " + std::to_string(hostPort + 1) + " > " + summary;
 		EXPECT_EQ(system(read.c_str()), 0) << read;
 		runs.capture = kuReadWholeFile(summary);
@@ -320,9 +326,9 @@ std::vector<std::string> RunThree(const std::string& dir, const std::vector<std:
 		const std::string name = dir + "/m" + std::to_string(i);
 		std::ofstream(name + ".in") << scripts[i];
 		mkdir(name.c_str(), 0700);
-		all += "(XDG_DATA_HOME=" + name + " XDG_RUNTIME_DIR=" + name + " timeout 150 " + std::string(KU_NET_HARNESS) +
-		       " +set net_port " + std::to_string(port + (int)i) + " " + extra + " < " + name + ".in > " + name +
-		       ".out 2>&1) & ";
+		all += "(XDG_DATA_HOME=" + name + " XDG_RUNTIME_DIR=" + name + " timeout 150 " +
+		       std::string(kuTestNetHarness()) + " +set net_port " + std::to_string(port + (int)i) + " " + extra +
+		       " < " + name + ".in > " + name + ".out 2>&1) & ";
 	}
 	all += "wait";
 	const std::string command =
@@ -386,7 +392,7 @@ SideRuns RunWithSide(const std::string& dir, const std::string& hostScript, cons
 	std::ofstream(dir + "/joiner.in") << joinerScript;
 	mkdir((dir + "/a").c_str(), 0700);
 	mkdir((dir + "/b").c_str(), 0700);
-	const std::string exe = "timeout 150 " + std::string(KU_NET_HARNESS);
+	const std::string exe = "timeout 150 " + std::string(kuTestNetHarness());
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe + " +set net_port " +
 	                      std::to_string(hostPort) + " " + extra + " < " + dir + "/host.in > " + dir + "/host.out 2>&1";
 	const std::string b = "XDG_DATA_HOME=" + dir + "/b XDG_RUNTIME_DIR=" + dir + "/b " + exe + " +set net_port " +
@@ -449,8 +455,9 @@ TEST(LobbyProcessTest, ReliablesCrossAProxyThatReordersDuplicatesTruncatesAndCor
 		                           std::to_string(row.upSize) + " random\nawaitreliables " + std::to_string(row.down) +
 		                           " 90000\nwait 500\nprint\nquit\n";
 		// one datagram in twenty each way for each kind of damage
-		const std::string proxy = "/usr/bin/python3 " + std::string(KU_LOBBY_PROXY) + " " + std::to_string(proxyPort) +
-		                          " 127.0.0.1:" + std::to_string(port) + " " + std::to_string(port + 3) +
+		const std::string proxy = "/usr/bin/python3 " + HarnessScript("lobby_proxy.py") + " " +
+		                          std::to_string(proxyPort) + " 127.0.0.1:" + std::to_string(port) + " " +
+		                          std::to_string(port + 3) +
 		                          " 98 --reorder 0.05 --duplicate 0.05 --truncate 0.05 --corrupt 0.05 --seconds 150";
 		const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", proxy);
 		port += 4;
@@ -536,8 +543,8 @@ TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCount
 	// the peer leaves long after the injector is done and well before the host does
 	const std::string joiner = "user 201 joinerA\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
 	                           "\nawaitpeer 0 20000\nwait 10000\nprint\nquit\n";
-	const std::string inject = "/usr/bin/python3 " + std::string(KU_LOBBY_INJECT) + " host " + std::to_string(port) +
-	                           " " + std::to_string(injector) + " --seconds 120";
+	const std::string inject = "/usr/bin/python3 " + HarnessScript("lobby_inject.py") + " host " +
+	                           std::to_string(port) + " " + std::to_string(injector) + " --seconds 120";
 	const SideRuns runs = RunWithSide(dir, host, joiner, port, "-echo", inject);
 	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
 	ASSERT_NE(runs.side.find("ADMITTED"), std::string::npos) << runs.side << runs.host;
@@ -579,7 +586,7 @@ TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCount
 	                         "\nawaitpeer 0 30000\nwait 1000\nprint\nraw " + at + " 474f\nawaitdropped 0 " +
 	                         std::to_string(expected) + " 30000\nwait 1500\nprint\nquit\n";
 	const std::string inject =
-	    "/usr/bin/python3 " + std::string(KU_LOBBY_INJECT) + " peer " + std::to_string(injector) + " --seconds 120";
+	    "/usr/bin/python3 " + HarnessScript("lobby_inject.py") + " peer " + std::to_string(injector) + " --seconds 120";
 	const SideRuns runs = RunWithSide(dir, idle, peer, port, "-echo", inject);
 	ASSERT_NE(runs.joiner.find("DONE"), std::string::npos) << runs.joiner;
 	ASSERT_NE(runs.side.find("HELLO"), std::string::npos) << runs.side << runs.joiner;

@@ -17,6 +17,7 @@
 
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPaths.h"
 
 namespace {
 
@@ -58,8 +59,8 @@ Outputs RunBoth(const std::string& name, const std::string& host, std::string jo
 	}
 	std::ofstream(dir + "/host.in") << host;
 	std::ofstream(dir + "/joiner.in") << joiner;
-	const std::string exe =
-	    "timeout 150 " + std::string(KU_SESSION_HARNESS) + " +set net_port " + std::to_string(out.port) + " " + extra;
+	const std::string exe = "timeout 150 " + std::string(kuTestSessionHarness()) + " +set net_port " +
+	                        std::to_string(out.port) + " " + extra;
 	const std::string a = "XDG_DATA_HOME=" + dir + "/a XDG_RUNTIME_DIR=" + dir + "/a " + exe +
 	                      " +set ui_name hostuser < " + dir + "/host.in > " + dir + "/host.out 2>&1";
 	// the joiner starts once the host holds the port (it has said so), however long a loaded machine takes to start
