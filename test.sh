@@ -40,4 +40,6 @@ phase "asan: build" cmake --build build/asan -j "$jobs"
 # gives it blocks it cannot size, which it never scans, so nothing is lost by not tracking them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-phase "asan: tests" ctest --test-dir build/asan -j "$jobs" --output-on-failure --timeout 600
+# half as many again as the cores: a good part of these tests waits on engines' ticks, sockets and windows,
+# and at one a core the cores stood idle an eighth of the time (measured on 8 cores: 400 s, at 12 313 s)
+phase "asan: tests" ctest --test-dir build/asan -j $((jobs * 3 / 2)) --output-on-failure --timeout 600
