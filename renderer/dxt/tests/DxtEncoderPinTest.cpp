@@ -339,6 +339,22 @@ void ToNormals(const uint8_t* block, int normals[64]) {
 	}
 }
 
+// The renormalising DXT1 search of block, with the heap failing its allocation number failing (0: none),
+// must give this error, pair and indices.
+void ExpectRenormalizedDXT1Pair(const uint8_t* block, int failing, const std::string& name, int error, uint16_t large,
+                                uint16_t small, uint32_t indices) {
+	Mem_TestFailAllocation(failing);
+	uint8_t lowEnd[4] = {}, highEnd[4] = {};
+	uint32_t got = 0;
+	const int e = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, got, true);
+	EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << name;
+	Mem_TestFailAllocation(0);
+	EXPECT_EQ(e, error) << name;
+	EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), large) << name;
+	EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), small) << name;
+	EXPECT_EQ(got, indices) << name;
+}
+
 TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 	std::mt19937 rng(41);
 	const plainBlock_t blocks[] = {
@@ -444,16 +460,7 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 			const std::string name = std::string(b.name) + (failing == 0   ? ""
 			                                                : failing == 1 ? ", no room for bounds"
 			                                                               : ", no room for ends");
-			Mem_TestFailAllocation(failing);
-			uint8_t lowEnd[4] = {}, highEnd[4] = {};
-			uint32_t indices = 0;
-			const int error = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
-			EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << name;
-			Mem_TestFailAllocation(0);
-			EXPECT_EQ(error, best) << name;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLarge) << name;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestSmall) << name;
-			EXPECT_EQ(indices, plainIndices) << name;
+			ExpectRenormalizedDXT1Pair(block, failing, name, best, bestLarge, bestSmall, plainIndices);
 		}
 	}
 }
@@ -492,16 +499,7 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsItsPairWithoutItsTableOfEnds
 		}
 		for (const int failing : {0, 2}) {
 			const std::string name = std::string(b.pixels).substr(0, 12) + (failing == 0 ? "" : ", no room for ends");
-			Mem_TestFailAllocation(failing);
-			uint8_t lowEnd[4] = {}, highEnd[4] = {};
-			uint32_t indices = 0;
-			const int error = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, indices, true);
-			EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << name;
-			Mem_TestFailAllocation(0);
-			EXPECT_EQ(error, b.error) << name;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), b.large) << name;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), b.small) << name;
-			EXPECT_EQ(indices, b.indices) << name;
+			ExpectRenormalizedDXT1Pair(block, failing, name, b.error, b.large, b.small, b.indices);
 		}
 	}
 }
