@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <ctime>
 #include <thread>
@@ -28,6 +29,20 @@ TEST(SysClock, MillisecondsCountFromTheFirstCall) {
 	timespec pause = {0, 3 * 1000 * 1000};
 	nanosleep(&pause, nullptr);
 	EXPECT_GE(Sys_Milliseconds(), first + 3);
+}
+
+// A wait of 0 gives the processor up even when nothing else wants it: the frame loop waits for its next tick
+// in such steps, and a yield, which returns at once then, kept a core busy. Each suspension is a voluntary
+// switch of the thread; a yield that keeps running is not.
+TEST(SysClock, ASleepOfNoMillisecondsSuspendsTheThread) {
+	rusage before = {};
+	ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
+	for (int i = 0; i < 100; i++) {
+		Sys_Sleep(0);
+	}
+	rusage after = {};
+	ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
+	EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw, 100);
 }
 
 TEST(SysCpu, CountsAreConsistent) {
