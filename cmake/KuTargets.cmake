@@ -188,10 +188,10 @@ function(ku_test_property exe property)
   endforeach()
 endfunction()
 
-# After every target is declared: no define but those of the two path files (tests/support/TestPaths.cpp,
-# bench/support/BenchSource.cpp) may hold the tree's or the build folder's path, or a program's through
-# $<TARGET_FILE>. The compiler cache rewrites paths on the command line, not inside a define's text, so each
-# object with such a define would be compiled again in every new clone instead of coming from the cache.
+# After every target is declared: no define but those of the path file (tests/support/TestPaths.cpp) may hold
+# the tree's or the build folder's path, or a program's through $<TARGET_FILE>. The compiler cache rewrites
+# paths on the command line, not inside a define's text, so each object with such a define would be compiled
+# again in every new clone instead of coming from the cache.
 function(ku_check_path_defines)
   set(dirs ${PROJECT_SOURCE_DIR})
   while(dirs)
@@ -205,7 +205,7 @@ function(ku_check_path_defines)
     endforeach()
     get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target ${targets})
-      if(target STREQUAL "kutestpaths" OR target STREQUAL "kubenchsource")
+      if(target STREQUAL "kutestpaths")
         continue()
       endif()
       foreach(property COMPILE_DEFINITIONS INTERFACE_COMPILE_DEFINITIONS)

@@ -54,8 +54,7 @@ void kuEntity::Event_GetTarget(float index) {
 		kuThread::ReturnEntity(nullptr);
 		return;
 	}
-	const int i = static_cast<int>(index);
-	kuThread::ReturnEntity(i < targets.Num() ? targets[i].GetEntity() : nullptr);
+	kuThread::ReturnEntity(targets[static_cast<int>(index)].GetEntity());
 }
 
 void kuEntity::Event_RandomTarget(const char* ignore) {

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/TestPaths.h"
+
 // The aim of a ratio: at most (ratio of times) or at least (speed-up) the given value.
 struct kuBenchAim {
 	enum kind_t { NONE, AT_MOST, AT_LEAST };
@@ -80,13 +82,9 @@ inline void kuBenchSkipped(const std::string& row, const std::string& why) {
 	benchtable::Append(row, "-", "-", why, "skipped");
 }
 
-// The source tree's folder, compiled into one small file of its own (BenchSource.cpp) so that the
-// benchmarks' own objects do not depend on where the tree is checked out.
-const char* kuBenchSourceDir();
-
 // A file of the source tree (a tool, a shipped file, test data), whatever folder the program starts in.
 inline std::string kuBenchSource(const char* relative) {
-	return std::string(kuBenchSourceDir()) + "/" + relative;
+	return std::string(kuTestSourceDir()) + "/" + relative;
 }
 
 // The program's exit status: failure when any row failed.

@@ -1,5 +1,6 @@
 #include "game/menus/MenuScreen_HUD.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "framework/Common.h"
@@ -310,8 +311,9 @@ void kuMenuScreen_HUD::UpdateOxygen(bool show, int percent) {
 		oxygenShown = true;
 		RollOn(oxygen);
 	}
-	static const partPath_t parts[] = {{"info", nullptr}, {"goodFrame", nullptr}, {"badFrame", nullptr}};
-	static const partPath_t texts[] = {{"info", "txtHeading"}, {"info", "txtVal"}};
+	static const partPath_t parts[] = {
+	    {"info", nullptr, nullptr}, {"goodFrame", nullptr, nullptr}, {"badFrame", nullptr, nullptr}};
+	static const partPath_t texts[] = {{"info", "txtHeading", nullptr}, {"info", "txtVal", nullptr}};
 	BindParts(oxygenParts, oxygen, parts, 3, partLookups);
 	if (kuSWFSpriteInstance* info = oxygenParts.Sprite(0)) {
 		info->StopFrame(percent + 1);
@@ -918,18 +920,18 @@ void kuMenuScreen_HUD::BindParts(panelParts_t& held, kuSWFSpriteInstance* panel,
 	kuSWFScriptObject& under = *panel->GetScriptObject();
 	for (int i = 0; i < count && i < panelParts_t::MAX_PARTS; i++) {
 		lookups++;
-		held.Hold(i, under.GetNestedVar(paths[i].a, paths[i].b).GetObject());
+		held.Hold(i, under.GetNestedVar(paths[i].a, paths[i].b, paths[i].c).GetObject());
 	}
 }
 
 kuSWFTextInstance* kuMenuScreen_HUD::SecurityText() {
-	static const partPath_t text[] = {{"info", "txtVal"}};
+	static const partPath_t text[] = {{"info", "txtVal", nullptr}};
 	BindParts(securityTexts, security, text, 1, bindingLookups);
 	return securityTexts.Text(0);
 }
 
 kuSWFTextInstance* kuMenuScreen_HUD::StripText(int i) {
-	static const partPath_t texts[] = {{"txtInfo", nullptr}, {"txtTime", nullptr}};
+	static const partPath_t texts[] = {{"txtInfo", nullptr, nullptr}, {"txtTime", nullptr, nullptr}};
 	BindParts(mpTexts, mpInfo, texts, 2, bindingLookups);
 	return mpTexts.Text(i);
 }
@@ -942,18 +944,18 @@ int kuMenuScreen_HUD::GameTime() const {
 }
 
 void kuMenuScreen_HUD::BindBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {
+	static const char* const NODES[panelParts_t::MAX_PARTS] = {
+	    "node0", "node1", "node2",  "node3",  "node4",  "node5",  "node6",  "node7",
+	    "node8", "node9", "node10", "node11", "node12", "node13", "node14", "node15"};
 	if (bars.Current(panel)) {
 		return;
 	}
-	bars.Drop();
-	if (!bars.Start(panel)) {
-		return;
+	partPath_t paths[panelParts_t::MAX_PARTS];
+	count = std::min(count, static_cast<int>(panelParts_t::MAX_PARTS));
+	for (int i = 0; i < count; i++) {
+		paths[i] = underInfo ? partPath_t{"info", "bar", NODES[i]} : partPath_t{"bar", NODES[i], nullptr};
 	}
-	kuSWFScriptObject& under = *panel->GetScriptObject();
-	for (int i = 0; i < count && i < panelParts_t::MAX_PARTS; i++) {
-		const char* node = va("node%d", i);
-		bars.Hold(i, (underInfo ? Bind(under, "info", "bar", node) : Bind(under, "bar", node)).GetObject());
-	}
+	BindParts(bars, panel, paths, count, bindingLookups);
 }
 
 void kuMenuScreen_HUD::SetupBars(panelParts_t& bars, kuSWFSpriteInstance* panel, bool underInfo, int count) {

@@ -213,6 +213,7 @@ private:
 	struct partPath_t {
 		const char* a;
 		const char* b;
+		const char* c;
 	};
 
 	// The panel's parts by their paths, found again, each lookup counted in lookups, only when the ones held are no
