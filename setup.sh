@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # build: compilers, CMake, Ninja, ccache
-  build-essential cmake ninja-build ccache
+  # build: compilers, CMake, Ninja, ccache, and lld, which links the test programs faster
+  build-essential cmake ninja-build ccache lld
   # */tests/, bench/: GoogleTest, Google Benchmark
   libgtest-dev libgmock-dev libbenchmark-dev
   # fuzz/, tools/fuzz-all.sh: clang with libFuzzer and its sanitizer runtimes

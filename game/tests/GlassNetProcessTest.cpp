@@ -87,8 +87,6 @@ protected:
 		    "+set", "fs_basepath", dir + "/" + side, "+set", "ui_name", side, "+set", "net_port", std::to_string(port),
 		    "+set", "net_allowCheats", "1", "+set", "developer", "1", "+set", "com_smp", "1", "+set", "g_countDown",
 		    "4", "+set", "g_showHud", "0", "+set", "ui_showGun", "0", "+set", "com_skipGameDraw", "1",
-		    // the software rasteriser's anisotropic filtering can spend minutes on one frame
-		    "+set", "r_maxAnisotropicFiltering", "1",
 		    // a sanitized engine on a loaded machine can load the map for minutes: the peers wait for each other
 		    "+set", "net_peer_timeout_loading", "600000", "+set", "net_peerTimeoutInSeconds", "600", "+set",
 		    "net_peerTimeoutInSeconds_Lobby", "600"};

@@ -28,7 +28,13 @@ protected:
 		const std::string conf = dir + "/" + tag + ".conf";
 		std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
 		const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
+		                                      // no auto-save: the map's start saves, which holds the game a
+		                                      // while, and the waits count frames, which a quick machine spends
+		                                      // in that time before the crate has moved
 		                                      kuEngineArgs({"+set",
+		                                                    "com_disableAutoSaves",
+		                                                    "1",
+		                                                    "+set",
 		                                                    "s_showStartSound",
 		                                                    "1",
 		                                                    "+map",

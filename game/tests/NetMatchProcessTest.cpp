@@ -243,13 +243,6 @@ protected:
 		    "+set", "fs_basepath", dir + "/" + side, "+set", "ui_name", side, "+set", "net_port", std::to_string(port),
 		    "+set", "net_allowCheats", "1", "+set", "developer", "1", "+set", "g_countDown", "4", "+set",
 		    "g_gameReviewPause", "2", "+set", "com_skipGameDraw", "1",
-		    // The software rasteriser's anisotropic filtering costs as many texels as lie under a pixel, not as
-		    // many as the anisotropy limit allows, and most where the mip chain ends above 1 x 1 (a compressed
-		    // picture stops at 4 x 4): the player model's thin triangles seen across the room then take seconds
-		    // of one frame, once minutes, though every coordinate is finite and small. The lit pass over a
-		    // two-pixel sliver of the player's diffuse map takes 0.3 s with it, 9 s at four times that texture
-		    // gradient, and 0.01 ms without.
-		    "+set", "r_maxAnisotropicFiltering", "1",
 		    // a sanitized engine on a machine that also builds can load the map for minutes, and stall a while later:
 		    // the peers wait for each other rather than drop the one that is slow
 		    "+set", "net_peer_timeout_loading", "600000", "+set", "net_peerTimeoutInSeconds", "600"};

@@ -47,15 +47,18 @@ std::vector<rgb_t> Shot(const std::string& dir, const std::string& name) {
 TEST_F(PlayerViewScreenProcessTest, FadesAndEffectTintsChangeThePixelsByTheirBlend) {
 	const kuProgramRun run = kuRunProgram(
 	    dir, kuTestEngineExe(),
-	    kuEngineArgs({"+set", "com_smp", "1", "+map", "game/testbox", "+wait", "60", "+screenshot", "plain.tga",
+	    // no auto-save: the map's start saves and shows its notice over the view for a time, while the waits count
+	    // frames, which a quick machine draws before the notice has gone
+	    kuEngineArgs({"+set", "com_disableAutoSaves", "1", "+set", "com_smp", "1", "+map", "game/testbox", "+wait",
+	                  "60", "+screenshot", "plain.tga",
 	                  // at once to half-transparent black: every pixel halves
 	                  "+spawn", "trigger_fade", "name", "half", "fadeColor", "0 0 0 0.5", "fadeTime", "0", "+trigger",
 	                  "half", "+wait", "5", "+screenshot", "half.tga",
 	                  // then at once to opaque red
 	                  "+spawn", "trigger_fade", "name", "red", "fadeColor", "1 0 0 1", "fadeTime", "0", "+trigger",
 	                  "red", "+wait", "5", "+screenshot", "red.tga",
-	                  // clear again; once the start's save notice has gone, the tunnel lays the captured scene
-	                  // back upright at half its brightness; then the shipped blood spray, an opaque 0.7 red (each
+	                  // clear again; then the tunnel lays the captured scene back upright at half its
+	                  // brightness; then the shipped blood spray, an opaque 0.7 red (each
 	                  // by the variable's own command: a "set" on the command line would hold from the start)
 	                  "+spawn", "trigger_fade", "name", "clear", "fadeColor", "0 0 0 0", "fadeTime", "0", "+trigger",
 	                  "clear", "+wait", "5", "+screenshot", "clear.tga", "+wait", "60", "+screenshot", "still.tga",

@@ -62,6 +62,14 @@ inline std::vector<std::string> kuProgramEnvironment(const std::string& dir,
 inline pid_t kuSpawnProgram(const std::string& exe, const std::vector<std::string>& args,
                             const posix_spawn_file_actions_t& actions, std::vector<std::string> env) {
 	std::vector<std::string> words = {exe};
+	// The engine filters its pictures without anisotropy unless the test's own line asks for it. The software
+	// rasteriser's anisotropic filtering reads as many texels as lie under a pixel, not as many as the limit
+	// allows, most where a mip chain ends above 1 x 1 (a compressed picture stops at 4 x 4): a lit room draws half
+	// the frames a second with it, and thin triangles seen across a room have taken minutes of one frame. No test
+	// looks at the filtering.
+	if (exe.compare(exe.rfind('/') + 1, std::string::npos, "vork3") == 0) {
+		words.insert(words.end(), {"+set", "r_maxAnisotropicFiltering", "1"});
+	}
 	words.insert(words.end(), args.begin(), args.end());
 	std::vector<char*> argv;
 	for (std::string& w : words) {

@@ -42,7 +42,10 @@ std::vector<Report> Reports(const std::string& out) {
 const float FLOOR = -96.0f;
 
 TEST_F(FigureMapProcessTest, TheRagdollFallsAndRestsAndThePushedChainSwings) {
-	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset af_showBodies 1\nset s_showStartSound 1\n"));
+	// the game paced by the wall clock, as the bounce's sound is (see WaveRecording.h): with one tick a frame
+	// and the world not drawn, the game runs several times faster than the mixer and cuts the sound short
+	ASSERT_NO_FATAL_FAILURE(
+	    WriteAutoexec("set ui_showGun 0\nset af_showBodies 1\nset s_showStartSound 1\nset com_fixedTic 0\n"));
 	std::ofstream(SaveBase() + "/figuresteps.cfg")
 	    << "script report()\n"
 	    << ShotSteps("start") << "echo figures: let go\ntrigger doll\nwait 300\nscript report()\n"
