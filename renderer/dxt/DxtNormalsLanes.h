@@ -180,22 +180,26 @@ public:
 	// false when the heap had no room: bound directly then
 	bool Ready() const { return room.cells != nullptr; }
 
-	// the bytes of the four entries' red and other known component
-	int Bound(const int red[4], const int other[4]) {
-		const vf* entry[4] = {Cell(red[0], other[0]), Cell(red[1], other[1]), Cell(red[2], other[2]),
-		                      Cell(red[3], other[3])};
+	// A cell's place is the sum of its red byte's part and its other byte's, so
+	// that loops over pairs of fields add parts made once.
+	int RedPart(int red) const { return (red - redLow) * across; }
+	int OtherPart(int other) const { return other - otherLow; }
+
+	// the places of the four entries' cells
+	int Bound(const int at[4]) {
+		const vf* entry[4] = {Cell(at[0]), Cell(at[1]), Cell(at[2]), Cell(at[3])};
 		return freeChannelBound_t::Sum([&](int g) {
 			return lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g]));
 		});
 	}
 
 private:
-	const vf* Cell(int red, int other) {
-		const size_t i = static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + (other - otherLow);
-		vf* cell = room.cells + kGroups * i;
+	const vf* Cell(int i) {
+		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 		if (room.extra[i] == 0) {
+			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
 			for (int g = 0; g < kGroups; g++) {
-				cell[g] = bound.Least(g, bound.Terms(g, Component(red), Component(other)), low, high);
+				cell[g] = bound.Least(g, bound.Terms(g, red, other), low, high);
 			}
 			room.extra[i] = 1;
 		}
@@ -313,6 +317,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	auto paletteOf = [&](int c, int f0, int f1) -> const float* {
 		return c == 1 ? components.four6[f0][f1] : components.four5[f0][f1];
 	};
+	// the free channel's palettes, by fields
+	const float* const freePalettes = freeChannel == 1 ? components.four6[0][0] : components.four5[0][0];
+	const int freeFields = freeChannel == 1 ? 64 : 32;
 	freeChannelBound_t bound;
 	bound.Load(spread, freeChannel == 2);
 	// every entry's free component lies in the range; with the larger word's field
@@ -324,18 +331,33 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	endEntryCells_t ends(bound, freeChannel, outer, lo, hi);
+	// the red bytes' parts of the four entries' cell places, for each pair of red fields
+	int redParts[32][32][4];
+	if (cells.Ready()) {
+		for (int lr = lo[0]; lr <= hi[0]; lr++) {
+			for (int sr = lo[0]; sr <= lr; sr++) {
+				const int e0 = Expand5(lr), e1 = Expand5(sr);
+				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
+				for (int k = 0; k < 4; k++) {
+					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
+				}
+			}
+		}
+	}
 	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
 			const float* other = paletteOf(outer, largeOther, smallOther);
 			const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
-			const int otherBytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
+			const int otherParts[4] = {cells.OtherPart(e0), cells.OtherPart(e1), cells.OtherPart((2 * e0 + e1) / 3),
+			                           cells.OtherPart((e0 + 2 * e1) / 3)};
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
 				for (int sr = lo[0]; sr <= lr; sr++) {
 					const float* red = components.four5[lr][sr];
 					if (cells.Ready()) {
-						const int redBytes[4] = {Expand5(lr), Expand5(sr), (2 * Expand5(lr) + Expand5(sr)) / 3,
-						                         (Expand5(lr) + 2 * Expand5(sr)) / 3};
-						if (cells.Bound(redBytes, otherBytes) > best) {
+						const int* parts = redParts[lr][sr];
+						const int at[4] = {parts[0] + otherParts[0], parts[1] + otherParts[1], parts[2] + otherParts[2],
+						                   parts[3] + otherParts[3]};
+						if (cells.Bound(at) > best) {
 							continue;
 						}
 					} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
@@ -392,8 +414,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						}
 						// the entries' ranges run from the palette of the low ends to that of the high ends
 						if (!root) {
-							const float* freeLows = paletteOf(freeChannel, box.a, box.c);
-							const float* freeHighs = paletteOf(freeChannel, box.b, box.d);
+							const float* freeLows = freePalettes + 4 * (box.a * freeFields + box.c);
+							const float* freeHighs = freePalettes + 4 * (box.b * freeFields + box.d);
 							const int least = ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.a, box.b),
 							                                             ends.Cell(smallEnd, box.c, box.d), terms,
 							                                             freeLows, freeHighs)
