@@ -4,6 +4,7 @@
 // Block helpers both halves of the DXT encoder share. Private to
 // DxtEncoder.cpp and DxtEncoder_Normals.cpp; callers include DxtEncoder.h.
 
+#include <atomic>
 #include <cstdint>
 #include <new>
 
@@ -12,6 +13,12 @@
 #include "renderer/dxt/DxtEncoder.h"
 
 namespace kuDxtBlock {
+
+// Whether the renormalising DXT1 search takes eight lanes (AVX2) on this processor.
+bool WideLanes();
+// Tests only: true keeps that search on its four SSE2 lanes where it could take
+// eight, so that both widths are tested on one machine.
+extern std::atomic<bool> testNarrowLanes;
 
 inline int Min(int a, int b) {
 	return a < b ? a : b;

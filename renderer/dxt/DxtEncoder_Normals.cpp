@@ -8,6 +8,14 @@
 #include "renderer/dxt/DxtEncoderLocal.h"
 #include "renderer/dxt/DxtSearch.h"
 
+// AVX2 lanes where the compiler can build them beside the baseline's SSE2 ones
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DXT_AVX2_LANES 1
+#else
+#define DXT_AVX2_LANES 0
+#endif
+
 // Normal-map encoders (searching and fast), their block transforms, and the
 // DXN encoders and block converters.
 
@@ -337,293 +345,117 @@ struct normalsDXT1Lanes_t {
 	}
 };
 
-// Lower bounds for the four-colour search, with red and one other channel's
-// fields known and the third channel (the free one: green, or blue) left within
-// a range for each palette entry: per pixel, the least distance to an entry
-// whose two known components are given and whose free one lies in its range.
-// Below, x is red, y the free channel and z the other. A normal maps to a
-// direction, so that is the closest
-// direction on one arc, found where the cosine peaks: where its derivative
-// vanishes (a maximum when the rest of the dot product is positive), else at an
-// end of the range. A few units a pixel cover the rounding of both this and the
-// exact measure; the result is never above the exact error of any pair whose
-// entries lie so.
-struct freeChannelBound_t {
-	__m128 x[4], y[4], z[4], uu[4];  // the pixels, four at once; uu = |u|^2 + 1
-
-	// with blueFree, the pixels' blue takes green's place and green blue's
-	void Load(const unit_t pixels[16], bool blueFree) {
-		alignas(16) float px[16], py[16], pz[16], pu[16];
-		for (int p = 0; p < 16; p++) {
-			px[p] = pixels[p].x;
-			py[p] = blueFree ? pixels[p].z : pixels[p].y;
-			pz[p] = blueFree ? pixels[p].y : pixels[p].z;
-			pu[p] = pixels[p].x * pixels[p].x + pixels[p].y * pixels[p].y + pixels[p].z * pixels[p].z + 1.0f;
-		}
-		for (int q = 0; q < 4; q++) {
-			x[q] = _mm_load_ps(px + 4 * q);
-			y[q] = _mm_load_ps(py + 4 * q);
-			z[q] = _mm_load_ps(pz + 4 * q);
-			uu[q] = _mm_load_ps(pu + 4 * q);
-		}
-	}
-
-	// What a bound takes from the known components of an entry, for one quad of
-	// pixels: the rest of the dot product, the squared length of the known
-	// components, and the free one where the cosine peaks, before clamping (a 0/0
-	// turns into the low end of any range); and the pixels where that rest is not
-	// positive, whose cosine may peak at an end.
-	struct terms_t {
-		__m128 c, r2, peak, ends;
-		int anyEnds;
-	};
-	terms_t Terms(int q, float red, float blue) const {
-		const __m128 X = _mm_set1_ps(red), Z = _mm_set1_ps(blue);
-		terms_t t;
-		t.c = _mm_add_ps(_mm_mul_ps(x[q], X), _mm_mul_ps(z[q], Z));
-		t.r2 = _mm_add_ps(_mm_mul_ps(X, X), _mm_mul_ps(Z, Z));
-		t.peak = _mm_div_ps(_mm_mul_ps(y[q], t.r2), t.c);
-		t.ends = _mm_cmple_ps(t.c, _mm_setzero_ps());
-		t.anyEnds = _mm_movemask_ps(t.ends);
-		return t;
-	}
-
-	// the greatest cosine with a free component in [yLow, yHigh]
-	__m128 Most(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const {
-		auto cosine = [&](__m128 Y) {
-			const __m128 len = _mm_sqrt_ps(_mm_add_ps(t.r2, _mm_mul_ps(Y, Y)));
-			return _mm_div_ps(_mm_add_ps(t.c, _mm_mul_ps(y[q], Y)), len);
-		};
-		__m128 most = cosine(_mm_min_ps(_mm_max_ps(t.peak, yLow), yHigh));
-		if (t.anyEnds != 0) {
-			const __m128 atEnds = _mm_max_ps(_mm_max_ps(cosine(yLow), cosine(yHigh)), most);
-			most = _mm_or_ps(_mm_and_ps(t.ends, atEnds), _mm_andnot_ps(t.ends, most));
-		}
-		return most;
-	}
-
-	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
-	// cosine, rounding being monotonic
-	__m128 Least(int q, __m128 most) const { return _mm_sub_ps(uu[q], _mm_mul_ps(_mm_set1_ps(2.0f), most)); }
-	__m128 Least(int q, const terms_t& t, __m128 yLow, __m128 yHigh) const { return Least(q, Most(q, t, yLow, yHigh)); }
-
-	// The bound from each quad's least over the four entries (leastOf(q)), summed
-	// over all 16 pixels: cutting the sum short once a quad passes `limit` costs
-	// more in missed branches than the quads it saves.
-	template <typename leastOf_t>
-	static int Sum(const leastOf_t& leastOf) {
-		__m128i total = _mm_setzero_si128();
-		const __m128 scale = _mm_set1_ps(65536.0f);
-		const __m128i slack = _mm_set1_epi32(3);
-		for (int q = 0; q < 4; q++) {
-			const __m128i d = _mm_sub_epi32(_mm_cvttps_epi32(_mm_mul_ps(leastOf(q), scale)), slack);
-			// no negative terms: SSE2 has no signed max of 32-bit lanes
-			total = _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
-		}
-		const __m128i pairs = _mm_add_epi32(total, _mm_shuffle_epi32(total, _MM_SHUFFLE(1, 0, 3, 2)));
-		return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
-	}
-
-	// the same from the terms of the four entries (terms(q, k)) and each entry's range of the free component
-	template <typename termsOf_t>
-	int Sum(const termsOf_t& terms, const float* freeLow, const float* freeHigh) const {
-		__m128 low[4], high[4];
-		for (int k = 0; k < 4; k++) {
-			low[k] = _mm_set1_ps(freeLow[k]);
-			high[k] = _mm_set1_ps(freeHigh[k]);
-		}
-		return Sum([&](int q) {
-			__m128 most = Most(q, terms(q, 0), low[0], high[0]);
-			for (int k = 1; k < 4; k++) {
-				most = _mm_max_ps(most, Most(q, terms(q, k), low[k], high[k]));
-			}
-			return Least(q, most);
-		});
-	}
-
-	// the same with the end entries' greatest cosines given, quad by quad (`first`
-	// and `second`), and the middle two's from their terms
-	int Bound(const __m128* first, const __m128* second, const terms_t terms[4][4], const float* freeLow,
-	          const float* freeHigh) const {
-		const __m128 low2 = _mm_set1_ps(freeLow[2]), high2 = _mm_set1_ps(freeHigh[2]);
-		const __m128 low3 = _mm_set1_ps(freeLow[3]), high3 = _mm_set1_ps(freeHigh[3]);
-		return Sum([&](int q) {
-			const __m128 middle = _mm_max_ps(Most(q, terms[q][2], low2, high2), Most(q, terms[q][3], low3, high3));
-			return Least(q, _mm_max_ps(_mm_max_ps(first[q], second[q]), middle));
-		});
-	}
-
-	// red and the other known components of the four entries, each entry's range of the free component
-	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh) const {
-		return Sum([&](int q, int k) { return Terms(q, red[k], other[k]); }, freeLow, freeHigh);
-	}
-
-	// the same from the terms of all 16 pixels, made once for many ranges
-	int Bound(const terms_t terms[4][4], const float* freeLow, const float* freeHigh) const {
-		return Sum([&](int q, int k) -> const terms_t& { return terms[q][k]; }, freeLow, freeHigh);
-	}
-};
-
-// freeChannelBound_t's bound with every free component in one range, by
-// table: an entry's share then depends on its two known bytes alone, so each
-// pair of bytes is measured once, when a bound first asks for it, and the many
-// pairs of fields that share an entry look it up. The same bounds, value for value.
-class freeChannelCells_t {
-public:
-	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int otherLow, int otherHigh,
-	                   float freeLow, float freeHigh)
-	    : bound(bound),
-	      low(_mm_set1_ps(freeLow)),
-	      high(_mm_set1_ps(freeHigh)),
-	      redLow(redLow),
-	      otherLow(otherLow),
-	      across(otherHigh - otherLow + 1) {
-		const size_t count = static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across);
-		cells = static_cast<__m128*>(Mem_Alloc16(count * (4 * sizeof(__m128) + 1), TAG_TEMP));
-		if (cells != nullptr) {
-			made = reinterpret_cast<uint8_t*>(cells + 4 * count);
-			memset(made, 0, count);
-		}
-	}
-	~freeChannelCells_t() { Mem_Free16(cells); }
-	freeChannelCells_t(const freeChannelCells_t&) = delete;
-	freeChannelCells_t& operator=(const freeChannelCells_t&) = delete;
-
-	// false when the heap had no room: bound directly then
-	bool Ready() const { return cells != nullptr; }
-
-	// the bytes of the four entries' red and other known component
-	int Bound(const int red[4], const int other[4]) {
-		const __m128* entry[4] = {Cell(red[0], other[0]), Cell(red[1], other[1]), Cell(red[2], other[2]),
-		                          Cell(red[3], other[3])};
-		return freeChannelBound_t::Sum([&](int q) {
-			return _mm_min_ps(_mm_min_ps(entry[0][q], entry[1][q]), _mm_min_ps(entry[2][q], entry[3][q]));
-		});
-	}
-
-private:
-	const __m128* Cell(int red, int other) {
-		const size_t i = static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + (other - otherLow);
-		__m128* cell = cells + 4 * i;
-		if (made[i] == 0) {
-			for (int q = 0; q < 4; q++) {
-				cell[q] = bound.Least(q, bound.Terms(q, Component(red), Component(other)), low, high);
-			}
-			made[i] = 1;
-		}
-		return cell;
-	}
-
-	const freeChannelBound_t& bound;
-	const __m128 low, high;
-	const int redLow, otherLow, across;
-	__m128* cells = nullptr;  // four quads a pair of bytes
-	uint8_t* made = nullptr;  // whether a pair's cell is filled
-};
-
 inline int ExpandField(int channel, int field) {
 	return channel == 1 ? Expand6(field) : Expand5(field);
 }
-
-// The box tree's end entries (the pair's own colours) by table: an end entry is
-// its red and other fields and the range of its free field, and the ranges are
-// those of one fixed halving of the free channel's range, so the same few
-// thousand come back in box after box and pair after pair. Each is measured,
-// as freeChannelBound_t's greatest cosine of each quad, when first asked for.
-// The same values as measured in the box, so the same bounds.
-class endEntryCells_t {
-public:
-	endEntryCells_t(const freeChannelBound_t& bound, int freeChannel, int otherChannel, const int lo[3],
-	                const int hi[3])
-	    : bound(bound),
-	      freeChannel(freeChannel),
-	      otherChannel(otherChannel),
-	      redLow(lo[0]),
-	      otherLow(lo[otherChannel]),
-	      freeLow(lo[freeChannel]),
-	      across(hi[otherChannel] - lo[otherChannel] + 1),
-	      span(hi[freeChannel] - lo[freeChannel] + 1),
-	      ranges(2 * span - 1) {
-		const size_t count =
-		    static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across) * static_cast<size_t>(ranges);
-		const size_t ids = static_cast<size_t>(span) * static_cast<size_t>(span);
-		// a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
-		cells = static_cast<__m128*>(Mem_Alloc16(count * (4 * sizeof(__m128) + 1) + ids * sizeof(int16_t), TAG_TEMP));
-		if (cells == nullptr) {
-			return;
-		}
-		rangeOf = reinterpret_cast<int16_t*>(cells + 4 * count);
-		made = reinterpret_cast<uint8_t*>(rangeOf + ids);
-		memset(made, 0, count);
-		// number the ranges of the halving the box tree makes: [x, y] splits at (x + y) >> 1
-		int16_t next = 0;
-		struct range_t {
-			int x, y;
-		} stack[2 * 64];
-		int depth = 0;
-		stack[depth++] = {lo[freeChannel], hi[freeChannel]};
-		while (depth > 0) {
-			const range_t r = stack[--depth];
-			rangeOf[(r.x - freeLow) * span + (r.y - freeLow)] = next++;
-			if (r.x < r.y) {
-				const int mid = (r.x + r.y) >> 1;
-				stack[depth++] = {r.x, mid};
-				stack[depth++] = {mid + 1, r.y};
-			}
-		}
-	}
-	~endEntryCells_t() { Mem_Free16(cells); }
-	endEntryCells_t(const endEntryCells_t&) = delete;
-	endEntryCells_t& operator=(const endEntryCells_t&) = delete;
-
-	// false when the heap had no room: bound directly then
-	bool Ready() const { return cells != nullptr; }
-
-	// The cells of the entry of red field `red` and other field `other`, one for
-	// each range of its free field.
-	struct row_t {
-		__m128* cells;
-		uint8_t* made;
-		float red, other;
-	};
-	row_t Row(int red, int other) const {
-		const size_t i =
-		    (static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow)) *
-		    static_cast<size_t>(ranges);
-		return {cells + 4 * i, made + i, Component(Expand5(red)), Component(ExpandField(otherChannel, other))};
-	}
-
-	// that entry with its free field in [x, y], a range of the halving
-	const __m128* Cell(const row_t& row, int x, int y) const {
-		const int i = rangeOf[(x - freeLow) * span + (y - freeLow)];
-		__m128* cell = row.cells + 4 * i;
-		if (row.made[i] == 0) {
-			const __m128 low = _mm_set1_ps(Component(ExpandField(freeChannel, x)));
-			const __m128 high = _mm_set1_ps(Component(ExpandField(freeChannel, y)));
-			for (int q = 0; q < 4; q++) {
-				cell[q] = bound.Most(q, bound.Terms(q, row.red, row.other), low, high);
-			}
-			row.made[i] = 1;
-		}
-		return cell;
-	}
-
-private:
-	const freeChannelBound_t& bound;
-	const int freeChannel, otherChannel, redLow, otherLow, freeLow, across, span, ranges;
-	__m128* cells = nullptr;     // four quads an entry and range
-	uint8_t* made = nullptr;     // whether a cell is filled
-	int16_t* rangeOf = nullptr;  // a range's number by its ends
-};
 
 // The walk's order as one number, smaller first: the smaller word's red up,
 // the larger's down, then green and blue alike.
 inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
 	return ((((static_cast<int64_t>(sr) * 32 + (31 - lr)) * 64 + sg) * 64 + (63 - lg)) * 32 + sb) * 32 + (31 - lb);
 }
+
+// The box tree's operations on four lanes. Every width rounds as the others:
+// the lanes add, multiply, divide and take roots as single floats do, one
+// rounding each, and no width may fuse a multiply into an add.
+struct sse2Lanes_t {
+	using vf = __m128;
+	using vi = __m128i;
+	static constexpr int kWidth = 4;
+
+	static vf Set(float v) { return _mm_set1_ps(v); }
+	static vf Load(const float* p) { return _mm_load_ps(p); }
+	static vf Zero() { return _mm_setzero_ps(); }
+	static vf Add(vf a, vf b) { return _mm_add_ps(a, b); }
+	static vf Sub(vf a, vf b) { return _mm_sub_ps(a, b); }
+	static vf Mul(vf a, vf b) { return _mm_mul_ps(a, b); }
+	static vf Div(vf a, vf b) { return _mm_div_ps(a, b); }
+	static vf Sqrt(vf a) { return _mm_sqrt_ps(a); }
+	static vf Min(vf a, vf b) { return _mm_min_ps(a, b); }
+	static vf Max(vf a, vf b) { return _mm_max_ps(a, b); }
+	static vf AtMost(vf a, vf b) { return _mm_cmple_ps(a, b); }
+	static bool Any(vf mask) { return _mm_movemask_ps(mask) != 0; }
+	static vf Select(vf mask, vf a, vf b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+	static vi NoTerms() { return _mm_setzero_si128(); }
+	// total + max(0, truncated v - slack), lane by lane
+	static vi AddTerms(vi total, vf v, int slack) {
+		const vi d = _mm_sub_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(slack));
+		// SSE2 has no signed max of 32-bit lanes
+		return _mm_add_epi32(total, _mm_andnot_si128(_mm_srai_epi32(d, 31), d));
+	}
+	static int Total(vi v) {
+		const vi pairs = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+		return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
+	}
+};
+
+namespace sse2Search {
+using lanes_t = sse2Lanes_t;
+#include "renderer/dxt/DxtNormalsLanes.h"
+}  // namespace sse2Search
+
+#if DXT_AVX2_LANES
+// The same on eight lanes, for processors with AVX2; compiled for them alone.
+// FMA stays off: a fused multiply-add rounds once where SSE2 rounds twice.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+struct avx2Lanes_t {
+	using vf = __m256;
+	using vi = __m256i;
+	static constexpr int kWidth = 8;
+
+	static vf Set(float v) { return _mm256_set1_ps(v); }
+	static vf Load(const float* p) { return _mm256_load_ps(p); }
+	static vf Zero() { return _mm256_setzero_ps(); }
+	static vf Add(vf a, vf b) { return _mm256_add_ps(a, b); }
+	static vf Sub(vf a, vf b) { return _mm256_sub_ps(a, b); }
+	static vf Mul(vf a, vf b) { return _mm256_mul_ps(a, b); }
+	static vf Div(vf a, vf b) { return _mm256_div_ps(a, b); }
+	static vf Sqrt(vf a) { return _mm256_sqrt_ps(a); }
+	static vf Min(vf a, vf b) { return _mm256_min_ps(a, b); }
+	static vf Max(vf a, vf b) { return _mm256_max_ps(a, b); }
+	static vf AtMost(vf a, vf b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
+	static bool Any(vf mask) { return _mm256_movemask_ps(mask) != 0; }
+	static vf Select(vf mask, vf a, vf b) { return _mm256_blendv_ps(b, a, mask); }
+	static vi NoTerms() { return _mm256_setzero_si256(); }
+	static vi AddTerms(vi total, vf v, int slack) {
+		const vi d = _mm256_sub_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(slack));
+		return _mm256_add_epi32(total, _mm256_max_epi32(d, _mm256_setzero_si256()));
+	}
+	static int Total(vi v) {
+		return sse2Lanes_t::Total(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+	}
+};
+
+namespace avx2Search {
+using lanes_t = avx2Lanes_t;
+#include "renderer/dxt/DxtNormalsLanes.h"
+}  // namespace avx2Search
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
 #endif
 
 }  // namespace
+
+std::atomic<bool> kuDxtBlock::testNarrowLanes{false};
+
+bool kuDxtBlock::WideLanes() {
+#if DXT_AVX2_LANES
+	static const bool avx2 = __builtin_cpu_supports("avx2");
+	return avx2;
+#else
+	return false;
+#endif
+}
 
 int kuDxtEncoder::GetSquareNormalsDXT1Error(const int* normals, uint16_t color0, uint16_t color1, int errorBound,
                                             uint32_t& colorIndices) {
@@ -740,11 +572,8 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 
 #if defined(__SSE2__)
 	if (onlyFourColour) {
-		// The pairs in another order, red and one other channel outside, where
-		// fields that no value of the third can bring near the pixels drop all the
-		// third's pairs, and boxes of its pairs go the same way; ties go to the pair
-		// the walk meets first (WalkKey). The pixels farthest from the block's mean go
-		// first: sums pass the best soonest.
+		// The pairs by bounds and boxes (SearchFourColours), from the seed. The
+		// pixels farthest from the block's mean go first: sums pass the best soonest.
 		unit_t spread[16];
 		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
 		for (int p = 0; p < 16; p++) {
@@ -766,7 +595,6 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		}
 		normalsDXT1Lanes_t lanes;
 		lanes.Load(spread);
-		const paletteComponents_t& components = PaletteComponents();
 		const uint16_t wordA = Word(seedA[0], seedA[1], seedA[2]), wordB = Word(seedB[0], seedB[1], seedB[2]);
 		uint16_t bestLarge = wordA > wordB ? wordA : wordB, bestSmall = wordA > wordB ? wordB : wordA;
 		int best = static_cast<int>(seed);
@@ -788,113 +616,13 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		}
 		const float greenSpread = most[1] - least[1], blueSpread = most[2] - least[2];
 		const int freeChannel = blueSpread < 0.6f * greenSpread && blueSpread < 0.15f ? 2 : 1;
-		const int outer = 3 - freeChannel;
-		auto expand = [](int c, int field) { return c == 1 ? Expand6(field) : Expand5(field); };
-		auto paletteOf = [&](int c, int f0, int f1) -> const float* {
-			return c == 1 ? components.four6[f0][f1] : components.four5[f0][f1];
-		};
-		freeChannelBound_t bound;
-		bound.Load(spread, freeChannel == 2);
-		// every entry's free component lies in the range; with the larger word's field
-		// known, the smaller's spans it and the thirds a third and two thirds of it
-		const int freeLow = expand(freeChannel, lo[freeChannel]), freeHigh = expand(freeChannel, hi[freeChannel]);
-		const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
-		const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
-		freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), expand(outer, lo[outer]),
-		                         expand(outer, hi[outer]), anyLow[0], anyHigh[0]);
-		endEntryCells_t ends(bound, freeChannel, outer, lo, hi);
-		for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
-			for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
-				const float* other = paletteOf(outer, largeOther, smallOther);
-				const int e0 = expand(outer, largeOther), e1 = expand(outer, smallOther);
-				const int otherBytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
-				for (int lr = lo[0]; lr <= hi[0]; lr++) {
-					for (int sr = lo[0]; sr <= lr; sr++) {
-						const float* red = components.four5[lr][sr];
-						if (cells.Ready()) {
-							const int redBytes[4] = {Expand5(lr), Expand5(sr), (2 * Expand5(lr) + Expand5(sr)) / 3,
-							                         (Expand5(lr) + 2 * Expand5(sr)) / 3};
-							if (cells.Bound(redBytes, otherBytes) > best) {
-								continue;
-							}
-						} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
-							continue;
-						}
-						// The free channel's pairs as boxes of the larger word's fields by the
-						// smaller's, halved while their bound may beat the best; single pairs are
-						// measured.
-						struct box_t {
-							int8_t a, b, c, d;  // larger's fields a..b, smaller's c..d
-						};
-						box_t boxes[64];
-						int count = 0;
-						boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
-						                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
-						// the tree's bounds share the terms of the other two channels, and the
-						// end entries come from their table when there is one
-						freeChannelBound_t::terms_t terms[4][4];
-						for (int q = 0; q < 4; q++) {
-							for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
-								terms[q][k] = bound.Terms(q, red[k], other[k]);
-							}
-						}
-						endEntryCells_t::row_t largeEnd = {}, smallEnd = {};
-						if (ends.Ready()) {
-							largeEnd = ends.Row(lr, largeOther);
-							smallEnd = ends.Row(sr, smallOther);
-						}
-						bool root = true;
-						while (count > 0) {
-							const box_t box = boxes[--count];
-							if (box.a == box.b && box.c == box.d) {
-								const int lg = freeChannel == 1 ? box.a : largeOther,
-								          sg = freeChannel == 1 ? box.c : smallOther;
-								const int lb = freeChannel == 1 ? largeOther : box.a,
-								          sb = freeChannel == 1 ? smallOther : box.c;
-								// equal reds: the larger word is the one with the larger green, then blue
-								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
-									continue;
-								}
-								const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
-								const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
-								if (e > best) {
-									continue;
-								}
-								const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
-								if (e < best || key < bestKey) {
-									best = e;
-									bestKey = key;
-									bestLarge = large;
-									bestSmall = small;
-								}
-								continue;
-							}
-							// the entries' ranges run from the palette of the low ends to that of the high ends
-							if (!root) {
-								const float* freeLows = paletteOf(freeChannel, box.a, box.c);
-								const float* freeHighs = paletteOf(freeChannel, box.b, box.d);
-								const int least = ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.a, box.b),
-								                                             ends.Cell(smallEnd, box.c, box.d), terms,
-								                                             freeLows, freeHighs)
-								                               : bound.Bound(terms, freeLows, freeHighs);
-								if (least > best) {
-									continue;
-								}
-							}
-							root = false;
-							if (box.b - box.a >= box.d - box.c) {
-								const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
-								boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d};
-								boxes[count++] = {box.a, mid, box.c, box.d};
-							} else {
-								const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
-								boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d};
-								boxes[count++] = {box.a, box.b, box.c, mid};
-							}
-						}
-					}
-				}
-			}
+#if DXT_AVX2_LANES
+		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
+			avx2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
+		} else
+#endif
+		{
+			sse2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
 		}
 		NormalsDXT1Error(pixels, bestLarge, bestSmall, INT_MAX, colorIndices);
 		ExpandRGB565(bestLarge, lowEnd);

@@ -318,6 +318,12 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 		ASSERT_NE(it, pins.end()) << "no pin for " << key;
 		EXPECT_EQ(c.bytes, it->second) << key;
 		checked++;
+		// where the renormalising DXT1 search takes eight lanes, its four must write the same
+		if (c.entry->fn == &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ && kuDxtBlock::WideLanes()) {
+			kuDxtBlock::testNarrowLanes = true;
+			EXPECT_EQ(Encode(*c.entry, c.picture), it->second) << key << ", four lanes";
+			kuDxtBlock::testNarrowLanes = false;
+		}
 	}
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
 }
@@ -340,19 +346,27 @@ void ToNormals(const uint8_t* block, int normals[64]) {
 }
 
 // The renormalising DXT1 search of block, with the heap failing its allocation number failing (0: none),
-// must give this error, pair and indices.
+// must give this error, pair and indices, on both its widths of lanes where the processor has the wider.
 void ExpectRenormalizedDXT1Pair(const uint8_t* block, int failing, const std::string& name, int error, uint16_t large,
                                 uint16_t small, uint32_t indices) {
-	Mem_TestFailAllocation(failing);
-	uint8_t lowEnd[4] = {}, highEnd[4] = {};
-	uint32_t got = 0;
-	const int e = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, got, true);
-	EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << name;
-	Mem_TestFailAllocation(0);
-	EXPECT_EQ(e, error) << name;
-	EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), large) << name;
-	EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), small) << name;
-	EXPECT_EQ(got, indices) << name;
+	for (const bool narrow : {false, true}) {
+		if (narrow && !kuDxtBlock::WideLanes()) {
+			break;
+		}
+		const std::string what = name + (narrow ? ", four lanes" : "");
+		kuDxtBlock::testNarrowLanes = narrow;
+		Mem_TestFailAllocation(failing);
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		uint32_t got = 0;
+		const int e = kuDxtEncoder::GetMinMaxNormalsDXT1HQ(block, lowEnd, highEnd, got, true);
+		EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << what;
+		Mem_TestFailAllocation(0);
+		kuDxtBlock::testNarrowLanes = false;
+		EXPECT_EQ(e, error) << what;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), large) << what;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), small) << what;
+		EXPECT_EQ(got, indices) << what;
+	}
 }
 
 TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {

@@ -1,0 +1,442 @@
+// The renormalising DXT1 search's bounds and box tree, over lanes of pixels.
+// Private to DxtEncoder_Normals.cpp, which includes it once for each lane width,
+// each time in a namespace of its own where `lanes_t` names that width's
+// operations (SSE2's four lanes, AVX2's eight). Every lane does the operations
+// the other width does for the same pixel, in the same order, so the bounds are
+// the same value for value and the search keeps the same pair at either width.
+// No include guard: it is meant to be included more than once.
+
+// Lower bounds for the four-colour search, with red and one other channel's
+// fields known and the third channel (the free one: green, or blue) left within
+// a range for each palette entry: per pixel, the least distance to an entry
+// whose two known components are given and whose free one lies in its range.
+// Below, x is red, y the free channel and z the other. A normal maps to a
+// direction, so that is the closest
+// direction on one arc, found where the cosine peaks: where its derivative
+// vanishes (a maximum when the rest of the dot product is positive), else at an
+// end of the range. A few units a pixel cover the rounding of both this and the
+// exact measure; the result is never above the exact error of any pair whose
+// entries lie so.
+struct freeChannelBound_t {
+	using vf = lanes_t::vf;
+	static constexpr int kGroups = 16 / lanes_t::kWidth;  // groups of pixels, a lane each
+
+	vf x[kGroups], y[kGroups], z[kGroups], uu[kGroups];  // the pixels; uu = |u|^2 + 1
+
+	// with blueFree, the pixels' blue takes green's place and green blue's
+	void Load(const unit_t pixels[16], bool blueFree) {
+		alignas(32) float px[16], py[16], pz[16], pu[16];
+		for (int p = 0; p < 16; p++) {
+			px[p] = pixels[p].x;
+			py[p] = blueFree ? pixels[p].z : pixels[p].y;
+			pz[p] = blueFree ? pixels[p].y : pixels[p].z;
+			pu[p] = pixels[p].x * pixels[p].x + pixels[p].y * pixels[p].y + pixels[p].z * pixels[p].z + 1.0f;
+		}
+		for (int g = 0; g < kGroups; g++) {
+			x[g] = lanes_t::Load(px + lanes_t::kWidth * g);
+			y[g] = lanes_t::Load(py + lanes_t::kWidth * g);
+			z[g] = lanes_t::Load(pz + lanes_t::kWidth * g);
+			uu[g] = lanes_t::Load(pu + lanes_t::kWidth * g);
+		}
+	}
+
+	// What a bound takes from the known components of an entry, for one group of
+	// pixels: the rest of the dot product, the squared length of the known
+	// components, and the free one where the cosine peaks, before clamping (a 0/0
+	// turns into the low end of any range); and the pixels where that rest is not
+	// positive, whose cosine may peak at an end.
+	struct terms_t {
+		vf c, r2, peak, ends;
+		bool anyEnds;
+	};
+	terms_t Terms(int g, float red, float blue) const {
+		const vf X = lanes_t::Set(red), Z = lanes_t::Set(blue);
+		terms_t t;
+		t.c = lanes_t::Add(lanes_t::Mul(x[g], X), lanes_t::Mul(z[g], Z));
+		t.r2 = lanes_t::Add(lanes_t::Mul(X, X), lanes_t::Mul(Z, Z));
+		t.peak = lanes_t::Div(lanes_t::Mul(y[g], t.r2), t.c);
+		t.ends = lanes_t::AtMost(t.c, lanes_t::Zero());
+		t.anyEnds = lanes_t::Any(t.ends);
+		return t;
+	}
+
+	// the greatest cosine with a free component in [yLow, yHigh]
+	vf Most(int g, const terms_t& t, vf yLow, vf yHigh) const {
+		auto cosine = [&](vf Y) {
+			const vf len = lanes_t::Sqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
+			return lanes_t::Div(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), len);
+		};
+		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
+		if (t.anyEnds) {
+			const vf atEnds = lanes_t::Max(lanes_t::Max(cosine(yLow), cosine(yHigh)), most);
+			most = lanes_t::Select(t.ends, atEnds, most);
+		}
+		return most;
+	}
+
+	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
+	// cosine, rounding being monotonic
+	vf Least(int g, vf most) const { return lanes_t::Sub(uu[g], lanes_t::Mul(lanes_t::Set(2.0f), most)); }
+	vf Least(int g, const terms_t& t, vf yLow, vf yHigh) const { return Least(g, Most(g, t, yLow, yHigh)); }
+
+	// The bound from each group's least over the four entries (leastOf(g)),
+	// summed over all 16 pixels: cutting the sum short once a group passes the
+	// best costs more in missed branches than the groups it saves.
+	template <typename leastOf_t>
+	static int Sum(const leastOf_t& leastOf) {
+		typename lanes_t::vi total = lanes_t::NoTerms();
+		const vf scale = lanes_t::Set(65536.0f);
+		for (int g = 0; g < kGroups; g++) {
+			total = lanes_t::AddTerms(total, lanes_t::Mul(leastOf(g), scale), 3);
+		}
+		return lanes_t::Total(total);
+	}
+
+	// the same from the terms of the four entries (terms(g, k)) and each entry's range of the free component
+	template <typename termsOf_t>
+	int Sum(const termsOf_t& terms, const float* freeLow, const float* freeHigh) const {
+		vf low[4], high[4];
+		for (int k = 0; k < 4; k++) {
+			low[k] = lanes_t::Set(freeLow[k]);
+			high[k] = lanes_t::Set(freeHigh[k]);
+		}
+		return Sum([&](int g) {
+			vf most = Most(g, terms(g, 0), low[0], high[0]);
+			for (int k = 1; k < 4; k++) {
+				most = lanes_t::Max(most, Most(g, terms(g, k), low[k], high[k]));
+			}
+			return Least(g, most);
+		});
+	}
+
+	// the same with the end entries' greatest cosines given, group by group
+	// (`first` and `second`), and the middle two's from their terms
+	int Bound(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
+	          const float* freeHigh) const {
+		const vf low2 = lanes_t::Set(freeLow[2]), high2 = lanes_t::Set(freeHigh[2]);
+		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
+		return Sum([&](int g) {
+			const vf middle = lanes_t::Max(Most(g, terms[g][2], low2, high2), Most(g, terms[g][3], low3, high3));
+			return Least(g, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
+		});
+	}
+
+	// red and the other known components of the four entries, each entry's range of the free component
+	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh) const {
+		return Sum([&](int g, int k) { return Terms(g, red[k], other[k]); }, freeLow, freeHigh);
+	}
+
+	// the same from the terms of all 16 pixels, made once for many ranges
+	int Bound(const terms_t terms[kGroups][4], const float* freeLow, const float* freeHigh) const {
+		return Sum([&](int g, int k) -> const terms_t& { return terms[g][k]; }, freeLow, freeHigh);
+	}
+};
+
+// Room for `count` cells of a bound's groups and `extra` bytes after them, the
+// cells aligned for whole-register loads (the heap aligns to 16 bytes only).
+struct cellBlock_t {
+	void* block = nullptr;
+	freeChannelBound_t::vf* cells = nullptr;
+	uint8_t* extra = nullptr;
+
+	cellBlock_t(size_t count, size_t extra) {
+		const size_t bytes = count * freeChannelBound_t::kGroups * sizeof(freeChannelBound_t::vf);
+		block = Mem_Alloc16(bytes + extra + 32, TAG_TEMP);
+		if (block != nullptr) {
+			const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 31) & ~static_cast<uintptr_t>(31);
+			cells = reinterpret_cast<freeChannelBound_t::vf*>(at);
+			this->extra = reinterpret_cast<uint8_t*>(at) + bytes;
+		}
+	}
+	~cellBlock_t() { Mem_Free16(block); }
+	cellBlock_t(const cellBlock_t&) = delete;
+	cellBlock_t& operator=(const cellBlock_t&) = delete;
+};
+
+// freeChannelBound_t's bound with every free component in one range, by
+// table: an entry's share then depends on its two known bytes alone, so each
+// pair of bytes is measured once, when a bound first asks for it, and the many
+// pairs of fields that share an entry look it up. The same bounds, value for value.
+class freeChannelCells_t {
+public:
+	using vf = freeChannelBound_t::vf;
+	static constexpr int kGroups = freeChannelBound_t::kGroups;
+
+	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int otherLow, int otherHigh,
+	                   float freeLow, float freeHigh)
+	    : bound(bound),
+	      low(lanes_t::Set(freeLow)),
+	      high(lanes_t::Set(freeHigh)),
+	      redLow(redLow),
+	      otherLow(otherLow),
+	      across(otherHigh - otherLow + 1),
+	      room(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across),
+	           static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)) {
+		if (room.cells != nullptr) {
+			memset(room.extra, 0, static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across));
+		}
+	}
+
+	// false when the heap had no room: bound directly then
+	bool Ready() const { return room.cells != nullptr; }
+
+	// A cell's place is the sum of its red byte's part and its other byte's, so
+	// that loops over pairs of fields add parts made once.
+	int RedPart(int red) const { return (red - redLow) * across; }
+	int OtherPart(int other) const { return other - otherLow; }
+
+	// the places of the four entries' cells
+	int Bound(const int at[4]) {
+		const vf* entry[4] = {Cell(at[0]), Cell(at[1]), Cell(at[2]), Cell(at[3])};
+		return freeChannelBound_t::Sum([&](int g) {
+			return lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g]));
+		});
+	}
+
+private:
+	const vf* Cell(int i) {
+		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
+		if (room.extra[i] == 0) {
+			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
+			for (int g = 0; g < kGroups; g++) {
+				cell[g] = bound.Least(g, bound.Terms(g, red, other), low, high);
+			}
+			room.extra[i] = 1;
+		}
+		return cell;
+	}
+
+	const freeChannelBound_t& bound;
+	const vf low, high;
+	const int redLow, otherLow, across;
+	cellBlock_t room;  // the cells, then whether each is filled
+};
+
+// The box tree's end entries (the pair's own colours) by table: an end entry is
+// its red and other fields and the range of its free field, and the ranges are
+// those of one fixed halving of the free channel's range, so the same few
+// thousand come back in box after box and pair after pair. Each is measured,
+// as freeChannelBound_t's greatest cosine of each group, when first asked for.
+// The same values as measured in the box, so the same bounds.
+class endEntryCells_t {
+public:
+	using vf = freeChannelBound_t::vf;
+	static constexpr int kGroups = freeChannelBound_t::kGroups;
+
+	endEntryCells_t(const freeChannelBound_t& bound, int freeChannel, int otherChannel, const int lo[3],
+	                const int hi[3])
+	    : bound(bound),
+	      freeChannel(freeChannel),
+	      otherChannel(otherChannel),
+	      redLow(lo[0]),
+	      otherLow(lo[otherChannel]),
+	      freeLow(lo[freeChannel]),
+	      across(hi[otherChannel] - lo[otherChannel] + 1),
+	      span(hi[freeChannel] - lo[freeChannel] + 1),
+	      ranges(2 * span - 1),
+	      count(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across) * static_cast<size_t>(ranges)),
+	      // a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
+	      room(count, count + static_cast<size_t>(span) * static_cast<size_t>(span) * sizeof(int16_t)) {
+		if (room.cells == nullptr) {
+			return;
+		}
+		rangeOf = reinterpret_cast<int16_t*>(room.extra);
+		made = room.extra + static_cast<size_t>(span) * static_cast<size_t>(span) * sizeof(int16_t);
+		memset(made, 0, count);
+		// number the ranges of the halving the box tree makes: [x, y] splits at (x + y) >> 1
+		int16_t next = 0;
+		struct range_t {
+			int x, y;
+		} stack[2 * 64];
+		int depth = 0;
+		stack[depth++] = {lo[freeChannel], hi[freeChannel]};
+		while (depth > 0) {
+			const range_t r = stack[--depth];
+			rangeOf[(r.x - freeLow) * span + (r.y - freeLow)] = next++;
+			if (r.x < r.y) {
+				const int mid = (r.x + r.y) >> 1;
+				stack[depth++] = {r.x, mid};
+				stack[depth++] = {mid + 1, r.y};
+			}
+		}
+	}
+
+	// false when the heap had no room: bound directly then
+	bool Ready() const { return room.cells != nullptr; }
+
+	// The cells of the entry of red field `red` and other field `other`, one for
+	// each range of its free field.
+	struct row_t {
+		vf* cells;
+		uint8_t* made;
+		float red, other;
+	};
+	row_t Row(int red, int other) const {
+		const size_t i =
+		    (static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow)) *
+		    static_cast<size_t>(ranges);
+		return {room.cells + kGroups * i, made + i, Component(Expand5(red)),
+		        Component(ExpandField(otherChannel, other))};
+	}
+
+	// that entry with its free field in [x, y], a range of the halving
+	const vf* Cell(const row_t& row, int x, int y) const {
+		const int i = rangeOf[(x - freeLow) * span + (y - freeLow)];
+		vf* cell = row.cells + kGroups * i;
+		if (row.made[i] == 0) {
+			const vf low = lanes_t::Set(Component(ExpandField(freeChannel, x)));
+			const vf high = lanes_t::Set(Component(ExpandField(freeChannel, y)));
+			for (int g = 0; g < kGroups; g++) {
+				cell[g] = bound.Most(g, bound.Terms(g, row.red, row.other), low, high);
+			}
+			row.made[i] = 1;
+		}
+		return cell;
+	}
+
+private:
+	const freeChannelBound_t& bound;
+	const int freeChannel, otherChannel, redLow, otherLow, freeLow, across, span, ranges;
+	const size_t count;          // entries and ranges
+	cellBlock_t room;            // the cells, then rangeOf and made
+	int16_t* rangeOf = nullptr;  // a range's number by its ends
+	uint8_t* made = nullptr;     // whether a cell is filled
+};
+
+// The four-colour search in another order than the walk's, red and one other
+// channel outside, where fields that no value of the third (the free channel)
+// can bring near the pixels drop all the third's pairs, and boxes of its pairs
+// go the same way; ties go to the pair the walk meets first (WalkKey). From the
+// best so far (best, bestKey, the pair), which it improves. `spread` holds the
+// pixels, those farthest from the block's mean first (sums pass the best
+// soonest), and `lanes` measures pairs from them.
+void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes, int freeChannel, const int lo[3],
+                       const int hi[3], int& best, int64_t& bestKey, uint16_t& bestLarge, uint16_t& bestSmall) {
+	const paletteComponents_t& components = PaletteComponents();
+	const int outer = 3 - freeChannel;
+	auto paletteOf = [&](int c, int f0, int f1) -> const float* {
+		return c == 1 ? components.four6[f0][f1] : components.four5[f0][f1];
+	};
+	// the free channel's palettes, by fields
+	const float* const freePalettes = freeChannel == 1 ? components.four6[0][0] : components.four5[0][0];
+	const int freeFields = freeChannel == 1 ? 64 : 32;
+	freeChannelBound_t bound;
+	bound.Load(spread, freeChannel == 2);
+	// every entry's free component lies in the range; with the larger word's field
+	// known, the smaller's spans it and the thirds a third and two thirds of it
+	const int freeLow = ExpandField(freeChannel, lo[freeChannel]);
+	const int freeHigh = ExpandField(freeChannel, hi[freeChannel]);
+	const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
+	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
+	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
+	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
+	endEntryCells_t ends(bound, freeChannel, outer, lo, hi);
+	// the red bytes' parts of the four entries' cell places, for each pair of red fields
+	int redParts[32][32][4];
+	if (cells.Ready()) {
+		for (int lr = lo[0]; lr <= hi[0]; lr++) {
+			for (int sr = lo[0]; sr <= lr; sr++) {
+				const int e0 = Expand5(lr), e1 = Expand5(sr);
+				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
+				for (int k = 0; k < 4; k++) {
+					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
+				}
+			}
+		}
+	}
+	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
+		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
+			const float* other = paletteOf(outer, largeOther, smallOther);
+			const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
+			const int otherParts[4] = {cells.OtherPart(e0), cells.OtherPart(e1), cells.OtherPart((2 * e0 + e1) / 3),
+			                           cells.OtherPart((e0 + 2 * e1) / 3)};
+			for (int lr = lo[0]; lr <= hi[0]; lr++) {
+				for (int sr = lo[0]; sr <= lr; sr++) {
+					const float* red = components.four5[lr][sr];
+					if (cells.Ready()) {
+						const int* parts = redParts[lr][sr];
+						const int at[4] = {parts[0] + otherParts[0], parts[1] + otherParts[1], parts[2] + otherParts[2],
+						                   parts[3] + otherParts[3]};
+						if (cells.Bound(at) > best) {
+							continue;
+						}
+					} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
+						continue;
+					}
+					// The free channel's pairs as boxes of the larger word's fields by the
+					// smaller's, halved while their bound may beat the best; single pairs are
+					// measured.
+					struct box_t {
+						int8_t a, b, c, d;  // larger's fields a..b, smaller's c..d
+					};
+					box_t boxes[64];
+					int count = 0;
+					boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
+					                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
+					// the tree's bounds share the terms of the other two channels, and the
+					// end entries come from their table when there is one
+					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
+					for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
+						for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
+							terms[g][k] = bound.Terms(g, red[k], other[k]);
+						}
+					}
+					endEntryCells_t::row_t largeEnd = {}, smallEnd = {};
+					if (ends.Ready()) {
+						largeEnd = ends.Row(lr, largeOther);
+						smallEnd = ends.Row(sr, smallOther);
+					}
+					bool root = true;
+					while (count > 0) {
+						const box_t box = boxes[--count];
+						if (box.a == box.b && box.c == box.d) {
+							const int lg = freeChannel == 1 ? box.a : largeOther,
+							          sg = freeChannel == 1 ? box.c : smallOther;
+							const int lb = freeChannel == 1 ? largeOther : box.a,
+							          sb = freeChannel == 1 ? smallOther : box.c;
+							// equal reds: the larger word is the one with the larger green, then blue
+							if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+								continue;
+							}
+							const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
+							const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+							if (e > best) {
+								continue;
+							}
+							const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
+							if (e < best || key < bestKey) {
+								best = e;
+								bestKey = key;
+								bestLarge = large;
+								bestSmall = small;
+							}
+							continue;
+						}
+						// the entries' ranges run from the palette of the low ends to that of the high ends
+						if (!root) {
+							const float* freeLows = freePalettes + 4 * (box.a * freeFields + box.c);
+							const float* freeHighs = freePalettes + 4 * (box.b * freeFields + box.d);
+							const int least = ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.a, box.b),
+							                                             ends.Cell(smallEnd, box.c, box.d), terms,
+							                                             freeLows, freeHighs)
+							                               : bound.Bound(terms, freeLows, freeHighs);
+							if (least > best) {
+								continue;
+							}
+						}
+						root = false;
+						if (box.b - box.a >= box.d - box.c) {
+							const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
+							boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d};
+							boxes[count++] = {box.a, mid, box.c, box.d};
+						} else {
+							const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
+							boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d};
+							boxes[count++] = {box.a, box.b, box.c, mid};
+						}
+					}
+				}
+			}
+		}
+	}
+}
