@@ -24,17 +24,6 @@ threading+='|game_GlassMapProcessTest'
 phase "tsan: configure" cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_TSAN=ON -DKU_BENCH=OFF \
   -DKU_UNITY=ON -DKU_WERROR="$werror" -DKU_PLANT_RACE="${KU_PLANT_RACE:-OFF}" >/dev/null
 phase "tsan: build" cmake --build build/tsan -j "$jobs" --target ${threading//|/ }
-
-# The AddressSanitizer build runs beside the ThreadSanitizer tests at a lower priority: those tests leave about
-# a third of the cores idle (their engines wait on frames, and the longest programs end alone), which it takes.
-phase "asan: configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
-  -DKU_UNITY=ON -DKU_WERROR="$werror" >/dev/null
-asan_start=$SECONDS
-nice -n 10 setsid cmake --build build/asan -j "$jobs" >build/asan-build.log 2>&1 &
-asan_build=$!
-# a failing phase ends the run: the build beside it (its own process group) ends with it
-trap 'kill -- -"$asan_build" 2>/dev/null || true; ku_phases_end' EXIT
-
 # races wholly inside uninstrumented system libraries are suppressed, each for the reason the file gives;
 # engine processes the tests start inherit the same options
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan-suppressions.txt"
@@ -42,13 +31,9 @@ export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan-suppre
 phase "tsan: tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)(_[0-9]+of[0-9]+)?\$"
 unset TSAN_OPTIONS
 
-status=0
-wait "$asan_build" || status=$?
-ku_phase_note "asan: build (beside)" $((SECONDS - asan_start)) "$status"
-if [ "$status" != 0 ]; then
-  cat build/asan-build.log
-  exit "$status"
-fi
+phase "asan: configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
+  -DKU_UNITY=ON -DKU_WERROR="$werror" >/dev/null
+phase "asan: build" cmake --build build/asan -j "$jobs"
 # intercept_tls_get_addr=0: this runtime sizes a library's thread-local block by guessing at the C library's
 # layout; a block that lands 16 bytes into a page is read as having an old header, and the leak check at exit
 # then scans a made-up range and dies (now and then, in programs that load the GL driver). The C library here
