@@ -42,8 +42,13 @@ double Mean(const std::string& b) {
 
 TEST_F(CameraProcessTest, TheCameraMovesAlongItsPathAndTheFlashLightsTheRoomThenEnds) {
 	// one game tick a frame, so that the waits are game time: 60 a second
+	// no auto-save: the map's start saves and shows its notice over the view for a time, while the waits count
+	// frames, which a quick machine draws before the notice has gone
 	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      kuEngineArgs({"+set",
+	                                                    "com_disableAutoSaves",
+	                                                    "1",
+	                                                    "+set",
 	                                                    "com_fixedTic",
 	                                                    "1",
 	                                                    "+set",

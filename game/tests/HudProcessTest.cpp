@@ -56,11 +56,32 @@ int Greenish(const std::string& path) {
 TEST_F(HudProcessTest, AGivenWeaponRaisesTheNewWeaponNotice) {
 	// the movie's timeline held still, so that the notice stays at the frame the give plays it from however slow
 	// the frames are; the view weapon is not drawn, so that only the HUD changes
-	const kuProgramRun run = kuRunProgram(
-	    dir, kuTestEngineExe(),
-	    kuEngineArgs({"+set",           "swf_timescale", "0",  "+set",        "ui_showGun", "0",     "+map",
-	                  "game/testbox",   "+wait",         "60", "+screenshot", "before.tga", "+give", "weapon",
-	                  "weapon_shotgun", "+wait",         "10", "+screenshot", "notice.tga", "+quit"}));
+	// no auto-save: the map's start saves and shows its notice over the view for a time, while the waits count
+	// frames, which a quick machine draws before the notice has gone
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
+	                                      kuEngineArgs({"+set",
+	                                                    "com_disableAutoSaves",
+	                                                    "1",
+	                                                    "+set",
+	                                                    "swf_timescale",
+	                                                    "0",
+	                                                    "+set",
+	                                                    "ui_showGun",
+	                                                    "0",
+	                                                    "+map",
+	                                                    "game/testbox",
+	                                                    "+wait",
+	                                                    "60",
+	                                                    "+screenshot",
+	                                                    "before.tga",
+	                                                    "+give",
+	                                                    "weapon",
+	                                                    "weapon_shotgun",
+	                                                    "+wait",
+	                                                    "10",
+	                                                    "+screenshot",
+	                                                    "notice.tga",
+	                                                    "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(run.out.find("Missing hudIcon"), std::string::npos) << run.out;
 	const std::string shots = dir + "/data/vork3/base/";
@@ -73,11 +94,20 @@ TEST_F(HudProcessTest, AGivenWeaponRaisesTheNewWeaponNotice) {
 }
 
 TEST_F(HudProcessTest, DamageRingsTheViewInRedAndALoadedSaveBringsTheHudBack) {
-	const kuProgramRun run = kuRunProgram(
-	    dir, kuTestEngineExe(),
-	    kuEngineArgs({"+set",        "com_smp",  "1",         "+map",    "game/testbox", "+wait", "60",
-	                  "+screenshot", "full.tga", "+damage",   "player1", "16",           "+wait", "30",
-	                  "+screenshot", "hurt.tga", "+saveGame", "hud",     "+wait",        "30",    "+quit"}));
+	// no auto-save: the map's start saves and shows its notice over the view for a time, while the waits count
+	// frames, which a quick machine draws before the notice has gone
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs({"+set",        "com_disableAutoSaves",
+	                                                                            "1",           "+set",
+	                                                                            "com_smp",     "1",
+	                                                                            "+map",        "game/testbox",
+	                                                                            "+wait",       "60",
+	                                                                            "+screenshot", "full.tga",
+	                                                                            "+damage",     "player1",
+	                                                                            "16",          "+wait",
+	                                                                            "30",          "+screenshot",
+	                                                                            "hurt.tga",    "+saveGame",
+	                                                                            "hud",         "+wait",
+	                                                                            "30",          "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	// a second run, as a player comes back later: the HUD of a fresh map, then of the loaded save
 	const kuProgramRun later = kuRunProgram(

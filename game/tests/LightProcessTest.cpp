@@ -35,10 +35,13 @@ std::string Brightness(const std::string& tga) {
 }
 
 TEST_F(LightProcessTest, TriggeringTheLampDarkensTheRoomItLit) {
-	const kuProgramRun run = kuRunProgram(
-	    dir, kuTestEngineExe(),
-	    kuEngineArgs({"+set", "ui_showGun", "0", "+map", "game/testbox", "+wait", "60", "+screenshot", "before.tga",
-	                  "+trigger", "lamp", "+wait", "10", "+screenshot", "after.tga", "+quit"}));
+	// no auto-save: the map's start saves and shows its notice over the view for a time, while the waits count
+	// frames, which a quick machine draws before the notice has gone
+	const kuProgramRun run =
+	    kuRunProgram(dir, kuTestEngineExe(),
+	                 kuEngineArgs({"+set", "com_disableAutoSaves", "1", "+set", "ui_showGun", "0", "+map",
+	                               "game/testbox", "+wait", "60", "+screenshot", "before.tga", "+trigger", "lamp",
+	                               "+wait", "10", "+screenshot", "after.tga", "+quit"}));
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(run.out.find("entity not found"), std::string::npos) << run.out;
 	const std::string before = Brightness(kuReadWholeFile(SaveBase() + "/before.tga"));

@@ -45,8 +45,13 @@ double MeanBrightness(const std::string& path) {
 TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 	// the eye 68 above the start as the player drops onto the floor, in a view 90 degrees wide; one tick a frame,
 	// so that the 300 frames stay within the debris' 8 s fuse however slowly the machine draws them
+	// no auto-save: the map's start saves and shows its notice over the view for a time, while the waits count
+	// frames, which a quick machine draws before the notice has gone
 	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
 	                                      kuEngineArgs({"+set",
+	                                                    "com_disableAutoSaves",
+	                                                    "1",
+	                                                    "+set",
 	                                                    "com_fixedTic",
 	                                                    "1",
 	                                                    "+set",

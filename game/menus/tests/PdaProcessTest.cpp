@@ -243,8 +243,9 @@ TEST_F(PdaProcessTest, ACollectedPDAsAudioLogSecondEmailAndVideoDiskPlayAndRead)
 	const std::string recording = dir + "/audio.wav";
 	const std::string conf = dir + "/alsoft.conf";
 	std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
-	Start({"+set", "com_smp", "1", "+set", "g_useOldPDAStrings", "1", "+set", "s_showStartSound", "1", "+map",
-	       "game/testbox"},
+	// no auto-save, as below: its dialog would take the keys and hold back the script's opening of the PDA
+	Start({"+set", "com_smp", "1", "+set", "com_disableAutoSaves", "1", "+set", "g_useOldPDAStrings", "1", "+set",
+	       "s_showStartSound", "1", "+map", "game/testbox"},
 	      {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
 	ASSERT_TRUE(Shows(ViewShown)) << Log();
@@ -339,7 +340,10 @@ bool EmailShown(const std::string& tga) {
 
 TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShutsIt) {
 	// the game on its own thread, drawing the PDA there while the main thread takes the keys
-	Start({"+set", "com_smp", "1", "+map", "game/testbox"}, {"ALSOFT_DRIVERS=no-such-output"});
+	// no auto-save: the level's first save shows its dialog for a second at least, which would hold back the
+	// script's opening of the PDA
+	Start({"+set", "com_smp", "1", "+set", "com_disableAutoSaves", "1", "+map", "game/testbox"},
+	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
 	ASSERT_TRUE(Shows(ViewShown)) << Log();
 	Command("give pda");
