@@ -31,19 +31,22 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 	// inside the trigger, and back, so that every screenshot is taken from the start, placed the same way each time.
 	// Each placing lifts the player a quarter unit over the floor it then falls back to: the first screenshot waits
 	// for it to land, so that the last one, long after, sees the same view.
+	// The crusher in the next room, which cycles by itself, goes as soon as the map is up, so that only the double
+	// door sounds: removed at the paced part's start, a sound it had just begun was heard within that part.
 	// Then the steps of the paced part, from a file, so that its settings come when their turn does (the
 	// command line's settings all come first); the world is no longer drawn, which keeps its frames short.
 	ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "'").c_str()), 0);
 	std::ofstream(SaveBase() + "/doorpaced.cfg")
-	    // the crusher goes, so that only the double door sounds; the game catches up to a second a frame
-	    << "set r_skipRender 1\nremove crusher\nset com_fixedTic 0\nset com_deltaTimeClamp 1000\necho doors: paced\n"
+	    // the game catches up to a second a frame
+	    << "set r_skipRender 1\nset com_fixedTic 0\nset com_deltaTimeClamp 1000\necho doors: paced\n"
 	    << "setviewpos 120 0 -28 0\nwait 2\nsetviewpos 64 0 -28 0\nwait 200\n"
 	    << "setviewpos 120 0 -28 0\nwait 2\nsetviewpos 64 0 -28 0\nwait 200\nquit\n";
 	const std::string line =
 	    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
 	    "+set com_smp 0 +set s_showStartSound 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
 	    "+set pm_normalviewheight 68 "
-	    "+devmap game/doortest +wait 18 +setviewpos 64 0 -28 0 +wait 10 +screenshot shut.tga +setviewpos 120 0 -28 0 "
+	    "+devmap game/doortest +wait 18 +remove crusher +setviewpos 64 0 -28 0 +wait 10 +screenshot shut.tga "
+	    "+setviewpos 120 0 -28 0 "
 	    "+wait 2 +setviewpos 64 0 -28 0 "
 	    "+wait 10 +screenshot opening.tga +wait 40 +screenshot open.tga +wait 80 +screenshot shut_again.tga "
 	    "+exec doorpaced.cfg";
@@ -61,8 +64,7 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 		const std::string warning = out.substr(begin, out.find('\n', at) - begin);
 		ADD_FAILURE() << warning;
 	}
-	// the doors' sounds play (the crusher in the next room cycles by itself, so their number is not the
-	// double door's alone)
+	// the doors' sounds play
 	EXPECT_NE(out.find("door_open: Playing sound/doors/open"), std::string::npos) << out;
 	EXPECT_NE(out.find("door_close: Playing sound/doors/close"), std::string::npos) << out;
 	const kuWave wave = kuWave::Read(recording);
