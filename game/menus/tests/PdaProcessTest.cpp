@@ -353,6 +353,12 @@ TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShu
 
 	ASSERT_TRUE(Key("Escape"));
 	ASSERT_TRUE(Shows(ViewShown)) << Log();
+	// the player's own PDA state follows its screen a few frames later: opened again before then, the toggle
+	// would shut it
+	ASSERT_TRUE(Poll([&] {
+		const std::string open = Weapon("inPDA");
+		return !open.empty() && open[0] == '0';
+	})) << Log();
 
 	Command("script \"$player1.openPDA()\"");
 	ASSERT_TRUE(Shows(PdaShown)) << Log();
