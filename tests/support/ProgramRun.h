@@ -66,7 +66,8 @@ inline pid_t kuSpawnProgram(const std::string& exe, const std::vector<std::strin
 	// rasteriser's anisotropic filtering reads as many texels as lie under a pixel, not as many as the limit
 	// allows, most where a mip chain ends above 1 x 1 (a compressed picture stops at 4 x 4): a lit room draws half
 	// the frames a second with it, and thin triangles seen across a room have taken minutes of one frame. No test
-	// looks at the filtering.
+	// looks at the filtering. The engine is known by its file name, not by kuTestEngineExe: this header is in
+	// every test's precompiled header, and not every test links the paths library.
 	if (exe.compare(exe.rfind('/') + 1, std::string::npos, "vork3") == 0) {
 		words.insert(words.end(), {"+set", "r_maxAnisotropicFiltering", "1"});
 	}
