@@ -181,6 +181,12 @@ kuPlayer::~kuPlayer() {
 	weapon.SetEntity(nullptr);
 	delete flashlight.GetEntity();
 	flashlight.SetEntity(nullptr);
+	// a client's snapshots can hand the player another weapon entity while the old one lives on
+	for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
+		if (ent->IsType(kuWeapon::Type) && static_cast<kuWeapon*>(ent)->GetOwner() == this) {
+			static_cast<kuWeapon*>(ent)->ForgetOwner();
+		}
+	}
 	if (laserSightHandle != -1 && gameLocal.gameRenderWorld != nullptr) {
 		gameLocal.gameRenderWorld->FreeEntityDef(laserSightHandle);
 	}

@@ -140,6 +140,8 @@ public:
 	void SetOwner(kuPlayer* newOwner);
 	void SetFlashlightOwner(kuPlayer* newOwner);
 	kuPlayer* GetOwner() const { return owner; }
+	// the owner is going; the weapon keeps no pointer to it
+	void ForgetOwner() { owner = nullptr; }
 	// Clears the weapon and loads the named definition; clip -1 fills the clip from the owner's inventory.
 	void GetWeaponDef(const char* objectname, int ammoinclip);
 	void Clear();
