@@ -86,7 +86,11 @@ protected:
 };
 
 TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops) {
-	Start({"+set", "g_debugWeapon", "1", "+set", "com_disableAutoSaves", "1", "+map", "game/grabbertest"},
+	// the first crate is held for as long as the test takes to see it come, so that letting go throws it: once the
+	// usual 3 s run out (a loaded machine can take that) the grabber drops it and takes it again only after a
+	// second's cool-down, and a let-go within that second throws nothing; the second crate is held the usual time
+	Start({"+set", "g_debugWeapon", "1", "+set", "com_disableAutoSaves", "1", "+set", "g_grabberHoldSeconds", "600",
+	       "+map", "game/grabbertest"},
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("weapon state : Idle") != std::string::npos; })) << Log();
 	const Place start = Where("crate_throw");
@@ -119,6 +123,7 @@ TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops
 	ASSERT_TRUE(thrown.known) << Log();
 
 	// a second crate on the stand, held until the hold runs out: it drops below the view
+	Command("set g_grabberHoldSeconds 3");
 	Command("script place_crate_drop()");
 	ASSERT_TRUE(Until("crate_drop", [&](const Place& p) { return std::abs(p.x - 176.0f) < 1.0f; }).known) << Log();
 	ASSERT_TRUE(Attack(true));
