@@ -56,8 +56,9 @@ TEST_F(ItemPickupProcessTest, WalkingOntoTheShardTakesItOnceAndTheSoundIsHeardAn
 		const std::string recording = dir + "/pickup.wav";
 		const std::string conf = dir + "/pickup.conf";
 		std::ofstream(conf) << "[general]\ndrivers = wave\n[wave]\nfile = " << recording << "\n";
+		// a small window: nothing here looks at the picture, and each drawn frame costs as many pixels as it has
 		const std::string line =
-		    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 +set com_fixedTic 1 "
+		    "+set r_fullscreen 0 +set r_windowWidth 320 +set r_windowHeight 240 +set net_port -1 +set com_fixedTic 1 "
 		    "+set com_smp 0 +set s_showStartSound 1 +set com_disableAutoSaves 1 +set pm_normalviewheight 68 "
 		    "+devmap game/box +wait 20 " +
 		    std::string(c.steps) + " +quit";
