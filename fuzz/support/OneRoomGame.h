@@ -41,7 +41,14 @@ struct KuFuzzGameSetup {
 
 inline void KuFuzzStartGame(const KuFuzzGameSetup& setup) {
 	static bool started = false;
+	static int spawnCountAtStart = 0;
+	static int entitiesAtStart = 0;
 	if (started) {
+		// A long run spawns past the spawn count's 20 bits, which only a map load starts again, and every spawn
+		// then fails; with every entity of the inputs before gone, the count goes back to where the map left it.
+		if (gameLocal.spawnCount > MAX_SPAWN_COUNT / 2 && gameLocal.spawnedEntities.Num() == entitiesAtStart) {
+			gameLocal.spawnCount = spawnCountAtStart;
+		}
 		return;
 	}
 	started = true;
@@ -89,6 +96,8 @@ inline void KuFuzzStartGame(const KuFuzzGameSetup& setup) {
 	if (setup.started != nullptr) {
 		setup.started();
 	}
+	spawnCountAtStart = gameLocal.spawnCount;
+	entitiesAtStart = gameLocal.spawnedEntities.Num();
 	stopping = setup.stopping;
 	atexit([] {
 		if (stopping != nullptr) {
