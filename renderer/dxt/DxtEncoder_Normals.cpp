@@ -387,6 +387,16 @@ struct sse2Lanes_t {
 		const vi pairs = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
 		return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
 	}
+	// max(0, truncated v - slack) as a float, lane by lane: whole numbers below
+	// 2^24, whose float sums are exact in any order
+	static vf Term(vf v, int slack) {
+		const vi d = _mm_sub_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(slack));
+		return _mm_cvtepi32_ps(_mm_andnot_si128(_mm_srai_epi32(d, 31), d));
+	}
+	static int TermTotal(vf v) {
+		const vf pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+		return _mm_cvttss_si32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
+	}
 };
 
 namespace sse2Search {
@@ -428,6 +438,13 @@ struct avx2Lanes_t {
 	}
 	static int Total(vi v) {
 		return sse2Lanes_t::Total(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+	}
+	static vf Term(vf v, int slack) {
+		const vi d = _mm256_sub_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(slack));
+		return _mm256_cvtepi32_ps(_mm256_max_epi32(d, _mm256_setzero_si256()));
+	}
+	static int TermTotal(vf v) {
+		return sse2Lanes_t::TermTotal(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	}
 };
 

@@ -87,10 +87,15 @@ struct freeChannelBound_t {
 		typename lanes_t::vi total = lanes_t::NoTerms();
 		const vf scale = lanes_t::Set(65536.0f);
 		for (int g = 0; g < kGroups; g++) {
-			total = lanes_t::AddTerms(total, lanes_t::Mul(leastOf(g), scale), 3);
+			total = lanes_t::AddTerms(total, lanes_t::Mul(leastOf(g), scale), kSlack);
 		}
 		return lanes_t::Total(total);
 	}
+
+	// one group's terms of that sum, ready to add: each is a whole number, and
+	// the least of an entry's terms is the term of the least, rounding being monotonic
+	static vf Term(vf least) { return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), kSlack); }
+	static constexpr int kSlack = 3;
 
 	// the same from the terms of the four entries (terms(g, k)) and each entry's range of the free component
 	template <typename termsOf_t>
@@ -156,7 +161,9 @@ struct cellBlock_t {
 // freeChannelBound_t's bound with every free component in one range, by
 // table: an entry's share then depends on its two known bytes alone, so each
 // pair of bytes is measured once, when a bound first asks for it, and the many
-// pairs of fields that share an entry look it up. The same bounds, value for value.
+// pairs of fields that share an entry look it up. A cell holds its pixels'
+// terms of the sum, so a bound is the least of four cells and one addition a
+// group. The same bounds, value for value.
 class freeChannelCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
@@ -188,9 +195,12 @@ public:
 	// the places of the four entries' cells
 	int Bound(const int at[4]) {
 		const vf* entry[4] = {Cell(at[0]), Cell(at[1]), Cell(at[2]), Cell(at[3])};
-		return freeChannelBound_t::Sum([&](int g) {
-			return lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g]));
-		});
+		vf total = lanes_t::Zero();
+		for (int g = 0; g < kGroups; g++) {
+			total = lanes_t::Add(
+			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
+		}
+		return lanes_t::TermTotal(total);
 	}
 
 private:
@@ -199,7 +209,7 @@ private:
 		if (room.extra[i] == 0) {
 			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
 			for (int g = 0; g < kGroups; g++) {
-				cell[g] = bound.Least(g, bound.Terms(g, red, other), low, high);
+				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
 			room.extra[i] = 1;
 		}
@@ -212,52 +222,61 @@ private:
 	cellBlock_t room;  // the cells, then whether each is filled
 };
 
+// The halving of the free channel's range that the box tree makes, [x, y]
+// split at (x + y) >> 1, its ranges numbered: a box carries the numbers of its
+// two ranges, and the table of end entries is indexed by them.
+struct halving_t {
+	struct range_t {
+		int8_t x, y;
+		int16_t low, high;  // the numbers of the halves; none for a single field
+	};
+	range_t of[2 * 64 - 1];
+
+	halving_t(int x, int y) {
+		int16_t next = 0;
+		Number(x, y, next);
+	}
+
+private:
+	int16_t Number(int x, int y, int16_t& next) {
+		const int16_t n = next++;
+		of[n] = {static_cast<int8_t>(x), static_cast<int8_t>(y), -1, -1};
+		if (x < y) {
+			const int mid = (x + y) >> 1;
+			const int16_t low = Number(x, mid, next);
+			of[n].low = low;
+			of[n].high = Number(mid + 1, y, next);
+		}
+		return n;
+	}
+};
+
 // The box tree's end entries (the pair's own colours) by table: an end entry is
 // its red and other fields and the range of its free field, and the ranges are
-// those of one fixed halving of the free channel's range, so the same few
-// thousand come back in box after box and pair after pair. Each is measured,
-// as freeChannelBound_t's greatest cosine of each group, when first asked for.
-// The same values as measured in the box, so the same bounds.
+// those of the halving, so the same few thousand come back in box after box and
+// pair after pair. Each is measured, as freeChannelBound_t's greatest cosine of
+// each group, when first asked for. The same values as measured in the box, so
+// the same bounds.
 class endEntryCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
 	static constexpr int kGroups = freeChannelBound_t::kGroups;
 
-	endEntryCells_t(const freeChannelBound_t& bound, int freeChannel, int otherChannel, const int lo[3],
-	                const int hi[3])
+	endEntryCells_t(const freeChannelBound_t& bound, const halving_t& halving, int freeChannel, int otherChannel,
+	                const int lo[3], const int hi[3])
 	    : bound(bound),
+	      halving(halving),
 	      freeChannel(freeChannel),
 	      otherChannel(otherChannel),
 	      redLow(lo[0]),
 	      otherLow(lo[otherChannel]),
-	      freeLow(lo[freeChannel]),
 	      across(hi[otherChannel] - lo[otherChannel] + 1),
-	      span(hi[freeChannel] - lo[freeChannel] + 1),
-	      ranges(2 * span - 1),
+	      ranges(2 * (hi[freeChannel] - lo[freeChannel] + 1) - 1),
 	      count(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across) * static_cast<size_t>(ranges)),
 	      // a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
-	      room(count, count + static_cast<size_t>(span) * static_cast<size_t>(span) * sizeof(int16_t)) {
-		if (room.cells == nullptr) {
-			return;
-		}
-		rangeOf = reinterpret_cast<int16_t*>(room.extra);
-		made = room.extra + static_cast<size_t>(span) * static_cast<size_t>(span) * sizeof(int16_t);
-		memset(made, 0, count);
-		// number the ranges of the halving the box tree makes: [x, y] splits at (x + y) >> 1
-		int16_t next = 0;
-		struct range_t {
-			int x, y;
-		} stack[2 * 64];
-		int depth = 0;
-		stack[depth++] = {lo[freeChannel], hi[freeChannel]};
-		while (depth > 0) {
-			const range_t r = stack[--depth];
-			rangeOf[(r.x - freeLow) * span + (r.y - freeLow)] = next++;
-			if (r.x < r.y) {
-				const int mid = (r.x + r.y) >> 1;
-				stack[depth++] = {r.x, mid};
-				stack[depth++] = {mid + 1, r.y};
-			}
+	      room(count, count) {
+		if (room.cells != nullptr) {
+			memset(room.extra, 0, count);
 		}
 	}
 
@@ -275,32 +294,30 @@ public:
 		const size_t i =
 		    (static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow)) *
 		    static_cast<size_t>(ranges);
-		return {room.cells + kGroups * i, made + i, Component(Expand5(red)),
+		return {room.cells + kGroups * i, room.extra + i, Component(Expand5(red)),
 		        Component(ExpandField(otherChannel, other))};
 	}
 
-	// that entry with its free field in [x, y], a range of the halving
-	const vf* Cell(const row_t& row, int x, int y) const {
-		const int i = rangeOf[(x - freeLow) * span + (y - freeLow)];
-		vf* cell = row.cells + kGroups * i;
-		if (row.made[i] == 0) {
-			const vf low = lanes_t::Set(Component(ExpandField(freeChannel, x)));
-			const vf high = lanes_t::Set(Component(ExpandField(freeChannel, y)));
+	// that entry with its free field in the halving's range number n
+	const vf* Cell(const row_t& row, int n) const {
+		vf* cell = row.cells + kGroups * n;
+		if (row.made[n] == 0) {
+			const vf low = lanes_t::Set(Component(ExpandField(freeChannel, halving.of[n].x)));
+			const vf high = lanes_t::Set(Component(ExpandField(freeChannel, halving.of[n].y)));
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = bound.Most(g, bound.Terms(g, row.red, row.other), low, high);
 			}
-			row.made[i] = 1;
+			row.made[n] = 1;
 		}
 		return cell;
 	}
 
 private:
 	const freeChannelBound_t& bound;
-	const int freeChannel, otherChannel, redLow, otherLow, freeLow, across, span, ranges;
-	const size_t count;          // entries and ranges
-	cellBlock_t room;            // the cells, then rangeOf and made
-	int16_t* rangeOf = nullptr;  // a range's number by its ends
-	uint8_t* made = nullptr;     // whether a cell is filled
+	const halving_t& halving;
+	const int freeChannel, otherChannel, redLow, otherLow, across, ranges;
+	const size_t count;  // entries and ranges
+	cellBlock_t room;    // the cells, then whether each is filled
 };
 
 // The four-colour search in another order than the walk's, red and one other
@@ -330,7 +347,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
-	endEntryCells_t ends(bound, freeChannel, outer, lo, hi);
+	const halving_t halving(lo[freeChannel], hi[freeChannel]);
+	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
 	// the red bytes' parts of the four entries' cell places, for each pair of red fields
 	int redParts[32][32][4];
 	if (cells.Ready()) {
@@ -367,12 +385,17 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
 					struct box_t {
-						int8_t a, b, c, d;  // larger's fields a..b, smaller's c..d
+						int8_t a, b, c, d;     // larger's fields a..b, smaller's c..d
+						int16_t large, small;  // the numbers of those ranges in the halving
 					};
 					box_t boxes[64];
 					int count = 0;
-					boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
-					                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
+					boxes[count++] = {static_cast<int8_t>(lo[freeChannel]),
+					                  static_cast<int8_t>(hi[freeChannel]),
+					                  static_cast<int8_t>(lo[freeChannel]),
+					                  static_cast<int8_t>(hi[freeChannel]),
+					                  0,
+					                  0};
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
 					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
@@ -416,10 +439,10 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						if (!root) {
 							const float* freeLows = freePalettes + 4 * (box.a * freeFields + box.c);
 							const float* freeHighs = freePalettes + 4 * (box.b * freeFields + box.d);
-							const int least = ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.a, box.b),
-							                                             ends.Cell(smallEnd, box.c, box.d), terms,
-							                                             freeLows, freeHighs)
-							                               : bound.Bound(terms, freeLows, freeHighs);
+							const int least =
+							    ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.large),
+							                               ends.Cell(smallEnd, box.small), terms, freeLows, freeHighs)
+							                 : bound.Bound(terms, freeLows, freeHighs);
 							if (least > best) {
 								continue;
 							}
@@ -427,12 +450,14 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						root = false;
 						if (box.b - box.a >= box.d - box.c) {
 							const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
-							boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d};
-							boxes[count++] = {box.a, mid, box.c, box.d};
+							const halving_t::range_t& r = halving.of[box.large];
+							boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d, r.high, box.small};
+							boxes[count++] = {box.a, mid, box.c, box.d, r.low, box.small};
 						} else {
 							const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
-							boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d};
-							boxes[count++] = {box.a, box.b, box.c, mid};
+							const halving_t::range_t& r = halving.of[box.small];
+							boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d, box.large, r.high};
+							boxes[count++] = {box.a, box.b, box.c, mid, box.large, r.low};
 						}
 					}
 				}
