@@ -464,6 +464,7 @@ using lanes_t = avx2Lanes_t;
 }  // namespace
 
 std::atomic<bool> kuDxtBlock::testNarrowLanes{false};
+std::atomic<bool> kuDxtBlock::testPoorSeed{false};
 
 bool kuDxtBlock::WideLanes() {
 #if DXT_AVX2_LANES
@@ -585,6 +586,12 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 				}
 			}
 		}
+	}
+
+	if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
+		memcpy(seedA, lo, sizeof(seedA));
+		memcpy(seedB, hi, sizeof(seedB));
+		seed = pairError(Word(lo[0], lo[1], lo[2]), Word(hi[0], hi[1], hi[2]), INT_MAX);
 	}
 
 #if defined(__SSE2__)
