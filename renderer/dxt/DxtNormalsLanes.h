@@ -320,6 +320,28 @@ private:
 	cellBlock_t room;    // the cells, then whether each is filled
 };
 
+// A box of the tree: the larger word's free fields a..b by the smaller's c..d,
+// and the numbers of those ranges in the halving. One word, stored and loaded
+// whole: stored part by part, the load of the box popped next would wait for
+// the stores to drain.
+struct box_t {
+	uint64_t bits;
+
+	static box_t Of(int a, int b, int c, int d, int large, int small) {
+		return {static_cast<uint64_t>(a) | static_cast<uint64_t>(b) << 8 | static_cast<uint64_t>(c) << 16 |
+		        static_cast<uint64_t>(d) << 24 | static_cast<uint64_t>(large) << 32 |
+		        static_cast<uint64_t>(small) << 48};
+	}
+	int a() const { return static_cast<int>(bits & 255); }
+	int b() const { return static_cast<int>((bits >> 8) & 255); }
+	int c() const { return static_cast<int>((bits >> 16) & 255); }
+	int d() const { return static_cast<int>((bits >> 24) & 255); }
+	int large() const { return static_cast<int>((bits >> 32) & 0xffff); }
+	int small() const { return static_cast<int>(bits >> 48); }
+	// a single pair: a = b and c = d
+	bool Single() const { return ((bits ^ (bits >> 8)) & 0xff00ff) == 0; }
+};
+
 // The four-colour search in another order than the walk's, red and one other
 // channel outside, where fields that no value of the third (the free channel)
 // can bring near the pixels drop all the third's pairs, and boxes of its pairs
@@ -384,18 +406,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// The free channel's pairs as boxes of the larger word's fields by the
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
-					struct box_t {
-						int8_t a, b, c, d;     // larger's fields a..b, smaller's c..d
-						int16_t large, small;  // the numbers of those ranges in the halving
-					};
 					box_t boxes[64];
 					int count = 0;
-					boxes[count++] = {static_cast<int8_t>(lo[freeChannel]),
-					                  static_cast<int8_t>(hi[freeChannel]),
-					                  static_cast<int8_t>(lo[freeChannel]),
-					                  static_cast<int8_t>(hi[freeChannel]),
-					                  0,
-					                  0};
+					boxes[count++] = box_t::Of(lo[freeChannel], hi[freeChannel], lo[freeChannel], hi[freeChannel], 0, 0);
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
 					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
@@ -412,11 +425,11 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					bool root = true;
 					while (count > 0) {
 						const box_t box = boxes[--count];
-						if (box.a == box.b && box.c == box.d) {
-							const int lg = freeChannel == 1 ? box.a : largeOther,
-							          sg = freeChannel == 1 ? box.c : smallOther;
-							const int lb = freeChannel == 1 ? largeOther : box.a,
-							          sb = freeChannel == 1 ? smallOther : box.c;
+						if (box.Single()) {
+							const int lg = freeChannel == 1 ? box.a() : largeOther,
+							          sg = freeChannel == 1 ? box.c() : smallOther;
+							const int lb = freeChannel == 1 ? largeOther : box.a(),
+							          sb = freeChannel == 1 ? smallOther : box.c();
 							// equal reds: the larger word is the one with the larger green, then blue
 							if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 								continue;
@@ -437,27 +450,27 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						}
 						// the entries' ranges run from the palette of the low ends to that of the high ends
 						if (!root) {
-							const float* freeLows = freePalettes + 4 * (box.a * freeFields + box.c);
-							const float* freeHighs = freePalettes + 4 * (box.b * freeFields + box.d);
+							const float* freeLows = freePalettes + 4 * (box.a() * freeFields + box.c());
+							const float* freeHighs = freePalettes + 4 * (box.b() * freeFields + box.d());
 							const int least =
-							    ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.large),
-							                               ends.Cell(smallEnd, box.small), terms, freeLows, freeHighs)
+							    ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.large()),
+							                               ends.Cell(smallEnd, box.small()), terms, freeLows, freeHighs)
 							                 : bound.Bound(terms, freeLows, freeHighs);
 							if (least > best) {
 								continue;
 							}
 						}
 						root = false;
-						if (box.b - box.a >= box.d - box.c) {
-							const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
-							const halving_t::range_t& r = halving.of[box.large];
-							boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d, r.high, box.small};
-							boxes[count++] = {box.a, mid, box.c, box.d, r.low, box.small};
+						if (box.b() - box.a() >= box.d() - box.c()) {
+							const int mid = (box.a() + box.b()) >> 1;
+							const halving_t::range_t& r = halving.of[box.large()];
+							boxes[count++] = box_t::Of(mid + 1, box.b(), box.c(), box.d(), r.high, box.small());
+							boxes[count++] = box_t::Of(box.a(), mid, box.c(), box.d(), r.low, box.small());
 						} else {
-							const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
-							const halving_t::range_t& r = halving.of[box.small];
-							boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d, box.large, r.high};
-							boxes[count++] = {box.a, box.b, box.c, mid, box.large, r.low};
+							const int mid = (box.c() + box.d()) >> 1;
+							const halving_t::range_t& r = halving.of[box.small()];
+							boxes[count++] = box_t::Of(box.a(), box.b(), mid + 1, box.d(), box.large(), r.high);
+							boxes[count++] = box_t::Of(box.a(), box.b(), box.c(), mid, box.large(), r.low);
 						}
 					}
 				}
