@@ -531,13 +531,22 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	RenormalizeRanges(block, lo, hi);
 	unit_t pixels[16];
 	PixelUnits(normals, 0, 1, 2, pixels);
-	// Error of a pair as the walk measures it, cut short at errorBound.
-	auto pairError = [&](uint16_t A, uint16_t B, int errorBound) {
+	// Error of a pair as the walk measures it; on lanes, the same sums without the indices.
+#if defined(__SSE2__)
+	normalsDXT1Lanes_t seedLanes;
+	seedLanes.Load(pixels);
+	auto measureAll = [&](uint16_t c0, uint16_t c1) { return seedLanes.Error(c0, c1, INT64_MAX); };
+#else
+	auto measureAll = [&](uint16_t c0, uint16_t c1) {
 		uint32_t idx;
+		return NormalsDXT1Error(pixels, c0, c1, INT_MAX, idx);
+	};
+#endif
+	auto pairError = [&](uint16_t A, uint16_t B) {
 		if (onlyFourColour) {
-			return NormalsDXT1Error(pixels, A > B ? A : B, A > B ? B : A, errorBound, idx);
+			return measureAll(A > B ? A : B, A > B ? B : A);
 		}
-		return Min(NormalsDXT1Error(pixels, B, A, errorBound, idx), NormalsDXT1Error(pixels, A, B, errorBound, idx));
+		return Min(measureAll(B, A), measureAll(A, B));
 	};
 
 	// Seed: the pair of the block's own box, clamped to the ranges, then single
@@ -555,7 +564,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	}
 	// Steps of one field, then of two at once: a closer seed lets the bounds
 	// below cut more from the start.
-	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]), INT_MAX);
+	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]));
 	for (int fields = 1; fields <= 2; fields++) {
 		for (bool improved = true; improved && seed > 0;) {
 			improved = false;
@@ -577,7 +586,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 				if (!inside) {
 					continue;
 				}
-				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]), INT_MAX);
+				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]));
 				if (e < seed) {
 					seed = e;
 					memcpy(seedA, f, sizeof(seedA));
@@ -591,7 +600,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
 		memcpy(seedA, lo, sizeof(seedA));
 		memcpy(seedB, hi, sizeof(seedB));
-		seed = pairError(Word(lo[0], lo[1], lo[2]), Word(hi[0], hi[1], hi[2]), INT_MAX);
+		seed = pairError(Word(lo[0], lo[1], lo[2]), Word(hi[0], hi[1], hi[2]));
 	}
 
 #if defined(__SSE2__)
