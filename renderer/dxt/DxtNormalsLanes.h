@@ -192,9 +192,24 @@ public:
 	int RedPart(int red) const { return (red - redLow) * across; }
 	int OtherPart(int other) const { return other - otherLow; }
 
-	// the places of the four entries' cells
-	int Bound(const int at[4]) {
-		const vf* entry[4] = {Cell(at[0]), Cell(at[1]), Cell(at[2]), Cell(at[3])};
+	// Fills the cells of the other byte at place otherPart with each red byte at
+	// the places given, once for each list of places (0, 1 or 2): the lists of the
+	// bytes one entry of the palette takes, so that the bounds look up filled cells.
+	void FillColumn(int list, int otherPart, const int* redParts, int count) {
+		uint8_t& done = columnDone[list][otherPart];
+		if (done == 0) {
+			for (int r = 0; r < count; r++) {
+				Fill(redParts[r] + otherPart);
+			}
+			done = 1;
+		}
+	}
+
+	// the places of the four entries' cells, filled
+	int Bound(const int at[4]) const {
+		const vf* entry[4] = {
+		    room.cells + kGroups * static_cast<size_t>(at[0]), room.cells + kGroups * static_cast<size_t>(at[1]),
+		    room.cells + kGroups * static_cast<size_t>(at[2]), room.cells + kGroups * static_cast<size_t>(at[3])};
 		vf total = lanes_t::Zero();
 		for (int g = 0; g < kGroups; g++) {
 			total = lanes_t::Add(
@@ -204,22 +219,22 @@ public:
 	}
 
 private:
-	const vf* Cell(int i) {
-		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
+	void Fill(int i) {
 		if (room.extra[i] == 0) {
+			vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
 			room.extra[i] = 1;
 		}
-		return cell;
 	}
 
 	const freeChannelBound_t& bound;
 	const vf low, high;
 	const int redLow, otherLow, across;
-	cellBlock_t room;  // the cells, then whether each is filled
+	cellBlock_t room;                 // the cells, then whether each is filled
+	uint8_t columnDone[3][256] = {};  // by list and other byte's place
 };
 
 // The halving of the free channel's range that the box tree makes, [x, y]
@@ -371,15 +386,24 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	const halving_t halving(lo[freeChannel], hi[freeChannel]);
 	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
-	// the red bytes' parts of the four entries' cell places, for each pair of red fields
+	// the red bytes' parts of the four entries' cell places, for each pair of red
+	// fields; and the parts each entry takes over all pairs, without repeats: those
+	// of the fields for the end entries, of the thirds for each middle one
 	int redParts[32][32][4];
+	int redLists[3][32 * 32], redCounts[3] = {0, 0, 0};
 	if (cells.Ready()) {
+		bool listed[3][256] = {};
 		for (int lr = lo[0]; lr <= hi[0]; lr++) {
 			for (int sr = lo[0]; sr <= lr; sr++) {
 				const int e0 = Expand5(lr), e1 = Expand5(sr);
 				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int k = 0; k < 4; k++) {
 					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
+					const int list = k < 2 ? 0 : k - 1;
+					if (!listed[list][bytes[k]]) {
+						listed[list][bytes[k]] = true;
+						redLists[list][redCounts[list]++] = redParts[lr][sr][k];
+					}
 				}
 			}
 		}
@@ -390,6 +414,13 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 			const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
 			const int otherParts[4] = {cells.OtherPart(e0), cells.OtherPart(e1), cells.OtherPart((2 * e0 + e1) / 3),
 			                           cells.OtherPart((e0 + 2 * e1) / 3)};
+			// every red pair below looks up these cells: they are all filled
+			if (cells.Ready()) {
+				for (int k = 0; k < 4; k++) {
+					const int list = k < 2 ? 0 : k - 1;
+					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list]);
+				}
+			}
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
 				for (int sr = lo[0]; sr <= lr; sr++) {
 					const float* red = components.four5[lr][sr];
@@ -408,7 +439,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// measured.
 					box_t boxes[64];
 					int count = 0;
-					boxes[count++] = box_t::Of(lo[freeChannel], hi[freeChannel], lo[freeChannel], hi[freeChannel], 0, 0);
+					boxes[count++] =
+					    box_t::Of(lo[freeChannel], hi[freeChannel], lo[freeChannel], hi[freeChannel], 0, 0);
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
 					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
