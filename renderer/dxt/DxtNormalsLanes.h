@@ -61,13 +61,15 @@ struct freeChannelBound_t {
 	}
 
 	// the greatest cosine with a free component in [yLow, yHigh]
+	// (without mayEnd, for terms known to have no pixel whose cosine may peak at an end)
+	template <bool mayEnd = true>
 	vf Most(int g, const terms_t& t, vf yLow, vf yHigh) const {
 		auto cosine = [&](vf Y) {
 			const vf len = lanes_t::Sqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
 			return lanes_t::Div(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), len);
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
-		if (t.anyEnds) {
+		if (mayEnd && t.anyEnds) {
 			const vf atEnds = lanes_t::Max(lanes_t::Max(cosine(yLow), cosine(yHigh)), most);
 			most = lanes_t::Select(t.ends, atEnds, most);
 		}
@@ -116,12 +118,15 @@ struct freeChannelBound_t {
 
 	// the same with the end entries' greatest cosines given, group by group
 	// (`first` and `second`), and the middle two's from their terms
+	// (mayEnd as for Most, for the middle two's terms of every group)
+	template <bool mayEnd>
 	int Bound(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
 	          const float* freeHigh) const {
 		const vf low2 = lanes_t::Set(freeLow[2]), high2 = lanes_t::Set(freeHigh[2]);
 		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
 		return Sum([&](int g) {
-			const vf middle = lanes_t::Max(Most(g, terms[g][2], low2, high2), Most(g, terms[g][3], low3, high3));
+			const vf middle =
+			    lanes_t::Max(Most<mayEnd>(g, terms[g][2], low2, high2), Most<mayEnd>(g, terms[g][3], low3, high3));
 			return Least(g, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
 		});
 	}
@@ -444,10 +449,12 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
 					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
+					bool middleEnds = false;  // whether a middle entry's cosine may peak at an end for some pixel
 					for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
 						for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
 							terms[g][k] = bound.Terms(g, red[k], other[k]);
 						}
+						middleEnds = middleEnds || terms[g][2].anyEnds || terms[g][3].anyEnds;
 					}
 					endEntryCells_t::row_t largeEnd = {}, smallEnd = {};
 					if (ends.Ready()) {
@@ -484,10 +491,16 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						if (!root) {
 							const float* freeLows = freePalettes + 4 * (box.a() * freeFields + box.c());
 							const float* freeHighs = freePalettes + 4 * (box.b() * freeFields + box.d());
-							const int least =
-							    ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.large()),
-							                               ends.Cell(smallEnd, box.small()), terms, freeLows, freeHighs)
-							                 : bound.Bound(terms, freeLows, freeHighs);
+							int least;
+							if (!ends.Ready()) {
+								least = bound.Bound(terms, freeLows, freeHighs);
+							} else {
+								const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, box.large());
+								const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, box.small());
+								least = middleEnds
+								            ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
+								            : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
+							}
 							if (least > best) {
 								continue;
 							}
