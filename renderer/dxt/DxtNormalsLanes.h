@@ -243,16 +243,17 @@ private:
 };
 
 // The halving of the free channel's range that the box tree makes, [x, y]
-// split at (x + y) >> 1, its ranges numbered: a box carries the numbers of its
-// two ranges, and the table of end entries is indexed by them.
+// split at (x + y) >> 1, its ranges numbered: a box is the numbers of its two
+// ranges, and the table of end entries is indexed by them.
 struct halving_t {
 	struct range_t {
+		int16_t low, high;   // the numbers of the halves; none (negative) for a single field
+		int16_t xRow, yRow;  // x and y times the number of fields, places of palette rows
 		int8_t x, y;
-		int16_t low, high;  // the numbers of the halves; none for a single field
 	};
 	range_t of[2 * 64 - 1];
 
-	halving_t(int x, int y) {
+	halving_t(int x, int y, int fields) : fields(fields) {
 		int16_t next = 0;
 		Number(x, y, next);
 	}
@@ -260,7 +261,12 @@ struct halving_t {
 private:
 	int16_t Number(int x, int y, int16_t& next) {
 		const int16_t n = next++;
-		of[n] = {static_cast<int8_t>(x), static_cast<int8_t>(y), -1, -1};
+		of[n] = {-1,
+		         -1,
+		         static_cast<int16_t>(x * fields),
+		         static_cast<int16_t>(y * fields),
+		         static_cast<int8_t>(x),
+		         static_cast<int8_t>(y)};
 		if (x < y) {
 			const int mid = (x + y) >> 1;
 			const int16_t low = Number(x, mid, next);
@@ -269,6 +275,8 @@ private:
 		}
 		return n;
 	}
+
+	const int fields;
 };
 
 // The box tree's end entries (the pair's own colours) by table: an end entry is
@@ -340,28 +348,6 @@ private:
 	cellBlock_t room;    // the cells, then whether each is filled
 };
 
-// A box of the tree: the larger word's free fields a..b by the smaller's c..d,
-// and the numbers of those ranges in the halving. One word, stored and loaded
-// whole: stored part by part, the load of the box popped next would wait for
-// the stores to drain.
-struct box_t {
-	uint64_t bits;
-
-	static box_t Of(int a, int b, int c, int d, int large, int small) {
-		return {static_cast<uint64_t>(a) | static_cast<uint64_t>(b) << 8 | static_cast<uint64_t>(c) << 16 |
-		        static_cast<uint64_t>(d) << 24 | static_cast<uint64_t>(large) << 32 |
-		        static_cast<uint64_t>(small) << 48};
-	}
-	int a() const { return static_cast<int>(bits & 255); }
-	int b() const { return static_cast<int>((bits >> 8) & 255); }
-	int c() const { return static_cast<int>((bits >> 16) & 255); }
-	int d() const { return static_cast<int>((bits >> 24) & 255); }
-	int large() const { return static_cast<int>((bits >> 32) & 0xffff); }
-	int small() const { return static_cast<int>(bits >> 48); }
-	// a single pair: a = b and c = d
-	bool Single() const { return ((bits ^ (bits >> 8)) & 0xff00ff) == 0; }
-};
-
 // The four-colour search in another order than the walk's, red and one other
 // channel outside, where fields that no value of the third (the free channel)
 // can bring near the pixels drop all the third's pairs, and boxes of its pairs
@@ -389,7 +375,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
-	const halving_t halving(lo[freeChannel], hi[freeChannel]);
+	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
 	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
 	// the red bytes' parts of the four entries' cell places, for each pair of red
 	// fields; and the parts each entry takes over all pairs, without repeats: those
@@ -442,10 +428,17 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// The free channel's pairs as boxes of the larger word's fields by the
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
-					box_t boxes[64];
+					// a box: the number in the halving of the larger word's range, and above
+					// it the smaller's; the whole ranges split once to begin with
+					uint32_t boxes[64];
 					int count = 0;
-					boxes[count++] =
-					    box_t::Of(lo[freeChannel], hi[freeChannel], lo[freeChannel], hi[freeChannel], 0, 0);
+					const halving_t::range_t& whole = halving.of[0];
+					if (whole.low < 0) {
+						boxes[count++] = 0;
+					} else {
+						boxes[count++] = static_cast<uint32_t>(whole.high);
+						boxes[count++] = static_cast<uint32_t>(whole.low);
+					}
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
 					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
@@ -461,14 +454,17 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						largeEnd = ends.Row(lr, largeOther);
 						smallEnd = ends.Row(sr, smallOther);
 					}
-					bool root = true;
 					while (count > 0) {
-						const box_t box = boxes[--count];
-						if (box.Single()) {
-							const int lg = freeChannel == 1 ? box.a() : largeOther,
-							          sg = freeChannel == 1 ? box.c() : smallOther;
-							const int lb = freeChannel == 1 ? largeOther : box.a(),
-							          sb = freeChannel == 1 ? smallOther : box.c();
+						const uint32_t box = boxes[--count];
+						const int largeRange = static_cast<int>(box & 0xffff), smallRange = static_cast<int>(box >> 16);
+						const halving_t::range_t& larger = halving.of[largeRange];
+						const halving_t::range_t& smaller = halving.of[smallRange];
+						if ((larger.low & smaller.low) < 0) {
+							// a single pair
+							const int lg = freeChannel == 1 ? larger.x : largeOther,
+							          sg = freeChannel == 1 ? smaller.x : smallOther;
+							const int lb = freeChannel == 1 ? largeOther : larger.x,
+							          sb = freeChannel == 1 ? smallOther : smaller.x;
 							// equal reds: the larger word is the one with the larger green, then blue
 							if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 								continue;
@@ -488,34 +484,27 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 							continue;
 						}
 						// the entries' ranges run from the palette of the low ends to that of the high ends
-						if (!root) {
-							const float* freeLows = freePalettes + 4 * (box.a() * freeFields + box.c());
-							const float* freeHighs = freePalettes + 4 * (box.b() * freeFields + box.d());
-							int least;
-							if (!ends.Ready()) {
-								least = bound.Bound(terms, freeLows, freeHighs);
-							} else {
-								const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, box.large());
-								const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, box.small());
-								least = middleEnds
-								            ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
-								            : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
-							}
-							if (least > best) {
-								continue;
-							}
-						}
-						root = false;
-						if (box.b() - box.a() >= box.d() - box.c()) {
-							const int mid = (box.a() + box.b()) >> 1;
-							const halving_t::range_t& r = halving.of[box.large()];
-							boxes[count++] = box_t::Of(mid + 1, box.b(), box.c(), box.d(), r.high, box.small());
-							boxes[count++] = box_t::Of(box.a(), mid, box.c(), box.d(), r.low, box.small());
+						const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
+						const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
+						int least;
+						if (!ends.Ready()) {
+							least = bound.Bound(terms, freeLows, freeHighs);
 						} else {
-							const int mid = (box.c() + box.d()) >> 1;
-							const halving_t::range_t& r = halving.of[box.small()];
-							boxes[count++] = box_t::Of(box.a(), box.b(), mid + 1, box.d(), box.large(), r.high);
-							boxes[count++] = box_t::Of(box.a(), box.b(), box.c(), mid, box.large(), r.low);
+							const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, largeRange);
+							const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, smallRange);
+							least = middleEnds ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
+							                   : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
+						}
+						if (least > best) {
+							continue;
+						}
+						// halved across the wider range, the larger's when they are as wide
+						if (larger.y - larger.x >= smaller.y - smaller.x) {
+							boxes[count++] = static_cast<uint32_t>(larger.high) | (box & 0xffff0000u);
+							boxes[count++] = static_cast<uint32_t>(larger.low) | (box & 0xffff0000u);
+						} else {
+							boxes[count++] = (box & 0xffffu) | static_cast<uint32_t>(smaller.high) << 16;
+							boxes[count++] = (box & 0xffffu) | static_cast<uint32_t>(smaller.low) << 16;
 						}
 					}
 				}
