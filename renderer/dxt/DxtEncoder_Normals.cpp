@@ -356,8 +356,9 @@ inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
 }
 
 // The box tree's operations on four lanes. Every width rounds as the others:
-// the lanes add, multiply, divide and take roots as single floats do, one
-// rounding each, and no width may fuse a multiply into an add.
+// the lanes add, multiply and divide as single floats do, one rounding each, no
+// width may fuse a multiply into an add, and inverse roots start from the
+// processor's estimate, which it gives alike at either width.
 struct sse2Lanes_t {
 	using vf = __m128;
 	using vi = __m128i;
@@ -370,7 +371,14 @@ struct sse2Lanes_t {
 	static vf Sub(vf a, vf b) { return _mm_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm_div_ps(a, b); }
-	static vf Sqrt(vf a) { return _mm_sqrt_ps(a); }
+	// 1 / sqrt(a) for a > 0: the estimate (within 1.5 x 2^-12 of it) and one
+	// Newton step, within 1e-6; cheaper than a root and a division, whose unit
+	// the bounds kept busy
+	static vf InvSqrt(vf a) {
+		const vf r = _mm_rsqrt_ps(a);
+		return _mm_mul_ps(
+		    r, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), a), _mm_mul_ps(r, r))));
+	}
 	static vf Min(vf a, vf b) { return _mm_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm_max_ps(a, b); }
 	static vf AtMost(vf a, vf b) { return _mm_cmple_ps(a, b); }
@@ -425,7 +433,12 @@ struct avx2Lanes_t {
 	static vf Sub(vf a, vf b) { return _mm256_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm256_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm256_div_ps(a, b); }
-	static vf Sqrt(vf a) { return _mm256_sqrt_ps(a); }
+	static vf InvSqrt(vf a) {
+		const vf r = _mm256_rsqrt_ps(a);
+		return _mm256_mul_ps(r,
+		                     _mm256_sub_ps(_mm256_set1_ps(1.5f),
+		                                   _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), a), _mm256_mul_ps(r, r))));
+	}
 	static vf Min(vf a, vf b) { return _mm256_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm256_max_ps(a, b); }
 	static vf AtMost(vf a, vf b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }

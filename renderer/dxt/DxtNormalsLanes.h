@@ -15,8 +15,10 @@
 // direction on one arc, found where the cosine peaks: where its derivative
 // vanishes (a maximum when the rest of the dot product is positive), else at an
 // end of the range. A few units a pixel cover the rounding of both this and the
-// exact measure; the result is never above the exact error of any pair whose
-// entries lie so.
+// exact measure, and the cosine's inverse root, within a millionth: a unit is
+// 1 / 65536 of a distance, which is below 4, so the cosine may be off by 1 / 131072
+// before a unit is lost. The result is never above the exact error of any pair
+// whose entries lie so.
 struct freeChannelBound_t {
 	using vf = lanes_t::vf;
 	static constexpr int kGroups = 16 / lanes_t::kWidth;  // groups of pixels, a lane each
@@ -65,8 +67,8 @@ struct freeChannelBound_t {
 	template <bool mayEnd = true>
 	vf Most(int g, const terms_t& t, vf yLow, vf yHigh) const {
 		auto cosine = [&](vf Y) {
-			const vf len = lanes_t::Sqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
-			return lanes_t::Div(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), len);
+			const vf inv = lanes_t::InvSqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
+			return lanes_t::Mul(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), inv);
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
 		if (mayEnd && t.anyEnds) {
