@@ -19,6 +19,9 @@ bool WideLanes();
 // Tests only: true keeps that search on its four SSE2 lanes where it could take
 // eight, so that both widths are tested on one machine.
 extern std::atomic<bool> testNarrowLanes;
+// Tests only: true starts that search from the walk's first pair instead of its
+// seed, so that the bounds alone must find the best pair.
+extern std::atomic<bool> testPoorSeed;
 
 inline int Min(int a, int b) {
 	return a < b ? a : b;

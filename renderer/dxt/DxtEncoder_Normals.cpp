@@ -356,8 +356,9 @@ inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
 }
 
 // The box tree's operations on four lanes. Every width rounds as the others:
-// the lanes add, multiply, divide and take roots as single floats do, one
-// rounding each, and no width may fuse a multiply into an add.
+// the lanes add, multiply and divide as single floats do, one rounding each, no
+// width may fuse a multiply into an add, and inverse roots start from the
+// processor's estimate, which it gives alike at either width.
 struct sse2Lanes_t {
 	using vf = __m128;
 	using vi = __m128i;
@@ -370,7 +371,14 @@ struct sse2Lanes_t {
 	static vf Sub(vf a, vf b) { return _mm_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm_div_ps(a, b); }
-	static vf Sqrt(vf a) { return _mm_sqrt_ps(a); }
+	// 1 / sqrt(a) for a > 0: the estimate (within 1.5 x 2^-12 of it) and one
+	// Newton step, within 1e-6; cheaper than a root and a division, whose unit
+	// the bounds kept busy
+	static vf InvSqrt(vf a) {
+		const vf r = _mm_rsqrt_ps(a);
+		return _mm_mul_ps(
+		    r, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), a), _mm_mul_ps(r, r))));
+	}
 	static vf Min(vf a, vf b) { return _mm_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm_max_ps(a, b); }
 	static vf AtMost(vf a, vf b) { return _mm_cmple_ps(a, b); }
@@ -386,6 +394,16 @@ struct sse2Lanes_t {
 	static int Total(vi v) {
 		const vi pairs = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
 		return _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
+	}
+	// max(0, truncated v - slack) as a float, lane by lane: whole numbers below
+	// 2^24, whose float sums are exact in any order
+	static vf Term(vf v, int slack) {
+		const vi d = _mm_sub_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(slack));
+		return _mm_cvtepi32_ps(_mm_andnot_si128(_mm_srai_epi32(d, 31), d));
+	}
+	static int TermTotal(vf v) {
+		const vf pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
+		return _mm_cvttss_si32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
 	}
 };
 
@@ -415,7 +433,12 @@ struct avx2Lanes_t {
 	static vf Sub(vf a, vf b) { return _mm256_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm256_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm256_div_ps(a, b); }
-	static vf Sqrt(vf a) { return _mm256_sqrt_ps(a); }
+	static vf InvSqrt(vf a) {
+		const vf r = _mm256_rsqrt_ps(a);
+		return _mm256_mul_ps(r,
+		                     _mm256_sub_ps(_mm256_set1_ps(1.5f),
+		                                   _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), a), _mm256_mul_ps(r, r))));
+	}
 	static vf Min(vf a, vf b) { return _mm256_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm256_max_ps(a, b); }
 	static vf AtMost(vf a, vf b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
@@ -428,6 +451,13 @@ struct avx2Lanes_t {
 	}
 	static int Total(vi v) {
 		return sse2Lanes_t::Total(_mm_add_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1)));
+	}
+	static vf Term(vf v, int slack) {
+		const vi d = _mm256_sub_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(slack));
+		return _mm256_cvtepi32_ps(_mm256_max_epi32(d, _mm256_setzero_si256()));
+	}
+	static int TermTotal(vf v) {
+		return sse2Lanes_t::TermTotal(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	}
 };
 
@@ -447,6 +477,7 @@ using lanes_t = avx2Lanes_t;
 }  // namespace
 
 std::atomic<bool> kuDxtBlock::testNarrowLanes{false};
+std::atomic<bool> kuDxtBlock::testPoorSeed{false};
 
 bool kuDxtBlock::WideLanes() {
 #if DXT_AVX2_LANES
@@ -513,13 +544,22 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	RenormalizeRanges(block, lo, hi);
 	unit_t pixels[16];
 	PixelUnits(normals, 0, 1, 2, pixels);
-	// Error of a pair as the walk measures it, cut short at errorBound.
-	auto pairError = [&](uint16_t A, uint16_t B, int errorBound) {
+	// Error of a pair as the walk measures it; on lanes, the same sums without the indices.
+#if defined(__SSE2__)
+	normalsDXT1Lanes_t seedLanes;
+	seedLanes.Load(pixels);
+	auto measureAll = [&](uint16_t c0, uint16_t c1) { return seedLanes.Error(c0, c1, INT64_MAX); };
+#else
+	auto measureAll = [&](uint16_t c0, uint16_t c1) {
 		uint32_t idx;
+		return NormalsDXT1Error(pixels, c0, c1, INT_MAX, idx);
+	};
+#endif
+	auto pairError = [&](uint16_t A, uint16_t B) {
 		if (onlyFourColour) {
-			return NormalsDXT1Error(pixels, A > B ? A : B, A > B ? B : A, errorBound, idx);
+			return measureAll(A > B ? A : B, A > B ? B : A);
 		}
-		return Min(NormalsDXT1Error(pixels, B, A, errorBound, idx), NormalsDXT1Error(pixels, A, B, errorBound, idx));
+		return Min(measureAll(B, A), measureAll(A, B));
 	};
 
 	// Seed: the pair of the block's own box, clamped to the ranges, then single
@@ -537,7 +577,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	}
 	// Steps of one field, then of two at once: a closer seed lets the bounds
 	// below cut more from the start.
-	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]), INT_MAX);
+	int64_t seed = pairError(Word(seedA[0], seedA[1], seedA[2]), Word(seedB[0], seedB[1], seedB[2]));
 	for (int fields = 1; fields <= 2; fields++) {
 		for (bool improved = true; improved && seed > 0;) {
 			improved = false;
@@ -559,7 +599,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 				if (!inside) {
 					continue;
 				}
-				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]), INT_MAX);
+				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]));
 				if (e < seed) {
 					seed = e;
 					memcpy(seedA, f, sizeof(seedA));
@@ -568,6 +608,12 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 				}
 			}
 		}
+	}
+
+	if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
+		memcpy(seedA, lo, sizeof(seedA));
+		memcpy(seedB, hi, sizeof(seedB));
+		seed = pairError(Word(lo[0], lo[1], lo[2]), Word(hi[0], hi[1], hi[2]));
 	}
 
 #if defined(__SSE2__)

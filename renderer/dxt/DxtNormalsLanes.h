@@ -15,8 +15,10 @@
 // direction on one arc, found where the cosine peaks: where its derivative
 // vanishes (a maximum when the rest of the dot product is positive), else at an
 // end of the range. A few units a pixel cover the rounding of both this and the
-// exact measure; the result is never above the exact error of any pair whose
-// entries lie so.
+// exact measure, and the cosine's inverse root, within a millionth: a unit is
+// 1 / 65536 of a distance, which is below 4, so the cosine may be off by 1 / 131072
+// before a unit is lost. The result is never above the exact error of any pair
+// whose entries lie so.
 struct freeChannelBound_t {
 	using vf = lanes_t::vf;
 	static constexpr int kGroups = 16 / lanes_t::kWidth;  // groups of pixels, a lane each
@@ -61,13 +63,15 @@ struct freeChannelBound_t {
 	}
 
 	// the greatest cosine with a free component in [yLow, yHigh]
+	// (without mayEnd, for terms known to have no pixel whose cosine may peak at an end)
+	template <bool mayEnd = true>
 	vf Most(int g, const terms_t& t, vf yLow, vf yHigh) const {
 		auto cosine = [&](vf Y) {
-			const vf len = lanes_t::Sqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
-			return lanes_t::Div(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), len);
+			const vf inv = lanes_t::InvSqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
+			return lanes_t::Mul(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), inv);
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
-		if (t.anyEnds) {
+		if (mayEnd && t.anyEnds) {
 			const vf atEnds = lanes_t::Max(lanes_t::Max(cosine(yLow), cosine(yHigh)), most);
 			most = lanes_t::Select(t.ends, atEnds, most);
 		}
@@ -87,10 +91,15 @@ struct freeChannelBound_t {
 		typename lanes_t::vi total = lanes_t::NoTerms();
 		const vf scale = lanes_t::Set(65536.0f);
 		for (int g = 0; g < kGroups; g++) {
-			total = lanes_t::AddTerms(total, lanes_t::Mul(leastOf(g), scale), 3);
+			total = lanes_t::AddTerms(total, lanes_t::Mul(leastOf(g), scale), kSlack);
 		}
 		return lanes_t::Total(total);
 	}
+
+	// one group's terms of that sum, ready to add: each is a whole number, and
+	// the least of an entry's terms is the term of the least, rounding being monotonic
+	static vf Term(vf least) { return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), kSlack); }
+	static constexpr int kSlack = 3;
 
 	// the same from the terms of the four entries (terms(g, k)) and each entry's range of the free component
 	template <typename termsOf_t>
@@ -111,12 +120,15 @@ struct freeChannelBound_t {
 
 	// the same with the end entries' greatest cosines given, group by group
 	// (`first` and `second`), and the middle two's from their terms
+	// (mayEnd as for Most, for the middle two's terms of every group)
+	template <bool mayEnd>
 	int Bound(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
 	          const float* freeHigh) const {
 		const vf low2 = lanes_t::Set(freeLow[2]), high2 = lanes_t::Set(freeHigh[2]);
 		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
 		return Sum([&](int g) {
-			const vf middle = lanes_t::Max(Most(g, terms[g][2], low2, high2), Most(g, terms[g][3], low3, high3));
+			const vf middle =
+			    lanes_t::Max(Most<mayEnd>(g, terms[g][2], low2, high2), Most<mayEnd>(g, terms[g][3], low3, high3));
 			return Least(g, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
 		});
 	}
@@ -156,7 +168,9 @@ struct cellBlock_t {
 // freeChannelBound_t's bound with every free component in one range, by
 // table: an entry's share then depends on its two known bytes alone, so each
 // pair of bytes is measured once, when a bound first asks for it, and the many
-// pairs of fields that share an entry look it up. The same bounds, value for value.
+// pairs of fields that share an entry look it up. A cell holds its pixels'
+// terms of the sum, so a bound is the least of four cells and one addition a
+// group. The same bounds, value for value.
 class freeChannelCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
@@ -185,79 +199,114 @@ public:
 	int RedPart(int red) const { return (red - redLow) * across; }
 	int OtherPart(int other) const { return other - otherLow; }
 
-	// the places of the four entries' cells
-	int Bound(const int at[4]) {
-		const vf* entry[4] = {Cell(at[0]), Cell(at[1]), Cell(at[2]), Cell(at[3])};
-		return freeChannelBound_t::Sum([&](int g) {
-			return lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g]));
-		});
+	// Fills the cells of the other byte at place otherPart with each red byte at
+	// the places given, once for each list of places (0, 1 or 2): the lists of the
+	// bytes one entry of the palette takes, so that the bounds look up filled cells.
+	void FillColumn(int list, int otherPart, const int* redParts, int count) {
+		uint8_t& done = columnDone[list][otherPart];
+		if (done == 0) {
+			for (int r = 0; r < count; r++) {
+				Fill(redParts[r] + otherPart);
+			}
+			done = 1;
+		}
+	}
+
+	// the places of the four entries' cells, filled
+	int Bound(const int at[4]) const {
+		const vf* entry[4] = {
+		    room.cells + kGroups * static_cast<size_t>(at[0]), room.cells + kGroups * static_cast<size_t>(at[1]),
+		    room.cells + kGroups * static_cast<size_t>(at[2]), room.cells + kGroups * static_cast<size_t>(at[3])};
+		vf total = lanes_t::Zero();
+		for (int g = 0; g < kGroups; g++) {
+			total = lanes_t::Add(
+			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
+		}
+		return lanes_t::TermTotal(total);
 	}
 
 private:
-	const vf* Cell(int i) {
-		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
+	void Fill(int i) {
 		if (room.extra[i] == 0) {
+			vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
 			for (int g = 0; g < kGroups; g++) {
-				cell[g] = bound.Least(g, bound.Terms(g, red, other), low, high);
+				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
 			room.extra[i] = 1;
 		}
-		return cell;
 	}
 
 	const freeChannelBound_t& bound;
 	const vf low, high;
 	const int redLow, otherLow, across;
-	cellBlock_t room;  // the cells, then whether each is filled
+	cellBlock_t room;                 // the cells, then whether each is filled
+	uint8_t columnDone[3][256] = {};  // by list and other byte's place
+};
+
+// The halving of the free channel's range that the box tree makes, [x, y]
+// split at (x + y) >> 1, its ranges numbered: a box is the numbers of its two
+// ranges, and the table of end entries is indexed by them.
+struct halving_t {
+	struct range_t {
+		int16_t low, high;   // the numbers of the halves; none (negative) for a single field
+		int16_t xRow, yRow;  // x and y times the number of fields, places of palette rows
+		int8_t x, y;
+	};
+	range_t of[2 * 64 - 1];
+
+	halving_t(int x, int y, int fields) : fields(fields) {
+		int16_t next = 0;
+		Number(x, y, next);
+	}
+
+private:
+	int16_t Number(int x, int y, int16_t& next) {
+		const int16_t n = next++;
+		of[n] = {-1,
+		         -1,
+		         static_cast<int16_t>(x * fields),
+		         static_cast<int16_t>(y * fields),
+		         static_cast<int8_t>(x),
+		         static_cast<int8_t>(y)};
+		if (x < y) {
+			const int mid = (x + y) >> 1;
+			const int16_t low = Number(x, mid, next);
+			of[n].low = low;
+			of[n].high = Number(mid + 1, y, next);
+		}
+		return n;
+	}
+
+	const int fields;
 };
 
 // The box tree's end entries (the pair's own colours) by table: an end entry is
 // its red and other fields and the range of its free field, and the ranges are
-// those of one fixed halving of the free channel's range, so the same few
-// thousand come back in box after box and pair after pair. Each is measured,
-// as freeChannelBound_t's greatest cosine of each group, when first asked for.
-// The same values as measured in the box, so the same bounds.
+// those of the halving, so the same few thousand come back in box after box and
+// pair after pair. Each is measured, as freeChannelBound_t's greatest cosine of
+// each group, when first asked for. The same values as measured in the box, so
+// the same bounds.
 class endEntryCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
 	static constexpr int kGroups = freeChannelBound_t::kGroups;
 
-	endEntryCells_t(const freeChannelBound_t& bound, int freeChannel, int otherChannel, const int lo[3],
-	                const int hi[3])
+	endEntryCells_t(const freeChannelBound_t& bound, const halving_t& halving, int freeChannel, int otherChannel,
+	                const int lo[3], const int hi[3])
 	    : bound(bound),
+	      halving(halving),
 	      freeChannel(freeChannel),
 	      otherChannel(otherChannel),
 	      redLow(lo[0]),
 	      otherLow(lo[otherChannel]),
-	      freeLow(lo[freeChannel]),
 	      across(hi[otherChannel] - lo[otherChannel] + 1),
-	      span(hi[freeChannel] - lo[freeChannel] + 1),
-	      ranges(2 * span - 1),
+	      ranges(2 * (hi[freeChannel] - lo[freeChannel] + 1) - 1),
 	      count(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across) * static_cast<size_t>(ranges)),
 	      // a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
-	      room(count, count + static_cast<size_t>(span) * static_cast<size_t>(span) * sizeof(int16_t)) {
-		if (room.cells == nullptr) {
-			return;
-		}
-		rangeOf = reinterpret_cast<int16_t*>(room.extra);
-		made = room.extra + static_cast<size_t>(span) * static_cast<size_t>(span) * sizeof(int16_t);
-		memset(made, 0, count);
-		// number the ranges of the halving the box tree makes: [x, y] splits at (x + y) >> 1
-		int16_t next = 0;
-		struct range_t {
-			int x, y;
-		} stack[2 * 64];
-		int depth = 0;
-		stack[depth++] = {lo[freeChannel], hi[freeChannel]};
-		while (depth > 0) {
-			const range_t r = stack[--depth];
-			rangeOf[(r.x - freeLow) * span + (r.y - freeLow)] = next++;
-			if (r.x < r.y) {
-				const int mid = (r.x + r.y) >> 1;
-				stack[depth++] = {r.x, mid};
-				stack[depth++] = {mid + 1, r.y};
-			}
+	      room(count, count) {
+		if (room.cells != nullptr) {
+			memset(room.extra, 0, count);
 		}
 	}
 
@@ -275,32 +324,30 @@ public:
 		const size_t i =
 		    (static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow)) *
 		    static_cast<size_t>(ranges);
-		return {room.cells + kGroups * i, made + i, Component(Expand5(red)),
+		return {room.cells + kGroups * i, room.extra + i, Component(Expand5(red)),
 		        Component(ExpandField(otherChannel, other))};
 	}
 
-	// that entry with its free field in [x, y], a range of the halving
-	const vf* Cell(const row_t& row, int x, int y) const {
-		const int i = rangeOf[(x - freeLow) * span + (y - freeLow)];
-		vf* cell = row.cells + kGroups * i;
-		if (row.made[i] == 0) {
-			const vf low = lanes_t::Set(Component(ExpandField(freeChannel, x)));
-			const vf high = lanes_t::Set(Component(ExpandField(freeChannel, y)));
+	// that entry with its free field in the halving's range number n
+	const vf* Cell(const row_t& row, int n) const {
+		vf* cell = row.cells + kGroups * n;
+		if (row.made[n] == 0) {
+			const vf low = lanes_t::Set(Component(ExpandField(freeChannel, halving.of[n].x)));
+			const vf high = lanes_t::Set(Component(ExpandField(freeChannel, halving.of[n].y)));
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = bound.Most(g, bound.Terms(g, row.red, row.other), low, high);
 			}
-			row.made[i] = 1;
+			row.made[n] = 1;
 		}
 		return cell;
 	}
 
 private:
 	const freeChannelBound_t& bound;
-	const int freeChannel, otherChannel, redLow, otherLow, freeLow, across, span, ranges;
-	const size_t count;          // entries and ranges
-	cellBlock_t room;            // the cells, then rangeOf and made
-	int16_t* rangeOf = nullptr;  // a range's number by its ends
-	uint8_t* made = nullptr;     // whether a cell is filled
+	const halving_t& halving;
+	const int freeChannel, otherChannel, redLow, otherLow, across, ranges;
+	const size_t count;  // entries and ranges
+	cellBlock_t room;    // the cells, then whether each is filled
 };
 
 // The four-colour search in another order than the walk's, red and one other
@@ -330,16 +377,26 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
-	endEntryCells_t ends(bound, freeChannel, outer, lo, hi);
-	// the red bytes' parts of the four entries' cell places, for each pair of red fields
+	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
+	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
+	// the red bytes' parts of the four entries' cell places, for each pair of red
+	// fields; and the parts each entry takes over all pairs, without repeats: those
+	// of the fields for the end entries, of the thirds for each middle one
 	int redParts[32][32][4];
+	int redLists[3][32 * 32], redCounts[3] = {0, 0, 0};
 	if (cells.Ready()) {
+		bool listed[3][256] = {};
 		for (int lr = lo[0]; lr <= hi[0]; lr++) {
 			for (int sr = lo[0]; sr <= lr; sr++) {
 				const int e0 = Expand5(lr), e1 = Expand5(sr);
 				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int k = 0; k < 4; k++) {
 					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
+					const int list = k < 2 ? 0 : k - 1;
+					if (!listed[list][bytes[k]]) {
+						listed[list][bytes[k]] = true;
+						redLists[list][redCounts[list]++] = redParts[lr][sr][k];
+					}
 				}
 			}
 		}
@@ -350,6 +407,13 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 			const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
 			const int otherParts[4] = {cells.OtherPart(e0), cells.OtherPart(e1), cells.OtherPart((2 * e0 + e1) / 3),
 			                           cells.OtherPart((e0 + 2 * e1) / 3)};
+			// every red pair below looks up these cells: they are all filled
+			if (cells.Ready()) {
+				for (int k = 0; k < 4; k++) {
+					const int list = k < 2 ? 0 : k - 1;
+					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list]);
+				}
+			}
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
 				for (int sr = lo[0]; sr <= lr; sr++) {
 					const float* red = components.four5[lr][sr];
@@ -366,34 +430,43 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// The free channel's pairs as boxes of the larger word's fields by the
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
-					struct box_t {
-						int8_t a, b, c, d;  // larger's fields a..b, smaller's c..d
-					};
-					box_t boxes[64];
+					// a box: the number in the halving of the larger word's range, and above
+					// it the smaller's; the whole ranges split once to begin with
+					uint32_t boxes[64];
 					int count = 0;
-					boxes[count++] = {static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel]),
-					                  static_cast<int8_t>(lo[freeChannel]), static_cast<int8_t>(hi[freeChannel])};
+					const halving_t::range_t& whole = halving.of[0];
+					if (whole.low < 0) {
+						boxes[count++] = 0;
+					} else {
+						boxes[count++] = static_cast<uint32_t>(whole.high);
+						boxes[count++] = static_cast<uint32_t>(whole.low);
+					}
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
 					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
+					bool middleEnds = false;  // whether a middle entry's cosine may peak at an end for some pixel
 					for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
 						for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
 							terms[g][k] = bound.Terms(g, red[k], other[k]);
 						}
+						middleEnds = middleEnds || terms[g][2].anyEnds || terms[g][3].anyEnds;
 					}
 					endEntryCells_t::row_t largeEnd = {}, smallEnd = {};
 					if (ends.Ready()) {
 						largeEnd = ends.Row(lr, largeOther);
 						smallEnd = ends.Row(sr, smallOther);
 					}
-					bool root = true;
 					while (count > 0) {
-						const box_t box = boxes[--count];
-						if (box.a == box.b && box.c == box.d) {
-							const int lg = freeChannel == 1 ? box.a : largeOther,
-							          sg = freeChannel == 1 ? box.c : smallOther;
-							const int lb = freeChannel == 1 ? largeOther : box.a,
-							          sb = freeChannel == 1 ? smallOther : box.c;
+						const uint32_t box = boxes[--count];
+						const int largeRange = static_cast<int>(box & 0xffff), smallRange = static_cast<int>(box >> 16);
+						const halving_t::range_t& larger = halving.of[largeRange];
+						const halving_t::range_t& smaller = halving.of[smallRange];
+						if ((larger.low & smaller.low) < 0) {
+							// a single pair
+							const int lg = freeChannel == 1 ? larger.x : largeOther,
+							          sg = freeChannel == 1 ? smaller.x : smallOther;
+							const int lb = freeChannel == 1 ? largeOther : larger.x,
+							          sb = freeChannel == 1 ? smallOther : smaller.x;
 							// equal reds: the larger word is the one with the larger green, then blue
 							if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
 								continue;
@@ -413,26 +486,27 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 							continue;
 						}
 						// the entries' ranges run from the palette of the low ends to that of the high ends
-						if (!root) {
-							const float* freeLows = freePalettes + 4 * (box.a * freeFields + box.c);
-							const float* freeHighs = freePalettes + 4 * (box.b * freeFields + box.d);
-							const int least = ends.Ready() ? bound.Bound(ends.Cell(largeEnd, box.a, box.b),
-							                                             ends.Cell(smallEnd, box.c, box.d), terms,
-							                                             freeLows, freeHighs)
-							                               : bound.Bound(terms, freeLows, freeHighs);
-							if (least > best) {
-								continue;
-							}
-						}
-						root = false;
-						if (box.b - box.a >= box.d - box.c) {
-							const int8_t mid = static_cast<int8_t>((box.a + box.b) >> 1);
-							boxes[count++] = {static_cast<int8_t>(mid + 1), box.b, box.c, box.d};
-							boxes[count++] = {box.a, mid, box.c, box.d};
+						const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
+						const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
+						int least;
+						if (!ends.Ready()) {
+							least = bound.Bound(terms, freeLows, freeHighs);
 						} else {
-							const int8_t mid = static_cast<int8_t>((box.c + box.d) >> 1);
-							boxes[count++] = {box.a, box.b, static_cast<int8_t>(mid + 1), box.d};
-							boxes[count++] = {box.a, box.b, box.c, mid};
+							const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, largeRange);
+							const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, smallRange);
+							least = middleEnds ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
+							                   : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
+						}
+						if (least > best) {
+							continue;
+						}
+						// halved across the wider range, the larger's when they are as wide
+						if (larger.y - larger.x >= smaller.y - smaller.x) {
+							boxes[count++] = static_cast<uint32_t>(larger.high) | (box & 0xffff0000u);
+							boxes[count++] = static_cast<uint32_t>(larger.low) | (box & 0xffff0000u);
+						} else {
+							boxes[count++] = (box & 0xffffu) | static_cast<uint32_t>(smaller.high) << 16;
+							boxes[count++] = (box & 0xffffu) | static_cast<uint32_t>(smaller.low) << 16;
 						}
 					}
 				}

@@ -346,15 +346,19 @@ void ToNormals(const uint8_t* block, int normals[64]) {
 }
 
 // The renormalising DXT1 search of block, with the heap failing its allocation number failing (0: none),
-// must give this error, pair and indices, on both its widths of lanes where the processor has the wider.
+// must give this error, pair and indices, on both its widths of lanes where the processor has the wider,
+// from its seed and from the walk's first pair: its seed is mostly the best pair already, and only
+// from a poor one must the bounds find it, so that a bound above the error of a pair it covers shows.
 void ExpectRenormalizedDXT1Pair(const uint8_t* block, int failing, const std::string& name, int error, uint16_t large,
                                 uint16_t small, uint32_t indices) {
-	for (const bool narrow : {false, true}) {
+	for (int run = 0; run < 4; run++) {
+		const bool narrow = (run & 1) != 0, poorSeed = run >= 2;
 		if (narrow && !kuDxtBlock::WideLanes()) {
-			break;
+			continue;
 		}
-		const std::string what = name + (narrow ? ", four lanes" : "");
+		const std::string what = name + (narrow ? ", four lanes" : "") + (poorSeed ? ", from a poor seed" : "");
 		kuDxtBlock::testNarrowLanes = narrow;
+		kuDxtBlock::testPoorSeed = poorSeed;
 		Mem_TestFailAllocation(failing);
 		uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		uint32_t got = 0;
@@ -362,6 +366,7 @@ void ExpectRenormalizedDXT1Pair(const uint8_t* block, int failing, const std::st
 		EXPECT_EQ(Mem_TestAllocationFailed(), failing != 0) << what;
 		Mem_TestFailAllocation(0);
 		kuDxtBlock::testNarrowLanes = false;
+		kuDxtBlock::testPoorSeed = false;
 		EXPECT_EQ(e, error) << what;
 		EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), large) << what;
 		EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), small) << what;
@@ -419,6 +424,15 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		     p[0] = static_cast<uint8_t>(128 + rng() % 8);
 		     p[1] = static_cast<uint8_t>(128 + rng() % 4);
 		     p[2] = static_cast<uint8_t>(248 + rng() % 8);
+	     }},
+	    // one pixel just across the zero components from the rest, facing the viewer:
+	    // the entries nearest it lie beyond the pole, where its cosine peaks at an
+	    // end of the free channel's range and not where its derivative vanishes
+	    {"one normal across the pole from the rest",
+	     [&](int i, uint8_t* p) {
+		     p[0] = static_cast<uint8_t>(i == 0 ? 127 : 136 + rng() % 8);
+		     p[1] = static_cast<uint8_t>(i == 0 ? 128 : 120 + rng() % 4);
+		     p[2] = static_cast<uint8_t>(i == 0 ? 255 : 250);
 	     }},
 	};
 	for (const plainBlock_t& b : blocks) {
