@@ -31,8 +31,12 @@ export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan-suppre
 phase "tsan: tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)(_[0-9]+of[0-9]+)?\$"
 unset TSAN_OPTIONS
 
+# clang compiles this build: the test programs, benchmarks and fuzz replays, at -O0 and three quarters of the build
+# under GCC, take half GCC's time there, and the engine at -O1 as long (a cold build, measured on 4 cores: 3507 ->
+# 2141 CPU-seconds, 15:08 -> 9:10). GCC still compiles the whole engine and the threading tests above, with every
+# warning an error in CI; the fuzz build compiles each engine file on its own under clang.
 phase "asan: configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
-  -DKU_UNITY=ON -DKU_WERROR="$werror" >/dev/null
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKU_UNITY=ON -DKU_WERROR="$werror" >/dev/null
 phase "asan: build" cmake --build build/asan -j "$jobs"
 # intercept_tls_get_addr=0: this runtime sizes a library's thread-local block by guessing at the C library's
 # layout; a block that lands 16 bytes into a page is read as having an old header, and the leak check at exit

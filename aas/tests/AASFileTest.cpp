@@ -452,8 +452,11 @@ TEST_F(AASQueryTest, PointsAndBoxesAgreeWithTheBoxes) {
 	w.Build(f);
 	kuRandom random(1234);
 	for (int i = 0; i < 2000; i++) {
-		const kuVec3 p((random.RandomFloat() * 2 - 1) * 250 + 192, (random.RandomFloat() * 2 - 1) * 250 + 192,
-		               (random.RandomFloat() * 2 - 1) * 80 + 60);
+		// the draws in the order GCC evaluated them as arguments, whose order is each compiler's own
+		kuVec3 p;
+		p.z = (random.RandomFloat() * 2 - 1) * 80 + 60;
+		p.y = (random.RandomFloat() * 2 - 1) * 250 + 192;
+		p.x = (random.RandomFloat() * 2 - 1) * 250 + 192;
 		const int expect = BoxAt(w, p);
 		EXPECT_EQ(f.PointAreaNum(p), expect) << p.ToString();
 		const kuBounds inner = expect != 0 ? w.boxes[expect - 1].bounds.Expand(-1.0f) : kuBounds();
@@ -486,9 +489,15 @@ TEST_F(AASQueryTest, RandomTracesAgreeWithTheBoxes) {
 		w.Build(f);
 		kuRandom random(99);
 		for (int i = 0; i < 500; i++) {
-			const kuVec3 s(random.RandomFloat() * 380 + 2, random.RandomFloat() * 380 + 2,
-			               random.RandomFloat() * 90 + 30);
-			const kuVec3 e = s + kuVec3((random.RandomFloat() * 2 - 1) * 150, (random.RandomFloat() * 2 - 1) * 150, 0);
+			// the draws in the order GCC evaluated them as arguments, whose order is each compiler's own
+			kuVec3 s;
+			s.z = random.RandomFloat() * 90 + 30;
+			s.y = random.RandomFloat() * 380 + 2;
+			s.x = random.RandomFloat() * 380 + 2;
+			kuVec3 d(0, 0, 0);
+			d.y = (random.RandomFloat() * 2 - 1) * 150;
+			d.x = (random.RandomFloat() * 2 - 1) * 150;
+			const kuVec3 e = s + d;
 			int areas[64];
 			aasTrace_s t;
 			t.maxAreas = 64;

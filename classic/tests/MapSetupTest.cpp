@@ -37,7 +37,7 @@ protected:
 		W_InitMultipleFiles(names);
 		R_InitData();
 	}
-	std::string Setup(int episode = 1, int map = 1) {
+	std::string LoadLevel(int episode = 1, int map = 1) {
 		try {
 			g->gameEpisode = episode;  // the level's music follows the game's map, as a new game sets it
 			g->gameMap = map;
@@ -66,7 +66,7 @@ TEST_F(MapSetupTest, PrecachingLoadsTheLevelsFlatsAndWallPatchesButNotDuringADem
 		ASSERT_EQ(lumpcache[floor], nullptr);
 		g->precache = c.precache;
 		g->demoPlayback = c.demoPlayback;
-		ASSERT_EQ(Setup(), "");
+		ASSERT_EQ(LoadLevel(), "");
 		EXPECT_EQ(lumpcache[floor] != nullptr, c.loaded);
 		EXPECT_EQ(lumpcache[wall] != nullptr, c.loaded);
 	}
@@ -75,7 +75,7 @@ TEST_F(MapSetupTest, PrecachingLoadsTheLevelsFlatsAndWallPatchesButNotDuringADem
 
 TEST_F(MapSetupTest, ThreeRoomsLoadLinkedAndGrouped) {
 	Open(kuWadWriter::Rooms(3));
-	ASSERT_EQ(Setup(), "");
+	ASSERT_EQ(LoadLevel(), "");
 	EXPECT_EQ(g->vertexCount, 8);
 	EXPECT_EQ(g->sectorCount, 3);
 	EXPECT_EQ(g->lineCount, 10);
@@ -139,10 +139,10 @@ TEST_F(MapSetupTest, ThreeRoomsLoadLinkedAndGrouped) {
 
 TEST_F(MapSetupTest, ASecondSetUpFreesTheFirstLevel) {
 	Open(kuWadWriter::Rooms(4));
-	ASSERT_EQ(Setup(), "");
+	ASSERT_EQ(LoadLevel(), "");
 	const int free = Z_FreeMemory();
 	for (int i = 0; i < 3; i++) {
-		ASSERT_EQ(Setup(), "");
+		ASSERT_EQ(LoadLevel(), "");
 	}
 	EXPECT_EQ(Z_FreeMemory(), free);
 	Z_CheckHeap();
@@ -154,7 +154,7 @@ TEST_F(MapSetupTest, LumpsCachedEarlierAsPurgableAreHeldForTheLevel) {
 	for (int i = 1; i <= 10; i++) {
 		W_CacheLumpNum(marker + i, ZTAG_CACHE);
 	}
-	ASSERT_EQ(Setup(), "");
+	ASSERT_EQ(LoadLevel(), "");
 	// a purgable block under the level's blockmap or reject would be reused by the next allocation
 	EXPECT_EQ(((memblock_t*)g->blockmapLump - 1)->tag, ZTAG_LEVEL);
 	EXPECT_EQ(((memblock_t*)g->rejectMatrix - 1)->tag, ZTAG_LEVEL);
@@ -170,8 +170,8 @@ TEST_F(MapSetupTest, AFailedSetUpLeavesNothingPointingIntoTheLevelBefore) {
 	const char* names[] = {"M.WAD", nullptr};
 	W_InitMultipleFiles(names);
 	R_InitData();
-	ASSERT_EQ(Setup(1, 1), "");
-	EXPECT_EQ(Setup(1, 2).rfind("P_LoadSegs: seg 4 names line 99", 0), 0u);
+	ASSERT_EQ(LoadLevel(1, 1), "");
+	EXPECT_EQ(LoadLevel(1, 2).rfind("P_LoadSegs: seg 4 names line 99", 0), 0u);
 	EXPECT_EQ(g->lineCount, 10) << "the lines of the map that failed";
 	EXPECT_EQ(g->segCount, 12) << "its half-read segs";
 	EXPECT_EQ(g->rejectMatrix, nullptr) << "not read yet, and not the freed one of the level before";
@@ -213,7 +213,7 @@ TEST_F(MapSetupTest, SlopeTypesAndATwoSidedLineWithoutABackSide) {
 	map.segs.push_back({base, (int16_t)(base + 2), 0, (int16_t)(map.lines.size() - 1), 0, 0});
 	map.subsectors[0].count++;
 	Open(map);
-	ASSERT_EQ(Setup(), "");
+	ASSERT_EQ(LoadLevel(), "");
 	for (int i = 0; i < 4; i++) {
 		EXPECT_EQ(g->lineArray[first + i].slopeType, lines[i].type) << i;
 	}
@@ -238,7 +238,7 @@ TEST_F(MapSetupTest, ThingsSpawnInOrderAndASecondGameMonsterEndsAFirstGameMap) {
 	for (const auto& c : cases) {
 		memset(g->playerStarts, 0, sizeof(g->playerStarts));
 		g->gameMode = c.mode;
-		ASSERT_EQ(Setup(c.episode, c.map), "");
+		ASSERT_EQ(LoadLevel(c.episode, c.map), "");
 		EXPECT_EQ(g->playerStarts[0].x, 10);
 		EXPECT_EQ(g->playerStarts[0].angle, 90);
 		EXPECT_EQ(g->playerStarts[1].x, c.second ? 50 : 0) << c.mode;
@@ -307,7 +307,7 @@ TEST_F(MapSetupTest, DamagedMapsAreClassicErrors) {
 		map_t map = kuWadWriter::Rooms(3);
 		c.apply(map);
 		Open(map);
-		const std::string error = Setup();
+		const std::string error = LoadLevel();
 		EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
 		W_Shutdown();
 	}
@@ -324,8 +324,8 @@ TEST_F(MapSetupTest, AMissingMapOrAMarkerWithoutItsLumpsIsAnError) {
 	const char* names[] = {"M.WAD", nullptr};
 	W_InitMultipleFiles(names);
 	R_InitData();
-	EXPECT_EQ(Setup(1, 1).rfind("W_GetNumForName: E1M1 not found", 0), 0u) << Setup(1, 1);
-	EXPECT_EQ(Setup(1, 2), "P_SetupLevel: E1M2 is missing lumps");
+	EXPECT_EQ(LoadLevel(1, 1).rfind("W_GetNumForName: E1M1 not found", 0), 0u) << LoadLevel(1, 1);
+	EXPECT_EQ(LoadLevel(1, 2), "P_SetupLevel: E1M2 is missing lumps");
 }
 
 TEST_F(MapSetupTest, RecordsBeyondTheLastWholeOneAreIgnored) {
@@ -344,7 +344,7 @@ TEST_F(MapSetupTest, RecordsBeyondTheLastWholeOneAreIgnored) {
 	const char* files[] = {"M.WAD", nullptr};
 	W_InitMultipleFiles(files);
 	R_InitData();
-	ASSERT_EQ(Setup(), "");
+	ASSERT_EQ(LoadLevel(), "");
 	EXPECT_EQ(g->lineCount, 7);
 	EXPECT_EQ(g->vertexCount, 6);
 	EXPECT_EQ(g->sectorCount, 2);
@@ -366,7 +366,7 @@ TEST_F(MapSetupTest, EveryFailedAllocationIsAClassicError) {
 	int failures = 0;
 	for (int n = 0;; n++) {
 		allocationsLeft = n;
-		const std::string error = Setup();
+		const std::string error = LoadLevel();
 		allocationsLeft = -1;
 		if (error.empty()) {
 			break;

@@ -20,7 +20,10 @@ const fixed16_t U = FRACUNIT;
 
 class ViewTest : public testing::Test {
 protected:
-	void SetUp() override { g->colormapTable = colormaps.data(); }
+	void SetUp() override {
+		g->colormapTable = colormaps.data();
+		g->screenPtrs[0] = screen.data();  // the view's rows are placed in it
+	}
 	void Apply(int size, int detail) {
 		R_SetViewSize(size, detail);
 		EXPECT_EQ(g->setSizeNeeded, 1);
@@ -29,6 +32,7 @@ protected:
 	}
 	kuTestInstance instance;
 	std::vector<byte> colormaps = std::vector<byte>(34 * 256);
+	std::vector<byte> screen = std::vector<byte>(SCREENWIDTH * SCREENHEIGHT);
 };
 
 TEST_F(ViewTest, EverySizeAndDetailPlacesAndProjectsTheView) {

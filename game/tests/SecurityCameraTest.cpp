@@ -36,7 +36,6 @@ public:
 };
 const testing::Environment* const environment = testing::AddGlobalTestEnvironment(new CameraEnvironment);
 
-kuEntity* const NONE = nullptr;
 using keys_t = std::vector<std::pair<const char*, const char*>>;
 const kuVec3 CAMERA(0, 0, 40);
 

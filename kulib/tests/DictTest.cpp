@@ -100,7 +100,8 @@ TEST_F(DictTest, AssignmentCopiesExactlyAndSharesText) {
 	b = a;
 	EXPECT_EQ(Pairs(b), Pairs(a));
 	EXPECT_EQ(b.GetKeyVal(0)->GetKey().c_str(), a.GetKeyVal(0)->GetKey().c_str());  // one text, two holders
-	b = b;
+	const kuDict& same = b;  // through a reference: compilers warn on a plain self-assignment
+	b = same;
 	EXPECT_EQ(Pairs(b), Pairs(a));
 	a.Clear();
 	EXPECT_STREQ(b.GetString("unique_key_2"), "unique value 2");

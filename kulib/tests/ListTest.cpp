@@ -242,7 +242,8 @@ TEST_F(ListTest, AssignmentCopiesCapacityGranularityAndTag) {
 	EXPECT_NE(b.Ptr(), a.Ptr());
 	EXPECT_EQ(Counted::copyAssigns, 1 + 3);  // b's own append, then elements 0..2 only
 
-	b = b;  // self-assignment keeps the contents
+	const auto& same = b;  // through a reference: compilers warn on a plain self-assignment
+	b = same;              // self-assignment keeps the contents
 	EXPECT_EQ(b.Num(), 3);
 	EXPECT_EQ(b[1].value, 1);
 

@@ -119,7 +119,8 @@ TEST_F(StrTest, SelfAssignmentAndAssignmentFromOwnBuffer) {
 	kuStr s("abcdef");
 	s = s.c_str();
 	EXPECT_STREQ(s.c_str(), "abcdef");
-	s = s;
+	const kuStr& same = s;  // through a reference: compilers warn on a plain self-assignment
+	s = same;
 	EXPECT_STREQ(s.c_str(), "abcdef");
 	s = s.c_str() + 3;
 	EXPECT_STREQ(s.c_str(), "def");

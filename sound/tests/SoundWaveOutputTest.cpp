@@ -103,8 +103,8 @@ protected:
 };
 
 TEST_F(SoundWaveOutputTest, SoundsAreHeardWhereAndAsLoudAsTheyAre) {
-	auto placed = [this](const kuVec3& at) {
-		return [this, at](kuSoundWorldLocal* w) {
+	auto placed = [](const kuVec3& at) {
+		return [at](kuSoundWorldLocal* w) {
 			kuSoundEmitter* e = w->AllocSoundEmitter();
 			e->UpdateEmitter(at, 0, nullptr);
 			e->StartSound(declManager->FindSound("placed"), 1);

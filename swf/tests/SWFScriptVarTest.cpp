@@ -84,7 +84,8 @@ TEST_F(ScriptValues, StringsAreSharedByCopiesAndFreedByTheLastHolder) {
 		delete b;  // the last holder frees the record: LeakSanitizer checks the rest
 	}
 	kuSWFScriptVar v("self");
-	v = v;
+	const kuSWFScriptVar& same = v;  // through a reference: compilers warn on a plain self-assignment
+	v = same;
 	EXPECT_EQ(v.GetStringRecord()->GetRefCount(), 1) << "assigning a value to itself keeps its count";
 	kuSWFScriptVar other("other");
 	kuSWFScriptString* otherRecord = other.GetStringRecord();

@@ -175,7 +175,7 @@ TEST_F(CmdSystemTest, CommandLinksAreRegisteredAtStartAsSystemCommands) {
 
 TEST_F(CmdSystemTest, BadExecutionKindIsFatal) {
 	try {
-		cmdSystem->BufferCommandText((cmdExecution_t)7, "x");
+		cmdSystem->BufferCommandText((cmdExecution_t)3, "x");  // unnamed, yet within what the type holds
 		ADD_FAILURE();
 	} catch (kuTestFatalError& e) {
 		EXPECT_EQ(e.text, "kuCmdSystemLocal::BufferCommandText: bad exec type");

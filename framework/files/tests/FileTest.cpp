@@ -307,12 +307,12 @@ TEST_F(FileTest, WrongModesAndOriginsAreFatal) {
 	    {"kuFile_Memory::Seek: bad origin for m\n",
 	     [] {
 		     kuFile_Memory f("m");
-		     f.Seek(0, (fsOrigin_t)7);
+		     f.Seek(0, (fsOrigin_t)3);  // unnamed, yet within what the type holds
 	     }},
 	    {"kuFile_InnerResource::Seek: bad origin for i\n",
 	     [] {
 		     kuFile_InnerResource f("i", nullptr, 0, 1);
-		     f.Seek(0, (fsOrigin_t)7);
+		     f.Seek(0, (fsOrigin_t)3);  // unnamed, yet within what the type holds
 	     }},
 	    {"kuFile::Read: cannot read from kuFile",
 	     [] {

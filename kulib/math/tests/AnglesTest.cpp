@@ -73,8 +73,11 @@ kuVec3 RotateReference(const kuVec3& p, const kuVec3& a, double deg) {
 }
 
 kuAngles RandomAngles(kuRandom& rnd) {
-	return kuAngles(rnd.RandomFloat() * 178.0f - 89.0f, rnd.RandomFloat() * 360.0f - 180.0f,
-	                rnd.RandomFloat() * 360.0f - 180.0f);
+	// the draws in the order GCC evaluated them as arguments, whose order is each compiler's own
+	const float roll = rnd.RandomFloat() * 360.0f - 180.0f;
+	const float yaw = rnd.RandomFloat() * 360.0f - 180.0f;
+	const float pitch = rnd.RandomFloat() * 178.0f - 89.0f;
+	return kuAngles(pitch, yaw, roll);
 }
 
 // ---- conversions

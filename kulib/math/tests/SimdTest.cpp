@@ -35,8 +35,16 @@ float Signed(kuRandom& r) {
 
 kuJointQuat RandomJoint(kuRandom& r) {
 	kuJointQuat j;
-	j.q = kuAngles(Signed(r) * 180, Signed(r) * 180, Signed(r) * 180).ToQuat();
-	j.t.Set(Signed(r) * 10, Signed(r) * 10, Signed(r) * 10);
+	// the draws in the order GCC evaluated them as arguments, whose order is each compiler's own
+	float a[3];
+	for (int i = 2; i >= 0; i--) {
+		a[i] = Signed(r) * 180;
+	}
+	j.q = kuAngles(a[0], a[1], a[2]).ToQuat();
+	for (int i = 2; i >= 0; i--) {
+		a[i] = Signed(r) * 10;
+	}
+	j.t.Set(a[0], a[1], a[2]);
 	j.w = 0.0f;
 	return j;
 }

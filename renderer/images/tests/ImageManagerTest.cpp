@@ -218,7 +218,8 @@ TEST_F(ImageManagerTest, GeneratedNamesFormatBitsAndPowers) {
 	for (int f = 0; f <= 13; f++) {
 		EXPECT_EQ(kuImage::BitsForFormat(static_cast<textureFormat_t>(f)), bits[f]) << f;
 	}
-	EXPECT_EQ(kuImage::BitsForFormat(static_cast<textureFormat_t>(-1)), 0);
+	// a format without a name, within what the type holds: -1 is outside it, and loading it is undefined
+	EXPECT_EQ(kuImage::BitsForFormat(static_cast<textureFormat_t>(15)), 0);
 	const int powers[][2] = {{-5, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 4}, {64, 64}, {65, 128}};
 	for (const auto& p : powers) {
 		EXPECT_EQ(kuImage::MakePowerOfTwo(p[0]), p[1]) << p[0];
