@@ -240,7 +240,8 @@ protected:
 		Printed(p, "wait 30");
 		Printed(p, "set com_skipGameDraw 0");
 		Printed(p, "wait 3");
-		Printed(p, "screenshot " + name + ".tga");
+		const std::string wrote = Printed(p, "screenshot " + name + ".tga");
+		EXPECT_NE(wrote.find("Wrote " + name + ".tga"), std::string::npos) << side << " wrote no shot:\n" << wrote;
 		EXPECT_EQ(ViewOf(p), VIEW) << side << "'s view moved while it drew its shot";
 		Printed(p, "set com_skipGameDraw 1");
 		// the origin back where it stood
@@ -251,7 +252,11 @@ protected:
 				AwayUntil(*e, player);
 			}
 		}
-		return Shot(kuReadWholeFile(dir + "/" + side + "/data/vork3/base/" + name + ".tga"));
+		const Shot shot(kuReadWholeFile(dir + "/" + side + "/data/vork3/base/" + name + ".tga"));
+		// the view's size, which the comparisons' boxes take
+		EXPECT_TRUE(shot.width == 320 && shot.height == 240)
+		    << side << "'s shot " << name << " is " << shot.width << " x " << shot.height;
+		return shot;
 	}
 
 	// One bullet from the gun of that name: switched on and off again within a few frames, it fires once.
