@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,12 +74,53 @@ int ChangedPixels(const Shot& a, const Shot& b, int x0, int x1, int y0, int y1, 
 	return n;
 }
 
+// For a failed comparison, how two shots of one size differ outside the box skip: how many pixels, the box round
+// them and their mean change. A tint over the whole view changes every pixel one way, a view standing a little
+// off changes pixels all over that come to nothing on the whole, a thing in one view alone fills a box of its own.
+std::string Differences(const Shot& a, const Shot& b, const int* skip) {
+	if (!a.Valid() || a.width != b.width || a.height != b.height) {
+		return "shots of different sizes";
+	}
+	int n = 0, left = a.width, right = -1, top = a.height, bottom = -1;
+	long long change[3] = {0, 0, 0};
+	for (int y = 0; y < a.height; y++) {
+		for (int x = 0; x < a.width; x++) {
+			const std::string p = a.At(x, y), q = b.At(x, y);
+			if ((x >= skip[0] && x <= skip[1] && y >= skip[2] && y <= skip[3]) || p == q) {
+				continue;
+			}
+			n++;
+			left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+			for (int c = 0; c < 3; c++) {
+				change[c] += (unsigned char)q[c] - (unsigned char)p[c];
+			}
+		}
+	}
+	std::ostringstream text;
+	text << n << " pixels differ";
+	if (n > 0) {
+		// the shots hold blue, green, red
+		text << " within columns " << left << " to " << right << " and rows " << top << " to " << bottom << ", by "
+		     << (double)change[2] / n << " red, " << (double)change[1] / n << " green and " << (double)change[0] / n
+		     << " blue on the mean";
+	}
+	return text.str();
+}
+
 class GlassNetProcessTest : public kuThreeEngineTest {
 protected:
 	GlassNetProcessTest() : kuThreeEngineTest("vork3-glassnet-") {}
 
 	// The view of the shots looks along x at the whole pane from 144 units before it; the players start behind it.
 	static constexpr int VIEW_X = 56;
+	// setviewpos puts the player's origin 67.5 under the height it is given, and a net game leaves the player to
+	// fall to the floor from there. A fall ends where a tick leaves the player within the floor's contact depth (a
+	// quarter unit), which the ticks' lengths and the height it fell from decide, and a player standing still never
+	// steps down from there: the view of a player that fell can stand a few hundredths over another's. At this
+	// height the origin stands on the floor (-127.75) at once and falls not at all.
+	static constexpr const char* VIEW_Z = "-60.25";
+	// Where getviewpos finds that view: the eye 3 ahead of the origin and 68 over it.
+	static constexpr const char* VIEW = "(59 0 -59.75) 0.0";
 
 	// An engine with its own folders and port, its player named for its side, cheats for the console's script
 	// and shots, the game on its own thread beside the drawing, and no view drawn but for the shots.
@@ -140,25 +182,33 @@ protected:
 		return rows;
 	}
 
-	// Where p's view is, as getviewpos prints it; false when it printed nothing of the kind.
-	bool ViewOf(EngineProcess& p, float& x, float& y, float& z) {
+	// p's view as getviewpos prints it, its position and yaw; empty when it printed none.
+	std::string ViewOf(EngineProcess& p) {
 		const std::string where = Printed(p, "getviewpos");
 		const size_t line = where.rfind("\n(");
-		return line != std::string::npos && sscanf(where.c_str() + line + 1, "(%f %f %f", &x, &y, &z) == 3;
+		return line == std::string::npos ? std::string()
+		                                 : where.substr(line + 1, where.find('\n', line + 1) - line - 1);
 	}
 
-	// Whether p has player number n (1 the host's) away from the view of the shots, asked until it has.
+	// Where p has player number n (1 the host's); false when it printed nothing of the kind.
+	bool OriginOf(EngineProcess& p, int n, float& x, float& y, float& z) {
+		std::istringstream in(Printed(p, "script sys.println(\"$player" + std::to_string(n) + "\".getWorldOrigin())"));
+		std::string text;
+		while (std::getline(in, text)) {
+			if (sscanf(text.c_str(), "%f %f %f", &x, &y, &z) == 3) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	// Whether p has player number n away from the view of the shots, asked until it has.
 	bool AwayUntil(EngineProcess& p, int n) {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		const std::string line = "script sys.println(\"$player" + std::to_string(n) + "\".getWorldOrigin())";
 		float x = 0, y = 0, z = 0;
 		do {
-			std::istringstream in(Printed(p, line));
-			std::string text;
-			while (std::getline(in, text)) {
-				if (sscanf(text.c_str(), "%f %f %f", &x, &y, &z) == 3 && x < VIEW_X - 8) {
-					return true;
-				}
+			if (OriginOf(p, n, x, y, z) && x < VIEW_X - 8) {
+				return true;
 			}
 			usleep(100000);
 		} while (std::chrono::steady_clock::now() < deadline);
@@ -171,33 +221,42 @@ protected:
 	// it stood; player is its number. Every engine sees it gone before the next one steps there.
 	Shot TakeShot(EngineProcess& p, int player, const std::string& side, const std::string& name) {
 		float x0 = 0, y0 = 0, z0 = 0;
-		EXPECT_TRUE(ViewOf(p, x0, y0, z0));
-		const std::string view = std::to_string(VIEW_X) + " 0 " + std::to_string(z0);
-		Printed(p, "setviewpos " + view + " 0");
+		EXPECT_TRUE(OriginOf(p, player, x0, y0, z0)) << side;
+		Printed(p, "setviewpos " + std::to_string(VIEW_X) + " 0 " + VIEW_Z + " 0");
+		// the view where it was put on two frames in a row: the new place has reached the view
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-		bool there = false;
-		float x = 0, y = 0, z = 0;
+		std::string view, last;
 		do {
-			// the eye stands a little ahead of the player's origin
-			there = ViewOf(p, x, y, z) && x > VIEW_X - 1 && x < VIEW_X + 5 && y > -0.5f && y < 0.5f;
-			if (!there) {
-				usleep(100000);
+			last = view;
+			view = ViewOf(p);
+			if (view == VIEW && last == VIEW) {
+				break;
 			}
-		} while (!there && std::chrono::steady_clock::now() < deadline);
-		EXPECT_TRUE(there) << side << " never stood at the view: " << x << " " << y << " " << z;
-		// a moment for the snapshots to bring the other players where they now stand
+			Printed(p, "wait 1");
+		} while (std::chrono::steady_clock::now() < deadline);
+		EXPECT_EQ(view, VIEW) << side << " never stood at the view";
+		// The teleport's white flash lasts 140 ms of the engine's clock, and a frame runs at least one tick of it
+		// (16 ms): these frames outlast the flash however slowly they come.
 		Printed(p, "wait 30");
 		Printed(p, "set com_skipGameDraw 0");
 		Printed(p, "wait 3");
-		Printed(p, "screenshot " + name + ".tga");
+		const std::string wrote = Printed(p, "screenshot " + name + ".tga");
+		EXPECT_NE(wrote.find("Wrote " + name + ".tga"), std::string::npos) << side << " wrote no shot:\n" << wrote;
+		EXPECT_EQ(ViewOf(p), VIEW) << side << "'s view moved while it drew its shot";
 		Printed(p, "set com_skipGameDraw 1");
-		Printed(p, "setviewpos " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(z0) + " 0");
+		// the origin back where it stood
+		Printed(
+		    p, "setviewpos " + std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(z0 + 67.5f) + " 0");
 		for (EngineProcess* e : {&host, &first, &second}) {
 			if (e->output >= 0) {
 				AwayUntil(*e, player);
 			}
 		}
-		return Shot(kuReadWholeFile(dir + "/" + side + "/data/vork3/base/" + name + ".tga"));
+		const Shot shot(kuReadWholeFile(dir + "/" + side + "/data/vork3/base/" + name + ".tga"));
+		// the view's size, which the comparisons' boxes take
+		EXPECT_TRUE(shot.width == 320 && shot.height == 240)
+		    << side << "'s shot " << name << " is " << shot.width << " x " << shot.height;
+		return shot;
 	}
 
 	// One bullet from the gun of that name: switched on and off again within a few frames, it fires once.
@@ -280,8 +339,10 @@ TEST_F(GlassNetProcessTest, ClientsThereAndJoiningLaterStandTheHostsShardsAndSho
 		EXPECT_GT(pane, 5000) << "the shattered hole";
 		EXPECT_GT(ChangedPixels(wholeShot, *shot, mark[0], mark[1], mark[2], mark[3]), 300) << "the bullet hole";
 	}
-	EXPECT_LT(ChangedPixels(hostShot, firstShot, 0, 319, 0, 239, mark), 20) << "the client there";
-	EXPECT_LT(ChangedPixels(hostShot, secondShot, 0, 319, 0, 239, mark), 20) << "the client joining later";
+	EXPECT_LT(ChangedPixels(hostShot, firstShot, 0, 319, 0, 239, mark), 20)
+	    << "the client there: " << Differences(hostShot, firstShot, mark);
+	EXPECT_LT(ChangedPixels(hostShot, secondShot, 0, 319, 0, 239, mark), 20)
+	    << "the client joining later: " << Differences(hostShot, secondShot, mark);
 
 	EXPECT_EQ(Stop(second), 0) << second.out;
 	EXPECT_EQ(Stop(first), 0) << first.out;
