@@ -118,6 +118,8 @@ TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops
 	// held: the crate comes off its stand toward the view; let go, it flies down the room
 	ASSERT_TRUE(Attack(true));
 	ASSERT_TRUE(Until("crate_throw", [&](const Place& p) { return p.x < start.x - 16.0f; }).known) << Log();
+	// where the view looks as the crate is let go, for a throw that goes wrong
+	const frontend::view_t letGo = frontend::Driver::Where();
 	ASSERT_TRUE(Attack(false));
 	const Place thrown = Landed("crate_throw");
 	ASSERT_TRUE(thrown.known) << Log();
@@ -133,7 +135,10 @@ TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops
 	const Place rest = Landed("crate_drop");
 	ASSERT_TRUE(dropped.known && rest.known) << Log();
 
-	EXPECT_GT(thrown.x, rest.x + 300.0f) << "thrown at " << thrown.x << ", dropped at " << rest.x;
+	EXPECT_GT(thrown.x, rest.x + 300.0f) << "thrown at " << thrown.x << ", dropped at " << rest.x
+	                                     << "; let go with the view at " << letGo.x << " " << letGo.y << " " << letGo.z
+	                                     << ", yaw " << letGo.yaw << "; the log:\n"
+	                                     << Log();
 	EXPECT_LT(rest.x, start.x) << "dropped before the stand, where it was held";
 	EXPECT_EQ(Quit(), 0) << Log();
 }
