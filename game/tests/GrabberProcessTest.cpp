@@ -115,6 +115,11 @@ TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops
 		return holstered != std::string::npos && log.find("weapon state : Idle", holstered) != std::string::npos;
 	})) << Log();
 
+	// The first click signed the player in, and the profile's first save runs the pad's binding files, each
+	// binding of which lets go of every held button: the crate waits until that save is written, or it would be
+	// let go as it comes and the test's own release find nothing held.
+	ASSERT_TRUE(Poll([&] { return Log().find("savegame/profile.bin.temp") != std::string::npos; })) << Log();
+
 	// held: the crate comes off its stand toward the view; let go, it flies down the room
 	ASSERT_TRUE(Attack(true));
 	ASSERT_TRUE(Until("crate_throw", [&](const Place& p) { return p.x < start.x - 16.0f; }).known) << Log();
