@@ -33,7 +33,8 @@ TEST(SysClock, MillisecondsCountFromTheFirstCall) {
 
 // A wait of 0 gives the processor up even when nothing else wants it: the frame loop waits for its next tick
 // in such steps, and a yield, which returns at once then, kept a core busy. Each suspension is a voluntary
-// switch of the thread; a yield that keeps running is not.
+// switch of the thread, unless the thread was put off the processor first, its wait running out meanwhile (an
+// involuntary switch, on a loaded machine); a yield that keeps running is neither.
 TEST(SysClock, ASleepOfNoMillisecondsSuspendsTheThread) {
 	rusage before = {};
 	ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
@@ -42,7 +43,7 @@ TEST(SysClock, ASleepOfNoMillisecondsSuspendsTheThread) {
 	}
 	rusage after = {};
 	ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
-	EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw, 100);
+	EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw, 100);
 }
 
 TEST(SysCpu, CountsAreConsistent) {
