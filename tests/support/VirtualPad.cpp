@@ -4,32 +4,65 @@
 // finds any pad. Whenever SDL updates the pad, its buttons are read from the file KU_VIRTUAL_PAD names:
 // the SDL_GameControllerButton numbers of the buttons held, separated by white space; a missing or
 // empty file holds none. A test presses a button by writing the file and lets go by emptying it.
+// Each update first names, in the file's name with ".seen" added, the text the update before it applied:
+// by then the engine has stored the buttons that update gave it, so a frame polled after that text shows
+// sees them. A press and release written between two polls would otherwise be dropped, as a real pad's is.
 
 #include <SDL.h>
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
 SDL_Joystick* pad = nullptr;
+
+// the file's text as the last update applied it, and as the ".seen" file last named it
+std::string applied, named;
+bool appliedAny = false;
+
+void NameApplied(const std::string& path) {
+	if (!appliedAny || applied == named) {
+		return;
+	}
+	// whole or not at all: written aside, then renamed over
+	const std::string seen = path + ".seen", aside = seen + ".new";
+	if (FILE* f = fopen(aside.c_str(), "w")) {
+		const bool written = fwrite(applied.data(), 1, applied.size(), f) == applied.size();
+		if (fclose(f) == 0 && written && rename(aside.c_str(), seen.c_str()) == 0) {
+			named = applied;
+		}
+	}
+}
 
 void SDLCALL ReadButtons(void*) {
 	const char* path = getenv("KU_VIRTUAL_PAD");
 	if (pad == nullptr || path == nullptr) {
 		return;
 	}
+	NameApplied(path);
 	bool held[SDL_CONTROLLER_BUTTON_MAX] = {};
+	std::string text;
 	if (FILE* f = fopen(path, "r")) {
-		int button = 0;
-		while (fscanf(f, "%d", &button) == 1) {
-			if (button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
-				held[button] = true;
-			}
+		char chunk[256];
+		size_t n;
+		while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) {
+			text.append(chunk, n);
 		}
 		fclose(f);
 	}
+	const char* at = text.c_str();
+	char* end = nullptr;
+	for (long button = strtol(at, &end, 10); end != at; button = strtol(at, &end, 10)) {
+		if (button >= 0 && button < SDL_CONTROLLER_BUTTON_MAX) {
+			held[button] = true;
+		}
+		at = end;
+	}
+	applied = text;
+	appliedAny = true;
 	for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; button++) {
 		SDL_JoystickSetVirtualButton(pad, button, held[button] ? SDL_PRESSED : SDL_RELEASED);
 	}

@@ -158,18 +158,22 @@ protected:
 	}
 	// The virtual pad's buttons (SDL_GameControllerButton numbers) held, or none: the file it reads, replaced
 	// whole so that it never reads half of it.
-	void PadHolds(const std::string& buttons) {
+	void PadWrites(const std::string& buttons) {
 		std::ofstream(pad + ".new") << buttons << "\n";
 		ASSERT_EQ(rename((pad + ".new").c_str(), pad.c_str()), 0);
 	}
-	// A press of a pad button and its release, a screenshot after each, so that the engine has seen both.
+	// The same once the engine runs, and then true once the engine holds them: the pad names what it applied.
+	bool PadHolds(const std::string& buttons) {
+		PadWrites(buttons);
+		return Poll([&] { return kuReadWholeFile(pad + ".seen") == buttons + "\n"; });
+	}
+	// A press of a pad button and its release, each held until the engine has it and a whole frame after that
+	// has polled it (the second screenshot's: the first's frame may have polled before). Written only a frame
+	// apart, a press and release could both come between two of the engine's polls of the pad, which drops
+	// such a press (on a loaded machine a test waited for its effect for ever).
 	bool PadPress(int button) {
-		PadHolds(std::to_string(button));
-		if (Screenshot().empty()) {
-			return false;
-		}
-		PadHolds("");
-		return !Screenshot().empty();
+		return PadHolds(std::to_string(button)) && !Screenshot().empty() && !Screenshot().empty() && PadHolds("") &&
+		       !Screenshot().empty();
 	}
 	std::string pad;
 	// The PDA key (F) pressed once, then the player's ideal weapon asked until it is the PDA's. The run makes
@@ -386,7 +390,7 @@ TEST_F(PdaProcessTest, TheOpenedPDACoversTheViewTakesEscapeAndItsTabsAndEquipShu
 // one, preloaded into the engine; the engine finds it as any pad.
 TEST_F(PdaProcessTest, ThePDAKeyOpensThePDAWhosePadTabsStepScreensAndWhoseEquipSwitchesWeapon) {
 	pad = dir + "/pad";
-	PadHolds("");
+	PadWrites("");
 	const char* asan = getenv("ASAN_OPTIONS");
 	// the pad taken as the settings' game-pad switch lets it
 	Start({"+set", "com_smp", "1", "+set", "in_useJoystick", "1", "+set", "com_disableAutoSaves", "1", "+map",
