@@ -186,7 +186,9 @@ protected:
 		return Poll([&] { return Weapon("getIdealWeapon") == "weapon_pda"; });
 	}
 	// The weapon a player's script event names ("getCurrentWeapon", "getIdealWeapon"), as a line of script prints
-	// it after a mark of the log; empty when none comes within the bound.
+	// it after a mark of the log; empty when none comes within the bound. The console echoes the script's
+	// line after the mark when it reads it a frame later, and a save may note its file there too: neither is
+	// the answer.
 	std::string Weapon(const std::string& event) {
 		const std::string mark = "weaponasked" + std::to_string(++weaponsAsked);
 		Command("echo " + mark);
@@ -195,12 +197,18 @@ protected:
 		Poll([&] {
 			const std::string log = Log();
 			const size_t at = log.find("\n" + mark + " \n");  // echo ends its words with a space
-			const size_t from = at + mark.size() + 3;
-			const size_t end = at == std::string::npos ? at : log.find('\n', from);
-			if (end != std::string::npos) {
-				name = log.substr(from, end - from);
+			if (at == std::string::npos) {
+				return false;
 			}
-			return end != std::string::npos;
+			for (size_t from = at + mark.size() + 3, end; (end = log.find('\n', from)) != std::string::npos;
+			     from = end + 1) {
+				name = log.substr(from, end - from);
+				if (name.rfind("]", 0) != 0 && name.rfind("writing to: ", 0) != 0) {
+					return true;
+				}
+			}
+			name.clear();
+			return false;
 		});
 		return name;
 	}
