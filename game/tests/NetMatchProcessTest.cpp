@@ -494,7 +494,7 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 	// a second client joins the match in progress and waits on deck
 	Start(second, "second", port + 2, {"+connect", address});
 	WaitFor(host, "client 2 connected.\n");
-	WaitFor(second, " msec to load game/mp/testdm\n");
+	Loaded(second);
 	list = ListUntil(second, "player*", "\n...3 entities\n");
 	EXPECT_NE(list.find(Listed(2, "player_vorkmarine_mp", "kuPlayer", "player3")), std::string::npos) << list;
 	ASSERT_FALSE(HasFailure());
@@ -567,6 +567,8 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 	Start(second, "second", port + 2, {"+connect", address});
 	WaitFor(host, "client 2 connected.\n");
 	WaitFor(second, " msec to load game/mp/testdm\n");
+	// the scoreboard the clicks go to is 2D: the world under it need not be drawn
+	second.Send("set r_skipRender 1");
 	DisplayClicker clicker;
 	const std::string missing = clicker.Open(ownDisplay);
 	ASSERT_EQ(missing, "") << "no clicks without " << missing;
@@ -689,13 +691,16 @@ TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagG
 	      {"+set", "si_flagDropTimeLimit", std::to_string(dropLimit), "+netmap", "game/mp/testdm", "4"});
 	const std::string address = HostAddress();
 	ASSERT_FALSE(address.empty());
-	WaitFor(host, " msec to load game/mp/testdm\n");
+	Loaded(host);
 	// the walking client has a display of its own, so its window is the only one there to take the keys
 	kuVirtualDisplay own;
 	ASSERT_TRUE(own.Start());
 	const std::string ownDisplay = getenv("DISPLAY");
 	Start(first, "first", port + 1, {"+connect", address});
 	WaitFor(host, "client 1 connected.\n");
+	// its keys need its window, not the world drawn in it
+	WaitFor(first, " msec to load game/mp/testdm\n");
+	first.Send("set r_skipRender 1");
 	// both joined on red: the restart balances the teams, and a team on each side counts down into the match
 	host.Send("serverMapRestart");
 	WaitFor(host, "COUNTDOWN -> GAMEON\n");
