@@ -844,7 +844,9 @@ TEST_F(ItemTest, DropItemMakesADroppedFallingItem) {
 }
 
 TEST_F(ItemTest, DroppedItemsWaitForTheirActivationAndGoAway) {
-	LoadBox();
+	// no player: nothing here needs one, and five minutes of its fall through these floorless cubes took 40 s
+	// under the sanitizers, its every tick searching the clip tree
+	LoadBox(false);
 	Tick();
 	const int start = gameLocal.time;
 	kuEntity* late = kuMoveableItem::DropItem("moveable_item_medkit", vec3_origin, mat3_identity, vec3_origin, 500, 0);
