@@ -6,6 +6,7 @@
 // screenshots show, never on time: the game runs on its own clock, one tick a frame.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -170,6 +171,26 @@ protected:
 			return !std::isnan(eye) && std::fabs(eye - stood) > 4.0f;
 		});
 	}
+	// Like Shows, with the world drawn only for the screenshots: the lamps' colours run out over 180 frames,
+	// each drawn in software at 640 x 480 otherwise.
+	bool ShowsUnseen(const std::function<bool(const std::string&)>& shows) {
+		Command("set r_skipRender 1");
+		bool shown = false;
+		for (int waited = 0; waited < frontend::BOUND_MS && !shown; waited += frontend::POLL_MS) {
+			Command("set r_skipRender 0");
+			last = Screenshot();
+			Command("set r_skipRender 1");
+			if (last.empty()) {
+				break;
+			}
+			shown = shows(last);
+			if (!shown) {
+				usleep(frontend::POLL_MS * 1000);
+			}
+		}
+		Command("set r_skipRender 0");
+		return shown;
+	}
 	// A screenshot showing a floor's number, taken once it is the same as the one before: the player placed in
 	// the cabin has come to rest on its floor.
 	std::string ShowsNumberAtRest() {
@@ -248,7 +269,7 @@ TEST_F(ElevatorMapProcessTest, APlayerRidesToEachFloorByTheCabinsButtonsAndTheSc
 	Command("trigger influence");
 	EXPECT_TRUE(Shows([&](const std::string& shot) { return Changed(back, shot, 0, 90, 0, 479) > strip / 2; }))
 	    << Log();
-	EXPECT_TRUE(Shows([&](const std::string& shot) { return Changed(back, shot, 0, 90, 0, 479) < strip / 50; }))
+	EXPECT_TRUE(ShowsUnseen([&](const std::string& shot) { return Changed(back, shot, 0, 90, 0, 479) < strip / 50; }))
 	    << Log();
 
 	// the lift beside goes up when triggered and, two seconds after it arrived, home again by itself: a move of
