@@ -184,8 +184,8 @@ public:
 	      redLow(redLow),
 	      otherLow(otherLow),
 	      across(otherHigh - otherLow + 1),
-	      room(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across),
-	           static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)) {
+	      places(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)),
+	      room(places + 3 * static_cast<size_t>(across), places) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across));
 		}
@@ -205,11 +205,33 @@ public:
 	void FillColumn(int list, int otherPart, const int* redParts, int count) {
 		uint8_t& done = columnDone[list][otherPart];
 		if (done == 0) {
+			vf* least = Column(list, otherPart);
+			for (int g = 0; g < kGroups; g++) {
+				least[g] = lanes_t::Set(3.0e38f);
+			}
 			for (int r = 0; r < count; r++) {
-				Fill(redParts[r] + otherPart);
+				const vf* cell = Fill(redParts[r] + otherPart);
+				for (int g = 0; g < kGroups; g++) {
+					least[g] = lanes_t::Min(least[g], cell[g]);
+				}
 			}
 			done = 1;
 		}
+	}
+
+	// The bound of every pair of red fields at once, from the filled columns of
+	// the four entries' other bytes (places): each entry's red byte is one of its
+	// list, so each pixel's least over a column's cells is at most its term in
+	// any of those pairs' bounds, and the sum at most any of them.
+	int AnyRedBound(const int otherParts[4]) const {
+		const vf* entry[4] = {Column(0, otherParts[0]), Column(0, otherParts[1]), Column(1, otherParts[2]),
+		                      Column(2, otherParts[3])};
+		vf total = lanes_t::Zero();
+		for (int g = 0; g < kGroups; g++) {
+			total = lanes_t::Add(
+			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
+		}
+		return lanes_t::TermTotal(total);
 	}
 
 	// the places of the four entries' cells, filled
@@ -226,21 +248,28 @@ public:
 	}
 
 private:
-	void Fill(int i) {
+	// each list's least cells of a column, after the cells
+	vf* Column(int list, int otherPart) const {
+		return room.cells + kGroups * (places + static_cast<size_t>(list * across + otherPart));
+	}
+
+	const vf* Fill(int i) {
+		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 		if (room.extra[i] == 0) {
-			vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
 			room.extra[i] = 1;
 		}
+		return cell;
 	}
 
 	const freeChannelBound_t& bound;
 	const vf low, high;
 	const int redLow, otherLow, across;
-	cellBlock_t room;                 // the cells, then whether each is filled
+	const size_t places;              // cells, by red and other byte
+	cellBlock_t room;                 // the cells and the columns' least, then whether each cell is filled
 	uint8_t columnDone[3][256] = {};  // by list and other byte's place
 };
 
@@ -412,6 +441,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 				for (int k = 0; k < 4; k++) {
 					const int list = k < 2 ? 0 : k - 1;
 					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list]);
+				}
+				if (cells.AnyRedBound(otherParts) > best) {
+					continue;
 				}
 			}
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
