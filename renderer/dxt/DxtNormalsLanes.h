@@ -176,16 +176,17 @@ public:
 	using vf = freeChannelBound_t::vf;
 	static constexpr int kGroups = freeChannelBound_t::kGroups;
 
-	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int otherLow, int otherHigh,
-	                   float freeLow, float freeHigh)
+	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int redFields, int otherLow,
+	                   int otherHigh, float freeLow, float freeHigh)
 	    : bound(bound),
 	      low(lanes_t::Set(freeLow)),
 	      high(lanes_t::Set(freeHigh)),
 	      redLow(redLow),
 	      otherLow(otherLow),
 	      across(otherHigh - otherLow + 1),
+	      redFields(redFields),
 	      places(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)),
-	      room(places + 3 * static_cast<size_t>(across), places) {
+	      room(places + 3 * static_cast<size_t>(across) * static_cast<size_t>(redFields), places) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across));
 		}
@@ -202,30 +203,43 @@ public:
 	// Fills the cells of the other byte at place otherPart with each red byte at
 	// the places given, once for each list of places (0, 1 or 2): the lists of the
 	// bytes one entry of the palette takes, so that the bounds look up filled cells.
-	void FillColumn(int list, int otherPart, const int* redParts, int count) {
+	// The places come smallest first, and with them each red field's least cells
+	// over the list's red bytes up to that field's own (its place in `fieldParts`).
+	void FillColumn(int list, int otherPart, const int* redParts, int count, const int* fieldParts) {
 		uint8_t& done = columnDone[list][otherPart];
 		if (done == 0) {
-			vf* least = Column(list, otherPart);
+			vf least[kGroups];
 			for (int g = 0; g < kGroups; g++) {
 				least[g] = lanes_t::Set(3.0e38f);
 			}
-			for (int r = 0; r < count; r++) {
-				const vf* cell = Fill(redParts[r] + otherPart);
+			int r = 0;
+			for (int f = 0; f < redFields; f++) {
+				for (; r < count && redParts[r] <= fieldParts[f]; r++) {
+					const vf* cell = Fill(redParts[r] + otherPart);
+					for (int g = 0; g < kGroups; g++) {
+						least[g] = lanes_t::Min(least[g], cell[g]);
+					}
+				}
+				vf* upTo = UpTo(list, otherPart, f);
 				for (int g = 0; g < kGroups; g++) {
-					least[g] = lanes_t::Min(least[g], cell[g]);
+					upTo[g] = least[g];
 				}
 			}
 			done = 1;
 		}
 	}
 
-	// The bound of every pair of red fields at once, from the filled columns of
-	// the four entries' other bytes (places): each entry's red byte is one of its
-	// list, so each pixel's least over a column's cells is at most its term in
-	// any of those pairs' bounds, and the sum at most any of them.
-	int AnyRedBound(const int otherParts[4]) const {
-		const vf* entry[4] = {Column(0, otherParts[0]), Column(0, otherParts[1]), Column(1, otherParts[2]),
-		                      Column(2, otherParts[3])};
+	// The bound of every pair of red fields whose larger is at most field number
+	// `field`, from the filled columns of the four entries' other bytes (places):
+	// no entry's red byte passes that field's, and each is one of its list, so
+	// each pixel's least over those cells of a column is at most its term in any
+	// of those pairs' bounds, and the sum at most any of them. `at` is the place
+	// of the first entry's cell when the larger red field is that one, or negative
+	// for any larger field up to it.
+	int RedBound(int field, int at, const int otherParts[4]) const {
+		const vf* entry[4] = {at < 0 ? UpTo(0, otherParts[0], field) : room.cells + kGroups * static_cast<size_t>(at),
+		                      UpTo(0, otherParts[1], field), UpTo(1, otherParts[2], field),
+		                      UpTo(2, otherParts[3], field)};
 		vf total = lanes_t::Zero();
 		for (int g = 0; g < kGroups; g++) {
 			total = lanes_t::Add(
@@ -248,9 +262,9 @@ public:
 	}
 
 private:
-	// each list's least cells of a column, after the cells
-	vf* Column(int list, int otherPart) const {
-		return room.cells + kGroups * (places + static_cast<size_t>(list * across + otherPart));
+	// each list's least cells of a column up to each red field's byte, after the cells
+	vf* UpTo(int list, int otherPart, int field) const {
+		return room.cells + kGroups * (places + static_cast<size_t>((list * across + otherPart) * redFields + field));
 	}
 
 	const vf* Fill(int i) {
@@ -267,9 +281,9 @@ private:
 
 	const freeChannelBound_t& bound;
 	const vf low, high;
-	const int redLow, otherLow, across;
-	const size_t places;              // cells, by red and other byte
-	cellBlock_t room;                 // the cells and the columns' least, then whether each cell is filled
+	const int redLow, otherLow, across, redFields;
+	const size_t places;  // cells, by red and other byte
+	cellBlock_t room;     // the cells, the columns' least up to each red field, then whether each cell is filled
 	uint8_t columnDone[3][256] = {};  // by list and other byte's place
 };
 
@@ -404,28 +418,33 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const int freeHigh = ExpandField(freeChannel, hi[freeChannel]);
 	const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
 	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
-	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
+	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), hi[0] - lo[0] + 1, ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
 	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
 	// the red bytes' parts of the four entries' cell places, for each pair of red
 	// fields; and the parts each entry takes over all pairs, without repeats: those
-	// of the fields for the end entries, of the thirds for each middle one
+	// of the fields for the end entries, of the thirds for each middle one, the
+	// smallest bytes first; and each red field's own part
 	int redParts[32][32][4];
-	int redLists[3][32 * 32], redCounts[3] = {0, 0, 0};
+	int redLists[3][256], redCounts[3] = {0, 0, 0}, fieldParts[32];
 	if (cells.Ready()) {
 		bool listed[3][256] = {};
 		for (int lr = lo[0]; lr <= hi[0]; lr++) {
+			fieldParts[lr - lo[0]] = cells.RedPart(Expand5(lr));
 			for (int sr = lo[0]; sr <= lr; sr++) {
 				const int e0 = Expand5(lr), e1 = Expand5(sr);
 				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int k = 0; k < 4; k++) {
 					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
-					const int list = k < 2 ? 0 : k - 1;
-					if (!listed[list][bytes[k]]) {
-						listed[list][bytes[k]] = true;
-						redLists[list][redCounts[list]++] = redParts[lr][sr][k];
-					}
+					listed[k < 2 ? 0 : k - 1][bytes[k]] = true;
+				}
+			}
+		}
+		for (int list = 0; list < 3; list++) {
+			for (int b = 0; b < 256; b++) {
+				if (listed[list][b]) {
+					redLists[list][redCounts[list]++] = cells.RedPart(b);
 				}
 			}
 		}
@@ -440,13 +459,18 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 			if (cells.Ready()) {
 				for (int k = 0; k < 4; k++) {
 					const int list = k < 2 ? 0 : k - 1;
-					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list]);
+					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list], fieldParts);
 				}
-				if (cells.AnyRedBound(otherParts) > best) {
+				if (cells.RedBound(hi[0] - lo[0], -1, otherParts) > best) {
 					continue;
 				}
 			}
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
+				// every smaller red field at once
+				if (cells.Ready() &&
+				    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], otherParts) > best) {
+					continue;
+				}
 				for (int sr = lo[0]; sr <= lr; sr++) {
 					const float* red = components.four5[lr][sr];
 					if (cells.Ready()) {
