@@ -487,15 +487,15 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
 					// a box: the number in the halving of the larger word's range, and above
-					// it the smaller's; the whole ranges split once to begin with
+					// it the smaller's; the smaller's whole range split once to begin with
 					uint32_t boxes[64];
 					int count = 0;
 					const halving_t::range_t& whole = halving.of[0];
 					if (whole.low < 0) {
 						boxes[count++] = 0;
 					} else {
-						boxes[count++] = static_cast<uint32_t>(whole.high);
-						boxes[count++] = static_cast<uint32_t>(whole.low);
+						boxes[count++] = static_cast<uint32_t>(whole.high) << 16;
+						boxes[count++] = static_cast<uint32_t>(whole.low) << 16;
 					}
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
@@ -556,8 +556,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						if (least > best) {
 							continue;
 						}
-						// halved across the wider range, the larger's when they are as wide
-						if (larger.y - larger.x >= smaller.y - smaller.x) {
+						// halved across the wider range, the smaller's when they are as wide: fewer
+						// boxes pass than when the larger's goes first, over every kind of block counted
+						if (larger.y - larger.x > smaller.y - smaller.x) {
 							boxes[count++] = static_cast<uint32_t>(larger.high) | (box & 0xffff0000u);
 							boxes[count++] = static_cast<uint32_t>(larger.low) | (box & 0xffff0000u);
 						} else {
