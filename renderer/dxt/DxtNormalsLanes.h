@@ -176,16 +176,17 @@ public:
 	using vf = freeChannelBound_t::vf;
 	static constexpr int kGroups = freeChannelBound_t::kGroups;
 
-	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int otherLow, int otherHigh,
-	                   float freeLow, float freeHigh)
+	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int redFields, int otherLow,
+	                   int otherHigh, float freeLow, float freeHigh)
 	    : bound(bound),
 	      low(lanes_t::Set(freeLow)),
 	      high(lanes_t::Set(freeHigh)),
 	      redLow(redLow),
 	      otherLow(otherLow),
 	      across(otherHigh - otherLow + 1),
-	      room(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across),
-	           static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)) {
+	      redFields(redFields),
+	      places(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)),
+	      room(places + 3 * static_cast<size_t>(across) * static_cast<size_t>(redFields), places) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across));
 		}
@@ -202,14 +203,49 @@ public:
 	// Fills the cells of the other byte at place otherPart with each red byte at
 	// the places given, once for each list of places (0, 1 or 2): the lists of the
 	// bytes one entry of the palette takes, so that the bounds look up filled cells.
-	void FillColumn(int list, int otherPart, const int* redParts, int count) {
+	// The places come smallest first, and with them each red field's least cells
+	// over the list's red bytes up to that field's own (its place in `fieldParts`).
+	void FillColumn(int list, int otherPart, const int* redParts, int count, const int* fieldParts) {
 		uint8_t& done = columnDone[list][otherPart];
 		if (done == 0) {
-			for (int r = 0; r < count; r++) {
-				Fill(redParts[r] + otherPart);
+			vf least[kGroups];
+			for (int g = 0; g < kGroups; g++) {
+				least[g] = lanes_t::Set(3.0e38f);
+			}
+			int r = 0;
+			for (int f = 0; f < redFields; f++) {
+				for (; r < count && redParts[r] <= fieldParts[f]; r++) {
+					const vf* cell = Fill(redParts[r] + otherPart);
+					for (int g = 0; g < kGroups; g++) {
+						least[g] = lanes_t::Min(least[g], cell[g]);
+					}
+				}
+				vf* upTo = UpTo(list, otherPart, f);
+				for (int g = 0; g < kGroups; g++) {
+					upTo[g] = least[g];
+				}
 			}
 			done = 1;
 		}
+	}
+
+	// The bound of every pair of red fields whose larger is at most field number
+	// `field`, from the filled columns of the four entries' other bytes (places):
+	// no entry's red byte passes that field's, and each is one of its list, so
+	// each pixel's least over those cells of a column is at most its term in any
+	// of those pairs' bounds, and the sum at most any of them. `at` is the place
+	// of the first entry's cell when the larger red field is that one, or negative
+	// for any larger field up to it.
+	int RedBound(int field, int at, const int otherParts[4]) const {
+		const vf* entry[4] = {at < 0 ? UpTo(0, otherParts[0], field) : room.cells + kGroups * static_cast<size_t>(at),
+		                      UpTo(0, otherParts[1], field), UpTo(1, otherParts[2], field),
+		                      UpTo(2, otherParts[3], field)};
+		vf total = lanes_t::Zero();
+		for (int g = 0; g < kGroups; g++) {
+			total = lanes_t::Add(
+			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
+		}
+		return lanes_t::TermTotal(total);
 	}
 
 	// the places of the four entries' cells, filled
@@ -226,21 +262,28 @@ public:
 	}
 
 private:
-	void Fill(int i) {
+	// each list's least cells of a column up to each red field's byte, after the cells
+	vf* UpTo(int list, int otherPart, int field) const {
+		return room.cells + kGroups * (places + static_cast<size_t>((list * across + otherPart) * redFields + field));
+	}
+
+	const vf* Fill(int i) {
+		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 		if (room.extra[i] == 0) {
-			vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
 			room.extra[i] = 1;
 		}
+		return cell;
 	}
 
 	const freeChannelBound_t& bound;
 	const vf low, high;
-	const int redLow, otherLow, across;
-	cellBlock_t room;                 // the cells, then whether each is filled
+	const int redLow, otherLow, across, redFields;
+	const size_t places;  // cells, by red and other byte
+	cellBlock_t room;     // the cells, the columns' least up to each red field, then whether each cell is filled
 	uint8_t columnDone[3][256] = {};  // by list and other byte's place
 };
 
@@ -375,28 +418,33 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const int freeHigh = ExpandField(freeChannel, hi[freeChannel]);
 	const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
 	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
-	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), ExpandField(outer, lo[outer]),
+	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), hi[0] - lo[0] + 1, ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
 	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
 	// the red bytes' parts of the four entries' cell places, for each pair of red
 	// fields; and the parts each entry takes over all pairs, without repeats: those
-	// of the fields for the end entries, of the thirds for each middle one
+	// of the fields for the end entries, of the thirds for each middle one, the
+	// smallest bytes first; and each red field's own part
 	int redParts[32][32][4];
-	int redLists[3][32 * 32], redCounts[3] = {0, 0, 0};
+	int redLists[3][256], redCounts[3] = {0, 0, 0}, fieldParts[32];
 	if (cells.Ready()) {
 		bool listed[3][256] = {};
 		for (int lr = lo[0]; lr <= hi[0]; lr++) {
+			fieldParts[lr - lo[0]] = cells.RedPart(Expand5(lr));
 			for (int sr = lo[0]; sr <= lr; sr++) {
 				const int e0 = Expand5(lr), e1 = Expand5(sr);
 				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
 				for (int k = 0; k < 4; k++) {
 					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
-					const int list = k < 2 ? 0 : k - 1;
-					if (!listed[list][bytes[k]]) {
-						listed[list][bytes[k]] = true;
-						redLists[list][redCounts[list]++] = redParts[lr][sr][k];
-					}
+					listed[k < 2 ? 0 : k - 1][bytes[k]] = true;
+				}
+			}
+		}
+		for (int list = 0; list < 3; list++) {
+			for (int b = 0; b < 256; b++) {
+				if (listed[list][b]) {
+					redLists[list][redCounts[list]++] = cells.RedPart(b);
 				}
 			}
 		}
@@ -411,10 +459,18 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 			if (cells.Ready()) {
 				for (int k = 0; k < 4; k++) {
 					const int list = k < 2 ? 0 : k - 1;
-					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list]);
+					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list], fieldParts);
+				}
+				if (cells.RedBound(hi[0] - lo[0], -1, otherParts) > best) {
+					continue;
 				}
 			}
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
+				// every smaller red field at once
+				if (cells.Ready() &&
+				    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], otherParts) > best) {
+					continue;
+				}
 				for (int sr = lo[0]; sr <= lr; sr++) {
 					const float* red = components.four5[lr][sr];
 					if (cells.Ready()) {
@@ -431,15 +487,15 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
 					// a box: the number in the halving of the larger word's range, and above
-					// it the smaller's; the whole ranges split once to begin with
+					// it the smaller's; the smaller's whole range split once to begin with
 					uint32_t boxes[64];
 					int count = 0;
 					const halving_t::range_t& whole = halving.of[0];
 					if (whole.low < 0) {
 						boxes[count++] = 0;
 					} else {
-						boxes[count++] = static_cast<uint32_t>(whole.high);
-						boxes[count++] = static_cast<uint32_t>(whole.low);
+						boxes[count++] = static_cast<uint32_t>(whole.high) << 16;
+						boxes[count++] = static_cast<uint32_t>(whole.low) << 16;
 					}
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
@@ -500,8 +556,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						if (least > best) {
 							continue;
 						}
-						// halved across the wider range, the larger's when they are as wide
-						if (larger.y - larger.x >= smaller.y - smaller.x) {
+						// halved across the wider range, the smaller's when they are as wide: fewer
+						// boxes pass than when the larger's goes first, over every kind of block counted
+						if (larger.y - larger.x > smaller.y - smaller.x) {
 							boxes[count++] = static_cast<uint32_t>(larger.high) | (box & 0xffff0000u);
 							boxes[count++] = static_cast<uint32_t>(larger.low) | (box & 0xffff0000u);
 						} else {

@@ -514,6 +514,18 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsItsPairWithoutItsTableOfEnds
 	     0x6a7d, 0x69db, 0x00aaff55u},
 	    {"9578fc9178fd8e78fd8b78fe9578fc9178fd8e78fd8b78fe9577fc9177fd8e77fd8b77fe9577fc9177fd8e77fd8b77fe", 128,
 	     0x93de, 0x83db, 0xe8e8e8e8u},
+	    // red at its two extremes: the best pair's red fields lie at the first and
+	    // the last of the search's range, so a bound over every pair of red fields
+	    // at once that leaves out the range's first or last byte drops it
+	    {"047ef4057ff7077eed057cf3067bf4037efd0480f8067cf4057ff7067ff2057dfc077ff0057dfa077ff5037cfd037cf4", 104,
+	     0x03ff, 0x03fe, 0x4846e359u},
+	    {"e957c2ff7fe6eb54c0ff7eeae858c2ff7ce7e757c0ff7de9e958bdff7be5ea56c0ff80e7eb56c2ff7be8ea54c0ff7ce5", 208,
+	     0xfbfc, 0xfa79, 0x11111111u},
+	    // two normals in a checker, half the pixels on a third of the pair: a bound
+	    // over a larger red field's smaller ones must let that third take red bytes
+	    // up to the larger's own
+	    {"2d9ac554c1ec2d99c454c2ec2d99c554c2ed2d99c455c2ec2d99c555c1ed2d9ac454c2ec2c99c454c1ec2d99c455c2ed", 62, 0x663d,
+	     0x5474, 0x99999999u},
 	};
 	for (const wideBlock_t& b : blocks) {
 		uint8_t block[64];
