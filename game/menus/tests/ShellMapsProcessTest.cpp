@@ -205,7 +205,7 @@ TEST_P(ShellMapsProcessTest, EachNamedMapLoadsInTurnAndShowsItsLitRoomsFromItsSt
 	const std::vector<std::string> maps(all.begin() + first, all.begin() + std::min(all.size(), first + share));
 	ASSERT_FALSE(maps.empty());
 	// more commands than a command line holds: a script of the user's own; the rooms shown without the weapon in
-	// hand
+	// hand, and each map change without its second of fading frames, which no picture here shows
 	std::ofstream script(SaveBase() + "/walk_maps.cfg");
 	for (size_t i = 0; i < maps.size(); i++) {
 		script << "map " << maps[i] << "\nwait 10\nscreenshot shot" << i << ".tga\n";
@@ -214,8 +214,9 @@ TEST_P(ShellMapsProcessTest, EachNamedMapLoadsInTurnAndShowsItsLitRoomsFromItsSt
 	script.close();
 	const kuProgramRun run =
 	    kuRunProgram(dir, kuTestEngineExe(),
-	                 {"+set", "r_fullscreen", "0", "+set", "r_windowWidth", "640", "+set", "r_windowHeight", "480",
-	                  "+set", "net_port", "-1", "+set", "ui_showGun", "0", "+exec", "walk_maps.cfg"},
+	                 {"+set",  "r_fullscreen", "0",  "+set", "r_windowWidth", "640", "+set", "r_windowHeight",  "480",
+	                  "+set",  "net_port",     "-1", "+set", "ui_showGun",    "0",   "+set", "com_wipeSeconds", "0",
+	                  "+exec", "walk_maps.cfg"},
 	                 "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_EQ(kuWarningLinesOfTheRun(run.out), "");
