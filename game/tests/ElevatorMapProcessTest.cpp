@@ -6,7 +6,6 @@
 // screenshots show, never on time: the game runs on its own clock, one tick a frame.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -175,19 +174,9 @@ protected:
 	// each drawn in software at 640 x 480 otherwise.
 	bool ShowsUnseen(const std::function<bool(const std::string&)>& shows) {
 		Command("set r_skipRender 1");
-		bool shown = false;
-		for (int waited = 0; waited < frontend::BOUND_MS && !shown; waited += frontend::POLL_MS) {
-			Command("set r_skipRender 0");
-			last = Screenshot();
-			Command("set r_skipRender 1");
-			if (last.empty()) {
-				break;
-			}
-			shown = shows(last);
-			if (!shown) {
-				usleep(frontend::POLL_MS * 1000);
-			}
-		}
+		worldInShotsOnly = true;
+		const bool shown = Shows(shows);
+		worldInShotsOnly = false;
 		Command("set r_skipRender 0");
 		return shown;
 	}

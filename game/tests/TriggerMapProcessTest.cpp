@@ -89,14 +89,10 @@ TEST_F(TriggerMapProcessTest, WalkingInFiresTheVolumeOnceAndTheFarEndLoadsTheNex
 
 class TriggerMapKeysTest : public frontend::Driver {
 protected:
-	TriggerMapKeysTest() { prefix = "triggerkeys"; }
-
-	// The world drawn for this one screenshot alone.
-	std::string Shot() {
-		Command("set r_skipRender 0");
-		const std::string shot = Screenshot();
-		Command("set r_skipRender 1");
-		return shot;
+	// the engine starts with the world not drawn; each screenshot draws it for itself
+	TriggerMapKeysTest() {
+		prefix = "triggerkeys";
+		worldInShotsOnly = true;
 	}
 	// The player placed at the start, facing down the room, once the view is there.
 	bool PlaceAtTheStart() {
@@ -131,7 +127,7 @@ TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFar
 	ASSERT_TRUE(Poll([&] { return Log().find("triggertest: started at") != std::string::npos; })) << Log();
 	ASSERT_TRUE(ProfileSaved()) << Log();
 	ASSERT_TRUE(PlaceAtTheStart()) << Log();
-	const std::string before = Shot();
+	const std::string before = Screenshot();
 	EXPECT_EQ(Log().find("triggertest: entered at"), std::string::npos);
 
 	// the start faces the volume across the room; W, bound to _forward, walks into it
@@ -141,7 +137,7 @@ TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFar
 	ASSERT_TRUE(PlaceAtTheStart()) << Log();
 	std::string after;
 	for (int looks = 0; looks < 100; looks++) {
-		after = Shot();
+		after = Screenshot();
 		if (after.empty() || (kuChangedPixels(before, after, 400, 639, 240, 479) > 200 &&
 		                      kuChangedPixels(before, after, 180, 300, 100, 240) > 20)) {
 			break;

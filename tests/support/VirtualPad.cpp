@@ -19,12 +19,12 @@ namespace {
 
 SDL_Joystick* pad = nullptr;
 
-// the file's text as the last update applied it, and as the ".seen" file last named it
+// the file's text as the last update applied it, and as the ".seen" file last named it (before the first
+// update, both nothing)
 std::string applied, named;
-bool appliedAny = false;
 
 void NameApplied(const std::string& path) {
-	if (!appliedAny || applied == named) {
+	if (applied == named) {
 		return;
 	}
 	// whole or not at all: written aside, then renamed over
@@ -62,7 +62,6 @@ void SDLCALL ReadButtons(void*) {
 		at = end;
 	}
 	applied = text;
-	appliedAny = true;
 	for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; button++) {
 		SDL_JoystickSetVirtualButton(pad, button, held[button] ? SDL_PRESSED : SDL_RELEASED);
 	}

@@ -179,16 +179,23 @@ protected:
 		const std::string text = line + "\n";
 		ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 	}
-	// A screenshot taken now; empty when the engine takes none within the bound.
+	// A screenshot taken now; empty when the engine takes none within the bound. With worldInShotsOnly the
+	// world is drawn for the shot alone, the frames between drawing none (r_skipRender).
 	std::string Screenshot() {
 		const std::string name = "shot" + std::to_string(++shots) + ".tga";
 		const std::string path = dir + "/data/vork3/base/" + name;
+		if (worldInShotsOnly) {
+			Command("set r_skipRender 0");
+		}
 		Command("screenshot " + name);
 		std::string tga;
 		Poll([&] {
 			tga = kuReadWholeFile(path);
 			return tga.size() == static_cast<size_t>(SHOT_SIZE);
 		});
+		if (worldInShotsOnly) {
+			Command("set r_skipRender 1");
+		}
 		return tga;
 	}
 	// Screenshots until one satisfies shows (kept in last); false when none does within the bound.
@@ -266,6 +273,7 @@ protected:
 
 	std::string prefix = "frontend";
 	bool shotAfterKey = false;
+	bool worldInShotsOnly = false;
 	std::string dir;
 	int commands = -1;
 	pid_t pid = -1;
