@@ -137,8 +137,10 @@ TEST_F(OptionsProcessTest, AVolumeStepIsNotWrittenWhileTheScreenIsOpenButAQuitTh
 TEST_F(OptionsProcessTest, TheRestartButtonStartsTheProgramAgainWithItsArgumentsOnceAndTheNewRateHolds) {
 	Start({"+set", "si_map", "-1"}, {"ALSOFT_DRIVERS=no-such-output"});
 	const pid_t first = pid;
-	const std::vector<std::string> original = ProcWords("/proc/" + std::to_string(first) + "/cmdline");
 	ASSERT_TRUE(Shows(OnPanel(ROOT_PANEL))) << Log();
+	// read once the program draws: while it is still being started, its command line reads empty
+	const std::vector<std::string> original = ProcWords("/proc/" + std::to_string(first) + "/cmdline");
+	ASSERT_FALSE(original.empty());
 	for (const char* key : {"Right", "Right", "Right", "Return"}) {
 		ASSERT_TRUE(Key(key));
 	}
