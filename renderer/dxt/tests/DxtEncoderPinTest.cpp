@@ -339,6 +339,17 @@ struct plainBlock_t {
 	std::function<void(int, uint8_t*)> pixel;  // pixel index, its four bytes
 };
 
+// a block's pixels from 16 x red, green, blue in hex
+std::function<void(int, uint8_t*)> HexPixels(const char* hex) {
+	return [hex](int i, uint8_t* p) {
+		for (int c = 0; c < 3; c++) {
+			unsigned v = 0;
+			EXPECT_EQ(sscanf(hex + (i * 3 + c) * 2, "%2x", &v), 1);
+			p[c] = static_cast<uint8_t>(v);
+		}
+	};
+}
+
 void ToNormals(const uint8_t* block, int normals[64]) {
 	for (int i = 0; i < 64; i++) {
 		normals[i] = block[i];
@@ -434,6 +445,11 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		     p[1] = static_cast<uint8_t>(i == 0 ? 128 : 120 + rng() % 4);
 		     p[2] = static_cast<uint8_t>(i == 0 ? 255 : 250);
 	     }},
+	    // two normals across the pole, nearest the pair's own colours: the
+	    // box tree's table of end entries and the outer bounds' cells, made once a
+	    // block, must keep the case of a cosine that peaks at an end too
+	    {"two normals across the pole nearest the pair's own colours",
+	     HexPixels("7a7efe7f81fc8779f98879fa8878f98778f8877af9877af9887af9877afa877af9887af8887afa8779fa8879f8887af9")},
 	};
 	for (const plainBlock_t& b : blocks) {
 		uint8_t block[64];
