@@ -44,6 +44,11 @@ phase "asan: build" cmake --build build/asan -j "$jobs"
 # gives it blocks it cannot size, which it never scans, so nothing is lost by not tracking them.
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:allocator_may_return_null=1:intercept_tls_get_addr=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# half as many again as the cores: a good part of these tests waits on engines' ticks, sockets and windows,
-# and at one a core the cores stood idle an eighth of the time (measured on 8 cores: 400 s, at 12 313 s)
-phase "asan: tests" ctest --test-dir build/asan -j $((jobs * 3 / 2)) --output-on-failure --timeout 600
+# Two and a half times as many as the cores, where the memory allows a gigabyte each (a test that starts
+# engines takes up to two or three, most far less): a good part of these tests waits on engines' ticks, sockets
+# and windows, and with fewer at once the cores stand idle then (measured on 8 cores: 252 s with 12 at once,
+# 235 s with 16 and 227 s with 20, 13.5 and 16 GB in use at the peak for the last two).
+avail_gb=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+asan_jobs=$((jobs * 5 / 2 < avail_gb ? jobs * 5 / 2 : avail_gb))
+asan_jobs=$((asan_jobs > jobs ? asan_jobs : jobs))
+phase "asan: tests" ctest --test-dir build/asan -j "$asan_jobs" --output-on-failure --timeout 600
