@@ -30,11 +30,17 @@ seconds=${1:-20}
 build=${2:-build/fuzz}
 jobs=${FUZZ_JOBS:-$(nproc)}
 if [ "$wall" != 0 ]; then
-  # every new target would otherwise lengthen the run; each keeps at least 8 s of its own
+  # every new target would otherwise lengthen the run; each keeps at least 8 s of its own. The targets run
+  # in rounds of $jobs, and the last round, however few it holds, takes a whole share of the wall.
   targets=$(find fuzz -maxdepth 1 -name '*.cpp' | wc -l)
-  seconds=$((wall * jobs / (targets > 0 ? targets : 1)))
+  rounds=$(((targets + jobs - 1) / jobs))
+  seconds=$((wall / (rounds > 0 ? rounds : 1)))
   seconds=$((seconds < 8 ? 8 : (seconds > 20 ? 20 : seconds)))
 fi
+# libFuzzer stops at its first check past a whole second beyond -max_total_time, and a target takes another
+# fifth of a second to start and end: asked for a second less, a target runs the seconds it was given
+# (measured: 4.2 to 4.5 s for -max_total_time=3)
+limit=$((seconds > 1 ? seconds - 1 : 1))
 
 # in CI (CI=true) every compiler warning fails the build
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
@@ -69,7 +75,7 @@ fuzz_one() {
   local name=$1
   local dir=$scratch/$name
   mkdir -p "$dir/new"
-  if "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
+  if "$build/fuzz/fuzz_$name" -max_total_time="$limit" -timeout=25 -rss_limit_mb=2048 \
       -artifact_prefix="$dir/" -print_final_stats=1 "$dir/new" "fuzz/corpus/$name" >"$dir/log" 2>&1; then
     echo "fuzz: $name: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
     return 0
