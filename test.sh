@@ -24,6 +24,21 @@ threading+='|game_GlassMapProcessTest'
 phase "tsan: configure" cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_TSAN=ON -DKU_BENCH=OFF \
   -DKU_UNITY=ON -DKU_WERROR="$werror" -DKU_PLANT_RACE="${KU_PLANT_RACE:-OFF}" >/dev/null
 phase "tsan: build" cmake --build build/tsan -j "$jobs" --target ${threading//|/ }
+
+# clang compiles the sanitizer build below: the test programs, benchmarks and fuzz replays, at -O0 and three
+# quarters of the build under GCC, take half GCC's time there, and the engine at -O1 as long (a cold build,
+# measured on 4 cores: 3507 -> 2141 CPU-seconds, 15:08 -> 9:10). GCC still compiles the whole engine and the
+# threading tests above, with every warning an error in CI; the fuzz build compiles each engine file on its own
+# under clang.
+# That build runs beside the threading tests, below them in priority: they wait on engines, windows and
+# sockets much of the time, and the last of them run on alone, which left most cores idle.
+asan_start=$SECONDS
+nice -n 10 setsid bash -c 'cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKU_UNITY=ON -DKU_WERROR="$1" >/dev/null &&
+  cmake --build build/asan -j "$2"' asan-build "$werror" "$jobs" >build/asan-build.log 2>&1 &
+asan_build=$!
+# a failing phase ends the run: the build (its own process group) ends with it
+trap 'kill -- -"$asan_build" 2>/dev/null || true; ku_phases_end' EXIT
 # races wholly inside uninstrumented system libraries are suppressed, each for the reason the file gives;
 # engine processes the tests start inherit the same options
 export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan-suppressions.txt"
@@ -31,13 +46,13 @@ export TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/support/tsan-suppre
 phase "tsan: tests" ctest --test-dir build/tsan -j "$jobs" --output-on-failure --timeout 600 -R "^($threading)(_[0-9]+of[0-9]+)?\$"
 unset TSAN_OPTIONS
 
-# clang compiles this build: the test programs, benchmarks and fuzz replays, at -O0 and three quarters of the build
-# under GCC, take half GCC's time there, and the engine at -O1 as long (a cold build, measured on 4 cores: 3507 ->
-# 2141 CPU-seconds, 15:08 -> 9:10). GCC still compiles the whole engine and the threading tests above, with every
-# warning an error in CI; the fuzz build compiles each engine file on its own under clang.
-phase "asan: configure" cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKU_UNITY=ON -DKU_WERROR="$werror" >/dev/null
-phase "asan: build" cmake --build build/asan -j "$jobs"
+status=0
+wait "$asan_build" || status=$?
+ku_phase_note "asan: build (beside)" $((SECONDS - asan_start)) "$status"
+if [ "$status" != 0 ]; then
+  cat build/asan-build.log
+  exit "$status"
+fi
 # intercept_tls_get_addr=0: this runtime sizes a library's thread-local block by guessing at the C library's
 # layout; a block that lands 16 bytes into a page is read as having an old header, and the leak check at exit
 # then scans a made-up range and dies (now and then, in programs that load the GL driver). The C library here
