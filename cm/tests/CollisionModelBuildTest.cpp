@@ -17,17 +17,18 @@ protected:
 	// A map written by the generator and read back; the map file keeps the name without extension.
 	void MakeMap(const std::string& name, const std::string& scene, int grid = 4) {
 		const std::string path = root + "/B/base/maps/" + name + ".map";
-		ASSERT_EQ(
-		    system(("python3 tools/make_cm_map.py '" + path + "' --scene " + scene + " --grid " + std::to_string(grid))
-		               .c_str()),
-		    0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_cm_map.py '" + path + "' --scene " + scene + " --grid " +
+		                  std::to_string(grid))
+		                     .c_str()),
+		          0);
 		ASSERT_TRUE(mapFile.Parse(("maps/" + name).c_str()));
 	}
 	// A world of one room from x = 0 to width: solid for x < 0 and x > width.
 	void MakeProc(const std::string& name, int width = 256) {
 		const std::string path = root + "/B/base/maps/" + name + ".proc";
 		ASSERT_EQ(
-		    system(("python3 tools/make_world.py '" + path + "' --rooms 1 --width " + std::to_string(width)).c_str()),
+		    system(("/usr/bin/python3 tools/make_world.py '" + path + "' --rooms 1 --width " + std::to_string(width))
+		               .c_str()),
 		    0);
 	}
 	cm_model_s* Build(kuMapEntity* ent) {

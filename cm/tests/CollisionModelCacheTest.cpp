@@ -124,10 +124,10 @@ protected:
 	}
 	void MakeMap(const std::string& name, const std::string& scene, int grid = 4) {
 		const std::string path = root + "/B/base/maps/" + name + ".map";
-		ASSERT_EQ(
-		    system(("python3 tools/make_cm_map.py '" + path + "' --scene " + scene + " --grid " + std::to_string(grid))
-		               .c_str()),
-		    0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_cm_map.py '" + path + "' --scene " + scene + " --grid " +
+		                  std::to_string(grid))
+		                     .c_str()),
+		          0);
 		ASSERT_TRUE(mapFile.Parse(("maps/" + name).c_str()));
 	}
 	std::string Record(cm_model_s* m, int64_t stamp) {

@@ -286,7 +286,7 @@ TEST_F(CollisionRotationTest, TheSolversAgreeWithARootSearch) {
 // the room, and stops no earlier than where a box grown by twice the clearance would.
 TEST_F(CollisionRotationTest, RandomTurnsAgreeWithAnArcSampler) {
 	const std::string path = root + "/B/base/maps/rot.map";
-	ASSERT_EQ(system(("python3 tools/make_cm_map.py '" + path + "' --scene solids").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/make_cm_map.py '" + path + "' --scene solids").c_str()), 0);
 	ASSERT_TRUE(mapFile.Parse("maps/rot"));
 	cm.LoadMap(&mapFile);
 	ASSERT_GE(cm.numModels, 1);

@@ -856,7 +856,7 @@ TEST_F(ActorSpawnTest, TheIndependentReaderReadsAFullActorsRecord) {
 		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
 		fclose(f);
 	}
-	const std::string out = Shell("python3 tools/read_savegame.py --actor '" + state + "' '" + strings + "'");
+	const std::string out = Shell("/usr/bin/python3 tools/read_savegame.py --actor '" + state + "' '" + strings + "'");
 	const std::string attachments = "attachments " + std::to_string(actor->GetAttachments()[0].ent.GetSpawnId()) +
 	                                "@1 " + std::to_string(actor->GetAttachments()[1].ent.GetSpawnId()) + "@1 " +
 	                                std::to_string(gameLocal.GetSpawnId(actor->GetHeadEntity())) + "@3";

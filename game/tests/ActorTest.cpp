@@ -1031,7 +1031,7 @@ TEST_F(ActorTest, TheIndependentReaderReadsTheActorRecord) {
 		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
 		fclose(f);
 	}
-	const std::string out = Shell("python3 tools/read_savegame.py --actor '" + state + "' '" + strings + "'");
+	const std::string out = Shell("/usr/bin/python3 tools/read_savegame.py --actor '" + state + "' '" + strings + "'");
 	for (const char* line :
 	     {"team 1 rank 4", "enemies 0", "damage groups legs,head", "damage scales 0.25 3", "copy joints 2:2>3",
 	      "animstate head_idle 5 5 3 idle 0 disabled 0", "animstate  0 0 2 idle 1 disabled 1", "wait pain",

@@ -261,7 +261,7 @@ struct reference_t {
 
 reference_t Reference(const std::string& args) {
 	reference_t ref;
-	FILE* pipe = popen(("python3 tools/decal_reference.py " + args).c_str(), "r");
+	FILE* pipe = popen(("/usr/bin/python3 tools/decal_reference.py " + args).c_str(), "r");
 	EXPECT_NE(pipe, nullptr);
 	if (pipe == nullptr) {
 		return ref;

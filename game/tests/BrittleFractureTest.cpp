@@ -568,7 +568,7 @@ TEST(BrittleFracture, ShardsEqualTheFloat32Model) {
 	ASSERT_FALSE(dirPath.empty());
 	const char* dir = dirPath.c_str();
 	const std::string table = std::string(dir) + "/shards.txt";
-	ASSERT_EQ(system(("python3 tools/glass_fracture_model.py '" + table + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/glass_fracture_model.py '" + table + "'").c_str()), 0);
 	std::ifstream in(table);
 	ASSERT_TRUE(in.good());
 
@@ -639,7 +639,7 @@ TEST(BrittleFracture, DecalsEqualTheFloat32Model) {
 	const std::string dirPath = kuMakeTempFolder("glass-decals-");
 	ASSERT_FALSE(dirPath.empty());
 	const std::string table = dirPath + "/decals.txt";
-	ASSERT_EQ(system(("python3 tools/glass_decal_model.py '" + table + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/glass_decal_model.py '" + table + "'").c_str()), 0);
 	std::ifstream in(table);
 	ASSERT_TRUE(in.good());
 
@@ -791,7 +791,8 @@ TEST(BrittleFracture, PaneFixturesMergeAsTheirTrianglesLie) {
 	const std::string dirPath = kuMakeTempFolder("glass-panes-");
 	ASSERT_FALSE(dirPath.empty());
 	const char* dir = dirPath.c_str();
-	ASSERT_EQ(system(("python3 tools/make_glass_panes.py --check-assimp '" + std::string(dir) + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/make_glass_panes.py --check-assimp '" + std::string(dir) + "'").c_str()),
+	          0);
 
 	const struct {
 		const char* file;

@@ -749,8 +749,8 @@ protected:
 		const kuStr os = fileSystem->RelativePathToOSPath((base + ".map").c_str(), "fs_basepath");
 		std::string osBase = os.c_str();
 		osBase.resize(osBase.size() - 4);
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + osBase + "')\" && python3 tools/make_clip_scene.py '" + osBase +
-		                  "' --seed " + std::to_string(seed) + " --models " + std::to_string(count))
+		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + osBase + "')\" && /usr/bin/python3 tools/make_clip_scene.py '" +
+		                  osBase + "' --seed " + std::to_string(seed) + " --models " + std::to_string(count))
 		                     .c_str()),
 		          0);
 		ASSERT_TRUE(mapFile.Parse((base + ".map").c_str()));

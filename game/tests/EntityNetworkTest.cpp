@@ -123,7 +123,7 @@ TEST_F(EntityNetworkTest, BindingsTravelIn24BitsAndComeBackAsSent) {
 		EXPECT_EQ(other->GetBindMaster(), c.kind < 0 ? nullptr : master);
 		EXPECT_EQ(BindBits(other), c.bits);
 
-		const std::string decoded = Shell("python3 tools/gamenet.py bind " + BindHex(bits));
+		const std::string decoded = Shell("/usr/bin/python3 tools/gamenet.py bind " + BindHex(bits));
 		const char* kinds[] = {"none", "origin", "joint", "body"};
 		EXPECT_EQ(decoded, std::string("{\"kind\": \"") + kinds[c.kind + 1] +
 		                       "\", \"master\": " + std::to_string(c.kind < 0 ? 4095 : m) +
@@ -277,7 +277,7 @@ TEST_F(EntityNetworkTest, AClientsEventGoesToTheHostAtTheServerTimeItKnows) {
 	EXPECT_EQ(net.lobby.sent[0].to, "host");
 	EXPECT_EQ(net.lobby.sent[0].type, GAME_RELIABLE_MESSAGE_EVENT);
 	const std::string decoded =
-	    Shell("python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " stopsound");
+	    Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " stopsound");
 	EXPECT_EQ(decoded, "{\"channel\": 3, \"entity\": " + std::to_string(box->entityNumber) +
 	                       ", \"event\": 1, \"size\": 1, \"time\": 7777}\n");
 	// a frame run again for prediction sends nothing
@@ -300,7 +300,7 @@ TEST_F(EntityNetworkTest, EventMessagesReadBackByTheIndependentReader) {
 	box->ServerSendEvent(kuEntity::EVENT_STARTSOUNDSHADER, &data.msg, true, -1);
 	ASSERT_EQ(net.lobby.sent.size(), 1u);
 	const std::string decoded =
-	    Shell("python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " startsound");
+	    Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " startsound");
 	EXPECT_EQ(decoded, "{\"channel\": 2, \"entity\": " + std::to_string(box->entityNumber) +
 	                       ", \"event\": 0, \"size\": 5, \"sound\": " + std::to_string(beep->Index()) +
 	                       ", \"time\": " + std::to_string(gameLocal.time) + "}\n");
@@ -359,7 +359,7 @@ TEST_F(EntityNetworkTest, AHostsBroadcastSoundsReachEveryClientUnsavedAndPlayThe
 		const sent_t& sent = net.lobby.sent[0];
 		EXPECT_EQ(sent.type, GAME_RELIABLE_MESSAGE_EVENT) << c.what;
 		EXPECT_EQ(sent.mask, 0xff) << c.what;
-		EXPECT_EQ(Shell("python3 tools/gamenet.py entityevent " + Hex(sent.bytes) + " " + c.kind),
+		EXPECT_EQ(Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(sent.bytes) + " " + c.kind),
 		          decoded[broadcasts.size()])
 		    << c.what;
 		broadcasts.push_back(sent);

@@ -395,7 +395,7 @@ TEST_F(EntitySignalTest, TheRandomTargetFollowsTheGeneratorAndNeverTheIgnoredOne
 		}
 		// the generator: seed * 69069 + 1 in 32 bits, the low 15 bits, modulo the count
 		const std::string model = RunCommand(
-		    "python3 -c \"\nseed = 4321\nk = " + std::to_string(c.k) +
+		    "/usr/bin/python3 -c \"\nseed = 4321\nk = " + std::to_string(c.k) +
 		    "\nout = ''\nfor i in range(40):\n    seed = (seed * 69069 + 1) % (1 << 32)\n"
 		    "    n = 3 if k >= 0 else 4\n    r = (seed & 0x7fff) % n\n    if k >= 0 and r >= k:\n        r += 1\n"
 		    "    out += 'abcd'[r]\nprint(out, end='')\n\"");

@@ -551,7 +551,8 @@ TEST_F(GlassEntityTest, TheIndependentReaderWalksTheGlassRecordToTheByte) {
 		fwrite(file->GetDataPtr(), 1, file->Length(), f);
 		fclose(f);
 	}
-	const std::string out = Shell("python3 tools/read_savegame.py --glass '" + dir + "/state' '" + dir + "/strings'");
+	const std::string out =
+	    Shell("/usr/bin/python3 tools/read_savegame.py --glass '" + dir + "/state' '" + dir + "/strings'");
 	ASSERT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 	const kuBounds& b = glass->GetShardBounds();
 	// the flags of a broken pane: network sync (bit 11) alone, take-damage (bit 2) cleared
@@ -631,7 +632,7 @@ TEST(GlassEvents, ThePayloadDecodesAsSixLittleEndianFloats) {
 	for (int i = 0; i < msg.GetSize(); i++) {
 		hex += va("%02x", buffer[i]);
 	}
-	const std::string out = Shell("python3 tools/gamenet.py glassevent " + hex);
+	const std::string out = Shell("/usr/bin/python3 tools/gamenet.py glassevent " + hex);
 	EXPECT_EQ(out,
 	          "{\"left\": 0, \"point\": [1.5, -2.25, 1.0000000150474662e+30], \"vector\": "
 	          "[0.10000000149011612, -0.0, 300.0]}\n");

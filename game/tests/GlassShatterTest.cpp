@@ -215,7 +215,7 @@ TEST_F(GlassShatterTest, LinksDropsAndSpinsEqualTheModel) {
 	const std::string dir = kuMakeTempFolder("glass-shatter-");
 	ASSERT_FALSE(dir.empty());
 	const std::string table = dir + "/shatter.txt";
-	ASSERT_EQ(system(("python3 tools/glass_shatter_model.py '" + table + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/glass_shatter_model.py '" + table + "'").c_str()), 0);
 	std::ifstream in(table);
 	ASSERT_TRUE(in.good());
 	const auto bits = [&in]() {

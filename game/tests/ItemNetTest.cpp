@@ -48,7 +48,7 @@ protected:
 		std::vector<std::string> out;
 		for (const sent_t& s : net.lobby.sent) {
 			if (s.to == "all" && s.type == GAME_RELIABLE_MESSAGE_EVENT) {
-				out.push_back(Shell("python3 tools/gamenet.py reliable 14 " + Hex(s.bytes)));
+				out.push_back(Shell("/usr/bin/python3 tools/gamenet.py reliable 14 " + Hex(s.bytes)));
 			}
 		}
 		net.lobby.sent.clear();

@@ -400,9 +400,10 @@ TEST_F(ItemTeamTest, NuggetsFollowTheSeededDrawsOfTheModelAndNeverFloodTheEntity
 		for (int t = 1000; t <= 4000; t += 16) {
 			thinks += " " + std::to_string(t);
 		}
-		const std::string expected = kuPythonTool::Shell(va("python3 tools/flag_nugget_model.py %d 1000 %d %d %d %g",
-		                                                    row.seed, frequency, row.yaw, row.pitch, row.velocity) +
-		                                                 thinks);
+		const std::string expected =
+		    kuPythonTool::Shell(va("/usr/bin/python3 tools/flag_nugget_model.py %d 1000 %d %d %d %g", row.seed,
+		                           frequency, row.yaw, row.pitch, row.velocity) +
+		                        thinks);
 		EXPECT_EQ(Nuggets(red, 1000, 4000, 16), expected) << "seed " << row.seed;
 		EXPECT_FALSE(expected.empty());
 	}
@@ -452,7 +453,7 @@ TEST_F(ItemTeamTest, TheHostsEventsAndSnapshotReadAsTheIndependentReaderDecodesT
 	kuBitMsg snap;
 	snap.InitWrite(buffer, sizeof(buffer));
 	red->WriteToSnapshot(snap);
-	const std::string state = kuPythonTool::Shell("python3 tools/gamenet.py teamflag " +
+	const std::string state = kuPythonTool::Shell("/usr/bin/python3 tools/gamenet.py teamflag " +
 	                                              Hex(std::vector<uint8_t>(buffer, buffer + snap.GetSize())));
 	EXPECT_EQ(Field(state, "carried"), "1") << state;
 	EXPECT_EQ(Field(state, "dropped"), "0");
@@ -473,7 +474,7 @@ TEST_F(ItemTeamTest, TheHostsEventsAndSnapshotReadAsTheIndependentReaderDecodesT
 	std::vector<std::string> events;
 	for (const sent_t& s : net.lobby.sent) {
 		if (s.type == GAME_RELIABLE_MESSAGE_EVENT) {
-			const std::string e = kuPythonTool::Shell("python3 tools/gamenet.py flagevent " + Hex(s.bytes));
+			const std::string e = kuPythonTool::Shell("/usr/bin/python3 tools/gamenet.py flagevent " + Hex(s.bytes));
 			EXPECT_EQ(Field(e, "entity"), std::to_string(red->entityNumber)) << e;
 			EXPECT_EQ(Field(e, "complete"), "true") << e;
 			EXPECT_EQ(Field(e, "params_complete"), "true") << e;

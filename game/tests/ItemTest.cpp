@@ -264,7 +264,7 @@ struct ModelTable {
 
 ModelTable RunModel() {
 	ModelTable t;
-	FILE* p = popen("python3 tools/item_motion_model.py", "r");
+	FILE* p = popen("/usr/bin/python3 tools/item_motion_model.py", "r");
 	EXPECT_NE(p, nullptr);
 	if (p == nullptr) {
 		return t;
@@ -1190,7 +1190,7 @@ std::string Decoded(const char* kind, const kuItem* item) {
 	kuBitMsg msg;
 	msg.InitWrite(buffer, sizeof(buffer));
 	item->WriteToSnapshot(msg);
-	return Shell(std::string("python3 tools/gamenet.py ") + kind + " " + Hex(buffer, msg.GetSize()));
+	return Shell(std::string("/usr/bin/python3 tools/gamenet.py ") + kind + " " + Hex(buffer, msg.GetSize()));
 }
 
 TEST_F(ItemTest, SnapshotCarriesTheHiddenBitAfterTheBody) {

@@ -306,7 +306,8 @@ TEST_F(LightTest, AHostSendsAndKeepsTheBreakAndAClientBreaksOnTheEvent) {
 	net.lobby.sent.clear();
 	Toggle(light);
 	ASSERT_EQ(net.lobby.sent.size(), 1u);
-	const std::string decoded = Shell("python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " none");
+	const std::string decoded =
+	    Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " none");
 	EXPECT_NE(decoded.find("\"event\": 2"), std::string::npos) << decoded;
 	EXPECT_NE(decoded.find("\"size\": 0"), std::string::npos) << decoded;
 	EXPECT_NE(gameLocal.savedNetEvents.Start(), nullptr);
@@ -328,7 +329,7 @@ TEST_F(LightTest, TheSnapshotCarriesLevelColourAndRadiusAndTheClientSlidesTheCol
 	Message m;
 	light->WriteToSnapshot(m.msg);
 	const std::vector<uint8_t> bytes(m.buffer, m.buffer + m.msg.GetSize());
-	const std::string decoded = Shell("python3 tools/gamenet.py light " + Hex(bytes));
+	const std::string decoded = Shell("/usr/bin/python3 tools/gamenet.py light " + Hex(bytes));
 	EXPECT_NE(decoded.find("\"level\": 1"), std::string::npos) << decoded;
 	EXPECT_NE(decoded.find("\"color\": [1.0, 0.498, 0.0]"), std::string::npos) << decoded;
 	EXPECT_NE(decoded.find("\"radius\": [120.0, 120.0, 120.0]"), std::string::npos) << decoded;

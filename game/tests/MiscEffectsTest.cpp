@@ -193,7 +193,7 @@ std::string Decode(const char* kind, const std::vector<byte>& bytes) {
 	for (byte b : bytes) {
 		hex += va("%02x", b);
 	}
-	return kuPythonTool::Shell(std::string("python3 tools/gamenet.py ") + kind + " " + hex);
+	return kuPythonTool::Shell(std::string("/usr/bin/python3 tools/gamenet.py ") + kind + " " + hex);
 }
 
 TEST_F(MiscEffectsTest, TheIndependentReaderDecodesABeamsSnapshotAndACopyReadFromItDrawsTheSameEnd) {

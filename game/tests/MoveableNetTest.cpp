@@ -81,7 +81,8 @@ TEST_F(MoveableNetTest, TheHostSendsTheExplosionTimeAsEvent2) {
 	std::vector<std::string> events;
 	for (const sent_t& s : net.lobby.sent) {
 		if (s.to == "all" && s.type == GAME_RELIABLE_MESSAGE_EVENT) {
-			events.push_back(Shell("python3 tools/gamenet.py reliable 14 " + Hex(s.bytes.data(), s.bytes.size())));
+			events.push_back(
+			    Shell("/usr/bin/python3 tools/gamenet.py reliable 14 " + Hex(s.bytes.data(), s.bytes.size())));
 		}
 	}
 	ASSERT_EQ(events.size(), 1u);
@@ -101,7 +102,8 @@ TEST_F(MoveableNetTest, TheHostSendsTheExplosionTimeAsEvent2) {
 		at += e[at] == ',' ? 2 : 0;
 	}
 	ASSERT_EQ(bytes.size(), 4u);
-	const std::string payload = Shell("python3 tools/gamenet.py barrelevent " + Hex(bytes.data(), bytes.size()));
+	const std::string payload =
+	    Shell("/usr/bin/python3 tools/gamenet.py barrelevent " + Hex(bytes.data(), bytes.size()));
 	EXPECT_EQ(payload, "{\"bits_left\": 0, \"time\": " + std::to_string(gameLocal.time) + "}\n");
 }
 
@@ -150,7 +152,7 @@ TEST_F(MoveableNetTest, SnapshotsDecodeAsTheBodyAndTheHiddenBit) {
 		msg.InitWrite(buffer, sizeof(buffer));
 		c.ent->WriteToSnapshot(msg);
 		const std::string json =
-		    Shell(std::string("python3 tools/gamenet.py ") + c.kind + " " + Hex(buffer, msg.GetSize()));
+		    Shell(std::string("/usr/bin/python3 tools/gamenet.py ") + c.kind + " " + Hex(buffer, msg.GetSize()));
 		EXPECT_NE(json.find(std::string("\"position\": ") + c.position), std::string::npos) << json;
 		EXPECT_EQ(Field(json, "hidden"), c.hidden) << json;
 		EXPECT_EQ(Field(json, "bits_left"), c.bitsLeft) << json;

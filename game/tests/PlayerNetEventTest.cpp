@@ -30,7 +30,7 @@ protected:
 		std::vector<std::string> out;
 		for (const sent_t& s : net.lobby.sent) {
 			if (s.type == GAME_RELIABLE_MESSAGE_EVENT) {
-				out.push_back(Shell("python3 tools/gamenet.py entityevent " + Hex(s.bytes) + " " + kind));
+				out.push_back(Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(s.bytes) + " " + kind));
 			}
 		}
 		net.lobby.sent.clear();

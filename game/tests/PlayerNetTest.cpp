@@ -87,7 +87,7 @@ protected:
 	}
 	// A hand-made record of the named fields, the rest zero.
 	std::vector<uint8_t> Record(const std::string& fields) {
-		return FromHex(HexOf(Shell("python3 tools/gamenet.py encodeplayerrecord '" + fields + "' " +
+		return FromHex(HexOf(Shell("/usr/bin/python3 tools/gamenet.py encodeplayerrecord '" + fields + "' " +
 		                           std::to_string(gameLocal.entityDefBits))));
 	}
 	static void Read(kuEntity& ent, const std::vector<uint8_t>& bytes, bool changed = false) {
@@ -136,7 +136,7 @@ TEST_F(PlayerNetTest, TheHostsRecordsDecodeFieldByField) {
 	p->SetDeltaViewAngles(kuAngles(1.5f, -2.0f, 0.0f));
 	p->physicsObj.SetOrigin(kuVec3(10, 20, 30));
 
-	const std::string rec = Shell("python3 tools/gamenet.py playerrecord " + Hex(Written(*p)) + " " +
+	const std::string rec = Shell("/usr/bin/python3 tools/gamenet.py playerrecord " + Hex(Written(*p)) + " " +
 	                              std::to_string(gameLocal.entityDefBits));
 	struct field_t {
 		const char* key;
@@ -166,7 +166,7 @@ TEST_F(PlayerNetTest, TheHostsRecordsDecodeFieldByField) {
 	kuSnapShot ss;
 	gameLocal.ServerWriteSnapshot(ss);
 	const std::string obj =
-	    Shell("python3 tools/gamenet.py playerobject " + Hex(ObjectBytes(ss, SNAPOBJ_ENTITIES + 1)) + " " +
+	    Shell("/usr/bin/python3 tools/gamenet.py playerobject " + Hex(ObjectBytes(ss, SNAPOBJ_ENTITIES + 1)) + " " +
 	          std::to_string(kuClass::GetTypeNumBits()) + " " + std::to_string(gameLocal.entityDefBits));
 	EXPECT_EQ(Number(obj, "health"), 73.0f) << obj;
 	EXPECT_NE(obj.find("\"complete\": true"), std::string::npos) << obj;
@@ -193,7 +193,7 @@ TEST_F(PlayerNetTest, TheStateObjectHoldsArmourAndClipsToTheirFields) {
 		p->inventory.armor = r.armor;
 		Message m;
 		p->kuPlayer::WritePlayerStateToSnapshot(m.msg);
-		const std::string out = Shell("python3 tools/gamenet.py playerstate " +
+		const std::string out = Shell("/usr/bin/python3 tools/gamenet.py playerstate " +
 		                              Hex(std::vector<uint8_t>(m.buffer, m.buffer + m.msg.GetSize())));
 		EXPECT_EQ(Number(out, "armor"), r.wire) << out;
 		EXPECT_EQ(Number(out, "weapon_bits"), 0x13) << out;
@@ -230,8 +230,8 @@ TEST_F(PlayerNetTest, AClientReadsTheStateObjectWholeOrKeepsWhatItHas) {
 	    {R"({"armor": 99, "cut_bytes": 10})", 31, -20},
 	};
 	for (const row_t& r : rows) {
-		const std::vector<uint8_t> bytes =
-		    FromHex(HexOf(Shell(std::string("python3 tools/gamenet.py encodeplayerstate '") + r.fields + "'")));
+		const std::vector<uint8_t> bytes = FromHex(
+		    HexOf(Shell(std::string("/usr/bin/python3 tools/gamenet.py encodeplayerstate '") + r.fields + "'")));
 		kuBitMsg msg;
 		msg.InitRead(bytes.data(), static_cast<int>(bytes.size()));
 		p->kuPlayer::ReadPlayerStateFromSnapshot(msg);
@@ -477,8 +477,8 @@ TEST_F(PlayerNetTest, ReadersRunOutOfMemoryAnywhereWithoutHarm) {
 	Client();
 	kuNetPlayer* p = NetPlayer(0);
 	const std::vector<uint8_t> record = Record(R"({"health": 80, "spectating": 1, "team": 1})");
-	const std::vector<uint8_t> stateBytes =
-	    FromHex(HexOf(Shell("python3 tools/gamenet.py encodeplayerstate '{\"armor\": 9, \"weapon_bits\": 3}'")));
+	const std::vector<uint8_t> stateBytes = FromHex(
+	    HexOf(Shell("/usr/bin/python3 tools/gamenet.py encodeplayerstate '{\"armor\": 9, \"weapon_bits\": 3}'")));
 	const int runs = kuTestSweepAllocationFailures([&] {
 		p->health = 100;
 		p->lastSeenRespawnEvent = 0;

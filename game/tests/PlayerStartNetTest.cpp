@@ -44,7 +44,7 @@ TEST_F(PlayerStartNetTest, TheHostSendsADirectTeleportAsEvent2NamingThePlayer) {
 		EXPECT_EQ(net.lobby.sent[0].to, "all");
 		EXPECT_EQ(net.lobby.sent[0].type, GAME_RELIABLE_MESSAGE_EVENT);
 		const std::string decoded =
-		    Shell("python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " teleport");
+		    Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(net.lobby.sent[0].bytes) + " teleport");
 		EXPECT_EQ(decoded, "{\"entity\": " + std::to_string(start->entityNumber) +
 		                       ", \"event\": 2, \"player\": " + std::to_string(player->entityNumber) +
 		                       ", \"size\": 2, \"time\": " + std::to_string(gameLocal.time) + "}\n");

@@ -175,8 +175,8 @@ TEST_F(ProjectileNetTest, TheRecordDecodesAsOwnerStateHiddenBitAndBody) {
 		kuBitMsg msg;
 		msg.InitWrite(buffer, sizeof(buffer));
 		p->WriteToSnapshot(msg);
-		const std::string json =
-		    Shell("python3 tools/gamenet.py projectile " + Hex(std::vector<uint8_t>(buffer, buffer + msg.GetSize())));
+		const std::string json = Shell("/usr/bin/python3 tools/gamenet.py projectile " +
+		                               Hex(std::vector<uint8_t>(buffer, buffer + msg.GetSize())));
 		EXPECT_EQ(Field(json, "owner"), std::to_string(owner->entityNumber)) << json;
 		EXPECT_EQ(Field(json, "owner_spawn"), std::to_string(gameLocal.GetSpawnId(owner) >> GENTITYNUM_BITS)) << json;
 		EXPECT_EQ(Field(json, "state"), c.state) << json;
@@ -379,7 +379,7 @@ TEST_F(ProjectileNetTest, TheHostSendsTheImpactAsEvent2AndSparesTheInstantHitSho
 		ASSERT_EQ(events.size(), 1u);
 		EXPECT_EQ(events[0].mask, c.mask);
 		const std::string json =
-		    Shell("python3 tools/gamenet.py entityevent " + Hex(events[0].bytes) + " projectileeffect");
+		    Shell("/usr/bin/python3 tools/gamenet.py entityevent " + Hex(events[0].bytes) + " projectileeffect");
 		EXPECT_EQ(Field(json, "entity"), std::to_string(p->entityNumber)) << json;
 		EXPECT_EQ(Field(json, "event"), "2") << json;
 		EXPECT_EQ(Field(json, "size"), "25") << json;

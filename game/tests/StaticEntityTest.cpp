@@ -266,7 +266,7 @@ std::string Decode(const char* kind, const kuEntity* ent) {
 	for (int i = 0; i < out.GetSize(); i++) {
 		hex += va("%02x", buffer[i]);
 	}
-	return kuPythonTool::Shell(std::string("python3 tools/gamenet.py ") + kind + " " + hex);
+	return kuPythonTool::Shell(std::string("/usr/bin/python3 tools/gamenet.py ") + kind + " " + hex);
 }
 
 TEST_F(StaticEntityTest, TheIndependentReaderDecodesTheStaticModelsAndTheEmittersSnapshotBits) {

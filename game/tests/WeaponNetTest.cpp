@@ -99,7 +99,7 @@ TEST_F(WeaponNetTest, TheHostsRecordDecodesWithItsClipHeldToTheField) {
 		Message m;
 		weapon->WriteToSnapshot(m.msg);
 		const std::vector<uint8_t> bytes(m.buffer, m.buffer + m.msg.GetSize());
-		EXPECT_EQ(Shell("python3 tools/gamenet.py weapon " + Hex(bytes)), r.want + "\n") << r.clip;
+		EXPECT_EQ(Shell("/usr/bin/python3 tools/gamenet.py weapon " + Hex(bytes)), r.want + "\n") << r.clip;
 	}
 }
 

@@ -563,7 +563,7 @@ TEST_F(SWFActionTest, TextProgramsFromTheAssemblerToolRun) {
 	    "Add2\nPush r:0\nAdd2\nPush c:0\nStackSwap\nSetVariable\nPush c:0\nGetVariable\nReturn\n",
 	    f);
 	fclose(f);
-	const std::string cmd = "python3 tools/swf_asm.py '" + source + "' --block '" + block + "'";
+	const std::string cmd = "/usr/bin/python3 tools/swf_asm.py '" + source + "' --block '" + block + "'";
 	ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
 	actionBytes_t code;
 	f = fopen(block.c_str(), "rb");
@@ -585,10 +585,10 @@ TEST_F(SWFActionTest, TextProgramsFromTheAssemblerToolRun) {
 
 // The assembler's records read back alike through an independent reader of movie files.
 TEST(SWFAssemblerToolTest, AnIndependentReaderListsTheRecordsItWrites) {
-	if (system("python3 -c 'import yaswfp' 2>/dev/null") != 0) {
+	if (system("/usr/bin/python3 -c 'import yaswfp' 2>/dev/null") != 0) {
 		GTEST_SKIP() << "python3-yaswfp is not installed";
 	}
-	EXPECT_EQ(system("python3 tools/swf_asm.py --check"), 0);
+	EXPECT_EQ(system("/usr/bin/python3 tools/swf_asm.py --check"), 0);
 }
 
 }  // namespace

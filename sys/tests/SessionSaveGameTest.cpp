@@ -189,7 +189,7 @@ TEST_F(SessionSaveGameTest, SaveListLoadAndDeleteGoThroughTheWorkerUnderTheGameP
 }
 
 TEST_F(SessionSaveGameTest, AnIndependentReaderParsesTheDetails) {
-	if (system("python3 --version > /dev/null 2>&1") != 0) {
+	if (system("/usr/bin/python3 --version > /dev/null 2>&1") != 0) {
 		GTEST_SKIP() << "python3 is not installed";
 	}
 	ASSERT_NE(Save("readable", "Map \"with\" quotes\tand a tab"), 0);
@@ -209,8 +209,8 @@ TEST_F(SessionSaveGameTest, AnIndependentReaderParsesTheDetails) {
 	    {"GAME-wrong", "bad checksum\n"},
 	};
 	for (const auto& row : rows) {
-		const std::string command =
-		    "python3 tools/read_save_file.py --details '" + root + "/S/base/savegame/" + row.folder + "/game.details'";
+		const std::string command = "/usr/bin/python3 tools/read_save_file.py --details '" + root +
+		                            "/S/base/savegame/" + row.folder + "/game.details'";
 		std::string out;
 		FILE* p = popen(command.c_str(), "r");
 		ASSERT_NE(p, nullptr);

@@ -68,7 +68,7 @@ protected:
 	// What tools/read_gui_cache.py prints for a cache the engine wrote, under the save path; exit status in status.
 	std::string ReadCacheWithPython(const std::string& rel, int& status) {
 		const std::string path = root + "/S/base/" + rel;
-		FILE* pipe = popen(("python3 tools/read_gui_cache.py '" + path + "' 2>/dev/null").c_str(), "r");
+		FILE* pipe = popen(("/usr/bin/python3 tools/read_gui_cache.py '" + path + "' 2>/dev/null").c_str(), "r");
 		std::string out;
 		if (pipe == nullptr) {
 			status = -1;

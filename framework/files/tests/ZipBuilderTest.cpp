@@ -128,7 +128,7 @@ TEST_F(ZipBuilderTest, ArchivesOpenInStandardReadersWithNamesAndContents) {
 	}
 
 	// and in python's reader
-	if (system("python3 -c 'import zipfile' > /dev/null 2>&1") != 0) {
+	if (system("/usr/bin/python3 -c 'import zipfile' > /dev/null 2>&1") != 0) {
 		GTEST_SKIP() << "python3 is not available";
 	}
 	const std::string script = folder + "/check.py";
@@ -147,7 +147,7 @@ TEST_F(ZipBuilderTest, ArchivesOpenInStandardReadersWithNamesAndContents) {
 	        "assert len(z.read('textures/noise.tga')) == 70000\n"
 	        "assert z.read('sound/Loud.WAV') == b'RIFF....WAVE'\n");
 	fclose(py);
-	EXPECT_EQ(system(("python3 '" + script + "' '" + path + "'").c_str()), 0);
+	EXPECT_EQ(system(("/usr/bin/python3 '" + script + "' '" + path + "'").c_str()), 0);
 }
 
 TEST_F(ZipBuilderTest, PieceByPieceArchivesAndDeletedSources) {

@@ -122,7 +122,7 @@ protected:
 		return Spawn<kuProbeEntity>(name, bounds, CONTENTS_SOLID | CONTENTS_OPAQUE, false);
 	}
 	static std::string AimModel(const std::string& args) {
-		return kuPythonTool::Shell("python3 tools/monster_aim_model.py " + args);
+		return kuPythonTool::Shell("/usr/bin/python3 tools/monster_aim_model.py " + args);
 	}
 	static void Tick(int ms) {
 		gameLocal.previousTime = gameLocal.time;
@@ -1135,7 +1135,7 @@ protected:
 		room.rooms.clear();
 		room.areaPortals.clear();
 		room.portalSky.clear();
-		std::istringstream layout(kuPythonTool::Shell("python3 tools/make_sideroom_map.py --layout"));
+		std::istringstream layout(kuPythonTool::Shell("/usr/bin/python3 tools/make_sideroom_map.py --layout"));
 		std::string kind;
 		while (layout >> kind) {
 			if (kind == "room") {

@@ -1061,7 +1061,8 @@ TEST_F(EventsTest, TheHeadAndEyesFollowTheReferenceFrameByFrame) {
 		     << c.lookYaw << ", 0], \"align_ms\": " << start + 500 << ", \"force_align_ms\": " << start + c.forceMs
 		     << ", \"focus\": [" << at.x << ", " << at.y << ", " << at.z << "], \"step\": [" << c.step.x << ", "
 		     << c.step.y << ", " << c.step.z << "], \"gone\": " << c.gone << ", \"focus_ms\": " << start + 10000 << "}";
-		const std::string model = kuPythonTool::Shell("python3 tools/monster_look_model.py '" + json.str() + "'");
+		const std::string model =
+		    kuPythonTool::Shell("/usr/bin/python3 tools/monster_look_model.py '" + json.str() + "'");
 		std::istringstream rows(model);
 
 		bool turnedEarly = false;

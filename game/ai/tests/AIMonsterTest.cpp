@@ -149,7 +149,7 @@ protected:
 		return rows;
 	}
 	static std::string MotionModel(const std::string& args) {
-		return Shell("python3 tools/monster_motion_model.py " + args);
+		return Shell("/usr/bin/python3 tools/monster_motion_model.py " + args);
 	}
 };
 

@@ -23,7 +23,7 @@ public:
 	void SetUp() override {
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
 		// a figure that names no model: its own name is the model's
 		kuProbe::WriteFile("af/af_edit_same.af",
 		                   "articulatedFigure af_edit_same {\n"

@@ -28,7 +28,7 @@ public:
 	void SetUp() override {
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
 		kuProbe::WriteFile("def/af_entity_test.def",
 		                   "entityDef damage_test_gib { \"damage\" \"100\" }\n"
 		                   "entityDef damage_test_nonsolid { \"gibNonSolid\" \"1\" }\n"

@@ -29,7 +29,7 @@ public:
 	void SetUp() override {
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
 		kuProbe::WriteFile("af/af_test_case.af",
 		                   "articulatedFigure af_test_case {\n"
 		                   "\tbody \"pelvis\" { joint \"Origin\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
@@ -148,7 +148,7 @@ protected:
 // The shipped figure and its model definition are the generator's output.
 TEST_F(AFTest, TheShippedFigureIsTheGenerators) {
 	const std::string out = testing::TempDir() + "/af_generated";
-	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_af_data.py '" + out + "'").c_str()), 0);
+	ASSERT_EQ(system(("rm -rf '" + out + "' && /usr/bin/python3 tools/make_af_data.py '" + out + "'").c_str()), 0);
 	for (const char* rel : {"af/anim_ragdoll.af", "def/af.def"}) {
 		EXPECT_EQ(system(("cmp -s '" + out + "/" + rel + "' 'base/" + rel + "'").c_str()), 0)
 		    << rel << ": rerun tools/make_af_data.py base";

@@ -403,7 +403,7 @@ TEST_F(AnimBlendTest, TheClockMatchesThePythonModel) {
 			fputs(input.c_str(), f);
 			fclose(f);
 		}
-		std::istringstream model(Shell("python3 tools/anim_blend_model.py < '" + path + "'"));
+		std::istringstream model(Shell("/usr/bin/python3 tools/anim_blend_model.py < '" + path + "'"));
 		remove(path.c_str());
 		for (const std::string& row : ours) {
 			std::string theirs;
@@ -425,7 +425,7 @@ TEST_F(AnimBlendTest, TheClockMatchesThePythonModel) {
 // A reload that gives a playing file another skeleton: the slot samples nothing rather than reading past it.
 TEST_F(AnimBlendTest, AFileReloadedWithAnotherSkeletonIsNotSampled) {
 	const std::string five = Shell(
-	    "python3 -c \"import sys; sys.path.insert(0, 'tools'); import make_anim_data as m; "
+	    "/usr/bin/python3 -c \"import sys; sys.path.insert(0, 'tools'); import make_anim_data as m; "
 	    "print(m.skeleton_anim([1, 8, 8, 8, 8], 6, 24), end='')\"");
 	kuProbe::WriteFile("models/anim/reskel.md5anim", five);
 	kuDecl* decl = declManager->CreateNewDecl(DECL_MODELDEF, "anim_reskel", "def/anim_extra.def");

@@ -22,7 +22,8 @@ protected:
 		RenderTest::SetUpTestSuite();
 		WriteRoomGame("animdraw", "--rooms 1 --tris-per-room 200");
 		const std::string base = BasePath("x");
-		ASSERT_EQ(system(("python3 tools/make_actor_data.py '" + base.substr(0, base.size() - 1) + "'").c_str()), 0);
+		ASSERT_EQ(
+		    system(("/usr/bin/python3 tools/make_actor_data.py '" + base.substr(0, base.size() - 1) + "'").c_str()), 0);
 		// two-sided, so the body shows lit whichever way its triangles face the light
 		WriteTextFile(BasePath("materials/animdraw_body.mtr"),
 		              "lights/animdrawLight { { map _white colored } }\n"

@@ -630,7 +630,8 @@ TEST_F(AnimatorTest, TheIndependentReaderReadsTheRecord) {
 // The fuzz target's seeds are the seed writer's records.
 TEST_F(AnimatorTest, TheRestoreSeedsAreTheWritersOutput) {
 	const std::string out = testing::TempDir() + "animator_seeds_" + std::to_string(getpid());
-	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_animator_seeds.py '" + out + "'").c_str()), 0);
+	ASSERT_EQ(system(("rm -rf '" + out + "' && /usr/bin/python3 tools/make_animator_seeds.py '" + out + "'").c_str()),
+	          0);
 	// every written seed is in the corpus as written; the corpus also keeps the fuzzer's finds
 	EXPECT_EQ(system(("cd '" + out +
 	                  "' && for f in *; do cmp -s \"$f\" \"$OLDPWD/fuzz/corpus/AnimatorRestore/$f\" || exit 1; done")

@@ -25,7 +25,7 @@ public:
 	void SetUp() override {
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_af_data.py '" + base + "'").c_str()), 0);
 		kuProbe::WriteFile("def/harvest_test.def",
 		                   "entityDef harvest_stamina {\n"
 		                   "\t\"spawnclass\" \"kuHarvestable\" \"give_item\" \"stamina\" \"give_value\" \"10\"\n"

@@ -270,7 +270,7 @@ TEST_F(IKTest, TheHelpersAgreeWithTheModelOverReachableOutOfReachAndDegenerateCh
 	ASSERT_NE(f, nullptr);
 	fputs(input.c_str(), f);
 	fclose(f);
-	std::istringstream model(Shell("python3 tools/ik_model.py < '" + path + "'"));
+	std::istringstream model(Shell("/usr/bin/python3 tools/ik_model.py < '" + path + "'"));
 	remove(path.c_str());
 
 	for (const Case& c : cases) {
@@ -754,7 +754,7 @@ TEST_F(IKTest, TheIndependentReaderReadsBothRecords) {
 // The generated fuzz seeds follow the records: the good ones restore, the bad counts are refused.
 TEST_F(IKTest, TheFuzzSeedsFollowTheRecords) {
 	const std::string out = testing::TempDir() + "ik_seeds_" + std::to_string(getpid());
-	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_ik_seeds.py '" + out + "'").c_str()), 0);
+	ASSERT_EQ(system(("rm -rf '" + out + "' && /usr/bin/python3 tools/make_ik_seeds.py '" + out + "'").c_str()), 0);
 	EXPECT_EQ(system(("diff -r '" + out + "' fuzz/corpus/IK").c_str()), 0)
 	    << "rerun tools/make_ik_seeds.py fuzz/corpus/IK";
 	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);

@@ -269,7 +269,7 @@ protected:
 		DeclTest::SetUp();
 		Start();
 		const std::string path = root + "/B/base/models/body.md5mesh";
-		ASSERT_EQ(system(("python3 tools/models/make_md5.py '" + path + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_md5.py '" + path + "'").c_str()), 0);
 		renderModelManager->Init();
 		model = renderModelManager->FindModel("models/body.md5mesh");
 		ASSERT_NE(model, nullptr);

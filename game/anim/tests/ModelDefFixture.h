@@ -59,7 +59,7 @@ inline void ReadAFRecord(kuEntity* ent, kuAF* af, const std::string& stem, std::
 		fwrite(file->GetDataPtr(), 1, static_cast<size_t>(file->Length()), f);
 		fclose(f);
 	}
-	out = Shell("python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
+	out = Shell("/usr/bin/python3 tools/read_savegame.py --af '" + state + "' '" + strings + "'");
 	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
@@ -70,7 +70,7 @@ public:
 		realModels = renderModelManager;
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_anim_data.py --with-broken '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_anim_data.py --with-broken '" + base + "'").c_str()), 0);
 		kuProbe::Environment::SetUp();
 		kuProbe::WriteFile("script/vork_main.script",
 		                   "float GAME_FPS;\nvoid anim_frame_call() {\n}\nvoid vork_main() {\n}\n");

@@ -166,7 +166,7 @@ TEST_F(ModelDefTest, TheGeneratedDefinitionsGiveTheirJointsChannelsAnimationsFla
 // base/ ships the generator's files but the broken definitions, and the fuzz corpus holds its definitions.
 TEST_F(ModelDefTest, TheShippedFilesAreTheGeneratorsOutput) {
 	const std::string out = testing::TempDir() + "anim_data_" + std::to_string(getpid());
-	ASSERT_EQ(system(("rm -rf '" + out + "' && python3 tools/make_anim_data.py '" + out + "'").c_str()), 0);
+	ASSERT_EQ(system(("rm -rf '" + out + "' && /usr/bin/python3 tools/make_anim_data.py '" + out + "'").c_str()), 0);
 	std::istringstream files(Shell("cd '" + out + "' && find . -type f | sort"));
 	std::string rel;
 	int count = 0;
@@ -180,7 +180,7 @@ TEST_F(ModelDefTest, TheShippedFilesAreTheGeneratorsOutput) {
 	    << "anim.def: copy it into fuzz/corpus/ModelDef";
 	// the broken definitions are the tests' alone: base/ has none, whose warnings every start would print
 	EXPECT_NE(system("test -e base/def/anim_broken.def"), 0) << "base/def/anim_broken.def ships";
-	ASSERT_EQ(system(("python3 tools/make_anim_data.py --with-broken '" + out + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/make_anim_data.py --with-broken '" + out + "'").c_str()), 0);
 	EXPECT_EQ(system(("cmp -s '" + out + "/def/anim_broken.def' fuzz/corpus/ModelDef/anim_broken.def").c_str()), 0)
 	    << "anim_broken.def: copy it into fuzz/corpus/ModelDef";
 	EXPECT_EQ(system(("rm -rf '" + out + "'").c_str()), 0);
@@ -272,7 +272,7 @@ TEST_F(ModelDefTest, ASavedGameRestoresTheDefinitionByName) {
 }
 
 TEST_F(ModelDefTest, EachBrokenDefinitionDefaultsWithItsWarningAndLine) {
-	std::istringstream list(Shell("python3 tools/make_anim_data.py --broken"));
+	std::istringstream list(Shell("/usr/bin/python3 tools/make_anim_data.py --broken"));
 	std::string row;
 	int rows = 0;
 	while (std::getline(list, row)) {
@@ -534,7 +534,7 @@ TEST_F(ModelDefTest, AReloadedShorterFileKeepsTheWalkInsideItsFrames) {
 	    "model anim_shrink {\n\tmesh models/anim/body.md5mesh\n\tanim grow models/anim/grow.md5anim {\n"
 	    "\t\tframe 2 footstep\n\t\tframe 9 leftfoot\n\t}\n}\n");
 	const std::string original = Shell(
-	    "python3 -c \"import sys; sys.path.insert(0, 'tools'); "
+	    "/usr/bin/python3 -c \"import sys; sys.path.insert(0, 'tools'); "
 	    "import make_anim_data as m; print(m.skeleton_anim([1, 0, 0, 0, 0], 10, 24), "
 	    "end='')\"");
 	kuProbe::WriteFile("models/anim/grow.md5anim", original);
@@ -544,9 +544,10 @@ TEST_F(ModelDefTest, AReloadedShorterFileKeepsTheWalkInsideItsFrames) {
 	const kuAnim* grow = shrink->GetAnim(1);
 	ASSERT_EQ(grow->NumFrames(), 10);
 
-	kuProbe::WriteFile("models/anim/grow.md5anim",
-	                   Shell("python3 -c \"import sys; sys.path.insert(0, 'tools'); import make_anim_data as m; "
-	                         "print(m.skeleton_anim([1, 0, 0, 0, 0], 4, 24), end='')\""));
+	kuProbe::WriteFile(
+	    "models/anim/grow.md5anim",
+	    Shell("/usr/bin/python3 -c \"import sys; sys.path.insert(0, 'tools'); import make_anim_data as m; "
+	          "print(m.skeleton_anim([1, 0, 0, 0, 0], 4, 24), end='')\""));
 	cvarSystem->SetCVarInteger("binaryLoadAnim", 0);
 	animationLib.ReloadAnims();
 	ASSERT_EQ(grow->NumFrames(), 4);

@@ -38,7 +38,7 @@ public:
 	void SetUp() override {
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_vehicle_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_vehicle_data.py '" + base + "'").c_str()), 0);
 		AnimEnvironment::SetUp();
 		kuProbe::WriteFile("script/vork_main.script",
 		                   "float GAME_FPS;\nvoid anim_frame_call() {\n}\nvoid vehicle_reached() {\n}\n"

@@ -66,7 +66,7 @@ protected:
 };
 
 TEST(MenuListRules, BothRulesFollowTheModelOnEveryCaseOfItsGrid) {
-	FILE* p = popen("python3 tools/menu_list_model.py", "r");
+	FILE* p = popen("/usr/bin/python3 tools/menu_list_model.py", "r");
 	ASSERT_NE(p, nullptr);
 	std::string out;
 	char buffer[4096];

@@ -785,7 +785,7 @@ TEST_F(RigidBodyTest, TheSaveRecordWalksFieldByFieldWithAnIndependentReader) {
 	          static_cast<int>(bytes.size()));
 	const std::string path = fileSystem->RelativePathToOSPath("rigidbody.save").c_str();
 	const std::string out = path + ".txt";
-	ASSERT_EQ(system(("python3 tools/rigid_body_save_walk.py '" + path + "' > '" + out + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/rigid_body_save_walk.py '" + path + "' > '" + out + "'").c_str()), 0);
 	std::ifstream in(out);
 	std::map<std::string, std::vector<double>> fields;
 	std::string line;

@@ -34,8 +34,8 @@ inline std::string ReadSave(SaveFiles& files, const char* option, const char* ta
 		}
 		fclose(f);
 	}
-	const std::string out =
-	    Shell(std::string("python3 tools/read_savegame.py ") + option + " '" + dir + "/state' '" + dir + "/strings'");
+	const std::string out = Shell(std::string("/usr/bin/python3 tools/read_savegame.py ") + option + " '" + dir +
+	                              "/state' '" + dir + "/strings'");
 	EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 	return out;
 }

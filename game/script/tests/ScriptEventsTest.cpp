@@ -248,7 +248,7 @@ TEST_F(ScriptEventsTest, RandomEventsFollowAModelOfTheGenerator) {
 	EXPECT_EQ(Run("draws"), "<no error>");
 	// the generator written out in Python: randomInt(0) takes no step, random(0) does
 	const std::string model = kuScriptTest::RunCommand(
-	    "python3 -c \"s=12345\n"
+	    "/usr/bin/python3 -c \"s=12345\n"
 	    "def step():\n global s\n s=(s*69069+1)&0xffffffff\n return s&0x7fff\n"
 	    "a=step()/32768*10\nb=0\nc=step()%7\nd=step()/32768*0\ne=step()%5\n"
 	    "print(repr(a),b,c,d,e,s)\"");

@@ -29,7 +29,7 @@ public:
 		kuProbe::WriteFile("def/actor_test_extra.def", ActorTestDefs());
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_actor_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_actor_data.py '" + base + "'").c_str()), 0);
 		kuProbe::WriteFile("materials/actor_test.mtr",
 		                   "textures/actor_test/metal { metal }\ntextures/actor_test/stone { stone }\n");
 		AnimEnvironment::SetUp();
@@ -192,7 +192,9 @@ protected:
 	}
 	static int ChannelAnim(kuAnimator* animator, int channel) { return animator->CurrentAnim(channel)->AnimNum(); }
 	static int Returned() { return static_cast<int>(*gameLocal.program.ReturnDef()->value.floatPtr); }
-	static std::string Model(const std::string& args) { return Shell("python3 tools/actor_timing_model.py " + args); }
+	static std::string Model(const std::string& args) {
+		return Shell("/usr/bin/python3 tools/actor_timing_model.py " + args);
+	}
 };
 
 // The game's way: every object in the list, then their records at close.

@@ -15,7 +15,7 @@
 inline void kuWriteMonsterData() {
 	std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 	base.resize(base.size() - 1);
-	EXPECT_EQ(system(("python3 tools/make_monster_data.py '" + base + "'").c_str()), 0);
+	EXPECT_EQ(system(("/usr/bin/python3 tools/make_monster_data.py '" + base + "'").c_str()), 0);
 }
 
 // The monster test script as the game folder holds it.

@@ -50,8 +50,8 @@ public:
 		realGuis = uiManager;
 		std::string base = fileSystem->RelativePathToOSPath("x", "fs_basepath").c_str();
 		base.resize(base.size() - 1);
-		ASSERT_EQ(system(("python3 tools/make_weapon_data.py '" + base + "'").c_str()), 0);
-		ASSERT_EQ(system(("python3 tools/make_anim_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_weapon_data.py '" + base + "'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_anim_data.py '" + base + "'").c_str()), 0);
 		const std::string gameDefs = ReadHost("base/def/game.def");
 		ASSERT_FALSE(gameDefs.empty());
 		kuBoxGame::WriteFile(defFile, DefsOf(gameDefs, "weapon_") + DefsOf(gameDefs, "ammo_") + defs);

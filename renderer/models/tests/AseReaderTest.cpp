@@ -232,7 +232,8 @@ TEST_F(AseReaderTest, RunningOutOfMemoryWhileReadingLeavesNothing) {
 }
 
 TEST_F(AseReaderTest, GeneratedBoxReadsAsWritten) {
-	ASSERT_EQ(system(("python3 tools/models/make_ase.py --fixtures '" + root + "/B/base/models/ase'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_ase.py --fixtures '" + root + "/B/base/models/ase'").c_str()),
+	          0);
 	aseModel_s* m = ASE_Load("models/ase/box.ase");
 	ASSERT_NE(m, nullptr);
 	ASSERT_EQ(m->objects.Num(), 1);
@@ -258,7 +259,7 @@ TEST(AseAssimpTest, PositionsAndTextureCoordinatesAgreeWithAnotherReader) {
 	if (system("command -v assimp > /dev/null 2>&1") != 0) {
 		GTEST_SKIP() << "the assimp program is not installed";
 	}
-	EXPECT_EQ(system("python3 tools/models/make_ase.py --check-assimp"), 0);
+	EXPECT_EQ(system("/usr/bin/python3 tools/models/make_ase.py --check-assimp"), 0);
 }
 
 }  // namespace

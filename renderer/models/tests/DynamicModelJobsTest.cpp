@@ -46,8 +46,10 @@ protected:
 		    "particle jobs { { material textures/test/lit count 30 time 1 bunching 0.5 size 2 } }\n");
 		Put("models/pool.liquid", "verts_x 20\nverts_y 20\nupdate_rate 60\ndrop_delay 0.05\n");
 		Start();
-		ASSERT_EQ(system(("python3 tools/models/make_md3.py '" + root + "/B/base/models/box.md3' --frames 4").c_str()),
-		          0);
+		ASSERT_EQ(
+		    system(
+		        ("/usr/bin/python3 tools/models/make_md3.py '" + root + "/B/base/models/box.md3' --frames 4").c_str()),
+		    0);
 		parallelJobManager->Init();
 	}
 	void TearDown() override {

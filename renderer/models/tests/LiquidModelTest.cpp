@@ -30,7 +30,7 @@ protected:
 	}
 	void Make(const std::string& rel, const std::string& args) {
 		const std::string path = root + "/B/base/" + rel;
-		ASSERT_EQ(system(("python3 tools/models/make_liquid.py '" + path + "' " + args).c_str()), 0) << args;
+		ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_liquid.py '" + path + "' " + args).c_str()), 0) << args;
 	}
 	bool Warned(const std::string& part) const {
 		for (const std::string& w : testCommon.warnings) {

@@ -25,8 +25,9 @@ class LwoReaderTest : public DeclTest {
 protected:
 	void SetUp() override {
 		DeclTest::SetUp();
-		ASSERT_EQ(system(("python3 tools/models/lwo_writer.py --fixtures '" + root + "/B/base/models/lwo'").c_str()),
-		          0);
+		ASSERT_EQ(
+		    system(("/usr/bin/python3 tools/models/lwo_writer.py --fixtures '" + root + "/B/base/models/lwo'").c_str()),
+		    0);
 	}
 	// A file built with the writer's own chunk builders (the module `w`).
 	void Build(const std::string& rel, const std::string& expression) {
@@ -35,7 +36,7 @@ protected:
 		    "import math, sys; sys.path.insert(0, 'tools/models'); import lwo_writer as w; "
 		    "w.write(sys.argv[1], " +
 		    expression + ")";
-		ASSERT_EQ(system(("python3 -c \"" + script + "\" '" + path + "'").c_str()), 0) << expression;
+		ASSERT_EQ(system(("/usr/bin/python3 -c \"" + script + "\" '" + path + "'").c_str()), 0) << expression;
 	}
 	static st_lwSurface* Surface(st_lwObject* o, const char* name) {
 		for (st_lwSurface* s = o->surfaces; s != nullptr; s = s->next) {
@@ -808,7 +809,7 @@ TEST(LwoAssimpTest, PointsAgreeWithAnotherReader) {
 	if (system("command -v assimp > /dev/null 2>&1") != 0) {
 		GTEST_SKIP() << "the assimp program is not installed";
 	}
-	EXPECT_EQ(system("python3 tools/models/lwo_writer.py --check-assimp"), 0);
+	EXPECT_EQ(system("/usr/bin/python3 tools/models/lwo_writer.py --check-assimp"), 0);
 }
 
 }  // namespace

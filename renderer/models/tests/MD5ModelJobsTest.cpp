@@ -70,7 +70,8 @@ protected:
 		Put("materials/test.mtr",
 		    "textures/test/lit { diffusemap _white }\ntextures/test/second { diffusemap _white }\n");
 		Start();
-		ASSERT_EQ(system(("python3 tools/models/make_md5.py '" + root + "/B/base/models/body.md5mesh'").c_str()), 0);
+		ASSERT_EQ(
+		    system(("/usr/bin/python3 tools/models/make_md5.py '" + root + "/B/base/models/body.md5mesh'").c_str()), 0);
 		parallelJobManager->Init();
 	}
 	void TearDown() override {

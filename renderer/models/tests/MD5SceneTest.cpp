@@ -31,12 +31,14 @@ protected:
 		              "textures/test/lit { twoSided forceShadows { blend diffusemap map _white } }\n"
 		              "textures/test/second { twoSided forceShadows { blend diffusemap map _white } }\n");
 		const std::string map = BasePath("maps/md5scene/rooms.proc");
-		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/md5scene") + "' && python3 tools/make_world.py '" + map +
-		                  "' --rooms 2 --tris-per-room 200 --material textures/md5scene/floor")
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/md5scene") + "' && /usr/bin/python3 tools/make_world.py '" +
+		                  map + "' --rooms 2 --tris-per-room 200 --material textures/md5scene/floor")
 		                     .c_str()),
 		          0);
 		ASSERT_EQ(
-		    system(("python3 tools/models/make_md5.py '" + BasePath("models/md5scene/body.md5mesh") + "'").c_str()), 0);
+		    system(("/usr/bin/python3 tools/models/make_md5.py '" + BasePath("models/md5scene/body.md5mesh") + "'")
+		               .c_str()),
+		    0);
 	}
 	void SetUp() override {
 		RenderTest::SetUp();

@@ -116,7 +116,7 @@ std::string Summary(const kuRenderModelStatic& m, int64_t stamp) {
 }
 
 std::string RunReader(const std::string& path) {
-	FILE* p = popen(("python3 tools/models/read_model_cache.py '" + path + "'").c_str(), "r");
+	FILE* p = popen(("/usr/bin/python3 tools/models/read_model_cache.py '" + path + "'").c_str(), "r");
 	if (p == nullptr) {
 		return "<no python>";
 	}

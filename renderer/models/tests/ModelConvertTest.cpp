@@ -124,7 +124,7 @@ protected:
 		const std::string script =
 		    "import sys; sys.path.insert(0, 'tools/models'); import lwo_writer as w; w.write(sys.argv[1], " +
 		    expression + ")";
-		ASSERT_EQ(system(("python3 -c \"" + script + "\" '" + path + "'").c_str()), 0) << expression;
+		ASSERT_EQ(system(("/usr/bin/python3 -c \"" + script + "\" '" + path + "'").c_str()), 0) << expression;
 	}
 	kuRenderModelStatic model;
 };
@@ -286,8 +286,10 @@ TEST_F(ModelConvertTest, ObjectsBeyondSixteenBitIndexesSplit) {
 	for (const auto& format : formats) {
 		SCOPED_TRACE(format.file);
 		const std::string path = root + "/B/base/" + format.file;
-		ASSERT_EQ(system(("python3 tools/models/" + std::string(format.tool) + " --grid 260 '" + path + "'").c_str()),
-		          0);
+		ASSERT_EQ(
+		    system(
+		        ("/usr/bin/python3 tools/models/" + std::string(format.tool) + " --grid 260 '" + path + "'").c_str()),
+		    0);
 		kuRenderModelStatic converted;
 		converted.InitEmpty(format.file);
 		EXPECT_TRUE(format.convert(converted, format.file));
@@ -297,7 +299,8 @@ TEST_F(ModelConvertTest, ObjectsBeyondSixteenBitIndexesSplit) {
 }
 
 TEST_F(ModelConvertTest, ModelsOfBothFormatsLoadWriteTheirCacheAndReloadTheSame) {
-	ASSERT_EQ(system(("python3 tools/models/make_ase.py --fixtures '" + root + "/B/base/models/ase'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_ase.py --fixtures '" + root + "/B/base/models/ase'").c_str()),
+	          0);
 	BuildLwo("models/lwo/tri.lwo",
 	         "w.form('LWO2', [w.tags(['textures/b']), w.pnts([(0,0,0),(1,0,2),(1,3,0)]), w.pols([[0,1,2]]),"
 	         " w.vmap('TXUV', 2, 'uv', [(0,(0.0,0.0)),(1,(1.0,0.0)),(2,(1.0,0.25))])])");

@@ -51,7 +51,7 @@ protected:
 	}
 	std::string Make(const std::string& rel, const std::string& args) {
 		const std::string path = root + "/B/base/" + rel;
-		EXPECT_EQ(system(("python3 tools/models/make_md3.py '" + path + "' " + args).c_str()), 0) << args;
+		EXPECT_EQ(system(("/usr/bin/python3 tools/models/make_md3.py '" + path + "' " + args).c_str()), 0) << args;
 		return path;
 	}
 	bool Warned(const std::string& text) const {

@@ -95,7 +95,7 @@ protected:
 	}
 	std::string Make(const std::string& rel, const std::string& args = "") {
 		const std::string path = root + "/B/base/" + rel;
-		EXPECT_EQ(system(("python3 tools/models/make_md5.py '" + path + "' " + args).c_str()), 0) << args;
+		EXPECT_EQ(system(("/usr/bin/python3 tools/models/make_md5.py '" + path + "' " + args).c_str()), 0) << args;
 		return path;
 	}
 	renderEntity_s Entity(kuRenderModelMD5& m, std::vector<kuJointMat>& joints) {
@@ -118,7 +118,7 @@ TEST_F(ModelMD5Test, DefaultPoseAndPackingAreWhatTheReferenceAndAnIndependentRea
 	ASSERT_FALSE(m.IsDefaultModel());
 	ASSERT_EQ(m.meshes.Num(), 2);
 
-	std::istringstream ref(Output("python3 tools/models/md5_reference.py '" + path + "'"));
+	std::istringstream ref(Output("/usr/bin/python3 tools/models/md5_reference.py '" + path + "'"));
 	std::string line;
 	std::vector<kuVec3> positions;
 	for (int mesh = 0; mesh < 2; mesh++) {
@@ -233,7 +233,7 @@ TEST_F(ModelMD5Test, TheSkeletonIsParentRelativeAndAnswersItsQueries) {
 }
 
 TEST_F(ModelMD5Test, EveryDamagedFileIsRefusedThroughTheLoadersError) {
-	std::istringstream kinds(Output("python3 tools/models/make_md5.py --list"));
+	std::istringstream kinds(Output("/usr/bin/python3 tools/models/make_md5.py --list"));
 	std::string line;
 	int count = 0;
 	while (std::getline(kinds, line)) {

@@ -99,7 +99,8 @@ TEST_F(DeformInfoTest, TheStaticCopiesAreMadeOnceWithTheMesh) {
 TEST_F(DeformInfoTest, EveryInstanceOfASkinnedMeshBorrowsTheOneDeformInfo) {
 	WriteTextFile(BasePath("materials/deforminfotest.mtr"),
 	              "textures/test/lit { diffusemap _white }\ntextures/test/second { diffusemap _white }\n");
-	ASSERT_EQ(system(("python3 tools/models/make_md5.py '" + BasePath("models/dibody.md5mesh") + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_md5.py '" + BasePath("models/dibody.md5mesh") + "'").c_str()),
+	          0);
 	for (bool gpu : {true, false}) {
 		SCOPED_TRACE(gpu ? "skinned on the GPU" : "skinned here");
 		kuRenderModelMD5::r_useGPUSkinning.SetInteger(gpu ? 1 : 0);

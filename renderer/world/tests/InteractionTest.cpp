@@ -228,7 +228,7 @@ TEST_F(InteractionTest, PairsWithNothingToLightOrShadowAreEmpty) {
 TEST_F(InteractionTest, LoadingTwoMapsInTurnFiftyTimesEndsNormally) {
 	for (const char* name : {"a", "b"}) {
 		const std::string path = BasePath(std::string("maps/itest/") + name + ".proc");
-		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/itest") + "' && python3 tools/make_world.py '" + path +
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/itest") + "' && /usr/bin/python3 tools/make_world.py '" + path +
 		                  "' --rooms 6 --tris-per-room 12000 --material textures/itest/lit")
 		                     .c_str()),
 		          0);

@@ -38,14 +38,15 @@ protected:
 		                  " { decalInfo 1 1 ( 0 1 0 1 ) ( 0 0 0 0 ) { blend add map _white vertexColor } }\n" + WOUND +
 		                  " { twoSided { blend add map _white colored } }\n");
 		const std::string models = BasePath("models/markscreen");
-		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/markscreen") + "' && python3 tools/make_world.py '" +
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/markscreen") + "' && /usr/bin/python3 tools/make_world.py '" +
 		                  BasePath("maps/markscreen/rooms.proc") + "' --rooms 2 --tris-per-room 200 --material " + LIT)
 		                     .c_str()),
 		          0);
 		ASSERT_EQ(
-		    system(("python3 tools/models/make_md3.py '" + models + "/box.md3' --frames 2 --material " + LIT).c_str()),
+		    system(("/usr/bin/python3 tools/models/make_md3.py '" + models + "/box.md3' --frames 2 --material " + LIT)
+		               .c_str()),
 		    0);
-		ASSERT_EQ(system(("python3 tools/models/make_md5.py '" + models + "/body.md5mesh'").c_str()), 0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_md5.py '" + models + "/body.md5mesh'").c_str()), 0);
 	}
 	void SetUp() override {
 		RenderTest::SetUp();

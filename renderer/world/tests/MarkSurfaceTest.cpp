@@ -81,7 +81,7 @@ protected:
 		                  " { decalInfo 1 0.5 ( 1 0.5 0.25 1 ) ( 0 0 0 0.5 ) { blend add map _white vertexColor } }\n" +
 		                  STILL + " { decalInfo 2 0 ( 1 1 1 1 ) ( 0 0 0 0 ) { blend add map _white vertexColor } }\n" +
 		                  BLOOD + " { { blend add map _white } }\n" + LIT + " { { blend diffusemap map _white } }\n");
-		ASSERT_EQ(system(("python3 tools/models/make_md3.py '" + BasePath("models/marktest/box.md3") +
+		ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_md3.py '" + BasePath("models/marktest/box.md3") +
 		                  "' --frames 2 --material " + LIT)
 		                     .c_str()),
 		          0);

@@ -63,12 +63,14 @@ protected:
 		WriteTextFile(BasePath("models/screentest/square.ma"), MA_SQUARE);
 		const std::string models = BasePath("models/screentest");
 		const std::string path = BasePath("maps/screentest/rooms.proc");
-		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/screentest") + "' && python3 tools/make_world.py '" + path +
-		                  "' --rooms 2 --tris-per-room 200 --material textures/screentest/lit")
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/screentest") + "' && /usr/bin/python3 tools/make_world.py '" +
+		                  path + "' --rooms 2 --tris-per-room 200 --material textures/screentest/lit")
 		                     .c_str()),
 		          0);
-		ASSERT_EQ(system(("python3 tools/models/make_md3.py '" + models + "/box.md3' --material " + WHITE).c_str()), 0);
-		ASSERT_EQ(system(("python3 tools/models/make_liquid.py '" + models +
+		ASSERT_EQ(
+		    system(("/usr/bin/python3 tools/models/make_md3.py '" + models + "/box.md3' --material " + WHITE).c_str()),
+		    0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_liquid.py '" + models +
 		                  "/pool.liquid' verts_x=8 verts_y=8 size_x=20 size_y=20 shader=" + WHITE)
 		                     .c_str()),
 		          0);
@@ -77,12 +79,13 @@ protected:
 		                        "']), w.pnts([(0,0,0),(0,16,0),(0,16,16),(0,0,16)]), w.pols([[0,1,2],[0,2,3]]),"
 		                        " w.ptag('SURF', [(0,0),(1,0)]),"
 		                        " w.vmap('TXUV', 2, 'uv', [(0,(0.0,0.0)),(1,(1.0,0.0)),(2,(1.0,1.0)),(3,(0.0,1.0))])])";
-		ASSERT_EQ(system(("python3 -c \"import sys; sys.path.insert(0, 'tools/models'); import lwo_writer as w; "
-		                  "w.write(sys.argv[1], " +
-		                  lwo + ")\" '" + models + "/square.lwo'")
-		                     .c_str()),
-		          0);
-		ASSERT_EQ(system(("python3 tools/models/make_ase.py --fixtures '" + models + "/ase'").c_str()), 0);
+		ASSERT_EQ(
+		    system(("/usr/bin/python3 -c \"import sys; sys.path.insert(0, 'tools/models'); import lwo_writer as w; "
+		            "w.write(sys.argv[1], " +
+		            lwo + ")\" '" + models + "/square.lwo'")
+		               .c_str()),
+		    0);
+		ASSERT_EQ(system(("/usr/bin/python3 tools/models/make_ase.py --fixtures '" + models + "/ase'").c_str()), 0);
 	}
 	void SetUp() override {
 		RenderTest::SetUp();

@@ -17,7 +17,9 @@
 // Writes a world file of rooms in a row (tools/make_world.py with args) at the OS path procPath.
 inline void MakeRoomWorld(const std::string& procPath, const std::string& args) {
 	const std::string dir = procPath.substr(0, procPath.rfind('/'));
-	ASSERT_EQ(system(("mkdir -p '" + dir + "' && python3 tools/make_world.py '" + procPath + "' " + args).c_str()), 0);
+	ASSERT_EQ(
+	    system(("mkdir -p '" + dir + "' && /usr/bin/python3 tools/make_world.py '" + procPath + "' " + args).c_str()),
+	    0);
 }
 
 // A new render world holding the map's world, loaded as a level load does; the caller frees it.

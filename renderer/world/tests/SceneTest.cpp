@@ -36,8 +36,8 @@ protected:
 		              "lights/sceneLight { { map _white colored } }\n"
 		              "textures/scenetest/lit { { blend diffusemap map _white } }\n");
 		const std::string path = BasePath("maps/scenetest/rooms.proc");
-		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/scenetest") + "' && python3 tools/make_world.py '" + path +
-		                  "' --rooms 2 --tris-per-room 200 --material textures/scenetest/lit")
+		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/scenetest") + "' && /usr/bin/python3 tools/make_world.py '" +
+		                  path + "' --rooms 2 --tris-per-room 200 --material textures/scenetest/lit")
 		                     .c_str()),
 		          0);
 	}

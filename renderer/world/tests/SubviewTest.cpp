@@ -96,7 +96,7 @@ protected:
 		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/svtest") + "'").c_str()), 0);
 		for (const auto& w : worlds) {
 			const std::string path = BasePath(std::string("maps/svtest/") + w.name + ".proc");
-			ASSERT_EQ(system(("python3 tools/make_world.py '" + path +
+			ASSERT_EQ(system(("/usr/bin/python3 tools/make_world.py '" + path +
 			                  "' --rooms 1 --tris-per-room 8 --material textures/sv/lit --end-walls " + w.walls +
 			                  " --wall-parts " + std::to_string(w.parts))
 			                     .c_str()),

@@ -116,7 +116,7 @@ protected:
 	// A world from the generator under the base folder; stamp, when given, is its modification time.
 	void Generate(const std::string& args, time_t stamp = 0, const char* rel = TEXT) {
 		const std::string path = root + "/B/base/" + rel;
-		ASSERT_EQ(system(("python3 tools/make_world.py '" + path + "' " + args).c_str()), 0) << args;
+		ASSERT_EQ(system(("/usr/bin/python3 tools/make_world.py '" + path + "' " + args).c_str()), 0) << args;
 		if (stamp != 0) {
 			struct utimbuf times = {stamp, stamp};
 			utime(path.c_str(), &times);
@@ -452,7 +452,7 @@ namespace {
 
 TEST_F(WorldLoadTest, ACompiledWorldWrittenByTheGeneratorLoadsWithoutItsText) {
 	const std::string dir = root + "/S/base/generated/maps/fuzz";
-	ASSERT_EQ(system(("python3 tools/make_world.py --compiled-seeds '" + dir + "'").c_str()), 0);
+	ASSERT_EQ(system(("/usr/bin/python3 tools/make_world.py --compiled-seeds '" + dir + "'").c_str()), 0);
 	ASSERT_EQ(rename((dir + "/rooms3.bproc").c_str(), (dir + "/bin.bproc").c_str()), 0);
 	ASSERT_TRUE(world.InitFromMap("maps/fuzz/bin.map"));
 	EXPECT_EQ(world.NumAreas(), 3);
