@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,7 +188,9 @@ protected:
 		return stat((root + "/" + Saved(rel)).c_str(), &st) == 0;
 	}
 	void RemoveSaved(const std::string& rel) {
-		EXPECT_EQ(system(("rm -rf '" + root + "/" + Saved(rel) + "'").c_str()), 0);
+		std::error_code error;
+		std::filesystem::remove_all(root + "/" + Saved(rel), error);
+		EXPECT_FALSE(error) << rel << ": " << error.message();
 	}
 	void PutSaved(const std::string& rel, const std::string& bytes) { Put(Saved(rel), bytes); }
 	std::string SavedContents(const std::string& rel) { return Contents(Saved(rel)); }

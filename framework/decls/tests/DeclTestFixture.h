@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/console/CVarSystem.h"
@@ -23,7 +24,11 @@ class DeclTest : public testing::Test {
 protected:
 	void SetUp() override {
 		root = testing::TempDir() + "kudecl_test_" + std::to_string(getpid());
-		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
+		// made in the process itself: a shell for every folder would be much of a short test's time
+		std::error_code error;
+		std::filesystem::remove_all(root, error);
+		ASSERT_TRUE(std::filesystem::create_directories(root + "/B/base", error)) << root << ": " << error.message();
+		ASSERT_TRUE(std::filesystem::create_directories(root + "/S", error)) << root << ": " << error.message();
 		oldBase = cvarSystem->GetCVarString("fs_basepath");
 		oldSave = cvarSystem->GetCVarString("fs_savepath");
 		Put("default.cfg", "// defaults\n");
@@ -39,7 +44,9 @@ protected:
 		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
 		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
 		fileSystem->Restart();
-		EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+		std::error_code error;
+		std::filesystem::remove_all(root, error);
+		EXPECT_FALSE(error) << root << ": " << error.message();
 	}
 	// A file under the base game folder; stamp, when given, becomes its modification time.
 	void Put(const std::string& rel, const std::string& text, time_t stamp = 0) { PutIn("B", rel, text, stamp); }
@@ -47,7 +54,9 @@ protected:
 	void PutWritten(const std::string& rel, const std::string& text, time_t stamp = 0) { PutIn("S", rel, text, stamp); }
 	void PutIn(const std::string& folder, const std::string& rel, const std::string& text, time_t stamp) {
 		const std::string path = root + "/" + folder + "/base/" + rel;
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+		std::error_code error;
+		std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+		ASSERT_FALSE(error) << path << ": " << error.message();
 		FILE* f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
 		fwrite(text.data(), 1, text.size(), f);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/console/CVarSystem.h"
@@ -20,7 +21,11 @@ protected:
 	// the process's own, so test programs that share a folder name can run at once.
 	void MakeFolders(const char* folderName) {
 		root = testing::TempDir() + folderName + "_" + std::to_string(getpid());
-		ASSERT_EQ(system(("rm -rf '" + root + "' && mkdir -p '" + root + "/B/base' '" + root + "/S'").c_str()), 0);
+		// made in the process itself: a shell for every folder would be much of a short test's time
+		std::error_code error;
+		std::filesystem::remove_all(root, error);
+		ASSERT_TRUE(std::filesystem::create_directories(root + "/B/base", error)) << root << ": " << error.message();
+		ASSERT_TRUE(std::filesystem::create_directories(root + "/S", error)) << root << ": " << error.message();
 		oldBase = cvarSystem->GetCVarString("fs_basepath");
 		oldSave = cvarSystem->GetCVarString("fs_savepath");
 		Put("B/base/default.cfg", "// defaults\n");
@@ -35,12 +40,18 @@ protected:
 		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
 		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
 	}
-	void RemoveFolders() { EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0); }
+	void RemoveFolders() {
+		std::error_code error;
+		std::filesystem::remove_all(root, error);
+		EXPECT_FALSE(error) << root << ": " << error.message();
+	}
 
 	// rel is below root; folders are made as needed.
 	void Put(const std::string& rel, const std::string& bytes) {
 		const std::string path = root + "/" + rel;
-		ASSERT_EQ(system(("mkdir -p \"$(dirname '" + path + "')\"").c_str()), 0);
+		std::error_code error;
+		std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+		ASSERT_FALSE(error) << path << ": " << error.message();
 		FILE* f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
 		fwrite(bytes.data(), 1, bytes.size(), f);
