@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	static const std::string path = [] {
-		const std::string p = KuClassicFuzzSetUp("effects");
+		const std::string p = KuClassicFuzzSetUp();
 		setenv("ALSOFT_DRIVERS", "null", 1);
 		ALCdevice* device = alcOpenDevice(nullptr);
 		ALCcontext* context = device ? alcCreateContext(device, nullptr) : nullptr;

@@ -30,7 +30,7 @@ void Touch(const void* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("map");
+	static const std::string path = KuClassicFuzzSetUp();
 	if (size < 20) {
 		return 0;
 	}

@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("palette");
+	static const std::string path = KuClassicFuzzSetUp();
 	if (size < 3) {
 		return 0;
 	}

@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("savedescription");
+	static const std::string path = KuClassicFuzzSetUp();
 	static const std::string base = path.substr(0, path.rfind('/') + 1);
 	VorkLib::SetPlayer(0);
 	char name[256];

@@ -95,7 +95,7 @@ std::vector<uint8_t> MakeBaseline(const std::string& base) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("savegame");
+	static const std::string path = KuClassicFuzzSetUp();
 	static const std::string base = path.substr(0, path.rfind("/base/"));
 	static std::vector<uint8_t> baseline;
 	static bool baselineMade = false;

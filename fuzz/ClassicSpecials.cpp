@@ -20,7 +20,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("specials");
+	static const std::string path = KuClassicFuzzSetUp();
 	if (size < 20) {
 		return 0;
 	}

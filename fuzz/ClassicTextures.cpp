@@ -37,7 +37,7 @@ std::vector<uint8_t> Patch(int width, int height) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("textures");
+	static const std::string path = KuClassicFuzzSetUp();
 	if (size < 2) {
 		return 0;
 	}

@@ -25,7 +25,7 @@ const char* const spriteNames[] = {"BLOB", nullptr};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string path = KuClassicFuzzSetUp("view");
+	static const std::string path = KuClassicFuzzSetUp();
 	if (size < 20) {
 		return 0;
 	}

@@ -21,20 +21,9 @@
 
 namespace midifuzz {
 
+// the process's own test folder, the file system's base and save path already
 inline std::string Folder() {
-	// never destroyed, so that the removal at exit can still name it
-	static const std::string* folder = [] {
-		const char* tmp = getenv("TMPDIR");
-		const std::string* f = new std::string(std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_midi_" +
-		                                       std::to_string(getpid()));
-		atexit([] {
-			if (system(("rm -rf '" + Folder() + "'").c_str()) != 0) {
-				fprintf(stderr, "could not remove %s\n", Folder().c_str());
-			}
-		});
-		return f;
-	}();
-	return *folder;
+	return kuTestDataFolder();
 }
 
 inline void WriteFile(const std::string& relative, const void* data, size_t size) {
@@ -100,8 +89,6 @@ inline void StartRenderer() {
 		return;
 	}
 	started = true;
-	cvarSystem->SetCVarString("fs_savepath", Folder().c_str());
-	fileSystem->Restart();  // the search paths are laid when the file system starts
 	const std::vector<uint8_t> patch = SinePatch();
 	WriteFile("classicmusic/instruments/SINE.PAT", patch.data(), patch.size());
 	std::string config = "bank 0\n";

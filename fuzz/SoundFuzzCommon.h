@@ -1,8 +1,8 @@
 #ifndef FUZZ_SOUNDFUZZCOMMON_H
 #define FUZZ_SOUNDFUZZCOMMON_H
 
-// The sound targets' scratch file: one base folder of this process, the file
-// system restarted over it once, the input written as one file in it.
+// The sound targets' scratch file: the input written as one file in the
+// process's own test folder, which the file system reads from.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,36 +11,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "framework/console/CVarSystem.h"
-#include "framework/files/FileSystem.h"
+#include "tests/support/TestCommon.h"
 
 inline std::string SoundFuzzFolder() {
+	// the process's own test folder, the file system's base and save path already
 	static const std::string base = [] {
-		const char* tmp = getenv("TMPDIR");
-		const std::string root =
-		    std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_sound_" + std::to_string(getpid());
-		mkdir(root.c_str(), 0777);
-		mkdir((root + "/base").c_str(), 0777);
-		mkdir((root + "/base/generated").c_str(), 0777);
-		// the file system will not start without a default configuration
-		if (FILE* f = fopen((root + "/base/default.cfg").c_str(), "wb")) {
-			fputs("// fuzz\n", f);
-			fclose(f);
-		}
-		cvarSystem->SetCVarString("fs_basepath", root.c_str());
-		cvarSystem->SetCVarString("fs_savepath", root.c_str());
-		fileSystem->Shutdown();
-		fileSystem->Init();
-		atexit([] {
-			const char* t = getenv("TMPDIR");
-			const std::string r =
-			    std::string(t != nullptr && t[0] ? t : "/tmp") + "/fuzz_sound_" + std::to_string(getpid());
-			const std::string command = "rm -rf '" + r + "'";
-			if (system(command.c_str()) != 0) {
-				return;
-			}
-		});
-		return root + "/base/";
+		mkdir((kuTestDataFolder() + "/base/generated").c_str(), 0700);
+		return kuTestDataFolder() + "/base/";
 	}();
 	return base;
 }

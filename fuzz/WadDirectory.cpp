@@ -16,32 +16,16 @@
 #include "classic/i_system.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/console/CVarSystem.h"
-#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 
 namespace {
 
-// One instance with a zone for every input, under a base folder of this process.
+// One instance with a zone for every input, over the process's own test folder.
 std::string SetUp() {
-	const char* tmp = getenv("TMPDIR");
-	const std::string base =
-	    std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_wad_" + std::to_string(getpid());
-	mkdir(base.c_str(), 0777);
-	mkdir((base + "/base").c_str(), 0777);
-	// the file system will not start without a default configuration
-	if (FILE* f = fopen((base + "/base/default.cfg").c_str(), "wb")) {
-		fputs("// fuzz\n", f);
-		fclose(f);
-	}
-	cvarSystem->SetCVarString("fs_basepath", base.c_str());
-	cvarSystem->SetCVarString("fs_savepath", base.c_str());
-	fileSystem->Shutdown();
-	fileSystem->Init();
 	VorkLib::SetPlayer(0);
 	VorkLib::InitGlobals(nullptr);
 	Z_Init();
-	return base + "/base/FUZZ.WAD";
+	return kuTestDataFolder() + "/base/FUZZ.WAD";
 }
 
 }  // namespace

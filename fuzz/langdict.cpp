@@ -34,10 +34,7 @@ void LookUpEverything(const kuLangDict& dict) {
 
 // Saves the dictionary under a folder of this process and loads the file back.
 void SaveAndReload(kuLangDict& dict) {
-	static const std::string folder = [] {
-		const char* tmp = getenv("TMPDIR");
-		return std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_langdict_" + std::to_string(getpid());
-	}();
+	static const std::string folder = kuTestDataFolder() + "/langdict";
 	kuCVar* savePath = cvarSystem->Find("fs_savepath");
 	const std::string oldPath = savePath->GetString();
 	savePath->SetString(folder.c_str());

@@ -15,8 +15,7 @@
 namespace {
 
 std::string TempBase() {
-	const char* tmp = getenv("TMPDIR");
-	return std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_mapfile_" + std::to_string(getpid());
+	return kuTestDataFolder() + "/mapfile";
 }
 
 }  // namespace

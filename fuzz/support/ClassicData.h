@@ -1,8 +1,8 @@
 #ifndef FUZZ_SUPPORT_CLASSICDATA_H
 #define FUZZ_SUPPORT_CLASSICDATA_H
 
-// For the classic targets: one instance with a zone under a base folder of
-// this process, and classic data files built from named lumps.
+// For the classic targets: one instance with a zone over the process's own
+// test folder, and classic data files built from named lumps.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,28 +19,15 @@
 #include "classic/VorkLib.h"
 #include "classic/w_wad.h"
 #include "classic/z_zone.h"
-#include "framework/console/CVarSystem.h"
-#include "framework/files/FileSystem.h"
+#include "tests/support/TestCommon.h"
 
-// Makes the base folder and the instance once; returns the path the target's data file is written to.
-inline std::string KuClassicFuzzSetUp(const char* stem) {
-	const char* tmp = getenv("TMPDIR");
-	const std::string base =
-	    std::string(tmp != nullptr && tmp[0] ? tmp : "/tmp") + "/fuzz_" + stem + "_" + std::to_string(getpid());
-	mkdir(base.c_str(), 0777);
-	mkdir((base + "/base").c_str(), 0777);
-	if (FILE* f = fopen((base + "/base/default.cfg").c_str(), "wb")) {
-		fputs("// fuzz\n", f);
-		fclose(f);
-	}
-	cvarSystem->SetCVarString("fs_basepath", base.c_str());
-	cvarSystem->SetCVarString("fs_savepath", base.c_str());
-	fileSystem->Shutdown();
-	fileSystem->Init();
+// Starts the instance once, over the process's own test folder; returns the path the target's data file is
+// written to.
+inline std::string KuClassicFuzzSetUp() {
 	VorkLib::SetPlayer(0);
 	VorkLib::InitGlobals(nullptr);
 	Z_Init();
-	return base + "/base/FUZZ.WAD";
+	return kuTestDataFolder() + "/base/FUZZ.WAD";
 }
 
 typedef std::vector<std::pair<std::string, std::vector<uint8_t>>> kuFuzzLumps;

@@ -70,6 +70,11 @@ void MakeTestDataFolder() {
 	testDataOwner = getpid();
 	atexit(RemoveTestDataFolder);
 	mkdir((testDataFolder + "/base").c_str(), 0700);
+	// GoogleTest's TempDir() in here too: a file a test names there then never meets another run's, and goes
+	// with the folder. A process started by a test shares its starter's.
+	if (getenv("TEST_TMPDIR") == nullptr && mkdir((testDataFolder + "/tmp").c_str(), 0700) == 0) {
+		setenv("TEST_TMPDIR", (testDataFolder + "/tmp").c_str(), 1);
+	}
 	if (FILE* f = fopen((testDataFolder + "/base/default.cfg").c_str(), "wb")) {
 		fputs("// test defaults\n", f);
 		fclose(f);
@@ -83,6 +88,10 @@ void MakeTestDataFolder() {
 }
 
 }  // namespace
+
+const std::string& kuTestDataFolder() {
+	return testDataFolder;
+}
 
 std::string kuMakeTempFolder(const char* stem) {
 	std::string pattern = TempRoot() + "/kutest_" + std::to_string(getpid()) + "_" + stem + "XXXXXX";

@@ -65,6 +65,9 @@ extern kuTestCommon testCommon;
 // in place of the engine core, as the engine's start-up does; and stops them.
 void kuTestStartServices();
 void kuTestStopServices();
+// The folder of this process's own that the start above made and points the base and save paths at, with
+// its "base/default.cfg"; removed when the process ends. "" when none could be made.
+const std::string& kuTestDataFolder();
 
 // The engine's own core, which the test main replaced with testCommon.
 extern kuCommon* engineCommon;
