@@ -24,6 +24,8 @@ kuTokenParser::~kuTokenParser() {
 
 void kuTokenParser::Clear() {
 	tokens.Clear();
+	tokenHash.Clear();
+	hashedTokens = 0;
 	tokenLists.Clear();
 	preloaded = false;
 	overflowed = false;
@@ -34,11 +36,21 @@ void kuTokenParser::Clear() {
 int kuTokenParser::FindOrAddToken(const kuToken& token) {
 	const uint8_t type = (uint8_t)token.type;
 	const uint16_t subtype = (uint16_t)token.subtype;
-	for (int i = 0; i < tokens.Num(); i++) {
+	// entries that came in otherwise, from a cache file, join the index first
+	for (; hashedTokens < tokens.Num(); hashedTokens++) {
+		tokenHash.Add(kuStr::Hash(tokens[hashedTokens].text.c_str()), hashedTokens);
+	}
+	const int key = kuStr::Hash(token.c_str());
+	// the first equal entry, as the table's order has it (a cache file may hold two)
+	int found = -1;
+	for (int i = tokenHash.First(key); i != -1; i = tokenHash.Next(i)) {
 		const binaryToken_t& b = tokens[i];
-		if (b.type == type && b.subtype == subtype && b.text.Cmp(token.c_str()) == 0) {
-			return i;
+		if ((found < 0 || i < found) && b.type == type && b.subtype == subtype && b.text.Cmp(token.c_str()) == 0) {
+			found = i;
 		}
+	}
+	if (found >= 0) {
+		return found;
 	}
 	binaryToken_t b;
 	b.text = token.c_str();
@@ -47,7 +59,10 @@ int kuTokenParser::FindOrAddToken(const kuToken& token) {
 	if (tokens.Num() >= MAX_TOKENS) {
 		overflowed = true;
 	}
-	return tokens.Append(b);
+	const int index = tokens.Append(b);
+	tokenHash.Add(key, index);
+	hashedTokens = index + 1;
+	return index;
 }
 
 void kuTokenParser::LoadFromParser(kuParser& parser, const char* fileName) {

@@ -11,6 +11,7 @@
 #include "kulib/Lib.h"
 #include "kulib/Str.h"
 #include "kulib/Token.h"
+#include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 
 class kuParser;
@@ -82,6 +83,10 @@ private:
 	int FindOrAddToken(const kuToken& token);
 
 	kuList<binaryToken_t> tokens;
+	// the first hashedTokens entries of tokens by their text: a search through the whole table for every
+	// token made a load of n distinct tokens take n * n / 2 comparisons
+	kuHashIndex tokenHash;
+	int hashedTokens = 0;
 	kuList<guiTokenList_t> tokenLists;
 	int position = 0;
 	int currentList = -1;

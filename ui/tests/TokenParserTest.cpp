@@ -69,6 +69,26 @@ TEST_F(TokenParserTest, EqualTokensShareOneEntryAndCaseMakesTwo) {
 	EXPECT_EQ(p.TokenList(1).indexes[0], p.TokenList(0).indexes[1]);
 }
 
+// A table read from a cache file joins the search for equal tokens; of two equal entries, which a cache file may
+// hold though no writer makes one, the first is the one a new load reuses.
+TEST_F(TokenParserTest, ALoadedCachesTokensAreFoundAgainTheFirstOfTwoFirst) {
+	kuTokenParser made;
+	Tokens(made, "a");
+	const binaryToken_t a = made.Token(0);
+	std::vector<uint8_t> bytes = {0, 0, 0, 0, 0, 0, 0, 2};  // no lists; two tokens
+	for (int copy = 0; copy < 2; copy++) {
+		bytes.insert(bytes.end(), {1, 0, 0, 0, 'a', a.type, (uint8_t)(a.subtype >> 8), (uint8_t)a.subtype});
+	}
+	PutWritten("generated/guis/twice.bgui", std::string(bytes.begin(), bytes.end()));
+	kuTokenParser p;
+	p.LoadFromFile("generated/guis/twice.bgui");
+	ASSERT_EQ(p.NumTokens(), 2);
+	Tokens(p, "b a b", "guis/b.gui");
+	EXPECT_EQ(p.NumTokens(), 3);
+	EXPECT_EQ(p.TokenList(0).indexes[1], 0);
+	EXPECT_EQ(p.TokenList(0).indexes[2], 2);
+}
+
 TEST_F(TokenParserTest, StartParsingIgnoresCaseAndAlwaysRewinds) {
 	kuTokenParser p;
 	Tokens(p, "a b c", "guis/Main.gui");
