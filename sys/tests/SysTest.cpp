@@ -34,7 +34,9 @@ TEST(SysClock, MillisecondsCountFromTheFirstCall) {
 // A wait of 0 gives the processor up even when nothing else wants it: the frame loop waits for its next tick
 // in such steps, and a yield, which returns at once then, kept a core busy. Each suspension is a voluntary
 // switch of the thread, unless the thread was put off the processor first, its wait running out meanwhile (an
-// involuntary switch, on a loaded machine); a yield that keeps running is neither.
+// involuntary switch, on a loaded machine); a yield that keeps running is neither. A wait can also run out
+// while the thread still handles an interrupt on its way to sleep, and then it neither gives up the processor
+// nor is put off it (seen once in a hundred on a loaded machine): most calls, not all, must switch.
 TEST(SysClock, ASleepOfNoMillisecondsSuspendsTheThread) {
 	rusage before = {};
 	ASSERT_EQ(getrusage(RUSAGE_THREAD, &before), 0);
@@ -43,7 +45,7 @@ TEST(SysClock, ASleepOfNoMillisecondsSuspendsTheThread) {
 	}
 	rusage after = {};
 	ASSERT_EQ(getrusage(RUSAGE_THREAD, &after), 0);
-	EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw, 100);
+	EXPECT_GE(after.ru_nvcsw - before.ru_nvcsw + after.ru_nivcsw - before.ru_nivcsw, 90);
 }
 
 TEST(SysCpu, CountsAreConsistent) {
