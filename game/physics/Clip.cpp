@@ -525,7 +525,10 @@ kuClip::~kuClip() {
 
 clipSector_s* kuClip::CreateClipSectors_r(const int depth, const kuBounds& bounds, kuVec3& maxSectorOut) {
 	clipSector_s* anode = &clipSectors[numClipSectors++];
-	if (depth == MAX_SECTOR_DEPTH) {
+	const kuVec3 size = bounds[1] - bounds[0];
+	// A world of no size (no world brushes) splits nothing: halved at the same plane twelve times over, every
+	// query near it walked all 8,191 sectors and every model across it was linked into 4,096 of them.
+	if (depth == MAX_SECTOR_DEPTH || (size[0] <= 0.0f && size[1] <= 0.0f && size[2] <= 0.0f)) {
 		anode->axis = -1;
 		anode->children[0] = anode->children[1] = nullptr;
 		for (int i = 0; i < 3; i++) {
@@ -536,7 +539,6 @@ clipSector_s* kuClip::CreateClipSectors_r(const int depth, const kuBounds& bound
 		}
 		return anode;
 	}
-	const kuVec3 size = bounds[1] - bounds[0];
 	if (size[0] >= size[1] && size[0] >= size[2]) {
 		anode->axis = 0;
 	} else if (size[1] >= size[2]) {

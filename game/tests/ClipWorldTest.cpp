@@ -356,11 +356,13 @@ TEST_F(ClipTest, RestoringSurvivesEveryAllocationFailure) {
 	gameLocal.clip.Init();
 	kuClipProbe* owner = new kuClipProbe;
 	SaveFiles files;
+	int links = 0;
 	{
 		kuClipModel a(kuTraceModel(Cube(4)));
 		kuClipModel b(kuTraceModel(Cube(300)));
 		a.Link(gameLocal.clip, owner, 1, kuVec3(10, 0, 0), mat3_identity);
 		b.Link(gameLocal.clip, owner, 2, kuVec3(0, 0, 0), kuAngles(0, 30, 0).ToMat3());
+		links = b.NumLinks();
 		files.Write([&](kuSaveGame& save) {
 			save.AddObject(owner);
 			save.WriteObjectList();
@@ -387,7 +389,7 @@ TEST_F(ClipTest, RestoringSurvivesEveryAllocationFailure) {
 				restore.ReadClipModel(m);
 				models.emplace_back(m);
 			}
-			read = models[1] != nullptr && models[1]->IsLinked() && models[1]->NumLinks() > 1;
+			read = models[1] != nullptr && models[1]->IsLinked() && models[1]->NumLinks() == links;
 		} catch (...) {
 			// the reader's own error takes its objects with it; an exhausted heap elsewhere leaves them to us
 			models.clear();
@@ -587,6 +589,23 @@ TEST_F(SectorTest, TheTreeSplitsTheLongestSideAndPrintsItsBounds) {
 		}
 		EXPECT_EQ(leaves, 4096);
 	}
+}
+
+// A world of no size, as a map without world brushes has, is one sector: halved at one plane twelve times over,
+// every query across it walked all the sectors, and a model across it was linked into half the leaves.
+TEST_F(SectorTest, AWorldOfNoSizeIsOneSector) {
+	Init(kuBounds(kuVec3(0, 0, 0), kuVec3(0, 0, 0)));
+	EXPECT_EQ(gameLocal.clip.NumSectors(), 1);
+	EXPECT_EQ(gameLocal.clip.GetSector(0)->axis, -1);
+	EXPECT_NE(testCommon.prints.find("map bounds are (0.0, 0.0, 0.0)\nmax clip sector is (0.0, 0.0, 0.0)\n"),
+	          std::string::npos)
+	    << testCommon.prints;
+	kuClipModel model(kuTraceModel(Cube(16)));
+	model.Link(gameLocal.clip, &ent, 0, kuVec3(0, 0, 0), mat3_identity);
+	EXPECT_EQ(model.NumLinks(), 1);
+	kuClipModel* found[4];
+	EXPECT_EQ(gameLocal.clip.ClipModelsTouchingBounds(Cube(1), -1, found, 4), 1);
+	EXPECT_EQ(gameLocal.clip.ClipModelsTouchingBounds(Cube(1, kuVec3(100, 0, 0)), -1, found, 4), 0);
 }
 
 TEST_F(SectorTest, LinksGoToEveryLeafTheBoundsReach) {
