@@ -5,8 +5,6 @@
 // reads from, a looped sine patch every program and drum plays, and a renderer
 // started on them, so that fuzzed songs and patches are also played.
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -5,7 +5,6 @@
 // process's own test folder, which the file system reads from.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,9 +2,6 @@
 // up by its name, measured and read into the zone. Damaged files end in a classic error, never in a read
 // outside the file or the zone.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>

@@ -3,8 +3,6 @@
 
 #include "kulib/MapFile.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>

@@ -4,9 +4,6 @@
 // For the classic targets: one instance with a zone over the process's own
 // test folder, and classic data files built from named lumps.
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
