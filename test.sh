@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Sets everything up, runs the threading tests under ThreadSanitizer, then
-# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and
-# runs every test (unit tests and the fuzz seed corpora). Benchmarks are built, not run.
+# Sets everything up, runs the threading tests under ThreadSanitizer while it
+# builds everything with AddressSanitizer and UndefinedBehaviorSanitizer, then
+# runs every test there (unit tests and the fuzz seed corpora). Benchmarks are built, not run.
 # Each phase's wall time is printed at the end (and added to $KU_PHASE_LOG when set).
 set -euo pipefail
 cd "$(dirname "$0")"
