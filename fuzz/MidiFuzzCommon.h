@@ -19,13 +19,9 @@
 
 namespace midifuzz {
 
-// the process's own test folder, the file system's base and save path already
-inline std::string Folder() {
-	return kuTestDataFolder();
-}
-
 inline void WriteFile(const std::string& relative, const void* data, size_t size) {
-	const std::string path = Folder() + "/base/" + relative;
+	// the process's own test folder is the file system's base and save path already
+	const std::string path = kuTestDataFolder() + "/base/" + relative;
 	const std::string dir = path.substr(0, path.rfind('/'));
 	static std::set<std::string> made;  // a shell per input would be most of the time spent
 	if (made.insert(dir).second && system(("mkdir -p '" + dir + "'").c_str()) != 0) {

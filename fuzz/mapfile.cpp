@@ -10,17 +10,9 @@
 #include "framework/Common.h"
 #include "fuzz/support/Fuzz.h"
 
-namespace {
-
-std::string TempBase() {
-	return kuTestDataFolder() + "/mapfile";
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
-	static const std::string base = TempBase();
+	static const std::string base = kuTestDataFolder() + "/mapfile";
 	const std::string path = base + ".map";
 	FILE* f = fopen(path.c_str(), "wb");
 	if (f == nullptr) {

@@ -532,9 +532,8 @@ clipSector_s* kuClip::CreateClipSectors_r(const int depth, const kuBounds& bound
 		anode->axis = -1;
 		anode->children[0] = anode->children[1] = nullptr;
 		for (int i = 0; i < 3; i++) {
-			const float extent = bounds[1][i] - bounds[0][i];
-			if (extent > maxSectorOut[i]) {
-				maxSectorOut[i] = extent;
+			if (size[i] > maxSectorOut[i]) {
+				maxSectorOut[i] = size[i];
 			}
 		}
 		return anode;

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,11 +186,7 @@ protected:
 		struct stat st;
 		return stat((root + "/" + Saved(rel)).c_str(), &st) == 0;
 	}
-	void RemoveSaved(const std::string& rel) {
-		std::error_code error;
-		std::filesystem::remove_all(root + "/" + Saved(rel), error);
-		EXPECT_FALSE(error) << rel << ": " << error.message();
-	}
+	void RemoveSaved(const std::string& rel) { EXPECT_EQ(kuRemoveTree(root + "/" + Saved(rel)), ""); }
 	void PutSaved(const std::string& rel, const std::string& bytes) { Put(Saved(rel), bytes); }
 	std::string SavedContents(const std::string& rel) { return Contents(Saved(rel)); }
 	// Every ".temp" file left anywhere under "savegame".

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/CoreServices.h"
@@ -96,6 +97,34 @@ const std::string& kuTestDataFolder() {
 std::string kuMakeTempFolder(const char* stem) {
 	std::string pattern = TempRoot() + "/kutest_" + std::to_string(getpid()) + "_" + stem + "XXXXXX";
 	return mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+}
+
+static std::string Failure(const std::string& path, const std::error_code& error) {
+	return error ? path + ": " + error.message() : std::string();
+}
+
+std::string kuRemoveTree(const std::string& path) {
+	std::error_code error;
+	std::filesystem::remove_all(path, error);
+	return Failure(path, error);
+}
+
+std::string kuMakeParentFolders(const std::string& path) {
+	std::error_code error;
+	std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+	return Failure(path, error);
+}
+
+std::string kuMakeGameFolders(const std::string& root) {
+	std::string failed = kuRemoveTree(root);
+	for (const char* folder : {"/B/base", "/S"}) {
+		std::error_code error;
+		if (failed.empty()) {
+			std::filesystem::create_directories(root + folder, error);
+			failed = Failure(root + folder, error);
+		}
+	}
+	return failed;
 }
 
 void kuTestStartServices() {

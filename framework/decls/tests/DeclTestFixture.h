@@ -11,24 +11,20 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TestCommon.h"
 
 class DeclTest : public testing::Test {
 protected:
 	void SetUp() override {
 		root = testing::TempDir() + "kudecl_test_" + std::to_string(getpid());
-		// made in the process itself: a shell for every folder would be much of a short test's time
-		std::error_code error;
-		std::filesystem::remove_all(root, error);
-		ASSERT_TRUE(std::filesystem::create_directories(root + "/B/base", error)) << root << ": " << error.message();
-		ASSERT_TRUE(std::filesystem::create_directories(root + "/S", error)) << root << ": " << error.message();
+		ASSERT_EQ(kuMakeGameFolders(root), "");
 		oldBase = cvarSystem->GetCVarString("fs_basepath");
 		oldSave = cvarSystem->GetCVarString("fs_savepath");
 		Put("default.cfg", "// defaults\n");
@@ -44,9 +40,7 @@ protected:
 		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
 		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
 		fileSystem->Restart();
-		std::error_code error;
-		std::filesystem::remove_all(root, error);
-		EXPECT_FALSE(error) << root << ": " << error.message();
+		EXPECT_EQ(kuRemoveTree(root), "");
 	}
 	// A file under the base game folder; stamp, when given, becomes its modification time.
 	void Put(const std::string& rel, const std::string& text, time_t stamp = 0) { PutIn("B", rel, text, stamp); }
@@ -54,9 +48,7 @@ protected:
 	void PutWritten(const std::string& rel, const std::string& text, time_t stamp = 0) { PutIn("S", rel, text, stamp); }
 	void PutIn(const std::string& folder, const std::string& rel, const std::string& text, time_t stamp) {
 		const std::string path = root + "/" + folder + "/base/" + rel;
-		std::error_code error;
-		std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-		ASSERT_FALSE(error) << path << ": " << error.message();
+		ASSERT_EQ(kuMakeParentFolders(path), "");
 		FILE* f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
 		fwrite(text.data(), 1, text.size(), f);

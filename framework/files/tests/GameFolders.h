@@ -9,11 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
+#include "tests/support/TempFolder.h"
 
 class kuGameFolderTest : public testing::Test {
 protected:
@@ -21,11 +21,7 @@ protected:
 	// the process's own, so test programs that share a folder name can run at once.
 	void MakeFolders(const char* folderName) {
 		root = testing::TempDir() + folderName + "_" + std::to_string(getpid());
-		// made in the process itself: a shell for every folder would be much of a short test's time
-		std::error_code error;
-		std::filesystem::remove_all(root, error);
-		ASSERT_TRUE(std::filesystem::create_directories(root + "/B/base", error)) << root << ": " << error.message();
-		ASSERT_TRUE(std::filesystem::create_directories(root + "/S", error)) << root << ": " << error.message();
+		ASSERT_EQ(kuMakeGameFolders(root), "");
 		oldBase = cvarSystem->GetCVarString("fs_basepath");
 		oldSave = cvarSystem->GetCVarString("fs_savepath");
 		Put("B/base/default.cfg", "// defaults\n");
@@ -40,18 +36,12 @@ protected:
 		cvarSystem->SetCVarString("fs_basepath", oldBase.c_str());
 		cvarSystem->SetCVarString("fs_savepath", oldSave.c_str());
 	}
-	void RemoveFolders() {
-		std::error_code error;
-		std::filesystem::remove_all(root, error);
-		EXPECT_FALSE(error) << root << ": " << error.message();
-	}
+	void RemoveFolders() { EXPECT_EQ(kuRemoveTree(root), ""); }
 
 	// rel is below root; folders are made as needed.
 	void Put(const std::string& rel, const std::string& bytes) {
 		const std::string path = root + "/" + rel;
-		std::error_code error;
-		std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-		ASSERT_FALSE(error) << path << ": " << error.message();
+		ASSERT_EQ(kuMakeParentFolders(path), "");
 		FILE* f = fopen(path.c_str(), "wb");
 		ASSERT_NE(f, nullptr);
 		fwrite(bytes.data(), 1, bytes.size(), f);
