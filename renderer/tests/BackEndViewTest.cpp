@@ -770,6 +770,10 @@ TEST_F(BackEndViewTest, TheStencilSelectLightsOnlyInsideTheLightVolume) {
 
 TEST_F(BackEndViewTest, SurfacesPastTheGatheringLimitsAreLitInFurtherBatches) {
 	r_skipShadows.SetBool(true);
+	// the draws are counted, not looked at: a light of a few pixels keeps 1,614 of them from each shading the
+	// window in software
+	light.scissor.x2 = light.scissor.x1 + 3;
+	light.scissor.y2 = light.scissor.y1 + 3;
 	for (int n : {1, 256, 257, 1100}) {
 		std::vector<drawSurf_t> lit(n, floorLit);
 		for (int i = 0; i + 1 < n; i++) {

@@ -67,6 +67,53 @@ std::string PeerView(const kuSnapShot& peerSnap, const kuSnapShot& hostSnap) {
 	return text;
 }
 
+bool SameBytes(const objectState_t& a, const objectState_t& b) {
+	return a.buffer.size == b.buffer.size && memcmp(a.buffer.data, b.buffer.data, a.buffer.size) == 0;
+}
+
+// Whether Describe(a, false, 0) and Describe(b, false, 0) are the same text, without writing them: the loss test
+// below compares both ends at nearly every one of its thousands of steps.
+bool SameObjects(const kuSnapShot& a, const kuSnapShot& b) {
+	for (int i = 0, j = 0;; i++, j++) {
+		while (i < a.NumObjects() && a.GetObjectStateByIndex(i).buffer.size == 0) {
+			i++;
+		}
+		while (j < b.NumObjects() && b.GetObjectStateByIndex(j).buffer.size == 0) {
+			j++;
+		}
+		if (i == a.NumObjects() || j == b.NumObjects()) {
+			return i == a.NumObjects() && j == b.NumObjects();
+		}
+		const objectState_t &x = a.GetObjectStateByIndex(i), &y = b.GetObjectStateByIndex(j);
+		if (x.objectNum != y.objectNum || !SameBytes(x, y)) {
+			return false;
+		}
+	}
+}
+
+// Whether PeerView(peerSnap, hostSnap) is Describe(hostSnap, true, PEER), without writing them: each object the
+// host lets the peer see and keeps fresh is on the peer, fresh and alike, and the peer shows nothing more.
+bool PeerShowsHost(const kuSnapShot& peerSnap, const kuSnapShot& hostSnap) {
+	for (int i = 0; i < hostSnap.NumObjects(); i++) {
+		const objectState_t& o = hostSnap.GetObjectStateByIndex(i);
+		if (o.buffer.size == 0 || (o.visMask & (1u << PEER)) == 0) {
+			continue;
+		}
+		const objectState_t* p = peerSnap.FindObjectByID(o.objectNum);
+		if (o.stale || p == nullptr || p->stale || !SameBytes(*p, o)) {
+			return false;
+		}
+	}
+	for (int i = 0; i < peerSnap.NumObjects(); i++) {
+		const objectState_t& p = peerSnap.GetObjectStateByIndex(i);
+		const objectState_t* o = hostSnap.FindObjectByID(p.objectNum);
+		if (p.buffer.size > 0 && !p.stale && (o == nullptr || o->buffer.size == 0)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 // The lobby's share of a host connection: object memory, coder state, the datagram.
 struct HostScratch {
 	uint8_t objMemory[131072];
@@ -379,15 +426,19 @@ TEST_F(SnapshotProcessorTest, HostAndPeerAgreeUnderLoss) {
 				EXPECT_EQ(gotBase, deltaBase);
 				if (complete) {
 					ASSERT_TRUE(sent.count(sequence));
-					EXPECT_EQ(PeerView(result, sent[sequence]), Describe(sent[sequence], true, PEER))
-					    << "sequence " << sequence;
+					EXPECT_TRUE(PeerShowsHost(result, sent[sequence]))
+					    << "sequence " << sequence << "\n"
+					    << PeerView(result, sent[sequence]) << "against\n"
+					    << Describe(sent[sequence], true, PEER);
 					peerHasFull = true;
 					latest = result;
 				}
 			}
 			// Equal sequences mean equal bases.
 			if (peer->GetBaseSequence() == host->GetBaseSequence()) {
-				EXPECT_EQ(Describe(peer->GetBaseState(), false, 0), Describe(host->GetBaseState(), false, 0));
+				EXPECT_TRUE(SameObjects(peer->GetBaseState(), host->GetBaseState()))
+				    << Describe(peer->GetBaseState(), false, 0) << "against\n"
+				    << Describe(host->GetBaseState(), false, 0);
 			}
 			if (peer->NumQueuedDeltas() > 0 && !(lossy && chance(line.ackLoss))) {
 				host->ApplySnapshotDelta(PEER, peer->QueuedDeltaSequence(peer->NumQueuedDeltas() - 1));
