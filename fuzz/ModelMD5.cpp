@@ -28,8 +28,11 @@ void CheckModel(const kuRenderModelMD5& m) {
 		Check(m.joints[i].parent == nullptr || m.joints[i].parent < &m.joints[i]);
 	}
 	for (const kuMD5Mesh& mesh : m.meshes) {
+		// a mesh with an index past 16 bits is kept but not drawn (a warning, no deform info)
 		const deformInfo_t* d = mesh.deformInfo;
-		Check(d != nullptr);
+		if (d == nullptr) {
+			continue;
+		}
 		for (int i = 0; i < d->numOutputVerts; i++) {
 			for (int j = 0; j < 4; j++) {
 				Check(d->verts[i].color[j] < numJoints);
