@@ -814,16 +814,21 @@ void kuParallelJobManagerLocal::Submit(kuParallelJobList_Threads* jobList, int p
 	// start. The submitter wakes the first thread only; each thread that takes the list wakes two more, so
 	// the submitter starts on the list at once and the threads wake in a few steps of a tree. A job thread
 	// that submits is itself in that tree, busy with its job: it wakes every thread.
-	const bool wakeInTree = !kuParallelJobList::IsJobThread();
-	for (int i = 0; i < numThreads; i++) {
-		threads[i].AddJobList(jobList, wakeInTree ? numThreads : 0);
-		if (!wakeInTree) {
+	// In the tree the lists go to the last thread first: a thread still awake from its last list takes this
+	// one as soon as it is there and wakes its children, which must have theirs by then; woken before that, a
+	// child finds nothing, sleeps, and keeps the list it is handed next with nobody to wake it (and a
+	// FreeJobList waits for it for ever).
+	if (kuParallelJobList::IsJobThread()) {
+		for (int i = 0; i < numThreads; i++) {
+			threads[i].AddJobList(jobList, 0);
 			threads[i].SignalWork();
 		}
+		return;
 	}
-	if (wakeInTree) {
-		threads[0].SignalWork();
+	for (int i = numThreads - 1; i >= 0; i--) {
+		threads[i].AddJobList(jobList, numThreads);
 	}
+	threads[0].SignalWork();
 }
 
 void SubmitJobList(kuParallelJobList_Threads* jobList, int parallelism) {
