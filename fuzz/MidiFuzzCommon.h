@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,15 +15,14 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "tests/support/TempFolder.h"
 
 namespace midifuzz {
 
 inline void WriteFile(const std::string& relative, const void* data, size_t size) {
 	// the process's own test folder is the file system's base and save path already
 	const std::string path = kuTestDataFolder() + "/base/" + relative;
-	const std::string dir = path.substr(0, path.rfind('/'));
-	static std::set<std::string> made;  // a shell per input would be most of the time spent
-	if (made.insert(dir).second && system(("mkdir -p '" + dir + "'").c_str()) != 0) {
+	if (!kuMakeParentFolders(path).empty()) {
 		abort();
 	}
 	FILE* f = fopen(path.c_str(), "wb");

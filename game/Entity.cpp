@@ -404,20 +404,6 @@ void kuEntity::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(mpGUIState);
 }
 
-namespace {
-
-// An object reference that must be an entity or none.
-kuEntity* ReadEntityReference(kuRestoreGame* savefile, const char* what) {
-	kuClass* obj = nullptr;
-	savefile->ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile->Error("kuEntity::Restore: %s is a '%s', not an entity", what, obj->GetClassname());
-	}
-	return static_cast<kuEntity*>(obj);
-}
-
-}  // namespace
-
 void kuEntity::Restore(kuRestoreGame* savefile) {
 	// the destructor unregisters by this number, and a slot of the table must name its own entity
 	int savedNumber = 0;
@@ -436,7 +422,7 @@ void kuEntity::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(thinkFlags);
 	savefile->ReadInt(dormantStart);
 	savefile->ReadBool(cinematic);
-	cameraTarget = ReadEntityReference(savefile, "the camera target");
+	cameraTarget = savefile->ReadEntity("kuEntity::Restore: the camera target");
 	savefile->ReadInt(health);
 
 	const int numTargets = savefile->ReadCount(MAX_SAVED_TARGETS, 4, "targets");
@@ -472,11 +458,11 @@ void kuEntity::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(savedModelDefHandle);
 	modelDefHandle = -1;
 	savefile->ReadRefSound(refSound);
-	bindMaster = ReadEntityReference(savefile, "the bind master");
+	bindMaster = savefile->ReadEntity("kuEntity::Restore: the bind master");
 	savefile->ReadJoint(bindJoint);
 	savefile->ReadInt(bindBody);
-	teamMaster = ReadEntityReference(savefile, "the team master");
-	teamChain = ReadEntityReference(savefile, "the team chain");
+	teamMaster = savefile->ReadEntity("kuEntity::Restore: the team master");
+	teamChain = savefile->ReadEntity("kuEntity::Restore: the team chain");
 	savefile->ReadStaticObject(defaultPhysics);
 	RestorePhysics(&defaultPhysics);
 	savefile->ReadInt(numPVSAreas);

@@ -33,16 +33,6 @@ kuCVar g_recordSaveGameTrace("g_recordSaveGameTrace", "0", CVAR_BOOL, "");
 
 namespace {
 
-// Reads an entity reference; anything else in its place is a damaged save.
-kuEntity* ReadEntity(kuRestoreGame& savefile, const char* what) {
-	kuClass* obj = nullptr;
-	savefile.ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile.Error("kuGameLocal::InitFromSaveGame: %s is a '%s', not an entity", what, obj->GetClassname());
-	}
-	return static_cast<kuEntity*>(obj);
-}
-
 // A list count the entity table can hold.
 int ReadListCount(kuRestoreGame& savefile, const char* what) {
 	int num = 0;
@@ -275,7 +265,7 @@ void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {
 	}
 
 	for (int i = 0; i < MAX_GENTITIES; i++) {
-		kuEntity* ent = ReadEntity(savegame, "an entity slot");
+		kuEntity* ent = savegame.ReadEntity("kuGameLocal::InitFromSaveGame: an entity slot");
 		savegame.ReadInt(spawnIds[i]);
 		if (ent != nullptr) {
 			// one entity in two slots would leave the second pointing at it once it is gone
@@ -301,20 +291,20 @@ void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {
 	    entityCount > MAX_GENTITIES) {
 		savegame.Error("kuGameLocal::InitFromSaveGame: bad entity table bounds %d, %d", firstFreeIndex[0], entityCount);
 	}
-	world = ReadEntity(savegame, "the world");
+	world = savegame.ReadEntity("kuGameLocal::InitFromSaveGame: the world");
 
 	// Entities made empty may have joined a list already: the save says which lists they are on.
 	spawnedEntities.Clear();
 	int num = ReadListCount(savegame, "spawned entity");
 	for (int i = 0; i < num; i++) {
-		if (kuEntity* ent = ReadEntity(savegame, "a spawned entity")) {
+		if (kuEntity* ent = savegame.ReadEntity("kuGameLocal::InitFromSaveGame: a spawned entity")) {
 			ent->spawnNode.AddToEnd(spawnedEntities);
 		}
 	}
 	activeEntities.Clear();
 	num = ReadListCount(savegame, "active entity");
 	for (int i = 0; i < num; i++) {
-		if (kuEntity* ent = ReadEntity(savegame, "an active entity")) {
+		if (kuEntity* ent = savegame.ReadEntity("kuGameLocal::InitFromSaveGame: an active entity")) {
 			ent->activeNode.AddToEnd(activeEntities);
 		}
 	}
@@ -393,7 +383,7 @@ void kuGameLocal::RestoreGameSection(kuRestoreGame& savegame) {
 			locationEntities[i] = static_cast<kuLocationEntity*>(obj);
 		}
 	}
-	camera = ReadEntity(savegame, "the camera");
+	camera = savegame.ReadEntity("kuGameLocal::InitFromSaveGame: the camera");
 	const kuMaterial* material = nullptr;
 	savegame.ReadMaterial(material);
 	globalMaterial = material;

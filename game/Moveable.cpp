@@ -198,12 +198,7 @@ void kuMoveable::Restore(kuRestoreGame* savefile) {
 	savefile->ReadString(brokenModelName);
 	savefile->ReadString(damageDefName);
 	savefile->ReadString(monsterDamageDefName);
-	kuClass* obj = nullptr;
-	savefile->ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile->Error("kuMoveable::Restore: the attacker is a '%s', not an entity", obj->GetClassname());
-	}
-	attacker.SetEntity(static_cast<kuEntity*>(obj));
+	attacker.SetEntity(savefile->ReadEntity("kuMoveable::Restore: the attacker"));
 	savefile->ReadString(collideFxName);
 	savefile->ReadInt(collideFxReadyTime);
 	savefile->ReadFloat(minDamageVelocity);

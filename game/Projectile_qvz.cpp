@@ -103,12 +103,7 @@ void kuQVZProjectile::Restore(kuRestoreGame* savefile) {
 	beamTargets.SetNum(num);
 	for (int i = 0; i < num; i++) {
 		beamTarget_t& beam = beamTargets[i];
-		kuClass* obj = nullptr;
-		savefile->ReadObject(obj);
-		if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-			savefile->Error("kuQVZProjectile::Restore: a beam's target is a '%s', not an entity", obj->GetClassname());
-		}
-		beam.target.SetEntity(static_cast<kuEntity*>(obj));
+		beam.target.SetEntity(savefile->ReadEntity("kuQVZProjectile::Restore: a beam's target"));
 		savefile->ReadRenderEntity(beam.renderEntity);
 		savefile->ReadInt(beam.modelDefHandle);
 		if (beam.modelDefHandle >= 0) {

@@ -866,6 +866,15 @@ void kuRestoreGame::ReadObject(kuClass*& obj) {
 	obj = objects[index];
 }
 
+kuEntity* kuRestoreGame::ReadEntity(const char* what) {
+	kuClass* obj = nullptr;
+	ReadObject(obj);
+	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
+		Error("%s is a '%s', not an entity", what, obj->GetClassname());
+	}
+	return static_cast<kuEntity*>(obj);
+}
+
 void kuRestoreGame::ReadStaticObject(kuClass& obj) {
 	CallRestore_r(obj.GetType(), &obj);
 }

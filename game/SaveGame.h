@@ -20,6 +20,7 @@ class kuDeclModelDef;
 class kuDeclParticle;
 class kuDeclSkin;
 class kuDict;
+class kuEntity;
 class kuFile;
 class kuMat3;
 class kuMaterial;
@@ -170,6 +171,9 @@ public:
 	void ReadMat3(kuMat3& mat);
 	void ReadAngles(kuAngles& angles);
 	void ReadObject(kuClass*& obj);
+	// An object reference that must be an entity or none; anything else is a damaged save, refused with
+	// "<what> is a '<class>', not an entity".
+	kuEntity* ReadEntity(const char* what);
 	void ReadStaticObject(kuClass& obj);
 	void ReadDict(kuDict* dict);
 	void ReadMaterial(const kuMaterial*& material);

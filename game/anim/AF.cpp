@@ -898,12 +898,7 @@ void kuAF::Save(kuSaveGame* savefile) const {
 }
 
 void kuAF::Restore(kuRestoreGame* savefile) {
-	kuClass* owner = nullptr;
-	savefile->ReadObject(owner);
-	if (owner != nullptr && !owner->IsType(kuEntity::Type)) {
-		savefile->Error("kuAF::Restore: the owner is a '%s', not an entity", owner->GetClassname());
-	}
-	self = static_cast<kuEntity*>(owner);
+	self = savefile->ReadEntity("kuAF::Restore: the owner");
 	savefile->ReadString(name);
 	savefile->ReadBool(isBound);
 	savefile->ReadVec3(baseOrigin);

@@ -1995,12 +1995,7 @@ void kuAnimator::Save(kuSaveGame* savefile) const {
 
 void kuAnimator::Restore(kuRestoreGame* savefile) {
 	savefile->ReadModelDef(modelDef);
-	kuClass* owner = nullptr;
-	savefile->ReadObject(owner);
-	if (owner != nullptr && !owner->IsType(kuEntity::Type)) {
-		savefile->Error("kuAnimator::Restore: the owner is a '%s', not an entity", owner->GetClassname());
-	}
-	entity = static_cast<kuEntity*>(owner);
+	entity = savefile->ReadEntity("kuAnimator::Restore: the owner");
 	// the saved counts size lists: none may be negative or exceed the definition's joints
 	const int maxJoints = modelDef != nullptr ? modelDef->NumJoints() : 0;
 	const auto readCount = [&](const char* what) {
