@@ -33,7 +33,7 @@ phase "tsan: build" cmake --build build/tsan -j "$jobs" --target ${threading//|/
 # That build runs beside the threading tests, below them in priority: they wait on engines, windows and
 # sockets much of the time, and the last of them run on alone, which left most cores idle.
 asan_start=$SECONDS
-nice -n 10 setsid bash -c 'cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
+ku_background 10 bash -c 'cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKU_SANITIZE=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKU_UNITY=ON -DKU_WERROR="$1" >/dev/null &&
   cmake --build build/asan -j "$2"' asan-build "$werror" "$jobs" >build/asan-build.log 2>&1 &
 asan_build=$!
