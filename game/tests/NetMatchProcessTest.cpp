@@ -957,28 +957,27 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	EXPECT_EQ(ColourBands(before, red[0], red[1], red[2]), 0);
 	EXPECT_EQ(ColourBands(before, blue[0], blue[1], blue[2]), 0);
 	ASSERT_TRUE(hostKeys.Keys({"f"}));
-	int reds = 0, blues = 0;
-	std::string scores;
-	// the movie plays its opening before the screen rolls on
-	for (int tries = 0; tries < 30 && reds + blues < 3; tries++) {
-		settle(host, "scores");
-		scores = shot("scores.tga");
-		reds = ColourBands(scores, red[0], red[1], red[2]);
-		blues = ColourBands(scores, blue[0], blue[1], blue[2]);
-	}
-	EXPECT_EQ(reds + blues, 3) << reds << " red and " << blues << " blue rows";
-	EXPECT_GE(reds, 1);
-	EXPECT_GE(blues, 1);
-	ASSERT_FALSE(HasFailure());
-
-	// A click on a row's voice icon mutes that row's player, and the icon shows it in its muted red; a second
-	// click gives the voice back. The icons stand at the rows' right ends, light while nobody is muted.
+	// The rows' voice icons stand at their right ends, light while nobody is muted.
 	struct icon_t {
 		int x, y;
 	};
 	auto near = [](const std::string& tga, int x, int y, int r, int g, int b, int by) {
 		const unsigned char* px = (const unsigned char*)tga.data() + 18 + ((size_t)(479 - y) * 640 + x) * 3;
 		return std::abs(px[2] - r) <= by && std::abs(px[1] - g) <= by && std::abs(px[0] - b) <= by;
+	};
+	auto findIcons = [&](const std::string& tga) {
+		std::vector<icon_t> found;
+		for (int y = 0; y < 480 && tga.size() >= 18 + 640 * 480 * 3; y++) {
+			const bool onRow =
+			    near(tga, 100, y, red[0], red[1], red[2], 24) || near(tga, 100, y, blue[0], blue[1], blue[2], 24);
+			for (int x = 500; x < 546 && onRow && (found.empty() || y > found.back().y + 12); x++) {
+				if (near(tga, x, y, 240, 240, 240, 12)) {
+					found.push_back({x, y});
+					break;
+				}
+			}
+		}
+		return found;
 	};
 	// pixels of a colour over an icon's square
 	auto onIcon = [&](const std::string& tga, icon_t icon, int r, int g, int b) {
@@ -991,17 +990,6 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 		return count;
 	};
 	std::vector<icon_t> icons;
-	for (int y = 0; y < 480 && scores.size() >= 18 + 640 * 480 * 3; y++) {
-		const bool onRow =
-		    near(scores, 100, y, red[0], red[1], red[2], 24) || near(scores, 100, y, blue[0], blue[1], blue[2], 24);
-		for (int x = 500; x < 546 && onRow && (icons.empty() || y > icons.back().y + 12); x++) {
-			if (near(scores, x, y, 240, 240, 240, 12)) {
-				icons.push_back({x, y});
-				break;
-			}
-		}
-	}
-	ASSERT_EQ(icons.size(), 3u) << "an icon on each row";
 	const int muted[3] = {220, 40, 40}, quiet[3] = {240, 240, 240};
 	auto mutedIcons = [&](const std::string& tga) {
 		std::string out;
@@ -1012,6 +1000,24 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 		}
 		return out;
 	};
+	int reds = 0, blues = 0;
+	std::string scores;
+	// the movie plays its opening before the screen rolls on, and the rows come before their icons
+	for (int tries = 0; tries < 30 && (reds + blues < 3 || icons.size() < 3 || mutedIcons(scores) != "---"); tries++) {
+		settle(host, "scores");
+		scores = shot("scores.tga");
+		reds = ColourBands(scores, red[0], red[1], red[2]);
+		blues = ColourBands(scores, blue[0], blue[1], blue[2]);
+		icons = findIcons(scores);
+	}
+	EXPECT_EQ(reds + blues, 3) << reds << " red and " << blues << " blue rows";
+	EXPECT_GE(reds, 1);
+	EXPECT_GE(blues, 1);
+	ASSERT_FALSE(HasFailure());
+
+	// A click on a row's voice icon mutes that row's player, and the icon shows it in its muted red; a second
+	// click gives the voice back.
+	ASSERT_EQ(icons.size(), 3u) << "an icon on each row";
 	ASSERT_EQ(mutedIcons(scores), "---");
 	for (const char* want : {"M--", "---"}) {
 		ASSERT_TRUE(hostKeys.ClickAt(icons[0].x + 2, icons[0].y + 2));
