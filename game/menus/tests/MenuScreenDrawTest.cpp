@@ -340,10 +340,12 @@ TEST_F(MenuHeldKeyTest, AHeldDownKeyScrollsAtTheRepeatersPaceWithTheFocusSound) 
 	handler.now = 0;
 	ASSERT_TRUE(Xdotool("keydown Down"));
 	ASSERT_TRUE(PumpWhile([&] { return list->scrolls == 1; }));
-	// where the focus sound begins: the recording's own clock, which a loaded machine's mixer keeps behind the wall
+	// where the focus sound begins: the recording's own clock, which a loaded machine's mixer keeps behind the wall;
+	// a whole second of it before the handler's clock runs on, since a loaded machine has started the 1 s tone
+	// half a second late, and the later scrolls' sounds then come after it
 	soundSystem->Render();
 	const double heardAt = recording.Written();
-	recording.RenderUntil(heardAt + 0.5);
+	recording.RenderUntil(heardAt + 1.0);
 	// the key stays down while the handler's clock runs; the key's own repeats change nothing
 	std::vector<int> times = {0};
 	for (handler.now = 10; handler.now <= 800; handler.now += 10) {
@@ -368,7 +370,7 @@ TEST_F(MenuHeldKeyTest, AHeldDownKeyScrollsAtTheRepeatersPaceWithTheFocusSound) 
 	recordingStarted = false;
 	handler.Cleanup();
 	const double quiet = SoxRms(recording.file, 0.05, 0.2);
-	const double heard = SoxRms(recording.file, heardAt + 0.1, 0.3);
+	const double heard = SoxRms(recording.file, heardAt, 0.9);
 	recording.Remove();
 	EXPECT_GE(quiet, 0.0) << "sox could not read the recording";
 	EXPECT_LT(quiet, 0.005);
