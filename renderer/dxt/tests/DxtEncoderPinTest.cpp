@@ -445,6 +445,28 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		     p[1] = static_cast<uint8_t>(i == 0 ? 128 : 120 + rng() % 4);
 		     p[2] = static_cast<uint8_t>(i == 0 ? 255 : 250);
 	     }},
+	    // red flat, so that the best pair's reds are equal: there the search drops
+	    // the boxes of the free channel's pairs that hold none in the larger-first
+	    // order, with green left free (the first and the last, whose best pair has
+	    // equal greens too, the larger blue first) or blue (facing the viewer)
+	    {"flat red, green and blue in a grid",
+	     [](int i, uint8_t* p) {
+		     p[0] = 124;
+		     p[1] = static_cast<uint8_t>(112 + 4 * (i & 3));
+		     p[2] = static_cast<uint8_t>(110 + 4 * (i >> 2));
+	     }},
+	    {"flat red facing the viewer, two greens",
+	     [](int i, uint8_t* p) {
+		     p[0] = 133;
+		     p[1] = static_cast<uint8_t>(127 + 6 * (i & 1));
+		     p[2] = static_cast<uint8_t>(246 + 2 * (i >> 2));
+	     }},
+	    {"flat red and green, blue all over its range",
+	     [](int i, uint8_t* p) {
+		     p[0] = 132;
+		     p[1] = 138;
+		     p[2] = static_cast<uint8_t>((140 + 10 * i) & 255);
+	     }},
 	    // two normals across the pole, nearest the pair's own colours: the
 	    // box tree's table of end entries and the outer bounds' cells, made once a
 	    // block, must keep the case of a cosine that peaks at an end too
