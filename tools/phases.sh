@@ -1,6 +1,7 @@
 # Sourced by test.sh, tools/fuzz-all.sh and .ci/run: `phase NAME command...` runs the command and notes
-# its wall time; `ku_background NICE command... &` runs work beside the phases. The script that started first prints the notes when it ends, pass or fail, so every run
-# shows where its time went; KU_PHASE_LOG, which it exports, gathers the notes of the scripts it runs.
+# its wall time; `ku_background NICE command... &` runs work beside the phases. The script that started
+# first prints the notes when it ends, pass or fail, so every run shows where its time went; KU_PHASE_LOG,
+# which it exports, gathers the notes of the scripts it runs.
 ku_phases_end() {
   if [ "${ku_phase_owner:-0}" = 1 ]; then
     local t=$((SECONDS - ku_run_start))
