@@ -45,11 +45,8 @@ void kuAnimState::Restore(kuRestoreGame* savefile) {
 		savefile->Error("kuAnimState::Restore: owner is not an actor");
 	}
 	actor = static_cast<kuActor*>(obj);
-	savefile->ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile->Error("kuAnimState::Restore: animator owner is not an entity");
-	}
-	animator = obj != nullptr ? static_cast<kuEntity*>(obj)->GetAnimator() : nullptr;
+	kuEntity* animatorOwner = savefile->ReadEntity("kuAnimState::Restore: the animator's owner");
+	animator = animatorOwner != nullptr ? animatorOwner->GetAnimator() : nullptr;
 	savefile->ReadObject(obj);
 	if (obj != nullptr && !obj->IsType(kuThread::Type)) {
 		savefile->Error("kuAnimState::Restore: thread is not a thread");

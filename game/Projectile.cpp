@@ -180,12 +180,7 @@ void kuProjectile::Save(kuSaveGame* savefile) const {
 }
 
 void kuProjectile::Restore(kuRestoreGame* savefile) {
-	kuClass* obj = nullptr;
-	savefile->ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile->Error("kuProjectile::Restore: the owner is a '%s', not an entity", obj->GetClassname());
-	}
-	owner.SetEntity(static_cast<kuEntity*>(obj));
+	owner.SetEntity(savefile->ReadEntity("kuProjectile::Restore: the owner"));
 	savefile->ReadByte(projectileFlags);
 	savefile->ReadFloat(thrust);
 	savefile->ReadInt(thrust_end);

@@ -58,12 +58,7 @@ void kuDebris::Save(kuSaveGame* savefile) const {
 }
 
 void kuDebris::Restore(kuRestoreGame* savefile) {
-	kuClass* obj = nullptr;
-	savefile->ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile->Error("kuDebris::Restore: the owner is a '%s', not an entity", obj->GetClassname());
-	}
-	owner.SetEntity(static_cast<kuEntity*>(obj));
+	owner.SetEntity(savefile->ReadEntity("kuDebris::Restore: the owner"));
 	savefile->ReadStaticObject(physicsObj);
 	RestorePhysics(&physicsObj);
 	savefile->ReadParticle(smoke);

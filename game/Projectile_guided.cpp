@@ -133,12 +133,7 @@ void kuMissileSteering::Save(kuSaveGame* savefile, const int* wobbleTime) const 
 }
 
 void kuMissileSteering::Restore(kuRestoreGame* savefile, int* wobbleTime) {
-	kuClass* obj = nullptr;
-	savefile->ReadObject(obj);
-	if (obj != nullptr && !obj->IsType(kuEntity::Type)) {
-		savefile->Error("the missile's enemy is a '%s', not an entity", obj->GetClassname());
-	}
-	enemy.SetEntity(static_cast<kuEntity*>(obj));
+	enemy.SetEntity(savefile->ReadEntity("the missile's enemy"));
 	savefile->ReadFloat(speed);
 	savefile->ReadAngles(rndScale);
 	savefile->ReadAngles(rndAng);

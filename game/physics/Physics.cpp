@@ -170,12 +170,7 @@ void kuPhysics_Static::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_Static::Restore(kuRestoreGame* savefile) {
-	kuClass* owner = nullptr;
-	savefile->ReadObject(owner);
-	if (owner != nullptr && !owner->IsType(kuEntity::Type)) {
-		savefile->Error("kuPhysics_Static::Restore: the owner is a '%s', not an entity", owner->GetClassname());
-	}
-	self = static_cast<kuEntity*>(owner);
+	self = savefile->ReadEntity("kuPhysics_Static::Restore: the owner");
 	savefile->ReadVec3(current.origin);
 	savefile->ReadMat3(current.axis);
 	savefile->ReadVec3(current.localOrigin);

@@ -48,12 +48,7 @@ void kuPhysics_Actor::Restore(kuRestoreGame* savefile) {
 	savefile->ReadMat3(clipModelAxis);
 	savefile->ReadFloat(mass);
 	savefile->ReadFloat(invMass);
-	kuClass* master = nullptr;
-	savefile->ReadObject(master);
-	if (master != nullptr && !master->IsType(kuEntity::Type)) {
-		savefile->Error("kuPhysics_Actor::Restore: the master is a '%s', not an entity", master->GetClassname());
-	}
-	masterEntity = static_cast<kuEntity*>(master);
+	masterEntity = savefile->ReadEntity("kuPhysics_Actor::Restore: the master");
 	savefile->ReadFloat(masterYaw);
 	savefile->ReadFloat(masterDeltaYaw);
 	int groundId = 0;

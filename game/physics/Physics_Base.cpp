@@ -61,12 +61,7 @@ void kuPhysics_Base::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_Base::Restore(kuRestoreGame* savefile) {
-	kuClass* owner = nullptr;
-	savefile->ReadObject(owner);
-	if (owner != nullptr && !owner->IsType(kuEntity::Type)) {
-		savefile->Error("kuPhysics_Base::Restore: the owner is a '%s', not an entity", owner->GetClassname());
-	}
-	self = static_cast<kuEntity*>(owner);
+	self = savefile->ReadEntity("kuPhysics_Base::Restore: the owner");
 	savefile->ReadInt(clipMask);
 	savefile->ReadVec3(gravityVector);
 	savefile->ReadVec3(gravityNormal);

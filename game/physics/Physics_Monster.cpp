@@ -88,13 +88,7 @@ void kuPhysics_Monster::Restore(kuRestoreGame* savefile) {
 	savefile->ReadBool(velocityMove);
 	savefile->ReadBool(impactDisabled);
 	savefile->ReadInt(lastMoveResult);
-	kuClass* ent = nullptr;
-	savefile->ReadObject(ent);
-	if (ent != nullptr && !ent->IsType(kuEntity::Type)) {
-		savefile->Error("kuPhysics_Monster::Restore: the slide-move entity is a '%s', not an entity",
-		                ent->GetClassname());
-	}
-	slideMoveEntity = static_cast<kuEntity*>(ent);
+	slideMoveEntity = savefile->ReadEntity("kuPhysics_Monster::Restore: the slide-move entity");
 }
 
 int kuPhysics_Monster::GetTime() const {

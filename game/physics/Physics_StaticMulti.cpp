@@ -104,12 +104,7 @@ void kuPhysics_StaticMulti::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_StaticMulti::Restore(kuRestoreGame* savefile) {
-	kuClass* owner = nullptr;
-	savefile->ReadObject(owner);
-	if (owner != nullptr && !owner->IsType(kuEntity::Type)) {
-		savefile->Error("kuPhysics_StaticMulti::Restore: the owner is a '%s', not an entity", owner->GetClassname());
-	}
-	self = static_cast<kuEntity*>(owner);
+	self = savefile->ReadEntity("kuPhysics_StaticMulti::Restore: the owner");
 
 	const int numParts = savefile->ReadCount(MAX_SAVED_PARTS, SAVED_PART_BYTES, "parts");
 	current.SetNum(numParts);
