@@ -7,7 +7,7 @@ projectile, with their damage, and an actor to aim them at:
     maps/game/guidedtest.map      a long room with the start at one end facing down it and the dummy at the
                                   other (written when run alone)
     maps/game/guidedtest.proc     its world (make_world.py)
-    maps/game/guidedtest.script   fire_guided() launches a guided missile
+    maps/game/guidedtest.script   fire_guided(stopTick) launches a guided missile
                                   from the player's eye, off to its left, at the dummy and prints where it is
                                   each tick and where it ends
 
@@ -212,8 +212,10 @@ scriptEvent float getProjectileState();
 
 // A guided missile from about the player's eye, launched 30 degrees to the left of the dummy straight ahead, with the
 // dummy as its enemy: it turns onto it. Prints "guided <tick>: <origin>" each tick while it flies, then the
-// state and place it ends in, and "guided gone".
-void fire_guided() {
+// state and place it ends in, and "guided gone". With a stopTick above 0, time stops (g_stopTime) at that tick of
+// the flight and again at its end, each in the tick it comes: a shot taken then sees the missile, or the
+// explosion's light before it fades, however late the one who asked looks.
+void fire_guided(float stopTick) {
 	entity missile;
 	vector start, dir;
 	float tick;
@@ -233,7 +235,13 @@ void fire_guided() {
 			break;
 		}
 		sys.println("guided " + tick + ": " + missile.getWorldOrigin());
+		if (stopTick > 0 && tick == stopTick) {
+			sys.setcvar("g_stopTime", "1");
+		}
 		sys.waitFrame();
+	}
+	if (stopTick > 0) {
+		sys.setcvar("g_stopTime", "1");
 	}
 	if (missile) {
 		sys.println("guided ends in state " + missile.getProjectileState() + " at " + missile.getWorldOrigin());

@@ -76,17 +76,16 @@ TEST_F(GuidedMissileProcessTest, AMissileFiredPastTheTestActorTurnsOntoItAndHits
 	const std::string before = Shot("before.tga");
 	ASSERT_FALSE(before.empty());
 
-	Command("script fire_guided()");
-	// a fifth of a second out, time stops for a shot of the missile in flight
+	// A fifth of a second out the script stops time for a shot of the missile in flight, and again as the flight
+	// ends, while the explosion's light is up: stopped from here, a loaded machine's late look at the output saw the
+	// missile already gone and the room lit.
+	Command("script fire_guided(12)");
 	ASSERT_NE(WaitFor("\nguided 12: "), std::string::npos) << Out();
-	Command("set g_stopTime 1");
 	const std::string flight = Shot("flight.tga");
 	Command("set g_stopTime 0");
 	const size_t launched = WaitFor("guided launched at ");
 	size_t from = launched;
 	const float endState = NumberAfter("guided ends in state ", from);
-	// and again while the explosion's light is up
-	Command("set g_stopTime 1");
 	const std::string hit = Shot("hit.tga");
 	Command("set g_stopTime 0");
 	ASSERT_NE(WaitFor("guided gone", from), std::string::npos) << Out();
