@@ -71,7 +71,9 @@ protected:
 	}
 
 	// The engine with its lock and saves inside the test's folder, standard input empty.
-	EngineRun Engine(const std::vector<std::string>& args) { return Spawn(kuTestEngineExe(), kuEngineArgs(args)); }
+	EngineRun Engine(const std::vector<std::string>& args) {
+		return Spawn(kuTestEngineExe(), kuUndrawnEngineArgs(args));
+	}
 
 	// The engine with a counting game: mode, number of frames, then the command line.
 	EngineRun Host(const std::vector<std::string>& args) { return Spawn(kuTestEngineHost(), args); }
@@ -192,8 +194,8 @@ TEST_F(EngineProcessTest, QuitRunsStartUpAndEveryShutDownStepOnceAndSucceeds) {
 
 TEST_F(EngineProcessTest, WithoutASoundDeviceTheRunWarnsOnceAndSucceeds) {
 	// no such OpenAL output: the device cannot open, as on a machine without audio
-	const EngineRun run = kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs({"+wait", "100", "+quit"}), "/dev/null",
-	                                   {"ALSOFT_DRIVERS=no-such-output"});
+	const EngineRun run = kuRunProgram(dir, kuTestEngineExe(), kuUndrawnEngineArgs({"+wait", "100", "+quit"}),
+	                                   "/dev/null", {"ALSOFT_DRIVERS=no-such-output"});
 	EXPECT_EQ(run.status, 0) << run.err;
 	// once when it happens, once more in the start-up's list of warnings, never again as the device is retried
 	const std::string warning = "WARNING: kuSoundHardware_OpenAL::Init: alcOpenDevice() failed\n";
@@ -246,7 +248,7 @@ TEST_F(EngineProcessTest, ACommandLineOfManyWordsRunsItsLastLine) {
 	args.insert(args.end(), {"+echo", "the", "last", "line", "ran"});
 	const std::string typed = dir + "/typed";
 	std::ofstream(typed) << "quit\n";
-	const EngineRun run = Spawn(kuTestEngineExe(), kuEngineArgs(args), typed);
+	const EngineRun run = Spawn(kuTestEngineExe(), kuUndrawnEngineArgs(args), typed);
 	EXPECT_EQ(run.status, 0) << run.err;
 	EXPECT_NE(run.out.find("the last line ran"), std::string::npos) << run.out;
 }
@@ -456,7 +458,7 @@ TEST_F(EngineProcessTest, TheFrameReleasesTheMouseWhileTheConsoleIsOpen) {
 TEST_F(EngineProcessTest, JournaledRunReplaysItsTypedLines) {
 	const std::string typed = dir + "/typed.txt";
 	std::ofstream(typed) << "echo journaled_line\nquit\n";
-	const EngineRun recorded = Spawn(kuTestEngineExe(), kuEngineArgs({"+set", "com_journal", "1"}), typed);
+	const EngineRun recorded = Spawn(kuTestEngineExe(), kuUndrawnEngineArgs({"+set", "com_journal", "1"}), typed);
 	EXPECT_EQ(recorded.status, 0) << recorded.err;
 	EXPECT_NE(recorded.out.find("Journaling events\n"), std::string::npos) << recorded.out;
 	EXPECT_NE(recorded.out.find("journaled_line"), std::string::npos);
@@ -487,7 +489,7 @@ TEST_F(EngineProcessTest, JournaledStartReplaysItsConfigurationFiles) {
 	std::ofstream(typed) << "echo probe_start\nlistCvars journal_*\nlistCvars com_*\nexec missing_one\n"
 	                        "echo probe_end\nquit\n";
 	const EngineRun recorded =
-	    Spawn(kuTestEngineExe(), kuEngineArgs({"+set", "com_journal", "1", "+set", "developer", "1"}), typed);
+	    Spawn(kuTestEngineExe(), kuUndrawnEngineArgs({"+set", "com_journal", "1", "+set", "developer", "1"}), typed);
 	ASSERT_EQ(recorded.status, 0) << recorded.err;
 	EXPECT_NE(recorded.out.find("Writing autoexec.cfg to journal file.\n"), std::string::npos) << recorded.out;
 
@@ -783,7 +785,7 @@ TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
 	// held open for writing first, so the engine's open of its standard input does not wait
 	const int typing = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
 	ASSERT_GE(typing, 0);
-	const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuEngineArgs({"+map", "game/testbox"}), fifo);
+	const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuUndrawnEngineArgs({"+map", "game/testbox"}), fifo);
 	ASSERT_GT(pid, 0);
 	auto out = [&] { return kuReadWholeFile(dir + "/engine.out"); };
 	int status = -1;
@@ -1034,7 +1036,7 @@ protected:
 	// The engine until its save writer stops for good at the step savegame_testStopAtStep names; it is killed
 	// there (SIGKILL). A run that ends by itself first is returned as it ended.
 	EngineRun EngineKilledInASave(const std::vector<std::string>& args) {
-		const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuEngineArgs(args));
+		const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuUndrawnEngineArgs(args));
 		// a bound only a broken build reaches: a sanitized start and map load take seconds
 		for (int waited = 0; waited < 600 * 1000; waited += 20) {
 			int status = 0;

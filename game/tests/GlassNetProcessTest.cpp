@@ -240,7 +240,7 @@ protected:
 		Printed(p, "wait 30");
 		Printed(p, "set com_skipGameDraw 0");
 		Printed(p, "wait 3");
-		const std::string wrote = Printed(p, "screenshot " + name + ".tga");
+		const std::string wrote = Printed(p, kuShotCommands(name + ".tga"));
 		EXPECT_NE(wrote.find("Wrote " + name + ".tga"), std::string::npos) << side << " wrote no shot:\n" << wrote;
 		EXPECT_EQ(ViewOf(p), VIEW) << side << "'s view moved while it drew its shot";
 		Printed(p, "set com_skipGameDraw 1");

@@ -947,7 +947,7 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	// colour, reds from the top and blues below; none before the key.
 	auto shot = [&](const char* name) {
 		const size_t from = host.out.size();
-		host.Send(std::string("screenshot ") + name);
+		host.Send(kuShotCommands(name));
 		WaitFor(host, std::string("Wrote ") + name + "\n", from);
 		std::ifstream in(dir + "/host/data/vork3/base/" + name, std::ios::binary);
 		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -107,6 +107,27 @@ inline std::vector<std::string> kuEngineArgs(const std::vector<std::string>& arg
 	return line;
 }
 
+// kuEngineArgs for an engine that draws nothing (r_skipBackEnd) unless its line takes a screenshot: drawing, the
+// splash hold's frames and the menus' sixty a second most, is much of a sanitized engine's processor time under
+// the software rasteriser. For tests that never look at the window, and whose steps wait on what the engine
+// prints, not on frames that drawing makes long; one that takes a shot through its console turns the back end
+// on for it alone (kuShotCommands).
+inline std::vector<std::string> kuUndrawnEngineArgs(const std::vector<std::string>& args) {
+	std::vector<std::string> line = kuEngineArgs({});
+	if (std::none_of(args.begin(), args.end(),
+	                 [](const std::string& a) { return a.find("screenshot") != std::string::npos; })) {
+		line.insert(line.end(), {"+set", "r_skipBackEnd", "1"});
+	}
+	line.insert(line.end(), args.begin(), args.end());
+	return line;
+}
+
+// Console lines that take the screenshot name (in the save folder) with the back end drawing for it alone, in an
+// engine started with kuUndrawnEngineArgs.
+inline std::string kuShotCommands(const std::string& name) {
+	return "set r_skipBackEnd 0\nscreenshot " + name + "\nset r_skipBackEnd 1";
+}
+
 // Waits for pid to end: its exit code, 128 + the signal when one ended it.
 inline int kuWaitProgram(pid_t pid) {
 	int status = 0;

@@ -42,7 +42,7 @@ public:
 		posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
 		posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-		pid = kuSpawnProgram(kuTestEngineExe(), kuEngineArgs(args), actions, kuProgramEnvironment(dir));
+		pid = kuSpawnProgram(kuTestEngineExe(), kuUndrawnEngineArgs(args), actions, kuProgramEnvironment(dir));
 		posix_spawn_file_actions_destroy(&actions);
 		close(in[0]);
 		close(out[1]);
