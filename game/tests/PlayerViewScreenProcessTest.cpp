@@ -149,7 +149,8 @@ TEST_F(PlayerViewOverlayProcessTest, TheHudBlobsAndAFlashLieOverTheViewAsTheySho
 	    << ShotSteps("blob") << "wait 300\n"
 	    << ShotSteps("unmarked")
 	    << "spawn info_player_start name flasher visualFx 1 teleportDelay 60\nwait 2\n"
-	       "set r_skipRender 0\ntrigger flasher\nwait 1\nscreenshot flash1.tga\nwait 1\nscreenshot "
+	       "set r_skipRender 0\nset r_skipBackEnd 0\ntrigger flasher\nwait 1\nscreenshot flash1.tga\nwait "
+	       "1\nscreenshot "
 	       "flash2.tga\nwait 1\nscreenshot flash3.tga\nwait 20\nscreenshot flashed.tga\nquit\n";
 	const kuProgramRun run = RunMapSteps("game/testbox", "steps.cfg");
 	const char* const names[] = {"plain", "hud", "blob", "unmarked", "flash1", "flash2", "flash3", "flashed"};

@@ -41,7 +41,7 @@ protected:
 	}
 
 	// The engine on the map, its console fed through a FIFO on its standard input and its sound going to a
-	// wave file, the world not drawn but for the shots; returns once the output shows ready.
+	// wave file, nothing drawn but the shots; returns once the output shows ready.
 	void Start(const std::string& map, const std::string& settings, const std::string& ready) {
 		const std::string fifo = dir + "/commands";
 		ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -53,7 +53,7 @@ protected:
 		const std::string line =
 		    "+set r_fullscreen 0 +set r_windowWidth 640 +set r_windowHeight 480 +set net_port -1 "
 		    "+set com_fixedTic 1 +set com_smp 1 +set g_showHud 0 +set ui_showGun 0 +set com_disableAutoSaves 1 "
-		    "+set r_skipRender 1 " +
+		    "+set r_skipRender 1 +set r_skipBackEnd 1 " +
 		    (settings.empty() ? "" : settings + " ") + "+devmap " + map;
 		pid = kuStartProgram(dir, kuTestEngineExe(), kuWordsOf(line), fifo,
 		                     {"ALSOFT_CONF=" + conf, "ALSOFT_DRIVERS=wave"});
@@ -98,7 +98,7 @@ protected:
 
 	// A screenshot of the window now, the world drawn for it alone; empty when none is whole within the bound.
 	std::string Shot(const std::string& name) {
-		Command("set r_skipRender 0\nwait 1\nscreenshot " + name + "\nset r_skipRender 1");
+		Command("set r_skipRender 0\nwait 1\n" + kuShotCommands(name) + "\nset r_skipRender 1");
 		const std::string path = SaveBase() + "/" + name;
 		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
 			const std::string tga = kuReadWholeFile(path);

@@ -48,15 +48,16 @@ protected:
 	}
 	// Console steps that draw the world for one screenshot, "<name>.tga" in the save folder.
 	static std::string ShotSteps(const char* name) {
-		return std::string("set r_skipRender 0\nwait 1\nscreenshot ") + name + ".tga\nset r_skipRender 1\n";
+		return "set r_skipRender 0\nwait 1\n" + kuShotCommands(std::string(name) + ".tga") + "\nset r_skipRender 1\n";
 	}
 	// The program on the map, running the console steps of the file steps (in the save folder) once the map
 	// is up, its sound written by OpenAL Soft's wave output into the file recording, or with no sound output
 	// when that is empty. Expects a clean exit with no error and no warning but the missing sound output's in
-	// the log.
+	// the log. Nothing is drawn but the shots (kuShotCommands): not the splash, not the frames between.
 	kuProgramRun RunMapSteps(const std::string& map, const std::string& steps,
 	                         const std::string& recording = "") const {
-		const std::vector<std::string> args = {"+devmap", map, "+wait", "10", "+exec", steps};
+		const std::vector<std::string> args = {"+set", "r_skipBackEnd", "1",  "+devmap", map, "+wait",
+		                                       "10",   "+exec",         steps};
 		std::vector<std::string> env = {"ALSOFT_DRIVERS=no-such-output"};
 		if (!recording.empty()) {
 			const std::string conf = dir + "/wave.conf";
