@@ -472,6 +472,12 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					continue;
 				}
 				for (int sr = lo[0]; sr <= lr; sr++) {
+					// equal reds: the larger word is the one with the larger green, so where
+					// blue is free and the other channel's larger field is the smaller no
+					// pair of these fields comes larger first
+					if (sr == lr && freeChannel == 2 && largeOther < smallOther) {
+						continue;
+					}
 					const float* red = components.four5[lr][sr];
 					if (cells.Ready()) {
 						const int* parts = redParts[lr][sr];
@@ -512,11 +518,19 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						largeEnd = ends.Row(lr, largeOther);
 						smallEnd = ends.Row(sr, smallOther);
 					}
+					// equal reds, and equal other fields where green is free: the larger word
+					// needs a free field at least the smaller's, greater where blue decides
+					// against it, so boxes without such a pair go
+					const bool ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
+					const int orderGap = freeChannel == 1 && largeOther < smallOther ? 1 : 0;
 					while (count > 0) {
 						const uint32_t box = boxes[--count];
 						const int largeRange = static_cast<int>(box & 0xffff), smallRange = static_cast<int>(box >> 16);
 						const halving_t::range_t& larger = halving.of[largeRange];
 						const halving_t::range_t& smaller = halving.of[smallRange];
+						if (ordered && larger.y - smaller.x < orderGap) {
+							continue;
+						}
 						if ((larger.low & smaller.low) < 0) {
 							// a single pair
 							const int lg = freeChannel == 1 ? larger.x : largeOther,

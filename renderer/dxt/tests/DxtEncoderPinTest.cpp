@@ -461,6 +461,11 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		     p[1] = static_cast<uint8_t>(127 + 6 * (i & 1));
 		     p[2] = static_cast<uint8_t>(246 + 2 * (i >> 2));
 	     }},
+	    // facing the viewer with blue left free, the best pair's reds and greens
+	    // equal: only blue orders its words, so the search must keep such pairs
+	    // of other fields where it drops those whose greens come the wrong way
+	    {"facing the viewer, the best pair's red and green equal",
+	     HexPixels("8281fc8283f68780ff8381fb8483f88084fa8581fb8281fe8482f88382ff8580f68784f98783fd8584fd8381f88484ff")},
 	    {"flat red and green, blue all over its range",
 	     [](int i, uint8_t* p) {
 		     p[0] = 132;
