@@ -22,7 +22,10 @@ struct Place {
 
 class GrabberProcessTest : public frontend::Driver {
 protected:
-	GrabberProcessTest() { prefix = "grabber"; }
+	GrabberProcessTest() {
+		prefix = "grabber";
+		undrawn = true;
+	}
 
 	// The position the log gives for the crate, asked for now through the room's script.
 	Place Where(const std::string& crate) {

@@ -43,7 +43,10 @@ struct hit_t {
 
 class PlayerAirlessProcessTest : public frontend::Driver {
 protected:
-	PlayerAirlessProcessTest() { prefix = "airless"; }
+	PlayerAirlessProcessTest() {
+		prefix = "airless";
+		undrawn = true;
+	}
 
 	// The x of the view "where" prints now; NAN when none comes within a few seconds.
 	float WhereX() {

@@ -66,7 +66,10 @@ long Wall(const std::string& tga) {
 
 class WeaponProcessTest : public frontend::Driver {
 protected:
-	WeaponProcessTest() { prefix = "weapon"; }
+	WeaponProcessTest() {
+		prefix = "weapon";
+		undrawn = true;
+	}
 
 	// Until the map runs: the pistol (the start's weapon) is up once its status reads ready.
 	bool Started() {

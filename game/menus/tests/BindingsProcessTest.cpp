@@ -26,6 +26,7 @@ protected:
 	BindingsProcessTest() {
 		prefix = "bindings";
 		shotAfterKey = true;
+		undrawn = true;
 	}
 	std::function<bool(const std::string&)> OnPanel(colour_t panel) {
 		return [panel](const std::string& tga) { return PixelsNear(tga, panel) > 640 * 480 / 10; };

@@ -48,7 +48,10 @@ int PixelsDiffering(const std::string& a, const std::string& b) {
 
 class CampaignProcessTest : public frontend::Driver {
 protected:
-	CampaignProcessTest() { prefix = "campaign"; }
+	CampaignProcessTest() {
+		prefix = "campaign";
+		undrawn = true;
+	}
 	void SetUp() override {
 		Driver::SetUp();
 		if (IsSkipped() || HasFatalFailure()) {

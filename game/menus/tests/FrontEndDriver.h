@@ -142,6 +142,9 @@ protected:
 		ASSERT_GE(commands, 0);
 		std::vector<std::string> line = {"+set", "r_fullscreen",   "0",   "+set", "r_windowWidth", "640",
 		                                 "+set", "r_windowHeight", "480", "+set", "net_port",      "-1"};
+		if (undrawn) {
+			line.insert(line.end(), {"+set", "r_skipBackEnd", "1"});
+		}
 		line.insert(line.end(), args.begin(), args.end());
 		pid = kuStartProgram(dir, kuTestEngineExe(), line, fifo, env);
 		ASSERT_GT(pid, 0);
@@ -187,7 +190,7 @@ protected:
 		if (worldInShotsOnly) {
 			Command("set r_skipRender 0");
 		}
-		Command("screenshot " + name);
+		Command(undrawn ? kuShotCommands(name) : "screenshot " + name);
 		std::string tga;
 		Poll([&] {
 			tga = kuReadWholeFile(path);
@@ -274,6 +277,9 @@ protected:
 	std::string prefix = "frontend";
 	bool shotAfterKey = false;
 	bool worldInShotsOnly = false;
+	// Nothing drawn but the shots (r_skipBackEnd, kuShotCommands): for tests whose steps wait on what the
+	// engine prints and shows in its shots, never on frames that drawing makes long.
+	bool undrawn = false;
 	std::string dir;
 	int commands = -1;
 	pid_t pid = -1;

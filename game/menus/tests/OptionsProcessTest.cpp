@@ -81,6 +81,7 @@ protected:
 	void SetUp() override {
 		prefix = "options";
 		shotAfterKey = true;
+		undrawn = true;
 		Driver::SetUp();
 	}
 	std::string Config() { return kuReadWholeFile(dir + "/data/vork3/base/V3QVZConfig.cfg"); }
@@ -88,7 +89,7 @@ protected:
 	int ShotWidth() {
 		const std::string name = "sized" + std::to_string(++shots) + ".tga";
 		const std::string path = dir + "/data/vork3/base/" + name;
-		Command("screenshot " + name);
+		Command(undrawn ? kuShotCommands(name) : "screenshot " + name);
 		std::string tga;
 		Poll([&] {
 			tga = kuReadWholeFile(path);

@@ -144,6 +144,7 @@ protected:
 	PdaProcessTest() {
 		prefix = "pda";
 		shotAfterKey = true;
+		undrawn = true;
 	}
 	// Screenshots until the heading differs from the one before and stays the same in two shots running.
 	bool HeadingSettles(const std::string& before) {

@@ -41,6 +41,7 @@ protected:
 	SaveLoadProcessTest() {
 		prefix = "saveload";
 		shotAfterKey = true;
+		undrawn = true;
 	}
 	// The engine with its ticks printed, one a frame; a save's message goes at once.
 	void Start(const std::vector<std::string>& extra) {
