@@ -69,7 +69,7 @@ TEST_F(CameraMapProcessTest, TheCameraSeesRaisesItsAlarmResumesLightsItsConeAndF
 	    << "script to_edge()\nwait 10\n"
 	    << ShotSteps("edge") << "script away()\nwait 150\n"
 	    << "script to_reach()\nwait 90\nscript away()\nwait 200\n"
-	    << "set r_skipRender 0\nwait 1\nset r_skipBackEnd 0\nscreenshot spotlight.tga\nset r_singleLight 0\n"
+	    << "set r_skipRender 0\nset r_skipBackEnd 0\nwait 1\nscreenshot spotlight.tga\nset r_singleLight 0\n"
 	    << "screenshot lamp.tga\nset r_skipBackEnd 1\nset r_singleLight -1\nset r_skipRender 1\n"
 	    << "script spotlight()\nscript report()\ndamage cam 100\nwait 150\nscript report()\nquit\n";
 	const kuProgramRun run = RunMapSteps("game/cameratest", "camerasteps.cfg");

@@ -46,9 +46,11 @@ protected:
 		       "set com_fixedTic 1\nset com_smp 0\nset com_disableAutoSaves 1\nset g_showHud 0\n"
 		    << extra << "set r_skipRender 1\n";
 	}
-	// Console steps that draw the world for one screenshot, "<name>.tga" in the save folder.
+	// Console steps that draw the world for one screenshot, "<name>.tga" in the save folder: a frame drawn as
+	// any other (beside the game thread's, with com_smp), then the shot's own.
 	static std::string ShotSteps(const char* name) {
-		return "set r_skipRender 0\nwait 1\n" + kuShotCommands(std::string(name) + ".tga") + "\nset r_skipRender 1\n";
+		return std::string("set r_skipRender 0\nset r_skipBackEnd 0\nwait 1\nscreenshot ") + name +
+		       ".tga\nset r_skipBackEnd 1\nset r_skipRender 1\n";
 	}
 	// The program on the map, running the console steps of the file steps (in the save folder) once the map
 	// is up, its sound written by OpenAL Soft's wave output into the file recording, or with no sound output
