@@ -149,7 +149,12 @@ TEST_P(PlayerViewProcessTest, TheViewNarrowsWhileZoomedAndRisesOverTheStairsAndU
 	// trigger on arriving, so the look that finds the player there can come once the lift has begun to rise and
 	// the view eases the eye up behind it, as far as a loaded machine's slow looks let the lift rise: the eye then
 	// stands over the floor's height and, the ride still to come, below where the ride ends
-	const view_t onLift = Place(1184, 0, 9);
+	view_t onLift = Place(1184, 0, 9);
+	// a look in the frame of the placing has found the eye still at the floor's height (68.96): it is looked at
+	// again until it stands over it
+	for (int looks = 0; looks < 300 && onLift.ok && onLift.z <= 68.0f + 1.5f; looks++) {
+		onLift = Where();
+	}
 	const std::string low2 = Screenshot();
 	view_t ride;
 	for (int looks = 0; looks < 300; looks++) {
