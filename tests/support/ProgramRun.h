@@ -123,7 +123,7 @@ inline std::vector<std::string> kuUndrawnEngineArgs(const std::vector<std::strin
 }
 
 // Console lines that take the screenshot name (in the save folder) with the back end drawing for it alone, in an
-// engine started with kuUndrawnEngineArgs.
+// engine that draws nothing otherwise (r_skipBackEnd 1, as kuUndrawnEngineArgs starts it).
 inline std::string kuShotCommands(const std::string& name) {
 	return "set r_skipBackEnd 0\nscreenshot " + name + "\nset r_skipBackEnd 1";
 }

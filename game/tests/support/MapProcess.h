@@ -55,7 +55,7 @@ protected:
 	// The program on the map, running the console steps of the file steps (in the save folder) once the map
 	// is up, its sound written by OpenAL Soft's wave output into the file recording, or with no sound output
 	// when that is empty. Expects a clean exit with no error and no warning but the missing sound output's in
-	// the log. Nothing is drawn but the shots (kuShotCommands): not the splash, not the frames between.
+	// the log. Nothing is drawn but the shots (ShotSteps): not the splash, not the frames between.
 	kuProgramRun RunMapSteps(const std::string& map, const std::string& steps,
 	                         const std::string& recording = "") const {
 		const std::vector<std::string> args = {"+set", "r_skipBackEnd", "1",  "+devmap", map, "+wait",
