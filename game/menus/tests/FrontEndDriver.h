@@ -182,6 +182,8 @@ protected:
 		const std::string text = line + "\n";
 		ASSERT_EQ(write(commands, text.data(), text.size()), static_cast<ssize_t>(text.size()));
 	}
+	// Asks for the screenshot name (in the save folder), drawn for it alone when the engine is undrawn.
+	void AskShot(const std::string& name) { Command(undrawn ? kuShotCommands(name) : "screenshot " + name); }
 	// A screenshot taken now; empty when the engine takes none within the bound. With worldInShotsOnly the
 	// world is drawn for the shot alone, the frames between drawing none (r_skipRender).
 	std::string Screenshot() {
@@ -190,7 +192,7 @@ protected:
 		if (worldInShotsOnly) {
 			Command("set r_skipRender 0");
 		}
-		Command(undrawn ? kuShotCommands(name) : "screenshot " + name);
+		AskShot(name);
 		std::string tga;
 		Poll([&] {
 			tga = kuReadWholeFile(path);

@@ -89,7 +89,7 @@ protected:
 	int ShotWidth() {
 		const std::string name = "sized" + std::to_string(++shots) + ".tga";
 		const std::string path = dir + "/data/vork3/base/" + name;
-		Command(undrawn ? kuShotCommands(name) : "screenshot " + name);
+		AskShot(name);
 		std::string tga;
 		Poll([&] {
 			tga = kuReadWholeFile(path);

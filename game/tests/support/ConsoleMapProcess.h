@@ -99,8 +99,7 @@ protected:
 	// A screenshot of the window now, the world drawn for it alone (a frame as any other, beside the game thread's,
 	// then the shot's own); empty when none is whole within the bound.
 	std::string Shot(const std::string& name) {
-		Command("set r_skipRender 0\nset r_skipBackEnd 0\nwait 1\nscreenshot " + name +
-		        "\nset r_skipBackEnd 1\nset r_skipRender 1");
+		Command(ShotLines(name));
 		const std::string path = SaveBase() + "/" + name;
 		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
 			const std::string tga = kuReadWholeFile(path);

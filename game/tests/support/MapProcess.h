@@ -48,9 +48,11 @@ protected:
 	}
 	// Console steps that draw the world for one screenshot, "<name>.tga" in the save folder: a frame drawn as
 	// any other (beside the game thread's, with com_smp), then the shot's own.
-	static std::string ShotSteps(const char* name) {
-		return std::string("set r_skipRender 0\nset r_skipBackEnd 0\nwait 1\nscreenshot ") + name +
-		       ".tga\nset r_skipBackEnd 1\nset r_skipRender 1\n";
+	static std::string ShotSteps(const char* name) { return ShotLines(std::string(name) + ".tga") + "\n"; }
+	// The same for the screenshot file (its name with ".tga"), without the last line's end.
+	static std::string ShotLines(const std::string& file) {
+		return "set r_skipRender 0\nset r_skipBackEnd 0\nwait 1\nscreenshot " + file +
+		       "\nset r_skipBackEnd 1\nset r_skipRender 1";
 	}
 	// The program on the map, running the console steps of the file steps (in the save folder) once the map
 	// is up, its sound written by OpenAL Soft's wave output into the file recording, or with no sound output
