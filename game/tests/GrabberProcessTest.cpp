@@ -91,9 +91,12 @@ protected:
 TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops) {
 	// the first crate is held for as long as the test takes to see it come, so that letting go throws it: once the
 	// usual 3 s run out (a loaded machine can take that) the grabber drops it and takes it again only after a
-	// second's cool-down, and a let-go within that second throws nothing; the second crate is held the usual time
+	// second's cool-down, and a let-go within that second throws nothing; the second crate is held the usual time.
+	// The view turns only as the test places it: the pointer the test moves and clicks must not look around (a
+	// loaded run once saw the held crate rise and drift aside after the view was read at yaw 0, and let go
+	// of it far from where it was thrown).
 	Start({"+set", "g_debugWeapon", "1", "+set", "com_disableAutoSaves", "1", "+set", "g_grabberHoldSeconds", "600",
-	       "+map", "game/grabbertest"},
+	       "+set", "sensitivity", "0", "+map", "game/grabbertest"},
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("weapon state : Idle") != std::string::npos; })) << Log();
 	const Place start = Where("crate_throw");
@@ -129,6 +132,7 @@ TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops
 	// where the view looks as the crate is let go, for a throw that goes wrong
 	const frontend::view_t letGo = frontend::Driver::Where();
 	ASSERT_TRUE(Attack(false));
+	const frontend::view_t afterLetGo = frontend::Driver::Where();
 	const Place thrown = Landed("crate_throw");
 	ASSERT_TRUE(thrown.known) << Log();
 
@@ -145,7 +149,8 @@ TEST_F(GrabberProcessTest, ACrateHeldAndLetGoFliesFartherThanOneHeldUntilItDrops
 
 	EXPECT_GT(thrown.x, rest.x + 300.0f) << "thrown at " << thrown.x << ", dropped at " << rest.x
 	                                     << "; let go with the view at " << letGo.x << " " << letGo.y << " " << letGo.z
-	                                     << ", yaw " << letGo.yaw << "; the log:\n"
+	                                     << ", yaw " << letGo.yaw << ", then at " << afterLetGo.x << " " << afterLetGo.y
+	                                     << " " << afterLetGo.z << ", yaw " << afterLetGo.yaw << "; the log:\n"
 	                                     << Log();
 	EXPECT_LT(rest.x, start.x) << "dropped before the stand, where it was held";
 	EXPECT_EQ(Quit(), 0) << Log();
