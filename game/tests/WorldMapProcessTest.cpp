@@ -49,11 +49,8 @@ TEST_F(WorldMapProcessTest, TheMapsEntitiesDoWhatTheConsoleAsks) {
 	// the console runs once the map is up; the world is drawn only for the shots, which keeps the run short
 	ASSERT_NO_FATAL_FAILURE(WriteAutoexec(""));
 	// the HUD alone, which names the player's location in its lower left
-	const std::string hud =
-	    "set g_showHud 1\nset r_skipBackEnd 0\nwait 1\nscreenshot %s.tga\nset r_skipBackEnd 1\nset g_showHud 0\n";
-	auto Hud = [&hud](const char* name) {
-		std::string line = hud;
-		return line.replace(line.find("%s"), 2, name);
+	auto Hud = [](const char* name) {
+		return "set g_showHud 1\n" + DrawnShotLines(std::string(name) + ".tga") + "\nset g_showHud 0\n";
 	};
 	std::ofstream(SaveBase() + "/worldsteps.cfg")
 	    << "script report()\n"

@@ -51,8 +51,12 @@ protected:
 	static std::string ShotSteps(const char* name) { return ShotLines(std::string(name) + ".tga") + "\n"; }
 	// The same for the screenshot file (its name with ".tga"), without the last line's end.
 	static std::string ShotLines(const std::string& file) {
-		return "set r_skipRender 0\nset r_skipBackEnd 0\nwait 1\nscreenshot " + file +
-		       "\nset r_skipBackEnd 1\nset r_skipRender 1";
+		return "set r_skipRender 0\n" + DrawnShotLines(file) + "\nset r_skipRender 1";
+	}
+	// The back end on for one frame drawn as any other and the shot of the file, then off again; what the frame
+	// holds (the world or not) is the caller's. Without the last line's end.
+	static std::string DrawnShotLines(const std::string& file) {
+		return "set r_skipBackEnd 0\nwait 1\nscreenshot " + file + "\nset r_skipBackEnd 1";
 	}
 	// The program on the map, running the console steps of the file steps (in the save folder) once the map
 	// is up, its sound written by OpenAL Soft's wave output into the file recording, or with no sound output
