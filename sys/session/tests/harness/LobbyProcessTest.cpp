@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -516,6 +518,12 @@ std::vector<std::string> StateOf(const std::string& print) {
 	return state;
 }
 
+// The goodbye count of a lobby's print; -1 when it has none.
+int Goodbyes(const std::string& print) {
+	const size_t at = print.find(" goodbyes ");
+	return at == std::string::npos ? -1 : atoi(print.c_str() + at + strlen(" goodbyes "));
+}
+
 // The output between two lines that start with from and to (from on), e.g. one print.
 std::string Between(const std::string& text, const std::string& from, const std::string& to, int skip = 0) {
 	size_t start = std::string::npos;
@@ -560,9 +568,9 @@ TEST(LobbyProcessTest, HandMadeDatagramsFromAWrongSlotStateOrRoleAreDroppedCount
 	    << after << runs.host << runs.side << ": each one counted once";
 	EXPECT_EQ(StateOf(after), StateOf(before)) << runs.host;
 	EXPECT_NE(after.find("MATCH 0 map arena slots 8 "), std::string::npos) << after;
-	// the request that did not fit cost one goodbye, and the slot it came from stayed
-	EXPECT_NE(before.find("goodbyes 0"), std::string::npos) << before;
-	EXPECT_NE(after.find("goodbyes 1"), std::string::npos) << after;
+	// the request that did not fit cost one goodbye, and the slot it came from stayed; a hello that came before
+	// the host's lobby was up (a loaded machine can start the host late) has had one before the first print
+	EXPECT_EQ(Goodbyes(after), Goodbyes(before) + 1) << before << after;
 	EXPECT_EQ(runs.host.find("intruder"), std::string::npos) << runs.host;
 	EXPECT_EQ(runs.host.find("crowd"), std::string::npos) << runs.host;
 	EXPECT_EQ(runs.host.find("GOODBYE"), std::string::npos) << runs.host;
