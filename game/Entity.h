@@ -7,6 +7,8 @@
 // Subclasses specialise it through the virtual operations, whose order is
 // fixed.
 
+#include <type_traits>
+
 #include "game/Class.h"
 #include "game/physics/Physics.h"
 #include "game/script/Script_Program.h"
@@ -56,16 +58,27 @@ typedef int jointHandle_t;
 // The entity a spawn identifier names, or null once its slot was reused; and the identifier of an entity.
 kuEntity* EntityForSpawnIdOrNull(int spawnId);
 int SpawnIdOfEntity(const kuEntity* ent);
+// Whether the entity is of that class or one derived from it.
+bool EntityIsType(const kuEntity* ent, const kuTypeInfo& type);
 
 // A reference to an entity by spawn identifier: it resolves to null once the entity is gone and its slot
-// reused or emptied.
+// reused or emptied, and when the slot holds an entity of another class under that identifier: a
+// snapshot from the server or a save file names identifiers, and either may name one another entity holds.
 template <class type>
 class kuEntityPtr {
 public:
 	kuEntityPtr() = default;
 	explicit kuEntityPtr(type* ent) { SetEntity(ent); }
 	void SetEntity(type* ent) { spawnId = SpawnIdOfEntity(ent); }
-	type* GetEntity() const { return static_cast<type*>(EntityForSpawnIdOrNull(spawnId)); }
+	type* GetEntity() const {
+		kuEntity* ent = EntityForSpawnIdOrNull(spawnId);
+		if constexpr (!std::is_same_v<type, kuEntity>) {
+			if (ent != nullptr && !EntityIsType(ent, type::Type)) {
+				return nullptr;
+			}
+		}
+		return static_cast<type*>(ent);
+	}
 	int GetSpawnId() const { return spawnId; }
 	// For a restore, which reads the identifier the save wrote.
 	void SetSpawnId(int id) { spawnId = id; }

@@ -65,6 +65,40 @@ TEST_F(WorldQueryTest, TargetsAreTheEntitiesNamedByKeysThatBeginWithThePrefix) {
 	EXPECT_STREQ(list[2].GetEntity()->GetName(), "c");
 }
 
+// What a reference of the class holding the identifier resolves to.
+template <class T>
+kuEntity* Resolve(int spawnId) {
+	kuEntityPtr<T> ref;
+	ref.SetSpawnId(spawnId);
+	return ref.GetEntity();
+}
+
+TEST_F(WorldQueryTest, AReferenceResolvesOnlyToAnEntityOfItsClassOrOneDerivedFromIt) {
+	kuProbeEntity* thing = Spawn<kuProbeEntity>("thing", Box(kuVec3(1000, 0, 0), 8));
+	kuEntity* world = gameLocal.entities[ENTITYNUM_WORLD];
+	ASSERT_NE(world, nullptr);
+	const int thingId = SpawnIdOfEntity(thing);
+	const int worldId = SpawnIdOfEntity(world);
+	const int playerId = SpawnIdOfEntity(Player());
+	EXPECT_EQ(Resolve<kuProbeEntity>(thingId), thing);
+	EXPECT_EQ(Resolve<kuEntity>(worldId), world);
+	EXPECT_EQ(Resolve<kuPlayer>(playerId), Player());
+	// identifiers come from snapshots and saves, which may name an entity of any class
+	EXPECT_EQ(Resolve<kuProbeEntity>(worldId), nullptr);
+	EXPECT_EQ(Resolve<kuProbeEntity>(playerId), nullptr);
+	EXPECT_EQ(Resolve<kuPlayer>(thingId), nullptr);
+
+	// a client respawns a slot whose class changed under the identifier the server sent, which is the old one
+	const int slot = thing->entityNumber;
+	const int spawnCount = gameLocal.spawnIds[slot];
+	delete thing;
+	kuProbeActor* actor = Spawn<kuProbeActor>("in the slot", Box(kuVec3(1000, 0, 0), 8));
+	ASSERT_EQ(actor->entityNumber, slot);
+	gameLocal.spawnIds[slot] = spawnCount;
+	EXPECT_EQ(Resolve<kuProbeEntity>(thingId), nullptr);
+	EXPECT_EQ(Resolve<kuActor>(thingId), actor);
+}
+
 TEST_F(WorldQueryTest, EntityUsingDefWalksOnFromTheGivenEntity) {
 	kuProbeEntity* a = Spawn<kuProbeEntity>("a", Box(kuVec3(1000, 0, 0), 8));
 	kuProbeEntity* b = Spawn<kuProbeEntity>("b", Box(kuVec3(1000, 0, 0), 8));
