@@ -389,8 +389,9 @@ void monster_test_events::state_idle() {
 void monster_test_events::state_resting() {
 }
 
-// The fights on the box map: each monster prints what it does; the fighter waits after each step until the
-// cvar "fight_go" names that step, so that the one watching sees every step before the next.
+// The fights on the box map: each monster prints what it does; the fighter waits after each step, and the
+// thrower before its throw, until the cvar "fight_go" names that step, so that the one watching sees every
+// step before the next.
 scriptEvent void wait(float time);
 scriptEvent void waitFrame();
 scriptEvent float getTime();
@@ -567,7 +568,7 @@ void monster_test_headed::state_idle() {
 	}
 }
 
-// picks a loose object in reach that can fly at its enemy, and hurls it
+// picks a loose object in reach that can fly at its enemy, and hurls it once "fight_go" is "throw"
 object monster_test_hurler : monster_test {
 	entity	foe;
 	entity	thing;
@@ -586,6 +587,9 @@ void monster_test_hurler::state_idle() {
 		sys.waitFrame();
 	}
 	sys.println("fight: " + getName() + " picks " + thing.getName());
+	while (sys.getcvar("fight_go") != "throw") {
+		sys.waitFrame();
+	}
 	vessra_ThrowObjectAtEnemy(thing, 800);
 	sys.println("fight: " + getName() + " throws " + thing.getName() + " at " + foe.getName());
 	while (1) {

@@ -185,11 +185,13 @@ TEST_F(MonsterFightProcessTest, TheThrowingMonsterHurlsACrateAtThePlayer) {
 	size_t at = WaitFor("fight: hurler sees player1");
 	ASSERT_NE(at, std::string::npos) << Out();
 	ASSERT_NE((at = WaitFor("fight: hurler picks throwme", at)), std::string::npos) << Out();
+	// the thrower holds the throw until told: a crate in flight may land before a shot of it is drawn
+	const std::string before = Shot("before.tga");
+	Command("set fight_go throw");
 	ASSERT_NE((at = WaitFor("fight: hurler throws throwme at player1", at)), std::string::npos) << Out();
-	const std::string thrown = Shot("thrown.tga");
 	EXPECT_NE(WaitFor("damage type:damage_moveable_crush", at), std::string::npos) << "the crate hits: " << Out();
 	const std::string hit = Shot("hit.tga");
-	EXPECT_GT(Changed(thrown, hit), 100) << "the crate has flown";
+	EXPECT_GT(Changed(before, hit), 100) << "the crate has flown";
 	EXPECT_EQ(Quit(), 0);
 }
 
