@@ -8,6 +8,7 @@
 // time, since libsquish may spread an image over threads.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <squish.h>
 
 #include <algorithm>
@@ -318,7 +319,9 @@ KU_HQ_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide, kSquis
 // Each encoder on a 256 x 256 picture, tiled with the quarters of the smooth
 // picture and the photograph crops in turn, on 8 job threads against 1: the
 // speed-up (speedup_8_over_1). The fastest of the runs of each count, since
-// the machine may be busy with other work.
+// the machine may be busy with other work. The calling thread waits for the
+// jobs by yielding, so it too stays runnable: on fewer than 9 cores (counter
+// "cores", those the process may run on) it takes its share from the job threads.
 constexpr int kMosaicSide = 256;
 
 image_t Mosaic(picture_t kind) {
@@ -363,6 +366,8 @@ void RunJobThreads(benchmark::State& state, encode_t fn, picture_t kind) {
 	}
 	cvarSystem->SetCVarInteger("jobs_numThreads", 0);
 	state.counters["speedup_8_over_1"] = eight > 0.0 ? one / eight : 0.0;
+	cpu_set_t usable;
+	state.counters["cores"] = sched_getaffinity(0, sizeof(usable), &usable) == 0 ? CPU_COUNT(&usable) : 0;
 }
 
 #define KU_HQ_THREADS_BENCH(name, kind)                    \
