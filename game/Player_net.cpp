@@ -43,6 +43,25 @@ kuEntity* LiveEntity(int spawnId) {
 	return spawnId != 0 ? gameLocal.EntityForSpawnId(spawnId) : nullptr;
 }
 
+// Whether an entity may take a name: no other entity has it. Naming into a name
+// in use is a game error.
+bool NameFree(const char* name, const kuEntity* taker) {
+	const kuEntity* holder = gameLocal.FindEntity(name);
+	return holder == nullptr || holder == taker;
+}
+
+// Whether the weapon may take this player's names for it (role "weapon" or
+// "weapon_flashlight"), and its world model theirs. A snapshot may name as one
+// of them an entity whose names another holds (the other of the two, another
+// player's weapon): it is not taken then, and the next snapshot tries again.
+bool OwnerNamesFree(const kuWeapon* weapon, const kuPlayer* owner, const char* role) {
+	if (!NameFree(va("%s_%s", owner->name.c_str(), role), weapon)) {
+		return false;
+	}
+	const kuEntity* worldModel = weapon->GetWorldModel();
+	return worldModel == nullptr || NameFree(va("%s_%s_worldmodel", owner->name.c_str(), role), worldModel);
+}
+
 int Clamp16(int v) {
 	return std::clamp(v, -32768, 32767);
 }
@@ -174,7 +193,8 @@ void kuPlayer::ReadFromSnapshot(const kuBitMsg& message) {
 
 	if (weaponSpawnId != gameLocal.GetSpawnId(weapon.GetEntity())) {
 		kuEntity* ent = LiveEntity(weaponSpawnId);
-		if (ent != nullptr && ent->IsType(kuWeapon::Type)) {
+		if (ent != nullptr && ent->IsType(kuWeapon::Type) &&
+		    OwnerNamesFree(static_cast<kuWeapon*>(ent), this, "weapon")) {
 			weapon.SetEntity(static_cast<kuWeapon*>(ent));
 			weaponHandle = weaponSpawnId;
 			static_cast<kuWeapon*>(ent)->SetOwner(this);
@@ -183,7 +203,8 @@ void kuPlayer::ReadFromSnapshot(const kuBitMsg& message) {
 	}
 	if (flashlightSpawnId != gameLocal.GetSpawnId(flashlight.GetEntity())) {
 		kuEntity* ent = LiveEntity(flashlightSpawnId);
-		if (ent != nullptr && ent->IsType(kuWeapon::Type)) {
+		if (ent != nullptr && ent->IsType(kuWeapon::Type) &&
+		    OwnerNamesFree(static_cast<kuWeapon*>(ent), this, "weapon_flashlight")) {
 			flashlight.SetEntity(static_cast<kuWeapon*>(ent));
 			static_cast<kuWeapon*>(ent)->SetFlashlightOwner(this);
 		}

@@ -369,6 +369,52 @@ TEST_F(PlayerNetTest, HandlesSpectatingAndTheIdealWeaponFollowTheRecord) {
 	EXPECT_EQ(remote->idealWeapon.Get(), 7);
 }
 
+// Taking a weapon names it and its world model after the player, so one whose
+// names another entity holds (the player's weapon sent as its flashlight and the
+// flashlight as its weapon) stays where it is until they are free: naming into a
+// name in use is a game error.
+TEST_F(PlayerNetTest, AWeaponIsTakenOnlyUnderNamesNoOtherEntityHolds) {
+	Client();
+	kuNetPlayer* remote = NetPlayer(0);
+	auto spawnWeapon = [] {
+		kuEntity* ent = nullptr;
+		kuDict args;
+		args.Set("classname", "net_weapon");
+		EXPECT_TRUE(gameLocal.SpawnEntityDef(args, &ent));
+		return ent;
+	};
+	kuEntity* weapon = spawnWeapon();
+	kuEntity* flashlight = spawnWeapon();
+	ASSERT_NE(weapon, nullptr);
+	ASSERT_NE(flashlight, nullptr);
+	const std::string w = std::to_string(gameLocal.GetSpawnId(weapon));
+	const std::string f = std::to_string(gameLocal.GetSpawnId(flashlight));
+	auto record = [&](const std::string& weaponId, const std::string& flashlightId) {
+		return Record(R"({"health": 100, "weapon": )" + weaponId + R"(, "flashlight": )" + flashlightId + "}");
+	};
+	Read(*remote, record(w, f));
+	ASSERT_EQ(remote->weapon.GetEntity(), weapon);
+	ASSERT_EQ(remote->flashlight.GetEntity(), flashlight);
+	const std::string weaponName = weapon->name.c_str(), flashlightName = flashlight->name.c_str();
+	EXPECT_EQ(weaponName, std::string(remote->name.c_str()) + "_weapon");
+	EXPECT_EQ(flashlightName, std::string(remote->name.c_str()) + "_weapon_flashlight");
+
+	Read(*remote, record(f, w));
+	EXPECT_EQ(remote->weapon.GetEntity(), weapon);
+	EXPECT_EQ(remote->flashlight.GetEntity(), flashlight);
+	EXPECT_EQ(weapon->name.c_str(), weaponName);
+	EXPECT_EQ(flashlight->name.c_str(), flashlightName);
+	EXPECT_EQ(gameLocal.FindEntity(weaponName.c_str()), weapon);
+	EXPECT_EQ(gameLocal.FindEntity(flashlightName.c_str()), flashlight);
+
+	// once the weapon is gone its name is free, and the same record takes the flashlight as the weapon
+	delete weapon;
+	Read(*remote, record(f, "0"));
+	EXPECT_EQ(remote->weapon.GetEntity(), flashlight);
+	EXPECT_EQ(flashlight->name.c_str(), weaponName);
+	EXPECT_EQ(gameLocal.FindEntity(weaponName.c_str()), flashlight);
+}
+
 TEST_F(PlayerNetTest, ARemotePlayersViewAndCommandComeFromTheRecordButNotForTheLocalOne) {
 	Client();
 	kuNetPlayer* remote = NetPlayer(0);
