@@ -5,7 +5,10 @@
 // with a full script object and an ammunition table. A spawn either gives a
 // player in its slot or raises one of the spawn's own game errors; either way
 // the player and the items it was given are deleted again, the console
-// variables its keys set go back, and no object outlives them.
+// variables its keys set go back, and no object outlives them. What the spawn
+// posted to the room's own entities (its start spot's "activateTargets") runs
+// as the next frame would run it: otherwise one event an input piles up until
+// the event pool runs out.
 
 #include <algorithm>
 #include <string>
@@ -16,6 +19,7 @@
 #include "fuzz/support/PlayerRoom.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
+#include "game/Event.h"
 #include "game/Game_local.h"
 #include "game/Player.h"
 #include "game/SysCvar.h"
@@ -124,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 	}
 	DeleteSpawned();
+	kuEvent::ServiceEvents();
 	kuPlayer::RestoreLevelCVars();
 	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
