@@ -9,6 +9,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclTable.h"
 #include "kulib/Lexer.h"
+#include "kulib/math/Math.h"
 #include "renderer/RenderLocal.h"
 #include "renderer/RenderProgs.h"
 #include "renderer/images/Cinematic.h"
@@ -1242,8 +1243,9 @@ void kuMaterial::ParseStereoEye(kuLexer& src) {
 }
 
 void kuMaterial::ParseDecalInfo(kuLexer& src) {
-	decalInfo.stayTime = static_cast<int>(src.ParseFloat() * 1000);
-	decalInfo.fadeTime = static_cast<int>(src.ParseFloat() * 1000);
+	// seconds from the text: times past the int range of milliseconds hold at its ends
+	decalInfo.stayTime = kuMath::ClampedInt(src.ParseFloat() * 1000);
+	decalInfo.fadeTime = kuMath::ClampedInt(src.ParseFloat() * 1000);
 	float start[4] = {}, end[4] = {};
 	src.Parse1DMatrix(4, start);
 	src.Parse1DMatrix(4, end);

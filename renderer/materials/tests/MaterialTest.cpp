@@ -584,6 +584,27 @@ TEST_F(MaterialTest, GlobalKeywordsFillTheModel) {
 	EXPECT_EQ(m->GetContents(), CONTENTS_SOLID | CONTENTS_OPAQUE);
 }
 
+// Decal times are seconds in the text and milliseconds in the material; a time
+// past the int range of milliseconds holds at its end instead of overflowing.
+TEST_F(MaterialTest, DecalTimesHoldAtTheIntRange) {
+	struct row_t {
+		const char* stay;
+		const char* fade;
+		int wantStay, wantFade;
+	} rows[] = {
+	    {"2", "0.5", 2000, 500},
+	    {"3e9", "-3e9", std::numeric_limits<int>::max(), std::numeric_limits<int>::min()},
+	    {"1e6", "-1e30", 1000000000, std::numeric_limits<int>::min()},
+	};
+	for (const row_t& r : rows) {
+		const kuMaterial* m = Parse(std::string("{\n decalInfo ") + r.stay + " " + r.fade +
+		                            " ( 1 1 1 1 ) ( 0 0 0 0 )\n { map textures/red }\n}");
+		ASSERT_NE(m, nullptr);
+		EXPECT_EQ(m->GetDecalInfo().stayTime, r.wantStay) << r.stay;
+		EXPECT_EQ(m->GetDecalInfo().fadeTime, r.wantFade) << r.fade;
+	}
+}
+
 TEST_F(MaterialTest, AFreshMaterialHasItsDefaults) {
 	kuMaterial m;
 	EXPECT_STREQ(m.GetDescription(), "<none>");
