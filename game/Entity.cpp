@@ -39,10 +39,6 @@ int SpawnIdOfEntity(const kuEntity* ent) {
 	return gameLocal.GetSpawnId(ent);
 }
 
-bool EntityIsType(const kuEntity* ent, const kuTypeInfo& type) {
-	return ent->IsType(type);
-}
-
 namespace {
 
 // Bytes a saved signal entry takes at least: its thread number and the length of the function's name.

@@ -58,8 +58,8 @@ typedef int jointHandle_t;
 // The entity a spawn identifier names, or null once its slot was reused; and the identifier of an entity.
 kuEntity* EntityForSpawnIdOrNull(int spawnId);
 int SpawnIdOfEntity(const kuEntity* ent);
-// Whether the entity is of that class or one derived from it.
-bool EntityIsType(const kuEntity* ent, const kuTypeInfo& type);
+// Whether the entity is of that class or one derived from it (defined after kuEntity).
+inline bool EntityIsType(const kuEntity* ent, const kuTypeInfo& type);
 
 // A reference to an entity by spawn identifier: it resolves to null once the entity is gone and its slot
 // reused or emptied, and when the slot holds an entity of another class under that identifier: a
@@ -563,6 +563,10 @@ private:
 	void Event_GetGuiParmFloat(int guiNum, const char* key);
 	void Event_GuiNamedEvent(int guiNum, const char* event);
 };
+
+inline bool EntityIsType(const kuEntity* ent, const kuTypeInfo& type) {
+	return ent->IsType(type);
+}
 
 // An entity with a skeletal model: its animator steps once a tick and gives the joints in world space, and
 // wounded joints bleed smoke until their particles finish.

@@ -43,25 +43,6 @@ kuEntity* LiveEntity(int spawnId) {
 	return spawnId != 0 ? gameLocal.EntityForSpawnId(spawnId) : nullptr;
 }
 
-// Whether an entity may take a name: no other entity has it. Naming into a name
-// in use is a game error.
-bool NameFree(const char* name, const kuEntity* taker) {
-	const kuEntity* holder = gameLocal.FindEntity(name);
-	return holder == nullptr || holder == taker;
-}
-
-// Whether the weapon may take this player's names for it (role "weapon" or
-// "weapon_flashlight"), and its world model theirs. A snapshot may name as one
-// of them an entity whose names another holds (the other of the two, another
-// player's weapon): it is not taken then, and the next snapshot tries again.
-bool OwnerNamesFree(const kuWeapon* weapon, const kuPlayer* owner, const char* role) {
-	if (!NameFree(va("%s_%s", owner->name.c_str(), role), weapon)) {
-		return false;
-	}
-	const kuEntity* worldModel = weapon->GetWorldModel();
-	return worldModel == nullptr || NameFree(va("%s_%s_worldmodel", owner->name.c_str(), role), worldModel);
-}
-
 int Clamp16(int v) {
 	return std::clamp(v, -32768, 32767);
 }
@@ -193,8 +174,9 @@ void kuPlayer::ReadFromSnapshot(const kuBitMsg& message) {
 
 	if (weaponSpawnId != gameLocal.GetSpawnId(weapon.GetEntity())) {
 		kuEntity* ent = LiveEntity(weaponSpawnId);
-		if (ent != nullptr && ent->IsType(kuWeapon::Type) &&
-		    OwnerNamesFree(static_cast<kuWeapon*>(ent), this, "weapon")) {
+		// a record may name an entity whose names another holds (the flashlight as the weapon, or back):
+		// it is taken once they are free, the identifiers differing till then
+		if (ent != nullptr && ent->IsType(kuWeapon::Type) && static_cast<kuWeapon*>(ent)->OwnerNamesFree(this, false)) {
 			weapon.SetEntity(static_cast<kuWeapon*>(ent));
 			weaponHandle = weaponSpawnId;
 			static_cast<kuWeapon*>(ent)->SetOwner(this);
@@ -203,8 +185,7 @@ void kuPlayer::ReadFromSnapshot(const kuBitMsg& message) {
 	}
 	if (flashlightSpawnId != gameLocal.GetSpawnId(flashlight.GetEntity())) {
 		kuEntity* ent = LiveEntity(flashlightSpawnId);
-		if (ent != nullptr && ent->IsType(kuWeapon::Type) &&
-		    OwnerNamesFree(static_cast<kuWeapon*>(ent), this, "weapon_flashlight")) {
+		if (ent != nullptr && ent->IsType(kuWeapon::Type) && static_cast<kuWeapon*>(ent)->OwnerNamesFree(this, true)) {
 			flashlight.SetEntity(static_cast<kuWeapon*>(ent));
 			static_cast<kuWeapon*>(ent)->SetFlashlightOwner(this);
 		}

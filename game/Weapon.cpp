@@ -230,20 +230,42 @@ kuEntity* kuWeapon::GetWorldModel() const {
 	return worldModelId != 0 ? gameLocal.EntityForSpawnId(worldModelId) : nullptr;
 }
 
-void kuWeapon::SetOwner(kuPlayer* newOwner) {
+namespace {
+
+const char* OwnerRole(bool asFlashlight) {
+	return asFlashlight ? "weapon_flashlight" : "weapon";
+}
+
+bool NameFree(const char* name, const kuEntity* taker) {
+	const kuEntity* holder = gameLocal.FindEntity(name);
+	return holder == nullptr || holder == taker;
+}
+
+}  // namespace
+
+void kuWeapon::TakeOwner(kuPlayer* newOwner, const char* role) {
 	owner = newOwner;
-	SetName(va("%s_weapon", owner->name.c_str()));
+	SetName(va("%s_%s", owner->name.c_str(), role));
 	if (kuEntity* worldModel = GetWorldModel()) {
-		worldModel->SetName(va("%s_weapon_worldmodel", owner->name.c_str()));
+		worldModel->SetName(va("%s_%s_worldmodel", owner->name.c_str(), role));
 	}
 }
 
+void kuWeapon::SetOwner(kuPlayer* newOwner) {
+	TakeOwner(newOwner, OwnerRole(false));
+}
+
 void kuWeapon::SetFlashlightOwner(kuPlayer* newOwner) {
-	owner = newOwner;
-	SetName(va("%s_weapon_flashlight", owner->name.c_str()));
-	if (kuEntity* worldModel = GetWorldModel()) {
-		worldModel->SetName(va("%s_weapon_flashlight_worldmodel", owner->name.c_str()));
+	TakeOwner(newOwner, OwnerRole(true));
+}
+
+bool kuWeapon::OwnerNamesFree(const kuPlayer* newOwner, bool asFlashlight) const {
+	const char* role = OwnerRole(asFlashlight);
+	if (!NameFree(va("%s_%s", newOwner->name.c_str(), role), this)) {
+		return false;
 	}
+	const kuEntity* worldModel = GetWorldModel();
+	return worldModel == nullptr || NameFree(va("%s_%s_worldmodel", newOwner->name.c_str(), role), worldModel);
 }
 
 void kuWeapon::SetModel(const char* modelname) {

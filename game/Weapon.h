@@ -139,6 +139,9 @@ public:
 	// ---- ownership and loading
 	void SetOwner(kuPlayer* newOwner);
 	void SetFlashlightOwner(kuPlayer* newOwner);
+	// Whether the names that owner would give the weapon (as its flashlight or not) and its world model are
+	// free or already theirs: naming into a name in use is a game error.
+	bool OwnerNamesFree(const kuPlayer* newOwner, bool asFlashlight) const;
 	kuPlayer* GetOwner() const { return owner; }
 	// the owner is going; the weapon keeps no pointer to it
 	void ForgetOwner() { owner = nullptr; }
@@ -389,6 +392,8 @@ public:
 	static constexpr int MAX_SAVED_RECORDS = 4096;
 
 private:
+	// names the weapon "<owner>_<role>" and its world model "<owner>_<role>_worldmodel"
+	void TakeOwner(kuPlayer* newOwner, const char* role);
 	void SetScriptBool(scriptBool_t which, bool value) {
 		if (scriptBools[which] != nullptr) {
 			const int v = value ? 1 : 0;
