@@ -2,8 +2,9 @@
 // loads without a warning with every kind of vehicle, the steam pipe and the claw in it. The player, starting
 // behind the four-wheel vehicle and looking down at it, gets in with the use key, drives it up the ramp ahead
 // with the forward key and gets out on top with the use key again (keys held by xdotool; the view's place
-// printed by "getviewpos" shows each step). Meanwhile the self-driving vehicle drives itself to each waypoint in
-// turn, running each one's script function once; the script sends it on from the end of its path to one more.
+// printed by "getviewpos" shows each step). First the self-driving vehicle drives itself to each waypoint in turn,
+// running each one's script function once; the script sends it on from the end of its path to one more. It goes
+// first since the car, left rolling on the landing, can crash off it into the vehicle's way, which holds it there.
 // The world is never drawn, and the game runs on its own clock, one tick a frame.
 
 #include <gtest/gtest.h>
@@ -125,6 +126,14 @@ TEST_F(VehicleMapProcessTest, APlayerDrivesUpTheRampAndTheSelfDrivingVehicleFoll
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/vehicletest") != std::string::npos; })) << Log();
 
+	// the self-driving vehicle's way, each waypoint's function once, in order
+	std::string log;
+	ASSERT_TRUE(Poll([&] { return (log = Log()).find("vehicles: at c") != std::string::npos; })) << log;
+	EXPECT_EQ(Count(log, "vehicles: at a"), 1) << log;
+	EXPECT_EQ(Count(log, "vehicles: at b"), 1) << log;
+	EXPECT_LT(log.find("vehicles: at a"), log.find("vehicles: at b")) << log;
+	EXPECT_LT(log.find("vehicles: at b"), log.find("vehicles: at c")) << log;
+
 	// standing behind the car once the player has come to rest (the view pivots about the head's nodal point, so
 	// what is printed for the eye looking down lies a little ahead of it and below)
 	view_t stood, before;
@@ -176,14 +185,6 @@ TEST_F(VehicleMapProcessTest, APlayerDrivesUpTheRampAndTheSelfDrivingVehicleFoll
 	    << Log();
 	EXPECT_GT(out.x, RAMP_X0) << out.Text();
 	printf("up the ramp at %s, out at %s\n", up.Text().c_str(), out.Text().c_str());
-
-	// the self-driving vehicle's way, each waypoint's function once, in order
-	std::string log;
-	ASSERT_TRUE(Poll([&] { return (log = Log()).find("vehicles: at c") != std::string::npos; })) << log;
-	EXPECT_EQ(Count(log, "vehicles: at a"), 1) << log;
-	EXPECT_EQ(Count(log, "vehicles: at b"), 1) << log;
-	EXPECT_LT(log.find("vehicles: at a"), log.find("vehicles: at b")) << log;
-	EXPECT_LT(log.find("vehicles: at b"), log.find("vehicles: at c")) << log;
 
 	EXPECT_EQ(Quit(), 0) << Log();
 	EXPECT_EQ(Count(Log(), "vehicles: at c"), 1) << Log();
