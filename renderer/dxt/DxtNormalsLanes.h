@@ -183,12 +183,13 @@ public:
 	      high(lanes_t::Set(freeHigh)),
 	      redLow(redLow),
 	      otherLow(otherLow),
+	      reds(redHigh - redLow + 1),
 	      across(otherHigh - otherLow + 1),
 	      redFields(redFields),
-	      places(static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across)),
+	      places(static_cast<size_t>(reds) * static_cast<size_t>(across)),
 	      room(places + 3 * static_cast<size_t>(across) * static_cast<size_t>(redFields), places) {
 		if (room.cells != nullptr) {
-			memset(room.extra, 0, static_cast<size_t>(redHigh - redLow + 1) * static_cast<size_t>(across));
+			memset(room.extra, 0, places);
 		}
 	}
 
@@ -196,9 +197,11 @@ public:
 	bool Ready() const { return room.cells != nullptr; }
 
 	// A cell's place is the sum of its red byte's part and its other byte's, so
-	// that loops over pairs of fields add parts made once.
-	int RedPart(int red) const { return (red - redLow) * across; }
-	int OtherPart(int other) const { return other - otherLow; }
+	// that loops over pairs of fields add parts made once. The red bytes of an
+	// other byte lie side by side: the loops over red pairs, inside those over
+	// the other pairs, stay within a few kilobytes.
+	int RedPart(int red) const { return red - redLow; }
+	int OtherPart(int other) const { return (other - otherLow) * reds; }
 
 	// Fills the cells of the other byte at place otherPart with each red byte at
 	// the places given, once for each list of places (0, 1 or 2): the lists of the
@@ -206,7 +209,7 @@ public:
 	// The places come smallest first, and with them each red field's least cells
 	// over the list's red bytes up to that field's own (its place in `fieldParts`).
 	void FillColumn(int list, int otherPart, const int* redParts, int count, const int* fieldParts) {
-		uint8_t& done = columnDone[list][otherPart];
+		uint8_t& done = columnDone[list][otherPart / reds];
 		if (done == 0) {
 			vf least[kGroups];
 			for (int g = 0; g < kGroups; g++) {
@@ -264,13 +267,14 @@ public:
 private:
 	// each list's least cells of a column up to each red field's byte, after the cells
 	vf* UpTo(int list, int otherPart, int field) const {
-		return room.cells + kGroups * (places + static_cast<size_t>((list * across + otherPart) * redFields + field));
+		return room.cells +
+		       kGroups * (places + static_cast<size_t>((list * across + otherPart / reds) * redFields + field));
 	}
 
 	const vf* Fill(int i) {
 		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 		if (room.extra[i] == 0) {
-			const float red = Component(redLow + i / across), other = Component(otherLow + i % across);
+			const float red = Component(redLow + i % reds), other = Component(otherLow + i / reds);
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
@@ -281,7 +285,7 @@ private:
 
 	const freeChannelBound_t& bound;
 	const vf low, high;
-	const int redLow, otherLow, across, redFields;
+	const int redLow, otherLow, reds, across, redFields;
 	const size_t places;  // cells, by red and other byte
 	cellBlock_t room;     // the cells, the columns' least up to each red field, then whether each cell is filled
 	uint8_t columnDone[3][256] = {};  // by list and other byte's place
