@@ -236,6 +236,11 @@ const char* OwnerRole(bool asFlashlight) {
 	return asFlashlight ? "weapon_flashlight" : "weapon";
 }
 
+// "<owner>_<role>", and with worldModel "<owner>_<role>_worldmodel"
+const char* OwnedName(const kuPlayer* owner, const char* role, bool worldModel) {
+	return va(worldModel ? "%s_%s_worldmodel" : "%s_%s", owner->name.c_str(), role);
+}
+
 bool NameFree(const char* name, const kuEntity* taker) {
 	const kuEntity* holder = gameLocal.FindEntity(name);
 	return holder == nullptr || holder == taker;
@@ -245,9 +250,9 @@ bool NameFree(const char* name, const kuEntity* taker) {
 
 void kuWeapon::TakeOwner(kuPlayer* newOwner, const char* role) {
 	owner = newOwner;
-	SetName(va("%s_%s", owner->name.c_str(), role));
+	SetName(OwnedName(owner, role, false));
 	if (kuEntity* worldModel = GetWorldModel()) {
-		worldModel->SetName(va("%s_%s_worldmodel", owner->name.c_str(), role));
+		worldModel->SetName(OwnedName(owner, role, true));
 	}
 }
 
@@ -261,11 +266,11 @@ void kuWeapon::SetFlashlightOwner(kuPlayer* newOwner) {
 
 bool kuWeapon::OwnerNamesFree(const kuPlayer* newOwner, bool asFlashlight) const {
 	const char* role = OwnerRole(asFlashlight);
-	if (!NameFree(va("%s_%s", newOwner->name.c_str(), role), this)) {
+	if (!NameFree(OwnedName(newOwner, role, false), this)) {
 		return false;
 	}
 	const kuEntity* worldModel = GetWorldModel();
-	return worldModel == nullptr || NameFree(va("%s_%s_worldmodel", newOwner->name.c_str(), role), worldModel);
+	return worldModel == nullptr || NameFree(OwnedName(newOwner, role, true), worldModel);
 }
 
 void kuWeapon::SetModel(const char* modelname) {

@@ -201,16 +201,19 @@ public:
 	// other byte lie side by side: the loops over red pairs, inside those over
 	// the other pairs, stay within a few kilobytes.
 	int RedPart(int red) const { return red - redLow; }
-	int OtherPart(int other) const { return (other - otherLow) * reds; }
+	// an other byte's column, and the column's part of its cells' places
+	int Column(int other) const { return other - otherLow; }
+	int OtherPart(int column) const { return column * reds; }
 
-	// Fills the cells of the other byte at place otherPart with each red byte at
+	// Fills the cells of the other byte in `column` with each red byte at
 	// the places given, once for each list of places (0, 1 or 2): the lists of the
 	// bytes one entry of the palette takes, so that the bounds look up filled cells.
 	// The places come smallest first, and with them each red field's least cells
 	// over the list's red bytes up to that field's own (its place in `fieldParts`).
-	void FillColumn(int list, int otherPart, const int* redParts, int count, const int* fieldParts) {
-		uint8_t& done = columnDone[list][otherPart / reds];
+	void FillColumn(int list, int column, const int* redParts, int count, const int* fieldParts) {
+		uint8_t& done = columnDone[list][column];
 		if (done == 0) {
+			const int otherPart = OtherPart(column);
 			vf least[kGroups];
 			for (int g = 0; g < kGroups; g++) {
 				least[g] = lanes_t::Set(3.0e38f);
@@ -223,7 +226,7 @@ public:
 						least[g] = lanes_t::Min(least[g], cell[g]);
 					}
 				}
-				vf* upTo = UpTo(list, otherPart, f);
+				vf* upTo = UpTo(list, column, f);
 				for (int g = 0; g < kGroups; g++) {
 					upTo[g] = least[g];
 				}
@@ -233,16 +236,15 @@ public:
 	}
 
 	// The bound of every pair of red fields whose larger is at most field number
-	// `field`, from the filled columns of the four entries' other bytes (places):
+	// `field`, from the filled columns of the four entries' other bytes:
 	// no entry's red byte passes that field's, and each is one of its list, so
 	// each pixel's least over those cells of a column is at most its term in any
 	// of those pairs' bounds, and the sum at most any of them. `at` is the place
 	// of the first entry's cell when the larger red field is that one, or negative
 	// for any larger field up to it.
-	int RedBound(int field, int at, const int otherParts[4]) const {
-		const vf* entry[4] = {at < 0 ? UpTo(0, otherParts[0], field) : room.cells + kGroups * static_cast<size_t>(at),
-		                      UpTo(0, otherParts[1], field), UpTo(1, otherParts[2], field),
-		                      UpTo(2, otherParts[3], field)};
+	int RedBound(int field, int at, const int columns[4]) const {
+		const vf* entry[4] = {at < 0 ? UpTo(0, columns[0], field) : room.cells + kGroups * static_cast<size_t>(at),
+		                      UpTo(0, columns[1], field), UpTo(1, columns[2], field), UpTo(2, columns[3], field)};
 		vf total = lanes_t::Zero();
 		for (int g = 0; g < kGroups; g++) {
 			total = lanes_t::Add(
@@ -266,9 +268,8 @@ public:
 
 private:
 	// each list's least cells of a column up to each red field's byte, after the cells
-	vf* UpTo(int list, int otherPart, int field) const {
-		return room.cells +
-		       kGroups * (places + static_cast<size_t>((list * across + otherPart / reds) * redFields + field));
+	vf* UpTo(int list, int column, int field) const {
+		return room.cells + kGroups * (places + static_cast<size_t>((list * across + column) * redFields + field));
 	}
 
 	const vf* Fill(int i) {
@@ -288,7 +289,7 @@ private:
 	const int redLow, otherLow, reds, across, redFields;
 	const size_t places;  // cells, by red and other byte
 	cellBlock_t room;     // the cells, the columns' least up to each red field, then whether each cell is filled
-	uint8_t columnDone[3][256] = {};  // by list and other byte's place
+	uint8_t columnDone[3][256] = {};  // by list and column
 };
 
 // The halving of the free channel's range that the box tree makes, [x, y]
@@ -457,22 +458,24 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
 			const float* other = paletteOf(outer, largeOther, smallOther);
 			const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
-			const int otherParts[4] = {cells.OtherPart(e0), cells.OtherPart(e1), cells.OtherPart((2 * e0 + e1) / 3),
-			                           cells.OtherPart((e0 + 2 * e1) / 3)};
+			const int columns[4] = {cells.Column(e0), cells.Column(e1), cells.Column((2 * e0 + e1) / 3),
+			                        cells.Column((e0 + 2 * e1) / 3)};
+			const int otherParts[4] = {cells.OtherPart(columns[0]), cells.OtherPart(columns[1]),
+			                           cells.OtherPart(columns[2]), cells.OtherPart(columns[3])};
 			// every red pair below looks up these cells: they are all filled
 			if (cells.Ready()) {
 				for (int k = 0; k < 4; k++) {
 					const int list = k < 2 ? 0 : k - 1;
-					cells.FillColumn(list, otherParts[k], redLists[list], redCounts[list], fieldParts);
+					cells.FillColumn(list, columns[k], redLists[list], redCounts[list], fieldParts);
 				}
-				if (cells.RedBound(hi[0] - lo[0], -1, otherParts) > best) {
+				if (cells.RedBound(hi[0] - lo[0], -1, columns) > best) {
 					continue;
 				}
 			}
 			for (int lr = lo[0]; lr <= hi[0]; lr++) {
 				// every smaller red field at once
 				if (cells.Ready() &&
-				    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], otherParts) > best) {
+				    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], columns) > best) {
 					continue;
 				}
 				for (int sr = lo[0]; sr <= lr; sr++) {
