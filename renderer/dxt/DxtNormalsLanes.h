@@ -426,6 +426,10 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), hi[0] - lo[0] + 1, ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
+	// two levels of the box tree: the boxes of one level are disjoint sets of
+	// pairs, so at most as many as the pairs, and two more for halves written
+	// past the last kept
+	uint32_t levels[2][64 * 64 + 2];
 	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
 	// the red bytes' parts of the four entries' cell places, for each pair of red
 	// fields; and the parts each entry takes over all pairs, without repeats: those
@@ -500,8 +504,12 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
 					// a box: the number in the halving of the larger word's range, and above
-					// it the smaller's; the smaller's whole range split once to begin with
-					uint32_t boxes[64];
+					// it the smaller's; the smaller's whole range split once to begin with.
+					// The boxes go level by level: those of one level do not wait on each
+					// other's bounds, and whether a box passes is a toss-up the processor
+					// cannot foresee, so its halves are written either way and kept if it does.
+					uint32_t* boxes = levels[0];
+					uint32_t* next = levels[1];
 					int count = 0;
 					const halving_t::range_t& whole = halving.of[0];
 					if (whole.low < 0) {
@@ -530,62 +538,66 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// against it, so boxes without such a pair go
 					const bool ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
 					const int orderGap = freeChannel == 1 && largeOther < smallOther ? 1 : 0;
-					while (count > 0) {
-						const uint32_t box = boxes[--count];
-						const int largeRange = static_cast<int>(box & 0xffff), smallRange = static_cast<int>(box >> 16);
-						const halving_t::range_t& larger = halving.of[largeRange];
-						const halving_t::range_t& smaller = halving.of[smallRange];
-						if (ordered && larger.y - smaller.x < orderGap) {
-							continue;
-						}
-						if ((larger.low & smaller.low) < 0) {
-							// a single pair
-							const int lg = freeChannel == 1 ? larger.x : largeOther,
-							          sg = freeChannel == 1 ? smaller.x : smallOther;
-							const int lb = freeChannel == 1 ? largeOther : larger.x,
-							          sb = freeChannel == 1 ? smallOther : smaller.x;
-							// equal reds: the larger word is the one with the larger green, then blue
-							if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+					for (int kept = 0; count > 0; count = kept, kept = 0) {
+						for (int i = 0; i < count; i++) {
+							const uint32_t box = boxes[i];
+							const int largeRange = static_cast<int>(box & 0xffff),
+							          smallRange = static_cast<int>(box >> 16);
+							const halving_t::range_t& larger = halving.of[largeRange];
+							const halving_t::range_t& smaller = halving.of[smallRange];
+							if (ordered && larger.y - smaller.x < orderGap) {
 								continue;
 							}
-							const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
-							const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
-							if (e > best) {
+							if ((larger.low & smaller.low) < 0) {
+								// a single pair
+								const int lg = freeChannel == 1 ? larger.x : largeOther,
+								          sg = freeChannel == 1 ? smaller.x : smallOther;
+								const int lb = freeChannel == 1 ? largeOther : larger.x,
+								          sb = freeChannel == 1 ? smallOther : smaller.x;
+								// equal reds: the larger word is the one with the larger green, then blue
+								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+									continue;
+								}
+								const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
+								const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+								if (e > best) {
+									continue;
+								}
+								const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
+								if (e < best || key < bestKey) {
+									best = e;
+									bestKey = key;
+									bestLarge = large;
+									bestSmall = small;
+								}
 								continue;
 							}
-							const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
-							if (e < best || key < bestKey) {
-								best = e;
-								bestKey = key;
-								bestLarge = large;
-								bestSmall = small;
+							// the entries' ranges run from the palette of the low ends to that of the high ends
+							const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
+							const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
+							int least;
+							if (!ends.Ready()) {
+								least = bound.Bound(terms, freeLows, freeHighs);
+							} else {
+								const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, largeRange);
+								const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, smallRange);
+								least = middleEnds
+								            ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
+								            : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
 							}
-							continue;
+							// halved across the wider range, the smaller's when they are as wide: fewer
+							// boxes pass than when the larger's goes first, over every kind of block counted
+							const bool splitLarger = larger.y - larger.x > smaller.y - smaller.x;
+							const uint32_t same = splitLarger ? box & 0xffff0000u : box & 0xffffu;
+							next[kept] = same | (splitLarger ? static_cast<uint32_t>(larger.low)
+							                                 : static_cast<uint32_t>(smaller.low) << 16);
+							next[kept + 1] = same | (splitLarger ? static_cast<uint32_t>(larger.high)
+							                                     : static_cast<uint32_t>(smaller.high) << 16);
+							kept += least > best ? 0 : 2;
 						}
-						// the entries' ranges run from the palette of the low ends to that of the high ends
-						const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
-						const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
-						int least;
-						if (!ends.Ready()) {
-							least = bound.Bound(terms, freeLows, freeHighs);
-						} else {
-							const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, largeRange);
-							const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, smallRange);
-							least = middleEnds ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
-							                   : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
-						}
-						if (least > best) {
-							continue;
-						}
-						// halved across the wider range, the smaller's when they are as wide: fewer
-						// boxes pass than when the larger's goes first, over every kind of block counted
-						if (larger.y - larger.x > smaller.y - smaller.x) {
-							boxes[count++] = static_cast<uint32_t>(larger.high) | (box & 0xffff0000u);
-							boxes[count++] = static_cast<uint32_t>(larger.low) | (box & 0xffff0000u);
-						} else {
-							boxes[count++] = (box & 0xffffu) | static_cast<uint32_t>(smaller.high) << 16;
-							boxes[count++] = (box & 0xffffu) | static_cast<uint32_t>(smaller.low) << 16;
-						}
+						uint32_t* const done = boxes;
+						boxes = next;
+						next = done;
 					}
 				}
 			}
