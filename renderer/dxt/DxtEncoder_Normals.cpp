@@ -355,10 +355,10 @@ inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
 	return ((((static_cast<int64_t>(sr) * 32 + (31 - lr)) * 64 + sg) * 64 + (63 - lg)) * 32 + sb) * 32 + (31 - lb);
 }
 
-// The box tree's operations on four lanes. Every width rounds as the others:
-// the lanes add, multiply and divide as single floats do, one rounding each, no
-// width may fuse a multiply into an add, and inverse roots start from the
-// processor's estimate, which it gives alike at either width.
+// The box tree's operations on four lanes. The lanes add, multiply and divide
+// as single floats do, and inverse roots start from the processor's estimate;
+// the wider lanes fuse a multiply into an add, one rounding where these round
+// twice. Either way a bound is within its slack of the exact value.
 struct sse2Lanes_t {
 	using vf = __m128;
 	using vi = __m128i;
@@ -371,13 +371,15 @@ struct sse2Lanes_t {
 	static vf Sub(vf a, vf b) { return _mm_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm_div_ps(a, b); }
+	// a * b + c, and c - a * b
+	static vf MulAdd(vf a, vf b, vf c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
+	static vf NegMulAdd(vf a, vf b, vf c) { return _mm_sub_ps(c, _mm_mul_ps(a, b)); }
 	// 1 / sqrt(a) for a > 0: the estimate (within 1.5 x 2^-12 of it) and one
 	// Newton step, within 1e-6; cheaper than a root and a division, whose unit
 	// the bounds kept busy
 	static vf InvSqrt(vf a) {
 		const vf r = _mm_rsqrt_ps(a);
-		return _mm_mul_ps(
-		    r, _mm_sub_ps(_mm_set1_ps(1.5f), _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(0.5f), a), _mm_mul_ps(r, r))));
+		return _mm_mul_ps(r, NegMulAdd(_mm_mul_ps(_mm_set1_ps(0.5f), a), _mm_mul_ps(r, r), _mm_set1_ps(1.5f)));
 	}
 	static vf Min(vf a, vf b) { return _mm_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm_max_ps(a, b); }
@@ -413,13 +415,15 @@ using lanes_t = sse2Lanes_t;
 }  // namespace sse2Search
 
 #if DXT_AVX2_LANES
-// The same on eight lanes, for processors with AVX2; compiled for them alone.
-// FMA stays off: a fused multiply-add rounds once where SSE2 rounds twice.
+// The same on eight lanes, for processors with AVX2 and FMA; compiled for them
+// alone. The file compiles without contracting multiplies into adds of its
+// own accord, so the exact measures that these functions inline round as
+// everywhere else.
 #if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
 #pragma GCC push_options
-#pragma GCC target("avx2")
+#pragma GCC target("avx2,fma")
 #endif
 struct avx2Lanes_t {
 	using vf = __m256;
@@ -433,11 +437,12 @@ struct avx2Lanes_t {
 	static vf Sub(vf a, vf b) { return _mm256_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm256_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm256_div_ps(a, b); }
+	static vf MulAdd(vf a, vf b, vf c) { return _mm256_fmadd_ps(a, b, c); }
+	static vf NegMulAdd(vf a, vf b, vf c) { return _mm256_fnmadd_ps(a, b, c); }
 	static vf InvSqrt(vf a) {
 		const vf r = _mm256_rsqrt_ps(a);
-		return _mm256_mul_ps(r,
-		                     _mm256_sub_ps(_mm256_set1_ps(1.5f),
-		                                   _mm256_mul_ps(_mm256_mul_ps(_mm256_set1_ps(0.5f), a), _mm256_mul_ps(r, r))));
+		return _mm256_mul_ps(
+		    r, NegMulAdd(_mm256_mul_ps(_mm256_set1_ps(0.5f), a), _mm256_mul_ps(r, r), _mm256_set1_ps(1.5f)));
 	}
 	static vf Min(vf a, vf b) { return _mm256_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm256_max_ps(a, b); }
@@ -481,7 +486,7 @@ std::atomic<bool> kuDxtBlock::testPoorSeed{false};
 
 bool kuDxtBlock::WideLanes() {
 #if DXT_AVX2_LANES
-	static const bool avx2 = __builtin_cpu_supports("avx2");
+	static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 	return avx2;
 #else
 	return false;

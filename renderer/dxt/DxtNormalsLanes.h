@@ -1,9 +1,9 @@
 // The renormalising DXT1 search's bounds and box tree, over lanes of pixels.
 // Private to DxtEncoder_Normals.cpp, which includes it once for each lane width,
 // each time in a namespace of its own where `lanes_t` names that width's
-// operations (SSE2's four lanes, AVX2's eight). Every lane does the operations
-// the other width does for the same pixel, in the same order, so the bounds are
-// the same value for value and the search keeps the same pair at either width.
+// operations (SSE2's four lanes, AVX2's eight). The widths may round a bound
+// apart, within its slack; no bound passes the exact error of a pair it covers,
+// so either width keeps the same pair, the walk's first of the least error.
 // No include guard: it is meant to be included more than once.
 
 // Lower bounds for the four-colour search, with red and one other channel's
@@ -54,8 +54,8 @@ struct freeChannelBound_t {
 	terms_t Terms(int g, float red, float blue) const {
 		const vf X = lanes_t::Set(red), Z = lanes_t::Set(blue);
 		terms_t t;
-		t.c = lanes_t::Add(lanes_t::Mul(x[g], X), lanes_t::Mul(z[g], Z));
-		t.r2 = lanes_t::Add(lanes_t::Mul(X, X), lanes_t::Mul(Z, Z));
+		t.c = lanes_t::MulAdd(x[g], X, lanes_t::Mul(z[g], Z));
+		t.r2 = lanes_t::MulAdd(X, X, lanes_t::Mul(Z, Z));
 		t.peak = lanes_t::Div(lanes_t::Mul(y[g], t.r2), t.c);
 		t.ends = lanes_t::AtMost(t.c, lanes_t::Zero());
 		t.anyEnds = lanes_t::Any(t.ends);
@@ -67,8 +67,8 @@ struct freeChannelBound_t {
 	template <bool mayEnd = true>
 	vf Most(int g, const terms_t& t, vf yLow, vf yHigh) const {
 		auto cosine = [&](vf Y) {
-			const vf inv = lanes_t::InvSqrt(lanes_t::Add(t.r2, lanes_t::Mul(Y, Y)));
-			return lanes_t::Mul(lanes_t::Add(t.c, lanes_t::Mul(y[g], Y)), inv);
+			const vf inv = lanes_t::InvSqrt(lanes_t::MulAdd(Y, Y, t.r2));
+			return lanes_t::Mul(lanes_t::MulAdd(y[g], Y, t.c), inv);
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
 		if (mayEnd && t.anyEnds) {
@@ -80,7 +80,7 @@ struct freeChannelBound_t {
 
 	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
 	// cosine, rounding being monotonic
-	vf Least(int g, vf most) const { return lanes_t::Sub(uu[g], lanes_t::Mul(lanes_t::Set(2.0f), most)); }
+	vf Least(int g, vf most) const { return lanes_t::NegMulAdd(lanes_t::Set(2.0f), most, uu[g]); }
 	vf Least(int g, const terms_t& t, vf yLow, vf yHigh) const { return Least(g, Most(g, t, yLow, yHigh)); }
 
 	// The bound from each group's least over the four entries (leastOf(g)),
