@@ -22,8 +22,13 @@
 struct freeChannelBound_t {
 	using vf = lanes_t::vf;
 	static constexpr int kGroups = 16 / lanes_t::kWidth;  // groups of pixels, a lane each
+	// Pairs of pixels, those in the same lane of group g and of group g + kPairs
+	// (pixel p and p + 8), as their sums: two pixels on one entry share its free
+	// component, and the least distance of both to it is that of their sum.
+	static constexpr int kPairs = kGroups / 2;
 
-	vf x[kGroups], y[kGroups], z[kGroups], uu[kGroups];  // the pixels; uu = |u|^2 + 1
+	// the pixels, then the pairs' sums (after kGroups); uu = |u|^2 + 1, summed for the pairs
+	vf x[kGroups + kPairs], y[kGroups + kPairs], z[kGroups + kPairs], uu[kGroups + kPairs];
 
 	// with blueFree, the pixels' blue takes green's place and green blue's
 	void Load(const unit_t pixels[16], bool blueFree) {
@@ -39,6 +44,12 @@ struct freeChannelBound_t {
 			y[g] = lanes_t::Load(py + lanes_t::kWidth * g);
 			z[g] = lanes_t::Load(pz + lanes_t::kWidth * g);
 			uu[g] = lanes_t::Load(pu + lanes_t::kWidth * g);
+		}
+		for (int j = 0; j < kPairs; j++) {
+			x[kGroups + j] = lanes_t::Add(x[j], x[j + kPairs]);
+			y[kGroups + j] = lanes_t::Add(y[j], y[j + kPairs]);
+			z[kGroups + j] = lanes_t::Add(z[j], z[j + kPairs]);
+			uu[kGroups + j] = lanes_t::Add(uu[j], uu[j + kPairs]);
 		}
 	}
 
@@ -100,6 +111,9 @@ struct freeChannelBound_t {
 	// the least of an entry's terms is the term of the least, rounding being monotonic
 	static vf Term(vf least) { return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), kSlack); }
 	static constexpr int kSlack = 3;
+	// the same for a pair (a Least of group kGroups + j): its exact error is two
+	// truncated distances, each within a unit of its own
+	static vf PairTerm(vf least) { return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), 2 * kSlack); }
 
 	// the same from the terms of the four entries (terms(g, k)) and each entry's range of the free component
 	template <typename termsOf_t>
@@ -175,6 +189,7 @@ class freeChannelCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
 	static constexpr int kGroups = freeChannelBound_t::kGroups;
+	static constexpr int kPairs = freeChannelBound_t::kPairs;
 
 	freeChannelCells_t(const freeChannelBound_t& bound, int redLow, int redHigh, int redFields, int otherLow,
 	                   int otherHigh, float freeLow, float freeHigh)
@@ -187,7 +202,8 @@ public:
 	      across(otherHigh - otherLow + 1),
 	      redFields(redFields),
 	      places(static_cast<size_t>(reds) * static_cast<size_t>(across)),
-	      room(places + 3 * static_cast<size_t>(across) * static_cast<size_t>(redFields), places) {
+	      upTo(3 * static_cast<size_t>(across) * static_cast<size_t>(redFields)),
+	      room(places + upTo + (places * kPairs + kGroups - 1) / kGroups, places) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, places);
 		}
@@ -266,11 +282,36 @@ public:
 		return lanes_t::TermTotal(total);
 	}
 
+	// Bound's pixels in pairs, at least Bound: a pair on one entry takes no less
+	// than its shared bound, and one on two entries each pixel's own least of them.
+	int PairBound(const int at[4]) const {
+		vf total = lanes_t::Zero();
+		for (int j = 0; j < kPairs; j++) {
+			vf a[4], b[4], both[4];
+			for (int k = 0; k < 4; k++) {
+				const vf* cell = room.cells + kGroups * static_cast<size_t>(at[k]);
+				a[k] = cell[j];
+				b[k] = cell[j + kPairs];
+				both[k] = lanes_t::Max(PairCell(static_cast<size_t>(at[k]))[j], lanes_t::Add(a[k], b[k]));
+			}
+			const vf same = lanes_t::Min(lanes_t::Min(both[0], both[1]), lanes_t::Min(both[2], both[3]));
+			const vf b01 = lanes_t::Min(b[0], b[1]), b23 = lanes_t::Min(b[2], b[3]);
+			const vf apart = lanes_t::Min(
+			    lanes_t::Min(lanes_t::Add(a[0], lanes_t::Min(b[1], b23)), lanes_t::Add(a[1], lanes_t::Min(b[0], b23))),
+			    lanes_t::Min(lanes_t::Add(a[2], lanes_t::Min(b01, b[3])), lanes_t::Add(a[3], lanes_t::Min(b01, b[2]))));
+			total = lanes_t::Add(total, lanes_t::Min(same, apart));
+		}
+		return lanes_t::TermTotal(total);
+	}
+
 private:
 	// each list's least cells of a column up to each red field's byte, after the cells
 	vf* UpTo(int list, int column, int field) const {
 		return room.cells + kGroups * (places + static_cast<size_t>((list * across + column) * redFields + field));
 	}
+
+	// the pairs' terms of the cell at place i
+	const vf* PairCell(size_t i) const { return room.cells + kGroups * (places + upTo) + kPairs * i; }
 
 	const vf* Fill(int i) {
 		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
@@ -278,6 +319,11 @@ private:
 			const float red = Component(redLow + i % reds), other = Component(otherLow + i / reds);
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
+			}
+			vf* pairs = const_cast<vf*>(PairCell(static_cast<size_t>(i)));
+			for (int j = 0; j < kPairs; j++) {
+				const int g = kGroups + j;
+				pairs[j] = freeChannelBound_t::PairTerm(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
 			room.extra[i] = 1;
 		}
@@ -288,7 +334,10 @@ private:
 	const vf low, high;
 	const int redLow, otherLow, reds, across, redFields;
 	const size_t places;  // cells, by red and other byte
-	cellBlock_t room;     // the cells, the columns' least up to each red field, then whether each cell is filled
+	const size_t upTo;    // cells of the columns' least up to each red field
+	// the cells, the columns' least up to each red field, the pairs' terms of
+	// each cell, then whether each cell is filled
+	cellBlock_t room;
 	uint8_t columnDone[3][256] = {};  // by list and column
 };
 
@@ -494,7 +543,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 						const int* parts = redParts[lr][sr];
 						const int at[4] = {parts[0] + otherParts[0], parts[1] + otherParts[1], parts[2] + otherParts[2],
 						                   parts[3] + otherParts[3]};
-						if (cells.Bound(at) > best) {
+						if (cells.Bound(at) > best || cells.PairBound(at) > best) {
 							continue;
 						}
 					} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
