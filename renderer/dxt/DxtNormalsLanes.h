@@ -553,7 +553,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// smaller's, halved while their bound may beat the best; single pairs are
 					// measured.
 					// a box: the number in the halving of the larger word's range, and above
-					// it the smaller's; the smaller's whole range split once to begin with.
+					// it the smaller's; both whole ranges halved to begin with (more than half
+					// the boxes with one range whole pass, so bounding them costs more than the
+					// halves they save).
 					// The boxes go level by level: those of one level do not wait on each
 					// other's bounds, and whether a box passes is a toss-up the processor
 					// cannot foresee, so its halves are written either way and kept if it does.
@@ -564,8 +566,11 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					if (whole.low < 0) {
 						boxes[count++] = 0;
 					} else {
-						boxes[count++] = static_cast<uint32_t>(whole.high) << 16;
-						boxes[count++] = static_cast<uint32_t>(whole.low) << 16;
+						for (const int large : {whole.low, whole.high}) {
+							for (const int small : {whole.low, whole.high}) {
+								boxes[count++] = static_cast<uint32_t>(large) | static_cast<uint32_t>(small) << 16;
+							}
+						}
 					}
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
