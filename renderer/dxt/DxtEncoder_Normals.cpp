@@ -368,7 +368,6 @@ struct sse2Lanes_t {
 	static vf Load(const float* p) { return _mm_load_ps(p); }
 	static vf Zero() { return _mm_setzero_ps(); }
 	static vf Add(vf a, vf b) { return _mm_add_ps(a, b); }
-	static vf Sub(vf a, vf b) { return _mm_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm_div_ps(a, b); }
 	// a * b + c, and c - a * b
@@ -434,7 +433,6 @@ struct avx2Lanes_t {
 	static vf Load(const float* p) { return _mm256_load_ps(p); }
 	static vf Zero() { return _mm256_setzero_ps(); }
 	static vf Add(vf a, vf b) { return _mm256_add_ps(a, b); }
-	static vf Sub(vf a, vf b) { return _mm256_sub_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm256_mul_ps(a, b); }
 	static vf Div(vf a, vf b) { return _mm256_div_ps(a, b); }
 	static vf MulAdd(vf a, vf b, vf c) { return _mm256_fmadd_ps(a, b, c); }
@@ -486,8 +484,8 @@ std::atomic<bool> kuDxtBlock::testPoorSeed{false};
 
 bool kuDxtBlock::WideLanes() {
 #if DXT_AVX2_LANES
-	static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-	return avx2;
+	static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+	return wide;
 #else
 	return false;
 #endif

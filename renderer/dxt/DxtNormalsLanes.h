@@ -311,7 +311,7 @@ private:
 	}
 
 	// the pairs' terms of the cell at place i
-	const vf* PairCell(size_t i) const { return room.cells + kGroups * (places + upTo) + kPairs * i; }
+	vf* PairCell(size_t i) const { return room.cells + kGroups * (places + upTo) + kPairs * i; }
 
 	const vf* Fill(int i) {
 		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
@@ -320,7 +320,7 @@ private:
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
-			vf* pairs = const_cast<vf*>(PairCell(static_cast<size_t>(i)));
+			vf* pairs = PairCell(static_cast<size_t>(i));
 			for (int j = 0; j < kPairs; j++) {
 				const int g = kGroups + j;
 				pairs[j] = freeChannelBound_t::PairTerm(bound.Least(g, bound.Terms(g, red, other), low, high));
