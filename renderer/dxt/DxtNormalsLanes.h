@@ -29,6 +29,7 @@ struct freeChannelBound_t {
 
 	// the pixels, then the pairs' sums (after kGroups); uu = |u|^2 + 1, summed for the pairs
 	vf x[kGroups + kPairs], y[kGroups + kPairs], z[kGroups + kPairs], uu[kGroups + kPairs];
+	double cosineBase;  // the box tree's bound less the cosines' part (BoxCosines)
 
 	// with blueFree, the pixels' blue takes green's place and green blue's
 	void Load(const unit_t pixels[16], bool blueFree) {
@@ -45,6 +46,11 @@ struct freeChannelBound_t {
 			z[g] = lanes_t::Load(pz + lanes_t::kWidth * g);
 			uu[g] = lanes_t::Load(pu + lanes_t::kWidth * g);
 		}
+		double uuTotal = 0.0;
+		for (int p = 0; p < 16; p++) {
+			uuTotal += pu[p];
+		}
+		cosineBase = 65536.0 * uuTotal - kBoxSlack;
 		for (int j = 0; j < kPairs; j++) {
 			x[kGroups + j] = lanes_t::Add(x[j], x[j + kPairs]);
 			y[kGroups + j] = lanes_t::Add(y[j], y[j + kPairs]);
@@ -132,20 +138,35 @@ struct freeChannelBound_t {
 		});
 	}
 
-	// the same with the end entries' greatest cosines given, group by group
-	// (`first` and `second`), and the middle two's from their terms
-	// (mayEnd as for Most, for the middle two's terms of every group)
+	// The box tree's bound is the sum of the pixels' unrounded least distances,
+	// 65536 (|u|^2 + 1 - 2 most) each, less kBoxSlack: Sum's terms without their
+	// rounding to whole units, which cost a box more than the units they gain.
+	// So it is cosineBase less 131072 times the sum of the greatest cosines,
+	// which this returns, with the end entries' given, group by group (`first`
+	// and `second`), and the middle two's from their terms (mayEnd as for Most,
+	// for the middle two's terms of every group).
 	template <bool mayEnd>
-	int Bound(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
-	          const float* freeHigh) const {
+	float BoxCosines(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
+	                 const float* freeHigh) const {
 		const vf low2 = lanes_t::Set(freeLow[2]), high2 = lanes_t::Set(freeHigh[2]);
 		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
-		return Sum([&](int g) {
+		vf most = lanes_t::Zero();
+		for (int g = 0; g < kGroups; g++) {
 			const vf middle =
 			    lanes_t::Max(Most<mayEnd>(g, terms[g][2], low2, high2), Most<mayEnd>(g, terms[g][3], low3, high3));
-			return Least(g, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
-		});
+			most = lanes_t::Add(most, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
+		}
+		return lanes_t::Sum(most);
 	}
+	// the least BoxCosines of a box whose bound is at most `best`, or a little less
+	float CosinesFor(int best) const {
+		return std::nextafter(static_cast<float>((cosineBase - best) / 131072.0), -1.0e30f);
+	}
+	// A pixel's exact error is within two units of its unrounded distance here
+	// (a unit for the truncation, under one for the rounding of both), so kSlack
+	// a pixel keeps a unit to spare; the float sum of 16 cosines, each at most 1,
+	// is within 16 x 15 x 2^-24 of theirs, under two units after scaling.
+	static constexpr double kBoxSlack = 16.0 * kSlack + 4.0;
 
 	// red and the other known components of the four entries, each entry's range of the free component
 	int Bound(const float* red, const float* other, const float* freeLow, const float* freeHigh) const {
@@ -381,9 +402,11 @@ private:
 // The box tree's end entries (the pair's own colours) by table: an end entry is
 // its red and other fields and the range of its free field, and the ranges are
 // those of the halving, so the same few thousand come back in box after box and
-// pair after pair. Each is measured, as freeChannelBound_t's greatest cosine of
-// each group, when first asked for. The same values as measured in the box, so
-// the same bounds.
+// pair after pair. Each holds freeChannelBound_t's greatest cosine of each group
+// over the free field's values in the range, the fields themselves rather than
+// the span between them: an end entry takes no other value. All the ranges of
+// an entry are measured when a tree first asks for it, the single fields and
+// then each range from its halves.
 class endEntryCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
@@ -399,11 +422,11 @@ public:
 	      otherLow(lo[otherChannel]),
 	      across(hi[otherChannel] - lo[otherChannel] + 1),
 	      ranges(2 * (hi[freeChannel] - lo[freeChannel] + 1) - 1),
-	      count(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across) * static_cast<size_t>(ranges)),
+	      entries(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across)),
 	      // a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
-	      room(count, count) {
+	      room(entries * static_cast<size_t>(ranges), entries) {
 		if (room.cells != nullptr) {
-			memset(room.extra, 0, count);
+			memset(room.extra, 0, entries);
 		}
 	}
 
@@ -414,37 +437,48 @@ public:
 	// each range of its free field.
 	struct row_t {
 		vf* cells;
-		uint8_t* made;
-		float red, other;
+		uint8_t* made;  // whether the entry's cells are measured
 	};
 	row_t Row(int red, int other) const {
 		const size_t i =
-		    (static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow)) *
-		    static_cast<size_t>(ranges);
-		return {room.cells + kGroups * i, room.extra + i, Component(Expand5(red)),
-		        Component(ExpandField(otherChannel, other))};
+		    static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow);
+		const row_t row = {room.cells + kGroups * i * static_cast<size_t>(ranges), room.extra + i};
+		if (*row.made == 0) {
+			freeChannelBound_t::terms_t terms[kGroups];
+			for (int g = 0; g < kGroups; g++) {
+				terms[g] = bound.Terms(g, Component(Expand5(red)), Component(ExpandField(otherChannel, other)));
+			}
+			// the halving numbers a range before its halves
+			for (int n = ranges - 1; n >= 0; n--) {
+				const halving_t::range_t& range = halving.of[n];
+				vf* cell = row.cells + kGroups * n;
+				if (range.low < 0) {
+					const vf at = lanes_t::Set(Component(ExpandField(freeChannel, range.x)));
+					for (int g = 0; g < kGroups; g++) {
+						cell[g] = bound.Most(g, terms[g], at, at);
+					}
+				} else {
+					const vf* low = row.cells + kGroups * range.low;
+					const vf* high = row.cells + kGroups * range.high;
+					for (int g = 0; g < kGroups; g++) {
+						cell[g] = lanes_t::Max(low[g], high[g]);
+					}
+				}
+			}
+			*row.made = 1;
+		}
+		return row;
 	}
 
 	// that entry with its free field in the halving's range number n
-	const vf* Cell(const row_t& row, int n) const {
-		vf* cell = row.cells + kGroups * n;
-		if (row.made[n] == 0) {
-			const vf low = lanes_t::Set(Component(ExpandField(freeChannel, halving.of[n].x)));
-			const vf high = lanes_t::Set(Component(ExpandField(freeChannel, halving.of[n].y)));
-			for (int g = 0; g < kGroups; g++) {
-				cell[g] = bound.Most(g, bound.Terms(g, row.red, row.other), low, high);
-			}
-			row.made[n] = 1;
-		}
-		return cell;
-	}
+	static const vf* Cell(const row_t& row, int n) { return row.cells + kGroups * n; }
 
 private:
 	const freeChannelBound_t& bound;
 	const halving_t& halving;
 	const int freeChannel, otherChannel, redLow, otherLow, across, ranges;
-	const size_t count;  // entries and ranges
-	cellBlock_t room;    // the cells, then whether each is filled
+	const size_t entries;
+	cellBlock_t room;  // the cells, then whether each entry's are measured
 };
 
 // The four-colour search in another order than the walk's, red and one other
@@ -475,10 +509,6 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), hi[0] - lo[0] + 1, ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
-	// two levels of the box tree: the boxes of one level are disjoint sets of
-	// pairs, so at most as many as the pairs, and two more for halves written
-	// past the last kept
-	uint32_t levels[2][64 * 64 + 2];
 	endEntryCells_t ends(bound, halving, freeChannel, outer, lo, hi);
 	// the red bytes' parts of the four entries' cell places, for each pair of red
 	// fields; and the parts each entry takes over all pairs, without repeats: those
@@ -507,6 +537,127 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 			}
 		}
 	}
+	// The red pairs that pass their bounds, a box tree of the free channel's
+	// pairs each, go in batches: a tree's boxes of one level are few, and
+	// waiting on them before the next level left the processor idle, so the
+	// levels of a batch's trees go together.
+	struct tree_t {
+		// the tree's bounds share the terms of the other two channels (the middle
+		// entries' alone when the end entries come from their table)
+		freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
+		endEntryCells_t::row_t largeEnd, smallEnd;
+		int lr, sr, largeOther, smallOther;
+		bool middleEnds;  // whether a middle entry's cosine may peak at an end for some pixel
+		bool ordered;
+		int orderGap;
+	};
+	static constexpr int kBatch = 16;
+	tree_t batch[kBatch];
+	int batchCount = 0;
+	// two levels of the box trees: the boxes of one level of a tree are disjoint
+	// sets of its pairs, so at most as many as the pairs, and two more for halves
+	// written past the last kept
+	const int freeRange = hi[freeChannel] - lo[freeChannel] + 1;
+	const size_t levelRoom = static_cast<size_t>(freeRange * freeRange + 2);
+	cellBlock_t levelBlock(0, 2 * kBatch * levelRoom * sizeof(uint32_t));
+	// without room for a batch, one tree at a time on the stack
+	uint32_t oneTree[2][64 * 64 + 2];
+	const int batchLimit = levelBlock.extra != nullptr ? kBatch : 1;
+	uint32_t* const levels[2] = {
+	    levelBlock.extra != nullptr ? reinterpret_cast<uint32_t*>(levelBlock.extra) : oneTree[0],
+	    levelBlock.extra != nullptr ? reinterpret_cast<uint32_t*>(levelBlock.extra) + kBatch * levelRoom : oneTree[1]};
+	// a box: the number in the halving of the larger word's range, above it the
+	// smaller's, and above them its tree's in the batch
+	auto runTrees = [&]() {
+		uint32_t* boxes = levels[0];
+		uint32_t* next = levels[1];
+		int count = 0;
+		// both whole ranges halved to begin with (more than half the boxes with one
+		// range whole pass, so bounding them costs more than the halves they save)
+		const halving_t::range_t& whole = halving.of[0];
+		for (int t = 0; t < batchCount; t++) {
+			const uint32_t treeBits = static_cast<uint32_t>(t) << 16;
+			if (whole.low < 0) {
+				boxes[count++] = treeBits;
+			} else {
+				for (const int large : {whole.low, whole.high}) {
+					for (const int small : {whole.low, whole.high}) {
+						boxes[count++] = treeBits | static_cast<uint32_t>(large) | static_cast<uint32_t>(small) << 8;
+					}
+				}
+			}
+		}
+		float passing = bound.CosinesFor(best);
+		// The boxes go level by level: those of one level do not wait on each
+		// other's bounds, and whether a box passes is a toss-up the processor cannot
+		// foresee, so its halves are written either way and kept if it does.
+		for (int kept = 0; count > 0; count = kept, kept = 0) {
+			for (int i = 0; i < count; i++) {
+				const uint32_t box = boxes[i];
+				const tree_t& tree = batch[box >> 16];
+				const int largeRange = static_cast<int>(box & 0xff), smallRange = static_cast<int>((box >> 8) & 0xff);
+				const halving_t::range_t& larger = halving.of[largeRange];
+				const halving_t::range_t& smaller = halving.of[smallRange];
+				if (tree.ordered && larger.y - smaller.x < tree.orderGap) {
+					continue;
+				}
+				if ((larger.low & smaller.low) < 0) {
+					// a single pair
+					const int lr = tree.lr, sr = tree.sr;
+					const int lg = freeChannel == 1 ? larger.x : tree.largeOther,
+					          sg = freeChannel == 1 ? smaller.x : tree.smallOther;
+					const int lb = freeChannel == 1 ? tree.largeOther : larger.x,
+					          sb = freeChannel == 1 ? tree.smallOther : smaller.x;
+					// equal reds: the larger word is the one with the larger green, then blue
+					if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+						continue;
+					}
+					const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
+					const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+					if (e > best) {
+						continue;
+					}
+					const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
+					if (e < best || key < bestKey) {
+						passing = bound.CosinesFor(e);
+						best = e;
+						bestKey = key;
+						bestLarge = large;
+						bestSmall = small;
+					}
+					continue;
+				}
+				// the entries' ranges run from the palette of the low ends to that of the high ends
+				const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
+				const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
+				bool fails;
+				if (!ends.Ready()) {
+					fails = bound.Bound(tree.terms, freeLows, freeHighs) > best;
+				} else {
+					const freeChannelBound_t::vf* largeCell = ends.Cell(tree.largeEnd, largeRange);
+					const freeChannelBound_t::vf* smallCell = ends.Cell(tree.smallEnd, smallRange);
+					const float cosines =
+					    tree.middleEnds
+					        ? bound.BoxCosines<true>(largeCell, smallCell, tree.terms, freeLows, freeHighs)
+					        : bound.BoxCosines<false>(largeCell, smallCell, tree.terms, freeLows, freeHighs);
+					fails = cosines < passing;
+				}
+				// halved across the wider range, the smaller's when they are as wide: fewer
+				// boxes pass than when the larger's goes first, over every kind of block counted
+				const bool splitLarger = larger.y - larger.x > smaller.y - smaller.x;
+				const uint32_t same = splitLarger ? box & 0xffff00u : box & 0xff00ffu;
+				next[kept] =
+				    same | (splitLarger ? static_cast<uint32_t>(larger.low) : static_cast<uint32_t>(smaller.low) << 8);
+				next[kept + 1] = same | (splitLarger ? static_cast<uint32_t>(larger.high)
+				                                     : static_cast<uint32_t>(smaller.high) << 8);
+				kept += fails ? 0 : 2;
+			}
+			uint32_t* const done = boxes;
+			boxes = next;
+			next = done;
+		}
+		batchCount = 0;
+	};
 	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
 			const float* other = paletteOf(outer, largeOther, smallOther);
@@ -549,112 +700,37 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
 						continue;
 					}
-					// The free channel's pairs as boxes of the larger word's fields by the
-					// smaller's, halved while their bound may beat the best; single pairs are
-					// measured.
-					// a box: the number in the halving of the larger word's range, and above
-					// it the smaller's; both whole ranges halved to begin with (more than half
-					// the boxes with one range whole pass, so bounding them costs more than the
-					// halves they save).
-					// The boxes go level by level: those of one level do not wait on each
-					// other's bounds, and whether a box passes is a toss-up the processor
-					// cannot foresee, so its halves are written either way and kept if it does.
-					uint32_t* boxes = levels[0];
-					uint32_t* next = levels[1];
-					int count = 0;
-					const halving_t::range_t& whole = halving.of[0];
-					if (whole.low < 0) {
-						boxes[count++] = 0;
-					} else {
-						for (const int large : {whole.low, whole.high}) {
-							for (const int small : {whole.low, whole.high}) {
-								boxes[count++] = static_cast<uint32_t>(large) | static_cast<uint32_t>(small) << 16;
-							}
-						}
-					}
+					// The free channel's pairs go as a box tree (below), with the trees of
+					// other red pairs
+					tree_t& tree = batch[batchCount++];
+					tree.lr = lr;
+					tree.sr = sr;
+					tree.largeOther = largeOther;
+					tree.smallOther = smallOther;
 					// the tree's bounds share the terms of the other two channels, and the
 					// end entries come from their table when there is one
-					freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
-					bool middleEnds = false;  // whether a middle entry's cosine may peak at an end for some pixel
+					tree.middleEnds = false;
 					for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
 						for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
-							terms[g][k] = bound.Terms(g, red[k], other[k]);
+							tree.terms[g][k] = bound.Terms(g, red[k], other[k]);
 						}
-						middleEnds = middleEnds || terms[g][2].anyEnds || terms[g][3].anyEnds;
+						tree.middleEnds = tree.middleEnds || tree.terms[g][2].anyEnds || tree.terms[g][3].anyEnds;
 					}
-					endEntryCells_t::row_t largeEnd = {}, smallEnd = {};
 					if (ends.Ready()) {
-						largeEnd = ends.Row(lr, largeOther);
-						smallEnd = ends.Row(sr, smallOther);
+						tree.largeEnd = ends.Row(lr, largeOther);
+						tree.smallEnd = ends.Row(sr, smallOther);
 					}
 					// equal reds, and equal other fields where green is free: the larger word
 					// needs a free field at least the smaller's, greater where blue decides
 					// against it, so boxes without such a pair go
-					const bool ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
-					const int orderGap = freeChannel == 1 && largeOther < smallOther ? 1 : 0;
-					for (int kept = 0; count > 0; count = kept, kept = 0) {
-						for (int i = 0; i < count; i++) {
-							const uint32_t box = boxes[i];
-							const int largeRange = static_cast<int>(box & 0xffff),
-							          smallRange = static_cast<int>(box >> 16);
-							const halving_t::range_t& larger = halving.of[largeRange];
-							const halving_t::range_t& smaller = halving.of[smallRange];
-							if (ordered && larger.y - smaller.x < orderGap) {
-								continue;
-							}
-							if ((larger.low & smaller.low) < 0) {
-								// a single pair
-								const int lg = freeChannel == 1 ? larger.x : largeOther,
-								          sg = freeChannel == 1 ? smaller.x : smallOther;
-								const int lb = freeChannel == 1 ? largeOther : larger.x,
-								          sb = freeChannel == 1 ? smallOther : smaller.x;
-								// equal reds: the larger word is the one with the larger green, then blue
-								if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
-									continue;
-								}
-								const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
-								const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
-								if (e > best) {
-									continue;
-								}
-								const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
-								if (e < best || key < bestKey) {
-									best = e;
-									bestKey = key;
-									bestLarge = large;
-									bestSmall = small;
-								}
-								continue;
-							}
-							// the entries' ranges run from the palette of the low ends to that of the high ends
-							const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
-							const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
-							int least;
-							if (!ends.Ready()) {
-								least = bound.Bound(terms, freeLows, freeHighs);
-							} else {
-								const freeChannelBound_t::vf* largeCell = ends.Cell(largeEnd, largeRange);
-								const freeChannelBound_t::vf* smallCell = ends.Cell(smallEnd, smallRange);
-								least = middleEnds
-								            ? bound.Bound<true>(largeCell, smallCell, terms, freeLows, freeHighs)
-								            : bound.Bound<false>(largeCell, smallCell, terms, freeLows, freeHighs);
-							}
-							// halved across the wider range, the smaller's when they are as wide: fewer
-							// boxes pass than when the larger's goes first, over every kind of block counted
-							const bool splitLarger = larger.y - larger.x > smaller.y - smaller.x;
-							const uint32_t same = splitLarger ? box & 0xffff0000u : box & 0xffffu;
-							next[kept] = same | (splitLarger ? static_cast<uint32_t>(larger.low)
-							                                 : static_cast<uint32_t>(smaller.low) << 16);
-							next[kept + 1] = same | (splitLarger ? static_cast<uint32_t>(larger.high)
-							                                     : static_cast<uint32_t>(smaller.high) << 16);
-							kept += least > best ? 0 : 2;
-						}
-						uint32_t* const done = boxes;
-						boxes = next;
-						next = done;
+					tree.ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
+					tree.orderGap = freeChannel == 1 && largeOther < smallOther ? 1 : 0;
+					if (batchCount == batchLimit) {
+						runTrees();
 					}
 				}
 			}
 		}
 	}
+	runTrees();
 }
