@@ -251,6 +251,7 @@ public:
 		uint8_t& done = columnDone[list][column];
 		if (done == 0) {
 			const int otherPart = OtherPart(column);
+			const float other = Component(otherLow + column);
 			vf least[kGroups];
 			for (int g = 0; g < kGroups; g++) {
 				least[g] = lanes_t::Set(3.0e38f);
@@ -258,7 +259,7 @@ public:
 			int r = 0;
 			for (int f = 0; f < redFields; f++) {
 				for (; r < count && redParts[r] <= fieldParts[f]; r++) {
-					const vf* cell = Fill(redParts[r] + otherPart);
+					const vf* cell = Fill(redParts[r], otherPart, other);
 					for (int g = 0; g < kGroups; g++) {
 						least[g] = lanes_t::Min(least[g], cell[g]);
 					}
@@ -334,10 +335,13 @@ private:
 	// the pairs' terms of the cell at place i
 	vf* PairCell(size_t i) const { return room.cells + kGroups * (places + upTo) + kPairs * i; }
 
-	const vf* Fill(int i) {
+	// the cell of the red byte whose part is redPart, in the column whose part
+	// is otherPart and whose byte's component is `other`
+	const vf* Fill(int redPart, int otherPart, float other) {
+		const int i = redPart + otherPart;
 		vf* cell = room.cells + kGroups * static_cast<size_t>(i);
 		if (room.extra[i] == 0) {
-			const float red = Component(redLow + i % reds), other = Component(otherLow + i / reds);
+			const float red = Component(redLow + redPart);
 			for (int g = 0; g < kGroups; g++) {
 				cell[g] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high));
 			}
