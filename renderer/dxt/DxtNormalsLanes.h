@@ -573,6 +573,11 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	// a box: the number in the halving of the larger word's range, above it the
 	// smaller's, and above them its tree's in the batch
 	auto runTrees = [&]() {
+		// held here, so that the stores of the search's best do not send the boxes back to them
+		const halving_t::range_t* const ranges = halving.of;
+		const float* const palettes = freePalettes;
+		const bool endsReady = ends.Ready();
+		const tree_t* const trees = batch;
 		uint32_t* boxes = levels[0];
 		uint32_t* next = levels[1];
 		int count = 0;
@@ -598,10 +603,10 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		for (int kept = 0; count > 0; count = kept, kept = 0) {
 			for (int i = 0; i < count; i++) {
 				const uint32_t box = boxes[i];
-				const tree_t& tree = batch[box >> 16];
+				const tree_t& tree = trees[box >> 16];
 				const int largeRange = static_cast<int>(box & 0xff), smallRange = static_cast<int>((box >> 8) & 0xff);
-				const halving_t::range_t& larger = halving.of[largeRange];
-				const halving_t::range_t& smaller = halving.of[smallRange];
+				const halving_t::range_t& larger = ranges[largeRange];
+				const halving_t::range_t& smaller = ranges[smallRange];
 				if (tree.ordered && larger.y - smaller.x < tree.orderGap) {
 					continue;
 				}
@@ -632,10 +637,10 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					continue;
 				}
 				// the entries' ranges run from the palette of the low ends to that of the high ends
-				const float* freeLows = freePalettes + 4 * (larger.xRow + smaller.x);
-				const float* freeHighs = freePalettes + 4 * (larger.yRow + smaller.y);
+				const float* freeLows = palettes + 4 * (larger.xRow + smaller.x);
+				const float* freeHighs = palettes + 4 * (larger.yRow + smaller.y);
 				bool fails;
-				if (!ends.Ready()) {
+				if (!endsReady) {
 					fails = bound.Bound(tree.terms, freeLows, freeHighs) > best;
 				} else {
 					const freeChannelBound_t::vf* largeCell = ends.Cell(tree.largeEnd, largeRange);
