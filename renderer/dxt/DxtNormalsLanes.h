@@ -570,8 +570,10 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	uint32_t* const levels[2] = {
 	    levelBlock.extra != nullptr ? reinterpret_cast<uint32_t*>(levelBlock.extra) : oneTree[0],
 	    levelBlock.extra != nullptr ? reinterpret_cast<uint32_t*>(levelBlock.extra) + kBatch * levelRoom : oneTree[1]};
-	// a box: the number in the halving of the larger word's range, above it the
-	// smaller's, and above them its tree's in the batch
+	// A tree's pairs go as boxes of the larger word's fields by the smaller's,
+	// halved while their bound may beat the best; single pairs are measured. A
+	// box: the number in the halving of the larger word's range, above it the
+	// smaller's, and above them its tree's in the batch.
 	auto runTrees = [&]() {
 		// held here, so that the stores of the search's best do not send the boxes back to them
 		const halving_t::range_t* const ranges = halving.of;

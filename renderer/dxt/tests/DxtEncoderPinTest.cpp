@@ -526,11 +526,13 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		uint32_t plainIndices;
 		kuDxtEncoder::GetSquareNormalsDXT1Error(normals, bestLarge, bestSmall, INT_MAX, plainIndices);
 		// and the same when the heap has no room for the search's table of bounds
-		// (its first allocation) or for its table of the box tree's end entries (the second)
-		for (const int failing : {0, 1, 2}) {
+		// (its first allocation), for its table of the box tree's end entries (the
+		// second) or for the levels of a batch of box trees (the third: one tree at a time)
+		for (const int failing : {0, 1, 2, 3}) {
 			const std::string name = std::string(b.name) + (failing == 0   ? ""
 			                                                : failing == 1 ? ", no room for bounds"
-			                                                               : ", no room for ends");
+			                                                : failing == 2 ? ", no room for ends"
+			                                                               : ", no room for a batch");
 			ExpectRenormalizedDXT1Pair(block, failing, name, best, bestLarge, bestSmall, plainIndices);
 		}
 	}
@@ -580,8 +582,10 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsItsPairWithoutItsTableOfEnds
 			}
 			block[i * 4 + 3] = 255;
 		}
-		for (const int failing : {0, 2}) {
-			const std::string name = std::string(b.pixels).substr(0, 12) + (failing == 0 ? "" : ", no room for ends");
+		for (const int failing : {0, 2, 3}) {
+			const std::string name = std::string(b.pixels).substr(0, 12) + (failing == 0   ? ""
+			                                                                : failing == 2 ? ", no room for ends"
+			                                                                               : ", no room for a batch");
 			ExpectRenormalizedDXT1Pair(block, failing, name, b.error, b.large, b.small, b.indices);
 		}
 	}
