@@ -79,12 +79,13 @@ struct freeChannelBound_t {
 		return t;
 	}
 
-	// the greatest cosine with a free component in [yLow, yHigh]
-	// (without mayEnd, for terms known to have no pixel whose cosine may peak at an end)
+	// twice the greatest cosine with a free component in [yLow, yHigh], which
+	// the distance takes (without mayEnd, for terms known to have no pixel whose
+	// cosine may peak at an end)
 	template <bool mayEnd = true>
-	vf Most(int g, const terms_t& t, vf yLow, vf yHigh) const {
+	vf TwiceMost(int g, const terms_t& t, vf yLow, vf yHigh) const {
 		auto cosine = [&](vf Y) {
-			const vf inv = lanes_t::InvSqrt(lanes_t::MulAdd(Y, Y, t.r2));
+			const vf inv = lanes_t::TwiceInvSqrt(lanes_t::MulAdd(Y, Y, t.r2));
 			return lanes_t::Mul(lanes_t::MulAdd(y[g], Y, t.c), inv);
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
@@ -97,8 +98,8 @@ struct freeChannelBound_t {
 
 	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
 	// cosine, rounding being monotonic
-	vf Least(int g, vf most) const { return lanes_t::NegMulAdd(lanes_t::Set(2.0f), most, uu[g]); }
-	vf Least(int g, const terms_t& t, vf yLow, vf yHigh) const { return Least(g, Most(g, t, yLow, yHigh)); }
+	vf Least(int g, vf twiceMost) const { return lanes_t::Sub(uu[g], twiceMost); }
+	vf Least(int g, const terms_t& t, vf yLow, vf yHigh) const { return Least(g, TwiceMost(g, t, yLow, yHigh)); }
 
 	// The bound from each group's least over the four entries (leastOf(g)),
 	// summed over all 16 pixels: cutting the sum short once a group passes the
@@ -130,9 +131,9 @@ struct freeChannelBound_t {
 			high[k] = lanes_t::Set(freeHigh[k]);
 		}
 		return Sum([&](int g) {
-			vf most = Most(g, terms(g, 0), low[0], high[0]);
+			vf most = TwiceMost(g, terms(g, 0), low[0], high[0]);
 			for (int k = 1; k < 4; k++) {
-				most = lanes_t::Max(most, Most(g, terms(g, k), low[k], high[k]));
+				most = lanes_t::Max(most, TwiceMost(g, terms(g, k), low[k], high[k]));
 			}
 			return Least(g, most);
 		});
@@ -141,10 +142,10 @@ struct freeChannelBound_t {
 	// The box tree's bound is the sum of the pixels' unrounded least distances,
 	// 65536 (|u|^2 + 1 - 2 most) each, less kBoxSlack: Sum's terms without their
 	// rounding to whole units, which cost a box more than the units they gain.
-	// So it is cosineBase less 131072 times the sum of the greatest cosines,
-	// which this returns, with the end entries' given, group by group (`first`
-	// and `second`), and the middle two's from their terms (mayEnd as for Most,
-	// for the middle two's terms of every group).
+	// So it is cosineBase less 65536 times the sum of twice the greatest
+	// cosines, which this returns, with the end entries' given, group by group
+	// (`first` and `second`), and the middle two's from their terms (mayEnd as
+	// for TwiceMost, for the middle two's terms of every group).
 	template <bool mayEnd>
 	float BoxCosines(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
 	                 const float* freeHigh) const {
@@ -152,20 +153,20 @@ struct freeChannelBound_t {
 		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
 		vf most = lanes_t::Zero();
 		for (int g = 0; g < kGroups; g++) {
-			const vf middle =
-			    lanes_t::Max(Most<mayEnd>(g, terms[g][2], low2, high2), Most<mayEnd>(g, terms[g][3], low3, high3));
+			const vf middle = lanes_t::Max(TwiceMost<mayEnd>(g, terms[g][2], low2, high2),
+			                               TwiceMost<mayEnd>(g, terms[g][3], low3, high3));
 			most = lanes_t::Add(most, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
 		}
 		return lanes_t::Sum(most);
 	}
 	// the least BoxCosines of a box whose bound is at most `best`, or a little less
 	float CosinesFor(int best) const {
-		return std::nextafter(static_cast<float>((cosineBase - best) / 131072.0), -1.0e30f);
+		return std::nextafter(static_cast<float>((cosineBase - best) / 65536.0), -1.0e30f);
 	}
 	// A pixel's exact error is within two units of its unrounded distance here
 	// (a unit for the truncation, under one for the rounding of both), so kSlack
-	// a pixel keeps a unit to spare; the float sum of 16 cosines, each at most 1,
-	// is within 16 x 15 x 2^-24 of theirs, under two units after scaling.
+	// a pixel keeps a unit to spare; the float sum of 16 twice cosines, each at
+	// most 2, is within 32 x 15 x 2^-24 of theirs, under two units after scaling.
 	static constexpr double kBoxSlack = 16.0 * kSlack + 4.0;
 
 	// red and the other known components of the four entries, each entry's range of the free component
@@ -406,8 +407,8 @@ private:
 // The box tree's end entries (the pair's own colours) by table: an end entry is
 // its red and other fields and the range of its free field, and the ranges are
 // those of the halving, so the same few thousand come back in box after box and
-// pair after pair. Each holds freeChannelBound_t's greatest cosine of each group
-// over the free field's values in the range, the fields themselves rather than
+// pair after pair. Each holds freeChannelBound_t's twice greatest cosine of each
+// group over the free field's values in the range, the fields themselves rather than
 // the span between them: an end entry takes no other value. All the ranges of
 // an entry are measured when a tree first asks for it, the single fields and
 // then each range from its halves.
@@ -459,7 +460,7 @@ public:
 				if (range.low < 0) {
 					const vf at = lanes_t::Set(Component(ExpandField(freeChannel, range.x)));
 					for (int g = 0; g < kGroups; g++) {
-						cell[g] = bound.Most(g, terms[g], at, at);
+						cell[g] = bound.TwiceMost(g, terms[g], at, at);
 					}
 				} else {
 					const vf* low = row.cells + kGroups * range.low;
