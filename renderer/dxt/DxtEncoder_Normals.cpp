@@ -404,13 +404,12 @@ struct sse2Lanes_t {
 		const vi d = _mm_sub_epi32(_mm_cvttps_epi32(v), _mm_set1_epi32(slack));
 		return _mm_cvtepi32_ps(_mm_andnot_si128(_mm_srai_epi32(d, 31), d));
 	}
-	static int TermTotal(vf v) { return _mm_cvttss_si32(SumLanes(v)); }
-	// the lanes' sum, in the low lane
-	static __m128 SumLanes(vf v) {
+	// the lanes' sum; of whole terms, truncated
+	static float Sum(vf v) {
 		const vf pairs = _mm_add_ps(v, _mm_movehl_ps(v, v));
-		return _mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1));
+		return _mm_cvtss_f32(_mm_add_ss(pairs, _mm_shuffle_ps(pairs, pairs, 1)));
 	}
-	static float Sum(vf v) { return _mm_cvtss_f32(SumLanes(v)); }
+	static int TermTotal(vf v) { return static_cast<int>(Sum(v)); }
 };
 
 namespace sse2Search {
@@ -464,12 +463,10 @@ struct avx2Lanes_t {
 		const vi d = _mm256_sub_epi32(_mm256_cvttps_epi32(v), _mm256_set1_epi32(slack));
 		return _mm256_cvtepi32_ps(_mm256_max_epi32(d, _mm256_setzero_si256()));
 	}
-	static int TermTotal(vf v) {
-		return sse2Lanes_t::TermTotal(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
-	}
 	static float Sum(vf v) {
 		return sse2Lanes_t::Sum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	}
+	static int TermTotal(vf v) { return static_cast<int>(Sum(v)); }
 };
 
 namespace avx2Search {

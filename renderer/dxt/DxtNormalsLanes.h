@@ -115,12 +115,13 @@ struct freeChannelBound_t {
 	}
 
 	// one group's terms of that sum, ready to add: each is a whole number, and
-	// the least of an entry's terms is the term of the least, rounding being monotonic
-	static vf Term(vf least) { return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), kSlack); }
+	// the least of an entry's terms is the term of the least, rounding being
+	// monotonic. A pair's (a Least of group kGroups + j) takes twice the slack:
+	// its exact error is two truncated distances, each within a unit of its own.
 	static constexpr int kSlack = 3;
-	// the same for a pair (a Least of group kGroups + j): its exact error is two
-	// truncated distances, each within a unit of its own
-	static vf PairTerm(vf least) { return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), 2 * kSlack); }
+	static vf Term(vf least, int slack = kSlack) {
+		return lanes_t::Term(lanes_t::Mul(least, lanes_t::Set(65536.0f)), slack);
+	}
 
 	// the same from the terms of the four entries (terms(g, k)) and each entry's range of the free component
 	template <typename termsOf_t>
@@ -349,7 +350,8 @@ private:
 			vf* pairs = PairCell(static_cast<size_t>(i));
 			for (int j = 0; j < kPairs; j++) {
 				const int g = kGroups + j;
-				pairs[j] = freeChannelBound_t::PairTerm(bound.Least(g, bound.Terms(g, red, other), low, high));
+				pairs[j] = freeChannelBound_t::Term(bound.Least(g, bound.Terms(g, red, other), low, high),
+				                                    2 * freeChannelBound_t::kSlack);
 			}
 			room.extra[i] = 1;
 		}
@@ -449,9 +451,11 @@ public:
 		    static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow);
 		const row_t row = {room.cells + kGroups * i * static_cast<size_t>(ranges), room.extra + i};
 		if (*row.made == 0) {
+			const float redComponent = Component(Expand5(red)),
+			            otherComponent = Component(ExpandField(otherChannel, other));
 			freeChannelBound_t::terms_t terms[kGroups];
 			for (int g = 0; g < kGroups; g++) {
-				terms[g] = bound.Terms(g, Component(Expand5(red)), Component(ExpandField(otherChannel, other)));
+				terms[g] = bound.Terms(g, redComponent, otherComponent);
 			}
 			// the halving numbers a range before its halves
 			for (int n = ranges - 1; n >= 0; n--) {
@@ -586,7 +590,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		int count = 0;
 		// both whole ranges halved to begin with (more than half the boxes with one
 		// range whole pass, so bounding them costs more than the halves they save)
-		const halving_t::range_t& whole = halving.of[0];
+		const halving_t::range_t& whole = ranges[0];
 		for (int t = 0; t < batchCount; t++) {
 			const uint32_t treeBits = static_cast<uint32_t>(t) << 16;
 			if (whole.low < 0) {

@@ -356,6 +356,14 @@ void ToNormals(const uint8_t* block, int normals[64]) {
 	}
 }
 
+// What the search lacks with the heap failing its allocation number `failing`
+// (0: none): its table of bounds, its table of the box tree's end entries, or
+// the levels of a batch of box trees (one tree at a time then).
+std::string NoRoomFor(int failing) {
+	static const char* const what[] = {"", ", no room for bounds", ", no room for ends", ", no room for a batch"};
+	return what[failing];
+}
+
 // The renormalising DXT1 search of block, with the heap failing its allocation number failing (0: none),
 // must give this error, pair and indices, on both its widths of lanes where the processor has the wider,
 // from its seed and from the walk's first pair: its seed is mostly the best pair already, and only
@@ -525,15 +533,10 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsThePairOfThePlainWalk) {
 		}
 		uint32_t plainIndices;
 		kuDxtEncoder::GetSquareNormalsDXT1Error(normals, bestLarge, bestSmall, INT_MAX, plainIndices);
-		// and the same when the heap has no room for the search's table of bounds
-		// (its first allocation), for its table of the box tree's end entries (the
-		// second) or for the levels of a batch of box trees (the third: one tree at a time)
+		// and the same when the heap has no room for each of its tables
 		for (const int failing : {0, 1, 2, 3}) {
-			const std::string name = std::string(b.name) + (failing == 0   ? ""
-			                                                : failing == 1 ? ", no room for bounds"
-			                                                : failing == 2 ? ", no room for ends"
-			                                                               : ", no room for a batch");
-			ExpectRenormalizedDXT1Pair(block, failing, name, best, bestLarge, bestSmall, plainIndices);
+			ExpectRenormalizedDXT1Pair(block, failing, std::string(b.name) + NoRoomFor(failing), best, bestLarge,
+			                           bestSmall, plainIndices);
 		}
 	}
 }
@@ -583,10 +586,8 @@ TEST(DxtEncoderPinTest, RenormalizingDXT1SearchKeepsItsPairWithoutItsTableOfEnds
 			block[i * 4 + 3] = 255;
 		}
 		for (const int failing : {0, 2, 3}) {
-			const std::string name = std::string(b.pixels).substr(0, 12) + (failing == 0   ? ""
-			                                                                : failing == 2 ? ", no room for ends"
-			                                                                               : ", no room for a batch");
-			ExpectRenormalizedDXT1Pair(block, failing, name, b.error, b.large, b.small, b.indices);
+			ExpectRenormalizedDXT1Pair(block, failing, std::string(b.pixels).substr(0, 12) + NoRoomFor(failing),
+			                           b.error, b.large, b.small, b.indices);
 		}
 	}
 }
