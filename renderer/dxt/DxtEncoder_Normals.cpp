@@ -374,13 +374,14 @@ struct sse2Lanes_t {
 	static vf MulAdd(vf a, vf b, vf c) { return _mm_add_ps(_mm_mul_ps(a, b), c); }
 	static vf NegMulAdd(vf a, vf b, vf c) { return _mm_sub_ps(c, _mm_mul_ps(a, b)); }
 	static vf Sub(vf a, vf b) { return _mm_sub_ps(a, b); }
-	// 2 / sqrt(a) for a > 0: the estimate r (within 1.5 x 2^-12 of 1 / sqrt(a))
+	// 2 n / sqrt(a) for a > 0: the estimate r (within 1.5 x 2^-12 of 1 / sqrt(a))
 	// and one Newton step, r (3 - a r^2), within 2e-6; cheaper than a root and a
 	// division, whose unit the bounds kept busy. Twice the inverse root is the
-	// step without its halving, and exactly twice what the halved step gives.
-	static vf TwiceInvSqrt(vf a) {
+	// step without its halving. n r is made beside r^2, off the step's path,
+	// which a box's bound waits on.
+	static vf TwiceOverRoot(vf n, vf a) {
 		const vf r = _mm_rsqrt_ps(a);
-		return _mm_mul_ps(r, NegMulAdd(a, _mm_mul_ps(r, r), _mm_set1_ps(3.0f)));
+		return _mm_mul_ps(_mm_mul_ps(n, r), NegMulAdd(a, _mm_mul_ps(r, r), _mm_set1_ps(3.0f)));
 	}
 	static vf Min(vf a, vf b) { return _mm_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm_max_ps(a, b); }
@@ -442,9 +443,9 @@ struct avx2Lanes_t {
 	static vf MulAdd(vf a, vf b, vf c) { return _mm256_fmadd_ps(a, b, c); }
 	static vf NegMulAdd(vf a, vf b, vf c) { return _mm256_fnmadd_ps(a, b, c); }
 	static vf Sub(vf a, vf b) { return _mm256_sub_ps(a, b); }
-	static vf TwiceInvSqrt(vf a) {
+	static vf TwiceOverRoot(vf n, vf a) {
 		const vf r = _mm256_rsqrt_ps(a);
-		return _mm256_mul_ps(r, NegMulAdd(a, _mm256_mul_ps(r, r), _mm256_set1_ps(3.0f)));
+		return _mm256_mul_ps(_mm256_mul_ps(n, r), NegMulAdd(a, _mm256_mul_ps(r, r), _mm256_set1_ps(3.0f)));
 	}
 	static vf Min(vf a, vf b) { return _mm256_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm256_max_ps(a, b); }

@@ -85,8 +85,7 @@ struct freeChannelBound_t {
 	template <bool mayEnd = true>
 	vf TwiceMost(int g, const terms_t& t, vf yLow, vf yHigh) const {
 		auto cosine = [&](vf Y) {
-			const vf inv = lanes_t::TwiceInvSqrt(lanes_t::MulAdd(Y, Y, t.r2));
-			return lanes_t::Mul(lanes_t::MulAdd(y[g], Y, t.c), inv);
+			return lanes_t::TwiceOverRoot(lanes_t::MulAdd(y[g], Y, t.c), lanes_t::MulAdd(Y, Y, t.r2));
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
 		if (mayEnd && t.anyEnds) {
