@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "kulib/math/Math.h"
 #include "renderer/dxt/DxtEncoder.h"

@@ -84,8 +84,9 @@ struct freeChannelBound_t {
 	// cosine may peak at an end)
 	template <bool mayEnd = true>
 	vf TwiceMost(int g, const terms_t& t, vf yLow, vf yHigh) const {
+		const vf pixelY = y[g];
 		auto cosine = [&](vf Y) {
-			return lanes_t::TwiceOverRoot(lanes_t::MulAdd(y[g], Y, t.c), lanes_t::MulAdd(Y, Y, t.r2));
+			return lanes_t::TwiceOverRoot(lanes_t::MulAdd(pixelY, Y, t.c), lanes_t::MulAdd(Y, Y, t.r2));
 		};
 		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
 		if (mayEnd && t.anyEnds) {
@@ -151,11 +152,14 @@ struct freeChannelBound_t {
 	                 const float* freeHigh) const {
 		const vf low2 = lanes_t::Set(freeLow[2]), high2 = lanes_t::Set(freeHigh[2]);
 		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
-		vf most = lanes_t::Zero();
-		for (int g = 0; g < kGroups; g++) {
+		auto groupMost = [&](int g) {
 			const vf middle = lanes_t::Max(TwiceMost<mayEnd>(g, terms[g][2], low2, high2),
 			                               TwiceMost<mayEnd>(g, terms[g][3], low3, high3));
-			most = lanes_t::Add(most, lanes_t::Max(lanes_t::Max(first[g], second[g]), middle));
+			return lanes_t::Max(lanes_t::Max(first[g], second[g]), middle);
+		};
+		vf most = groupMost(0);
+		for (int g = 1; g < kGroups; g++) {
+			most = lanes_t::Add(most, groupMost(g));
 		}
 		return lanes_t::Sum(most);
 	}
@@ -556,15 +560,17 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		endEntryCells_t::row_t largeEnd, smallEnd;
 		int lr, sr, largeOther, smallOther;
 		bool middleEnds;  // whether a middle entry's cosine may peak at an end for some pixel
-		bool ordered;
+		// the least difference of the larger word's free field over the smaller's,
+		// far below any for a tree without an order to keep
 		int orderGap;
 	};
+	static constexpr int kNoOrder = -1000;
 	static constexpr int kBatch = 16;
 	tree_t batch[kBatch];
 	int batchCount = 0;
-	// two levels of the box trees: the boxes of one level of a tree are disjoint
-	// sets of its pairs, so at most as many as the pairs, and two more for halves
-	// written past the last kept
+	// two levels of the box trees: the boxes of one level of a tree, and its
+	// single pairs, are disjoint sets of its pairs, so at most as many as the
+	// pairs, and two more for halves written past the last kept
 	const int freeRange = hi[freeChannel] - lo[freeChannel] + 1;
 	const size_t levelRoom = static_cast<size_t>(freeRange * freeRange + 2);
 	cellBlock_t levelBlock(0, 2 * kBatch * levelRoom * sizeof(uint32_t));
@@ -574,14 +580,29 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	uint32_t* const levels[2] = {
 	    levelBlock.extra != nullptr ? reinterpret_cast<uint32_t*>(levelBlock.extra) : oneTree[0],
 	    levelBlock.extra != nullptr ? reinterpret_cast<uint32_t*>(levelBlock.extra) + kBatch * levelRoom : oneTree[1]};
+	const size_t levelSize = static_cast<size_t>(batchLimit) * levelRoom;
 	// A tree's pairs go as boxes of the larger word's fields by the smaller's,
 	// halved while their bound may beat the best; single pairs are measured. A
 	// box: the number in the halving of the larger word's range, above it the
 	// smaller's, and above them its tree's in the batch.
+	//
+	// The boxes are held back by how many loads the processor keeps in flight:
+	// a box's bound takes a few dozen and waits on them in a long chain. So the
+	// loop over a level's boxes loads little beside the bound's own: a range is
+	// one word (the numbers of its halves, its fields, their palette rows, as
+	// below), and what the level holds stays in registers, the single pairs (a
+	// few in a thousand boxes) waiting for the level's end.
+	uint64_t rangeWords[2 * 64 - 1];
+	for (int n = 0; n < 2 * 64 - 1; n++) {
+		const halving_t::range_t& range = halving.of[n];
+		rangeWords[n] = static_cast<uint64_t>(static_cast<uint8_t>(range.low)) |
+		                static_cast<uint64_t>(static_cast<uint8_t>(range.high)) << 8 |
+		                static_cast<uint64_t>(static_cast<uint8_t>(range.x)) << 16 |
+		                static_cast<uint64_t>(static_cast<uint8_t>(range.y)) << 24 |
+		                static_cast<uint64_t>(static_cast<uint16_t>(range.xRow)) << 32 |
+		                static_cast<uint64_t>(static_cast<uint16_t>(range.yRow)) << 48;
+	}
 	auto runTrees = [&]() {
-		// held here, so that the stores of the search's best do not send the boxes back to them
-		const halving_t::range_t* const ranges = halving.of;
-		const float* const palettes = freePalettes;
 		const bool endsReady = ends.Ready();
 		const tree_t* const trees = batch;
 		uint32_t* boxes = levels[0];
@@ -589,7 +610,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		int count = 0;
 		// both whole ranges halved to begin with (more than half the boxes with one
 		// range whole pass, so bounding them costs more than the halves they save)
-		const halving_t::range_t& whole = ranges[0];
+		const halving_t::range_t& whole = halving.of[0];
 		for (int t = 0; t < batchCount; t++) {
 			const uint32_t treeBits = static_cast<uint32_t>(t) << 16;
 			if (whole.low < 0) {
@@ -605,71 +626,94 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		float passing = bound.CosinesFor(best);
 		// The boxes go level by level: those of one level do not wait on each
 		// other's bounds, and whether a box passes is a toss-up the processor cannot
-		// foresee, so its halves are written either way and kept if it does.
-		for (int kept = 0; count > 0; count = kept, kept = 0) {
+		// foresee, so its halves are written either way and kept if it does. The
+		// single pairs go down from the top of the next level's room, where the
+		// halves do not reach. The bounds come from the table of end entries, or
+		// without it from the trees' terms, in a loop of its own: the call that
+		// makes leaves the other loop few registers.
+		const uint64_t* const words = rangeWords;
+		const float* const palettes = freePalettes;
+		const freeChannelBound_t& bounds = bound;
+		auto level = [&](auto withEnds, uint32_t*& pairs) {
+			int kept = 0;
 			for (int i = 0; i < count; i++) {
 				const uint32_t box = boxes[i];
 				const tree_t& tree = trees[box >> 16];
-				const int largeRange = static_cast<int>(box & 0xff), smallRange = static_cast<int>((box >> 8) & 0xff);
-				const halving_t::range_t& larger = ranges[largeRange];
-				const halving_t::range_t& smaller = ranges[smallRange];
-				if (tree.ordered && larger.y - smaller.x < tree.orderGap) {
+				const uint64_t larger = words[box & 0xff], smaller = words[(box >> 8) & 0xff];
+				const int largeX = static_cast<int>((larger >> 16) & 0xff),
+				          largeY = static_cast<int>((larger >> 24) & 0xff);
+				const int smallX = static_cast<int>((smaller >> 16) & 0xff),
+				          smallY = static_cast<int>((smaller >> 24) & 0xff);
+				if (largeY - smallX < tree.orderGap) {
 					continue;
 				}
-				if ((larger.low & smaller.low) < 0) {
-					// a single pair
-					const int lr = tree.lr, sr = tree.sr;
-					const int lg = freeChannel == 1 ? larger.x : tree.largeOther,
-					          sg = freeChannel == 1 ? smaller.x : tree.smallOther;
-					const int lb = freeChannel == 1 ? tree.largeOther : larger.x,
-					          sb = freeChannel == 1 ? tree.smallOther : smaller.x;
-					// equal reds: the larger word is the one with the larger green, then blue
-					if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
-						continue;
-					}
-					const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
-					const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
-					if (e > best) {
-						continue;
-					}
-					const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
-					if (e < best || key < bestKey) {
-						passing = bound.CosinesFor(e);
-						best = e;
-						bestKey = key;
-						bestLarge = large;
-						bestSmall = small;
-					}
+				if (((larger & smaller) & 0x80) != 0) {
+					*--pairs = box;
 					continue;
 				}
 				// the entries' ranges run from the palette of the low ends to that of the high ends
-				const float* freeLows = palettes + 4 * (larger.xRow + smaller.x);
-				const float* freeHighs = palettes + 4 * (larger.yRow + smaller.y);
+				const float* freeLows = palettes + 4 * (static_cast<int>((larger >> 32) & 0xffff) + smallX);
+				const float* freeHighs = palettes + 4 * (static_cast<int>(larger >> 48) + smallY);
 				bool fails;
-				if (!endsReady) {
-					fails = bound.Bound(tree.terms, freeLows, freeHighs) > best;
+				if constexpr (!decltype(withEnds)::value) {
+					fails = bounds.Bound(tree.terms, freeLows, freeHighs) > best;
 				} else {
-					const freeChannelBound_t::vf* largeCell = ends.Cell(tree.largeEnd, largeRange);
-					const freeChannelBound_t::vf* smallCell = ends.Cell(tree.smallEnd, smallRange);
+					const freeChannelBound_t::vf* largeCell =
+					    endEntryCells_t::Cell(tree.largeEnd, static_cast<int>(box & 0xff));
+					const freeChannelBound_t::vf* smallCell =
+					    endEntryCells_t::Cell(tree.smallEnd, static_cast<int>((box >> 8) & 0xff));
 					const float cosines =
 					    tree.middleEnds
-					        ? bound.BoxCosines<true>(largeCell, smallCell, tree.terms, freeLows, freeHighs)
-					        : bound.BoxCosines<false>(largeCell, smallCell, tree.terms, freeLows, freeHighs);
+					        ? bounds.BoxCosines<true>(largeCell, smallCell, tree.terms, freeLows, freeHighs)
+					        : bounds.BoxCosines<false>(largeCell, smallCell, tree.terms, freeLows, freeHighs);
 					fails = cosines < passing;
 				}
 				// halved across the wider range, the smaller's when they are as wide: fewer
 				// boxes pass than when the larger's goes first, over every kind of block counted
-				const bool splitLarger = larger.y - larger.x > smaller.y - smaller.x;
-				const uint32_t same = splitLarger ? box & 0xffff00u : box & 0xff00ffu;
-				next[kept] =
-				    same | (splitLarger ? static_cast<uint32_t>(larger.low) : static_cast<uint32_t>(smaller.low) << 8);
-				next[kept + 1] = same | (splitLarger ? static_cast<uint32_t>(larger.high)
-				                                     : static_cast<uint32_t>(smaller.high) << 8);
+				const int shift = largeY - largeX > smallY - smallX ? 0 : 8;
+				const uint64_t split = shift == 0 ? larger : smaller;
+				const uint32_t same = box & ~(0xffu << shift);
+				next[kept] = same | static_cast<uint32_t>(split & 0xff) << shift;
+				next[kept + 1] = same | static_cast<uint32_t>((split >> 8) & 0xff) << shift;
 				kept += fails ? 0 : 2;
+			}
+			return kept;
+		};
+		while (count > 0) {
+			uint32_t* firstPair = next + levelSize;
+			const int kept = endsReady ? level(std::true_type(), firstPair) : level(std::false_type(), firstPair);
+			for (uint32_t* pairs = firstPair; pairs < next + levelSize; pairs++) {
+				const uint32_t box = *pairs;
+				const tree_t& tree = trees[box >> 16];
+				const halving_t::range_t& larger = halving.of[box & 0xff];
+				const halving_t::range_t& smaller = halving.of[(box >> 8) & 0xff];
+				const int lr = tree.lr, sr = tree.sr;
+				const int lg = freeChannel == 1 ? larger.x : tree.largeOther,
+				          sg = freeChannel == 1 ? smaller.x : tree.smallOther;
+				const int lb = freeChannel == 1 ? tree.largeOther : larger.x,
+				          sb = freeChannel == 1 ? tree.smallOther : smaller.x;
+				// equal reds: the larger word is the one with the larger green, then blue
+				if (lr == sr && (lg < sg || (lg == sg && lb < sb))) {
+					continue;
+				}
+				const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
+				const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+				if (e > best) {
+					continue;
+				}
+				const int64_t key = WalkKey(sr, lr, sg, lg, sb, lb);
+				if (e < best || key < bestKey) {
+					passing = bound.CosinesFor(e);
+					best = e;
+					bestKey = key;
+					bestLarge = large;
+					bestSmall = small;
+				}
 			}
 			uint32_t* const done = boxes;
 			boxes = next;
 			next = done;
+			count = kept;
 		}
 		batchCount = 0;
 	};
@@ -738,8 +782,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					// equal reds, and equal other fields where green is free: the larger word
 					// needs a free field at least the smaller's, greater where blue decides
 					// against it, so boxes without such a pair go
-					tree.ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
-					tree.orderGap = freeChannel == 1 && largeOther < smallOther ? 1 : 0;
+					const bool ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
+					tree.orderGap = !ordered ? kNoOrder : freeChannel == 1 && largeOther < smallOther ? 1 : 0;
 					if (batchCount == batchLimit) {
 						runTrees();
 					}
