@@ -717,6 +717,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		}
 		batchCount = 0;
 	};
+	uint16_t redPasses[32 * 33 / 2];
 	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
 			const float* other = paletteOf(outer, largeOther, smallOther);
@@ -735,58 +736,72 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					continue;
 				}
 			}
-			for (int lr = lo[0]; lr <= hi[0]; lr++) {
-				// every smaller red field at once
-				if (cells.Ready() &&
-				    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], columns) > best) {
-					continue;
-				}
-				for (int sr = lo[0]; sr <= lr; sr++) {
-					// equal reds: the larger word is the one with the larger green, so where
-					// blue is free and the other channel's larger field is the smaller no
-					// pair of these fields comes larger first
-					if (sr == lr && freeChannel == 2 && largeOther < smallOther) {
+			// The red pairs that pass go on a list first: the loop of their tests
+			// holds its values in registers, where the trees' stores and calls made
+			// it keep them in memory; the best does not change till it ends. Without
+			// the bound cells, in a loop of its own.
+			const int bestNow = best;
+			auto testRed = [&](auto withCells) {
+				int count = 0;
+				for (int lr = lo[0]; lr <= hi[0]; lr++) {
+					// every smaller red field at once
+					if (decltype(withCells)::value &&
+					    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], columns) > bestNow) {
 						continue;
 					}
-					const float* red = components.four5[lr][sr];
-					if (cells.Ready()) {
-						const int* parts = redParts[lr][sr];
-						const int at[4] = {parts[0] + otherParts[0], parts[1] + otherParts[1], parts[2] + otherParts[2],
-						                   parts[3] + otherParts[3]};
-						if (cells.Bound(at) > best || cells.PairBound(at) > best) {
+					for (int sr = lo[0]; sr <= lr; sr++) {
+						// equal reds: the larger word is the one with the larger green, so where
+						// blue is free and the other channel's larger field is the smaller no
+						// pair of these fields comes larger first
+						if (sr == lr && freeChannel == 2 && largeOther < smallOther) {
 							continue;
 						}
-					} else if (bound.Bound(red, other, anyLow, anyHigh) > best) {
-						continue;
-					}
-					// The free channel's pairs go as a box tree (below), with the trees of
-					// other red pairs
-					tree_t& tree = batch[batchCount++];
-					tree.lr = lr;
-					tree.sr = sr;
-					tree.largeOther = largeOther;
-					tree.smallOther = smallOther;
-					// the tree's bounds share the terms of the other two channels, and the
-					// end entries come from their table when there is one
-					tree.middleEnds = false;
-					for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
-						for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
-							tree.terms[g][k] = bound.Terms(g, red[k], other[k]);
+						if constexpr (decltype(withCells)::value) {
+							const int* parts = redParts[lr][sr];
+							const int at[4] = {parts[0] + otherParts[0], parts[1] + otherParts[1],
+							                   parts[2] + otherParts[2], parts[3] + otherParts[3]};
+							if (cells.Bound(at) > bestNow || cells.PairBound(at) > bestNow) {
+								continue;
+							}
+						} else if (bound.Bound(components.four5[lr][sr], other, anyLow, anyHigh) > bestNow) {
+							continue;
 						}
-						tree.middleEnds = tree.middleEnds || tree.terms[g][2].anyEnds || tree.terms[g][3].anyEnds;
+						redPasses[count++] = static_cast<uint16_t>(lr << 8 | sr);
 					}
-					if (ends.Ready()) {
-						tree.largeEnd = ends.Row(lr, largeOther);
-						tree.smallEnd = ends.Row(sr, smallOther);
+				}
+				return count;
+			};
+			const int passed = cells.Ready() ? testRed(std::true_type()) : testRed(std::false_type());
+			for (int n = 0; n < passed; n++) {
+				const int lr = redPasses[n] >> 8, sr = redPasses[n] & 0xff;
+				const float* red = components.four5[lr][sr];
+				// The free channel's pairs go as a box tree (below), with the trees of
+				// other red pairs
+				tree_t& tree = batch[batchCount++];
+				tree.lr = lr;
+				tree.sr = sr;
+				tree.largeOther = largeOther;
+				tree.smallOther = smallOther;
+				// the tree's bounds share the terms of the other two channels, and the
+				// end entries come from their table when there is one
+				tree.middleEnds = false;
+				for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
+					for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
+						tree.terms[g][k] = bound.Terms(g, red[k], other[k]);
 					}
-					// equal reds, and equal other fields where green is free: the larger word
-					// needs a free field at least the smaller's, greater where blue decides
-					// against it, so boxes without such a pair go
-					const bool ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
-					tree.orderGap = !ordered ? kNoOrder : freeChannel == 1 && largeOther < smallOther ? 1 : 0;
-					if (batchCount == batchLimit) {
-						runTrees();
-					}
+					tree.middleEnds = tree.middleEnds || tree.terms[g][2].anyEnds || tree.terms[g][3].anyEnds;
+				}
+				if (ends.Ready()) {
+					tree.largeEnd = ends.Row(lr, largeOther);
+					tree.smallEnd = ends.Row(sr, smallOther);
+				}
+				// equal reds, and equal other fields where green is free: the larger word
+				// needs a free field at least the smaller's, greater where blue decides
+				// against it, so boxes without such a pair go
+				const bool ordered = lr == sr && (freeChannel == 1 || largeOther == smallOther);
+				tree.orderGap = !ordered ? kNoOrder : freeChannel == 1 && largeOther < smallOther ? 1 : 0;
+				if (batchCount == batchLimit) {
+					runTrees();
 				}
 			}
 		}
