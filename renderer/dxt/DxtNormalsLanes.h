@@ -88,12 +88,16 @@ struct freeChannelBound_t {
 		auto cosine = [&](vf Y) {
 			return lanes_t::TwiceOverRoot(lanes_t::MulAdd(pixelY, Y, t.c), lanes_t::MulAdd(Y, Y, t.r2));
 		};
-		vf most = cosine(lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh));
+		const vf clamped = lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh);
 		if (mayEnd && t.anyEnds) {
-			const vf atEnds = lanes_t::Max(lanes_t::Max(cosine(yLow), cosine(yHigh)), most);
-			most = lanes_t::Select(t.ends, atEnds, most);
+			// where the rest of the dot product is not positive the cosine's
+			// derivative, as (y r2 - c Y), goes from below zero to above at most
+			// once: its greatest is at an end, so both ends there, and the peak
+			// twice elsewhere
+			return lanes_t::Max(cosine(lanes_t::Select(t.ends, yLow, clamped)),
+			                    cosine(lanes_t::Select(t.ends, yHigh, clamped)));
 		}
-		return most;
+		return cosine(clamped);
 	}
 
 	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
@@ -465,9 +469,10 @@ public:
 				const halving_t::range_t& range = halving.of[n];
 				vf* cell = row.cells + kGroups * n;
 				if (range.low < 0) {
+					// one value, the cosine there
 					const vf at = lanes_t::Set(Component(ExpandField(freeChannel, range.x)));
 					for (int g = 0; g < kGroups; g++) {
-						cell[g] = bound.TwiceMost(g, terms[g], at, at);
+						cell[g] = bound.TwiceMost<false>(g, terms[g], at, at);
 					}
 				} else {
 					const vf* low = row.cells + kGroups * range.low;
