@@ -595,8 +595,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	// a box's bound takes a few dozen and waits on them in a long chain. So the
 	// loop over a level's boxes loads little beside the bound's own: a range is
 	// one word (the numbers of its halves, its fields, their palette rows, as
-	// below), and what the level holds stays in registers, the single pairs (a
-	// few in a thousand boxes) waiting for the level's end.
+	// below), and what the level holds stays in registers, the single pairs (under
+	// two in a hundred boxes) waiting for the level's end.
 	uint64_t rangeWords[2 * 64 - 1];
 	for (int n = 0; n < 2 * 64 - 1; n++) {
 		const halving_t::range_t& range = halving.of[n];
@@ -722,6 +722,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		}
 		batchCount = 0;
 	};
+	// the red pairs of one pair of other fields that pass their bounds: at most all of them
 	uint16_t redPasses[32 * 33 / 2];
 	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
