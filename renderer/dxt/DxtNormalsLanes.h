@@ -290,27 +290,18 @@ public:
 	// of the first entry's cell when the larger red field is that one, or negative
 	// for any larger field up to it.
 	int RedBound(int field, int at, const int columns[4]) const {
-		const vf* entry[4] = {at < 0 ? UpTo(0, columns[0], field) : room.cells + kGroups * static_cast<size_t>(at),
-		                      UpTo(0, columns[1], field), UpTo(1, columns[2], field), UpTo(2, columns[3], field)};
-		vf total = lanes_t::Zero();
-		for (int g = 0; g < kGroups; g++) {
-			total = lanes_t::Add(
-			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
-		}
-		return lanes_t::TermTotal(total);
+		const vf* const entry[4] = {
+		    at < 0 ? UpTo(0, columns[0], field) : room.cells + kGroups * static_cast<size_t>(at),
+		    UpTo(0, columns[1], field), UpTo(1, columns[2], field), UpTo(2, columns[3], field)};
+		return LeastOfFour(entry);
 	}
 
 	// the places of the four entries' cells, filled
 	int Bound(const int at[4]) const {
-		const vf* entry[4] = {
+		const vf* const entry[4] = {
 		    room.cells + kGroups * static_cast<size_t>(at[0]), room.cells + kGroups * static_cast<size_t>(at[1]),
 		    room.cells + kGroups * static_cast<size_t>(at[2]), room.cells + kGroups * static_cast<size_t>(at[3])};
-		vf total = lanes_t::Zero();
-		for (int g = 0; g < kGroups; g++) {
-			total = lanes_t::Add(
-			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
-		}
-		return lanes_t::TermTotal(total);
+		return LeastOfFour(entry);
 	}
 
 	// Bound's pixels in pairs, at least Bound: a pair on one entry takes no less
@@ -336,6 +327,16 @@ public:
 	}
 
 private:
+	// the sum over pixels of each one's least term of four cells
+	static int LeastOfFour(const vf* const entry[4]) {
+		vf total = lanes_t::Zero();
+		for (int g = 0; g < kGroups; g++) {
+			total = lanes_t::Add(
+			    total, lanes_t::Min(lanes_t::Min(entry[0][g], entry[1][g]), lanes_t::Min(entry[2][g], entry[3][g])));
+		}
+		return lanes_t::TermTotal(total);
+	}
+
 	// each list's least cells of a column up to each red field's byte, after the cells
 	vf* UpTo(int list, int column, int field) const {
 		return room.cells + kGroups * (places + static_cast<size_t>((list * across + column) * redFields + field));
@@ -381,11 +382,15 @@ private:
 // ranges, and the table of end entries is indexed by them.
 struct halving_t {
 	struct range_t {
-		int16_t low, high;   // the numbers of the halves; none (negative) for a single field
-		int16_t xRow, yRow;  // x and y times the number of fields, places of palette rows
+		int16_t low, high;  // the numbers of the halves; none (negative) for a single field
 		int8_t x, y;
 	};
 	range_t of[2 * 64 - 1];
+	// Each range as one word, which the box loop reads in one load (it is held
+	// back by how many loads the processor keeps in flight): from the lowest byte
+	// the numbers of its halves (0xff for none), x, y, then x and y times the
+	// number of fields, the places of their rows of palettes, in 16 bits each.
+	uint64_t word[2 * 64 - 1];
 
 	halving_t(int x, int y, int fields) : fields(fields) {
 		int16_t next = 0;
@@ -395,18 +400,17 @@ struct halving_t {
 private:
 	int16_t Number(int x, int y, int16_t& next) {
 		const int16_t n = next++;
-		of[n] = {-1,
-		         -1,
-		         static_cast<int16_t>(x * fields),
-		         static_cast<int16_t>(y * fields),
-		         static_cast<int8_t>(x),
-		         static_cast<int8_t>(y)};
+		of[n] = {-1, -1, static_cast<int8_t>(x), static_cast<int8_t>(y)};
 		if (x < y) {
 			const int mid = (x + y) >> 1;
 			const int16_t low = Number(x, mid, next);
 			of[n].low = low;
 			of[n].high = Number(mid + 1, y, next);
 		}
+		word[n] = static_cast<uint64_t>(static_cast<uint8_t>(of[n].low)) |
+		          static_cast<uint64_t>(static_cast<uint8_t>(of[n].high)) << 8 | static_cast<uint64_t>(x) << 16 |
+		          static_cast<uint64_t>(y) << 24 | static_cast<uint64_t>(x * fields) << 32 |
+		          static_cast<uint64_t>(y * fields) << 48;
 		return n;
 	}
 
@@ -594,19 +598,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	// The boxes are held back by how many loads the processor keeps in flight:
 	// a box's bound takes a few dozen and waits on them in a long chain. So the
 	// loop over a level's boxes loads little beside the bound's own: a range is
-	// one word (the numbers of its halves, its fields, their palette rows, as
-	// below), and what the level holds stays in registers, the single pairs (under
-	// two in a hundred boxes) waiting for the level's end.
-	uint64_t rangeWords[2 * 64 - 1];
-	for (int n = 0; n < 2 * 64 - 1; n++) {
-		const halving_t::range_t& range = halving.of[n];
-		rangeWords[n] = static_cast<uint64_t>(static_cast<uint8_t>(range.low)) |
-		                static_cast<uint64_t>(static_cast<uint8_t>(range.high)) << 8 |
-		                static_cast<uint64_t>(static_cast<uint8_t>(range.x)) << 16 |
-		                static_cast<uint64_t>(static_cast<uint8_t>(range.y)) << 24 |
-		                static_cast<uint64_t>(static_cast<uint16_t>(range.xRow)) << 32 |
-		                static_cast<uint64_t>(static_cast<uint16_t>(range.yRow)) << 48;
-	}
+	// one word (halving_t's), and what the level holds stays in registers, the
+	// single pairs (under two in a hundred boxes) waiting for the level's end.
 	auto runTrees = [&]() {
 		const bool endsReady = ends.Ready();
 		const tree_t* const trees = batch;
@@ -636,7 +629,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		// halves do not reach. The bounds come from the table of end entries, or
 		// without it from the trees' terms, in a loop of its own: the call that
 		// makes leaves the other loop few registers.
-		const uint64_t* const words = rangeWords;
+		const uint64_t* const words = halving.word;
 		const float* const palettes = freePalettes;
 		const freeChannelBound_t& bounds = bound;
 		auto level = [&](auto withEnds, uint32_t*& pairs) {
