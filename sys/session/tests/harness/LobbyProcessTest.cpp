@@ -134,7 +134,7 @@ TEST(LobbyProcessTest, APartyHostAdmitsAPeerAndReliablesCrossALossyLineWholeAndI
 	const std::string dir = Folder();
 	const int port = Port();
 	const std::string host =
-	    "user 101 hostuser\nhost 0 8 arena\nawaitreliables 30 60000\nsend 0 20 40\nwait 3000\nquit\n";
+	    "user 101 hostuser\nhost 0 8 arena\nawaitreliables 30 60000\nsend 0 20 40\nawaitsent 0 60000\nwait 500\nquit\n";
 	const std::string joiner =
 	    "user 201 joinerA\nuser 202 joinerB\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
 	    "\nawaitpeer 0 15000\nsend 0 30 2500\nawaitreliables 20 60000\nwait 500\nquit\n";

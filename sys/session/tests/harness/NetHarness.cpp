@@ -13,7 +13,8 @@
 //   wait <ms>                        run frames for that long
 //   awaitpeer <type> <ms>            run frames until the lobby is a connected peer, at most that long
 //   awaitreliables <n> <ms>          run frames until n game reliables arrived in all, at most that long
-//   awaitsent <type> <ms>            run frames until the host (on a peer) acknowledged every reliable
+//   awaitsent <type> <ms>            run frames until the host (on a peer) or every peer (on the host)
+//                                    acknowledged every reliable or left, at most that long
 //   awaitusers <type> <n> <ms>       run frames until the lobby has n users, at most that long
 //   migrate <0|1>                    whether a lost host's lobby elects a new one (off by default)
 //   awaitmigrated <type> <n> <ms>    run frames until a migration left the lobby hosting or joined to the new
@@ -443,10 +444,21 @@ bool Execute(Harness& harness, const std::string& line) {
 		int ms = 0;
 		in >> type >> ms;
 		kuLobby& lobby = harness.lobbies[type % 3];
-		RunUntil(harness, ms, [&] {
-			const int slot = lobby.PeerIndexForHost();
+		// a peer's reliables to its host, or a host's to every peer: each acknowledged (or its peer gone)
+		auto sent = [&](int slot) {
 			return slot < 0 || slot >= lobby.NumPeers() || lobby.GetPeer(slot).packetProc == nullptr ||
 			       lobby.GetPeer(slot).packetProc->GetNumReliables() == 0;
+		};
+		RunUntil(harness, ms, [&] {
+			if (!lobby.IsHost()) {
+				return sent(lobby.PeerIndexForHost());
+			}
+			for (int slot = 0; slot < lobby.NumPeers(); slot++) {
+				if (!sent(slot)) {
+					return false;
+				}
+			}
+			return true;
 		});
 	} else if (command == "awaitusers") {
 		int n = 0;
