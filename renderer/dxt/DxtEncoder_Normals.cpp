@@ -660,8 +660,9 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		// bounds, where each pixel may take its own value of it: the bounds are
 		// tightest when the pixels hardly differ in it. Green, but blue where the
 		// pixels' blue spreads much less than their green (normal maps facing the
-		// viewer, the common case; the two figures come from timing both orders over
-		// many kinds of block). Red stays outside either way.
+		// viewer, the common case, and slopes of every steepness; the figure comes
+		// from timing both orders over many kinds of block). Red stays outside
+		// either way.
 		float least[3] = {2.0f, 2.0f, 2.0f}, most[3] = {-2.0f, -2.0f, -2.0f};
 		for (int p = 0; p < 16; p++) {
 			const float v[3] = {pixels[p].x, pixels[p].y, pixels[p].z};
@@ -671,7 +672,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 			}
 		}
 		const float greenSpread = most[1] - least[1], blueSpread = most[2] - least[2];
-		const int freeChannel = blueSpread < 0.6f * greenSpread && blueSpread < 0.15f ? 2 : 1;
+		const int freeChannel = blueSpread < 0.6f * greenSpread ? 2 : 1;
 #if DXT_AVX2_LANES
 		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
 			avx2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
