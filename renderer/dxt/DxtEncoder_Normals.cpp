@@ -387,6 +387,11 @@ struct sse2Lanes_t {
 	static vf Min(vf a, vf b) { return _mm_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm_max_ps(a, b); }
 	static vf AtMost(vf a, vf b) { return _mm_cmple_ps(a, b); }
+	static vf Less(vf a, vf b) { return _mm_cmplt_ps(a, b); }
+	static vf And(vf a, vf b) { return _mm_and_ps(a, b); }
+	static vf Or(vf a, vf b) { return _mm_or_ps(a, b); }
+	// b without the lanes of a
+	static vf AndNot(vf a, vf b) { return _mm_andnot_ps(a, b); }
 	static bool Any(vf mask) { return _mm_movemask_ps(mask) != 0; }
 	static vf Select(vf mask, vf a, vf b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
 	static vi NoTerms() { return _mm_setzero_si128(); }
@@ -451,6 +456,10 @@ struct avx2Lanes_t {
 	static vf Min(vf a, vf b) { return _mm256_min_ps(a, b); }
 	static vf Max(vf a, vf b) { return _mm256_max_ps(a, b); }
 	static vf AtMost(vf a, vf b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
+	static vf Less(vf a, vf b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+	static vf And(vf a, vf b) { return _mm256_and_ps(a, b); }
+	static vf Or(vf a, vf b) { return _mm256_or_ps(a, b); }
+	static vf AndNot(vf a, vf b) { return _mm256_andnot_ps(a, b); }
 	static bool Any(vf mask) { return _mm256_movemask_ps(mask) != 0; }
 	static vf Select(vf mask, vf a, vf b) { return _mm256_blendv_ps(b, a, mask); }
 	static vi NoTerms() { return _mm256_setzero_si256(); }

@@ -79,6 +79,30 @@ struct freeChannelBound_t {
 		return t;
 	}
 
+	// Terms for many ranges within the free component's whole one, [low, high],
+	// with fewer pixels whose cosine may peak at either end. Where the rest of
+	// the dot product is negative the cosine's derivative, as (y r2 - c Y), rises
+	// with Y through zero at the peak: a peak below the whole range leaves the
+	// cosine rising over every range within it, above it falling, so its greatest
+	// is at the high end or the low end, as a peak moved past that end and clamped
+	// gives (a peak rounded across an end of the range leaves the cosine falling
+	// a rounding's width before it rises, which moves its greatest by far less
+	// than a unit). Only where the rest is zero or the peak lies within the range
+	// may the greatest be at either end.
+	terms_t Terms(int g, float red, float blue, vf low, vf high) const {
+		terms_t t = Terms(g, red, blue);
+		if (t.anyEnds) {
+			const vf negative = lanes_t::Less(t.c, lanes_t::Zero());
+			const vf rising = lanes_t::And(negative, lanes_t::AtMost(t.peak, low));
+			const vf falling = lanes_t::And(negative, lanes_t::AtMost(high, t.peak));
+			t.peak = lanes_t::Select(rising, lanes_t::Set(3.0e38f),
+			                         lanes_t::Select(falling, lanes_t::Set(-3.0e38f), t.peak));
+			t.ends = lanes_t::AndNot(lanes_t::Or(rising, falling), t.ends);
+			t.anyEnds = lanes_t::Any(t.ends);
+		}
+		return t;
+	}
+
 	// twice the greatest cosine with a free component in [yLow, yHigh], which
 	// the distance takes (without mayEnd, for terms known to have no pixel whose
 	// cosine may peak at an end)
@@ -527,6 +551,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const int freeHigh = ExpandField(freeChannel, hi[freeChannel]);
 	const float anyLow[4] = {Component(freeLow), Component(freeLow), Component(freeLow), Component(freeLow)};
 	const float anyHigh[4] = {Component(freeHigh), Component(freeHigh), Component(freeHigh), Component(freeHigh)};
+	const freeChannelBound_t::vf wholeLow = lanes_t::Set(anyLow[0]), wholeHigh = lanes_t::Set(anyHigh[0]);
 	freeChannelCells_t cells(bound, Expand5(lo[0]), Expand5(hi[0]), hi[0] - lo[0] + 1, ExpandField(outer, lo[outer]),
 	                         ExpandField(outer, hi[outer]), anyLow[0], anyHigh[0]);
 	const halving_t halving(lo[freeChannel], hi[freeChannel], freeFields);
@@ -786,7 +811,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 				tree.middleEnds = false;
 				for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
 					for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
-						tree.terms[g][k] = bound.Terms(g, red[k], other[k]);
+						tree.terms[g][k] = bound.Terms(g, red[k], other[k], wholeLow, wholeHigh);
 					}
 					tree.middleEnds = tree.middleEnds || tree.terms[g][2].anyEnds || tree.terms[g][3].anyEnds;
 				}
