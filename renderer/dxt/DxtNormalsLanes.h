@@ -476,16 +476,12 @@ public:
 	bool Ready() const { return room.cells != nullptr; }
 
 	// The cells of the entry of red field `red` and other field `other`, one for
-	// each range of its free field.
-	struct row_t {
-		vf* cells;
-		uint8_t* made;  // whether the entry's cells are measured
-	};
-	row_t Row(int red, int other) const {
+	// each range of its free field, measured when first asked for.
+	const vf* Row(int red, int other) const {
 		const size_t i =
 		    static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow);
-		const row_t row = {room.cells + kGroups * i * static_cast<size_t>(ranges), room.extra + i};
-		if (*row.made == 0) {
+		vf* const row = room.cells + kGroups * i * static_cast<size_t>(ranges);
+		if (room.extra[i] == 0) {
 			const float redComponent = Component(Expand5(red)),
 			            otherComponent = Component(ExpandField(otherChannel, other));
 			freeChannelBound_t::terms_t terms[kGroups];
@@ -495,7 +491,7 @@ public:
 			// the halving numbers a range before its halves
 			for (int n = ranges - 1; n >= 0; n--) {
 				const halving_t::range_t& range = halving.of[n];
-				vf* cell = row.cells + kGroups * n;
+				vf* cell = row + kGroups * n;
 				if (range.low < 0) {
 					// one value, the cosine there
 					const vf at = lanes_t::Set(Component(ExpandField(freeChannel, range.x)));
@@ -503,20 +499,20 @@ public:
 						cell[g] = bound.TwiceMost<false>(g, terms[g], at, at);
 					}
 				} else {
-					const vf* low = row.cells + kGroups * range.low;
-					const vf* high = row.cells + kGroups * range.high;
+					const vf* low = row + kGroups * range.low;
+					const vf* high = row + kGroups * range.high;
 					for (int g = 0; g < kGroups; g++) {
 						cell[g] = lanes_t::Max(low[g], high[g]);
 					}
 				}
 			}
-			*row.made = 1;
+			room.extra[i] = 1;
 		}
 		return row;
 	}
 
 	// that entry with its free field in the halving's range number n
-	static const vf* Cell(const row_t& row, int n) { return row.cells + kGroups * n; }
+	static const vf* Cell(const vf* row, int n) { return row + kGroups * n; }
 
 private:
 	const freeChannelBound_t& bound;
@@ -591,7 +587,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		// the tree's bounds share the terms of the other two channels (the middle
 		// entries' alone when the end entries come from their table)
 		freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
-		endEntryCells_t::row_t largeEnd, smallEnd;
+		const freeChannelBound_t::vf* largeEnd;  // the end entries' rows of cells
+		const freeChannelBound_t::vf* smallEnd;
 		int lr, sr, largeOther, smallOther;
 		bool middleEnds;  // whether a middle entry's cosine may peak at an end for some pixel
 		// the least difference of the larger word's free field over the smaller's,
