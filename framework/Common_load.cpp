@@ -124,13 +124,22 @@ struct levelLoadGuard_t {
 	bool servicesBegun = false;
 	~levelLoadGuard_t() {
 		if (servicesBegun) {
-			renderSystem->EndLevelLoad();
-			soundSystem->EndLevelLoad();
-			declManager->EndLevelLoad();
-			uiManager->EndLevelLoad("");
+			Close([] { renderSystem->EndLevelLoad(); });
+			Close([] { soundSystem->EndLevelLoad(); });
+			Close([] { declManager->EndLevelLoad(); });
+			Close([] { uiManager->EndLevelLoad(""); });
 		}
 		if (fileSystemBegun) {
-			fileSystem->EndLevelLoad();
+			Close([] { fileSystem->EndLevelLoad(); });
+		}
+	}
+	// A load that fails again as it closes (the picture that stopped the map, read once more) has printed its
+	// error; the first one is still leaving, and a second may not leave a destructor.
+	template <typename close_t>
+	static void Close(const close_t& close) {
+		try {
+			close();
+		} catch (const kuException&) {
 		}
 	}
 };

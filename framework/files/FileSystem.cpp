@@ -887,8 +887,16 @@ int kuFileSystemLocal::WriteFile(const char* relativePath, const void* buffer, i
 		common->Printf("Failed to open %s\n", relativePath);
 		return -1;
 	}
+	// unbuffered, so a full disk shows in the count rather than at the close
+	f->ForceFlush();
 	const int written = f->Write(buffer, size);
+	const std::string writtenPath = f->GetFullPath();
 	CloseFile(f);
+	if (size > 0 && written != size) {
+		// a cut-off picture, cache or shader would later be read as whole: better none
+		unlink(writtenPath.c_str());
+		common->Warning("%s: writing failed after %d of %d bytes; the file is removed", relativePath, written, size);
+	}
 	return written;
 }
 

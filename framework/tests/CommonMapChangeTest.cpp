@@ -167,6 +167,28 @@ TEST_F(MapChangeTest, MissingMapIsARecoverableError) {
 	commonLocal.loadGUI = nullptr;
 }
 
+// A map whose load fails, and fails again as the load is closed on the way out (a broken picture read once
+// more): the first error leaves, and every other system's load is still closed.
+TEST_F(MapChangeTest, AnErrorWhileClosingAFailedLoadLeavesTheFirstOne) {
+	render.endLevelLoadError = "LoadTGA( broken.tga ): incomplete file";
+	fileSystem->RemoveFile("maps/nowhere.manifest");
+	cvarSystem->SetCVarString("fs_buildresources", "1");
+	commonLocal.StartNewGame("game/nowhere", false, -2);
+	ASSERT_EQ(session->GetState(), SESSION_LOADING);
+	try {
+		commonLocal.ExecuteMapChange();
+		FAIL() << "no error";
+	} catch (kuException& ex) {
+		EXPECT_STREQ(ex.GetError(), "couldn't load maps/game/nowhere.map");
+	}
+	cvarSystem->SetCVarString("fs_buildresources", "0");
+	EXPECT_NE(Printed().find("ERROR: LoadTGA( broken.tga ): incomplete file"), std::string::npos);
+	EXPECT_GE(fileSystem->ReadFile("maps/nowhere.manifest", nullptr), 0) << "the file system's level load ended";
+	EXPECT_FALSE(commonLocal.mapChangeInProgress);
+	delete commonLocal.loadGUI;
+	commonLocal.loadGUI = nullptr;
+}
+
 TEST_F(MapChangeTest, MapChangeOutsideLoadingChangesNothing) {
 	commonLocal.ExecuteMapChange();
 	EXPECT_NE(Printed().find("Session state is not LOADING in ExecuteMapChange"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/Common.h"
 #include "kulib/Lib.h"
 #include "kulib/math/Vector.h"
 #include "renderer/RenderSystem.h"
@@ -27,6 +28,8 @@ public:
 	int virtualWidth = 640;
 	int virtualHeight = 480;
 	int levelImageLoads = 0;
+	// the error EndLevelLoad raises, as a picture that cannot be read does; none when empty
+	std::string endLevelLoadError;
 
 	kuRecordingRenderSystem() : previous(renderSystem) { renderSystem = this; }
 	~kuRecordingRenderSystem() override { renderSystem = previous; }
@@ -48,7 +51,11 @@ public:
 	kuRenderWorld* AllocRenderWorld() override { return nullptr; }
 	void FreeRenderWorld(kuRenderWorld* world) override {}
 	void BeginLevelLoad() override {}
-	void EndLevelLoad() override {}
+	void EndLevelLoad() override {
+		if (!endLevelLoadError.empty()) {
+			common->Error("%s", endLevelLoadError.c_str());
+		}
+	}
 	void Preload(const kuPreloadManifest&, const char*) override {}
 	void LoadLevelImages() override { levelImageLoads++; }
 	void BeginAutomaticBackgroundSwaps(int) override {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +96,25 @@ TEST_F(FileSystemTest, LaterSearchPathsWinAndWritesGoToTheSavePath) {
 	EXPECT_EQ(Contents("S/mod/w.bin"), "abc");
 	EXPECT_EQ(fileSystem->WriteFile("w.bin", "abc", 3, "fs_basepath"), 3);
 	EXPECT_EQ(Contents("B/mod/w.bin"), "abc");
+}
+
+// A write the disk cannot take whole leaves no cut-off file to be read as whole later (a generated picture
+// read back by the image loader, say). The save folder's file leads to a device that is always full.
+TEST_F(FileSystemTest, AWriteCutShortByAFullDiskLeavesNoFile) {
+	if (access("/dev/full", W_OK) != 0) {
+		GTEST_SKIP() << "no /dev/full";
+	}
+	Put("S/base/generated/other.tga", "");
+	ASSERT_EQ(symlink("/dev/full", (root + "/S/base/generated/atlas.tga").c_str()), 0);
+	const std::string picture(100000, 'x');
+	EXPECT_NE(fileSystem->WriteFile("generated/atlas.tga", picture.data(), static_cast<int>(picture.size())),
+	          static_cast<int>(picture.size()));
+	struct stat st;
+	EXPECT_NE(lstat((root + "/S/base/generated/atlas.tga").c_str(), &st), 0) << "the cut-off file is removed";
+	ASSERT_EQ(testCommon.warnings.size(), 1u);
+	EXPECT_EQ(testCommon.warnings[0],
+	          "generated/atlas.tga: writing failed after 0 of 100000 bytes; the file is removed");
+	EXPECT_EQ(Read("generated/atlas.tga"), "<missing>");
 }
 
 TEST_F(FileSystemTest, LooseFilesAreFoundWithoutRegardToCase) {
