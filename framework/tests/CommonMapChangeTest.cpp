@@ -147,46 +147,34 @@ TEST_F(MapChangeTest, MultiplayerRunsOneTickAndNoSaveAtTheLatchedRate) {
 	cvarSystem->SetCVarString("developer", "0");
 }
 
+// A missing map is a recoverable error, also when the load fails again as it is closed on the way out (a
+// broken picture read once more): the first error leaves, and every system's level load is still closed.
 TEST_F(MapChangeTest, MissingMapIsARecoverableError) {
-	// the level load is ended on the way out: with resource building it writes the level's manifest
-	cvarSystem->SetCVarString("fs_buildresources", "1");
-	commonLocal.StartNewGame("game/nowhere", false, -2);
-	ASSERT_EQ(session->GetState(), SESSION_LOADING);
-	try {
-		commonLocal.ExecuteMapChange();
-		FAIL() << "no error";
-	} catch (kuException& ex) {
-		EXPECT_STREQ(ex.GetError(), "couldn't load maps/game/nowhere.map");
+	for (const char* closingError : {"", "LoadTGA( broken.tga ): incomplete file"}) {
+		SCOPED_TRACE(closingError);
+		render.endLevelLoadError = closingError;
+		// the level load is ended on the way out: with resource building it writes the level's manifest
+		fileSystem->RemoveFile("maps/nowhere.manifest");
+		cvarSystem->SetCVarString("fs_buildresources", "1");
+		commonLocal.StartNewGame("game/nowhere", false, -2);
+		ASSERT_EQ(session->GetState(), SESSION_LOADING);
+		try {
+			commonLocal.ExecuteMapChange();
+			FAIL() << "no error";
+		} catch (kuException& ex) {
+			EXPECT_STREQ(ex.GetError(), "couldn't load maps/game/nowhere.map");
+		}
+		EXPECT_FALSE(commonLocal.mapLoaded);
+		EXPECT_FALSE(commonLocal.mapChangeInProgress);
+		EXPECT_EQ(session->GetState(), SESSION_IDLE) << "the error leaves the match";
+		cvarSystem->SetCVarString("fs_buildresources", "0");
+		EXPECT_GE(fileSystem->ReadFile("maps/nowhere.manifest", nullptr), 0) << "the file system's level load ended";
+		if (closingError[0] != '\0') {
+			EXPECT_NE(Printed().find(std::string("ERROR: ") + closingError), std::string::npos);
+		}
+		delete commonLocal.loadGUI;
+		commonLocal.loadGUI = nullptr;
 	}
-	EXPECT_FALSE(commonLocal.mapLoaded);
-	EXPECT_FALSE(commonLocal.mapChangeInProgress);
-	EXPECT_EQ(session->GetState(), SESSION_IDLE) << "the error leaves the match";
-	cvarSystem->SetCVarString("fs_buildresources", "0");
-	EXPECT_GE(fileSystem->ReadFile("maps/nowhere.manifest", nullptr), 0) << "the file system's level load ended";
-	delete commonLocal.loadGUI;
-	commonLocal.loadGUI = nullptr;
-}
-
-// A map whose load fails, and fails again as the load is closed on the way out (a broken picture read once
-// more): the first error leaves, and every other system's load is still closed.
-TEST_F(MapChangeTest, AnErrorWhileClosingAFailedLoadLeavesTheFirstOne) {
-	render.endLevelLoadError = "LoadTGA( broken.tga ): incomplete file";
-	fileSystem->RemoveFile("maps/nowhere.manifest");
-	cvarSystem->SetCVarString("fs_buildresources", "1");
-	commonLocal.StartNewGame("game/nowhere", false, -2);
-	ASSERT_EQ(session->GetState(), SESSION_LOADING);
-	try {
-		commonLocal.ExecuteMapChange();
-		FAIL() << "no error";
-	} catch (kuException& ex) {
-		EXPECT_STREQ(ex.GetError(), "couldn't load maps/game/nowhere.map");
-	}
-	cvarSystem->SetCVarString("fs_buildresources", "0");
-	EXPECT_NE(Printed().find("ERROR: LoadTGA( broken.tga ): incomplete file"), std::string::npos);
-	EXPECT_GE(fileSystem->ReadFile("maps/nowhere.manifest", nullptr), 0) << "the file system's level load ended";
-	EXPECT_FALSE(commonLocal.mapChangeInProgress);
-	delete commonLocal.loadGUI;
-	commonLocal.loadGUI = nullptr;
 }
 
 TEST_F(MapChangeTest, MapChangeOutsideLoadingChangesNothing) {
