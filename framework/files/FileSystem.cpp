@@ -890,13 +890,15 @@ int kuFileSystemLocal::WriteFile(const char* relativePath, const void* buffer, i
 	// unbuffered, so a full disk shows in the count rather than at the close
 	f->ForceFlush();
 	const int written = f->Write(buffer, size);
-	const std::string writtenPath = f->GetFullPath();
-	CloseFile(f);
-	if (size > 0 && written != size) {
-		// a cut-off picture, cache or shader would later be read as whole: better none
-		unlink(writtenPath.c_str());
-		common->Warning("%s: writing failed after %d of %d bytes; the file is removed", relativePath, written, size);
+	if (size <= 0 || written == size) {
+		CloseFile(f);
+		return written;
 	}
+	// a cut-off picture, cache or shader would later be read as whole: better none
+	const std::string cutOff = f->GetFullPath();
+	CloseFile(f);
+	unlink(cutOff.c_str());
+	common->Warning("%s: writing failed after %d of %d bytes; the file is removed", relativePath, written, size);
 	return written;
 }
 

@@ -104,7 +104,7 @@ TEST_F(FileSystemTest, AWriteCutShortByAFullDiskLeavesNoFile) {
 	if (access("/dev/full", W_OK) != 0) {
 		GTEST_SKIP() << "no /dev/full";
 	}
-	Put("S/base/generated/other.tga", "");
+	Put("S/base/generated/other.tga", "");  // makes the folder
 	ASSERT_EQ(symlink("/dev/full", (root + "/S/base/generated/atlas.tga").c_str()), 0);
 	const std::string picture(100000, 'x');
 	EXPECT_NE(fileSystem->WriteFile("generated/atlas.tga", picture.data(), static_cast<int>(picture.size())),
