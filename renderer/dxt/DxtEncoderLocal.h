@@ -22,6 +22,9 @@ extern std::atomic<bool> testNarrowLanes;
 // Tests only: true starts that search from the walk's first pair instead of its
 // seed, so that the bounds alone must find the best pair.
 extern std::atomic<bool> testPoorSeed;
+// The calling thread's room that the renormalising DXT1 search keeps from one
+// block to the next, released; tests release it so that the search allocates.
+void ReleaseSearchRoom();
 
 inline int Min(int a, int b) {
 	return a < b ? a : b;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -350,11 +351,127 @@ inline int ExpandField(int channel, int field) {
 	return channel == 1 ? Expand6(field) : Expand5(field);
 }
 
+// The pixels in the order the four-colour search's bounds pair them, pixel p
+// with p + 8. A pair on one palette entry shares its free component, which
+// raises their bound where the two want it apart: pixels far apart in the
+// free component (the height of a direction over the plane of the other two)
+// but near in the direction across it, where one entry's arc of free values
+// passes both. The pairs of the greatest total of that difference, less half
+// the distance across, are chosen greedily and then by exchanges: over the
+// bounds' tests, they pass the best for far more palettes than pixels paired
+// by their order.
+void PairedPixels(const unit_t pixels[16], int freeChannel, unit_t paired[16]) {
+	const int outer = 3 - freeChannel;
+	float height[16], angle[16], radius[16];
+	for (int p = 0; p < 16; p++) {
+		const float v[3] = {pixels[p].x, pixels[p].y, pixels[p].z};
+		height[p] = v[freeChannel];
+		angle[p] = std::atan2(v[outer], v[0]);
+		radius[p] = std::sqrt(v[0] * v[0] + v[outer] * v[outer]);
+	}
+	float gain[16][16];
+	for (int p = 0; p < 16; p++) {
+		for (int q = p + 1; q < 16; q++) {
+			float turn = std::fabs(angle[p] - angle[q]);
+			turn = std::min(turn, 2.0f * kuMath::PI - turn);
+			const float across = turn * 0.5f * (radius[p] + radius[q]);
+			gain[p][q] = gain[q][p] = std::max(0.0f, std::fabs(height[p] - height[q]) - 0.5f * across);
+		}
+	}
+	int mate[16];
+	for (int p = 0; p < 16; p++) {
+		mate[p] = -1;
+	}
+	for (int n = 0; n < 8; n++) {
+		int bp = -1, bq = -1;
+		for (int p = 0; p < 16; p++) {
+			for (int q = p + 1; q < 16; q++) {
+				if (mate[p] < 0 && mate[q] < 0 && (bp < 0 || gain[p][q] > gain[bp][bq])) {
+					bp = p;
+					bq = q;
+				}
+			}
+		}
+		mate[bp] = bq;
+		mate[bq] = bp;
+	}
+	// exchanges of partners between two pairs while one gains; each raises the
+	// total, so it ends, and a bound keeps it short
+	for (int pass = 0; pass < 16; pass++) {
+		bool exchanged = false;
+		for (int a = 0; a < 16; a++) {
+			for (int c = 0; c < 16; c++) {
+				const int b = mate[a], d = mate[c];
+				if (c == a || c == b) {
+					continue;
+				}
+				if (gain[a][c] + gain[b][d] > gain[a][b] + gain[c][d] + 1.0e-6f) {
+					mate[a] = c;
+					mate[c] = a;
+					mate[b] = d;
+					mate[d] = b;
+					exchanged = true;
+				}
+			}
+		}
+		if (!exchanged) {
+			break;
+		}
+	}
+	int n = 0;
+	for (int p = 0; p < 16; p++) {
+		if (mate[p] > p) {
+			paired[n] = pixels[p];
+			paired[n + 8] = pixels[mate[p]];
+			n++;
+		}
+	}
+}
+
 // The walk's order as one number, smaller first: the smaller word's red up,
 // the larger's down, then green and blue alike.
 inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
 	return ((((static_cast<int64_t>(sr) * 32 + (31 - lr)) * 64 + sg) * 64 + (63 - lg)) * 32 + sb) * 32 + (31 - lb);
 }
+
+// The renormalising DXT1 search's three blocks of room (its bounds' cells, the
+// end entries' and the box trees' levels), which each thread keeps from one
+// block to the next: taken from the heap and given back for every block, they
+// cost more than many searches in pages the system hands out again, as the
+// heap returns its top to the system once enough lies free. Blocks above
+// kKeep, which only the widest ranges ask, go back after each search.
+struct searchRoom_t {
+	static constexpr size_t kKeep = size_t(4) << 20;
+	void* block[3] = {};
+	size_t bytes[3] = {};
+
+	// the room of number slot, at least `need` bytes; null when the heap has none
+	void* Take(int slot, size_t need) {
+		if (bytes[slot] < need) {
+			Release(slot);
+			block[slot] = Mem_Alloc16(need, TAG_TEMP);
+			bytes[slot] = block[slot] != nullptr ? need : 0;
+		}
+		return block[slot];
+	}
+	void Done(int slot) {
+		if (bytes[slot] > kKeep) {
+			Release(slot);
+		}
+	}
+	void Release(int slot) {
+		Mem_Free16(block[slot]);
+		block[slot] = nullptr;
+		bytes[slot] = 0;
+	}
+	void ReleaseAll() {
+		for (int slot = 0; slot < 3; slot++) {
+			Release(slot);
+		}
+	}
+	~searchRoom_t() { ReleaseAll(); }
+};
+thread_local searchRoom_t searchRoom;
 
 // The box tree's operations on four lanes. The lanes add, multiply and divide
 // as single floats do, and inverse roots start from the processor's estimate;
@@ -497,6 +614,12 @@ using lanes_t = avx2Lanes_t;
 
 std::atomic<bool> kuDxtBlock::testNarrowLanes{false};
 std::atomic<bool> kuDxtBlock::testPoorSeed{false};
+
+void kuDxtBlock::ReleaseSearchRoom() {
+#if defined(__SSE2__)
+	searchRoom.ReleaseAll();
+#endif
+}
 
 bool kuDxtBlock::WideLanes() {
 #if DXT_AVX2_LANES
@@ -682,13 +805,15 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		}
 		const float greenSpread = most[1] - least[1], blueSpread = most[2] - least[2];
 		const int freeChannel = blueSpread < 0.6f * greenSpread ? 2 : 1;
+		unit_t paired[16];
+		PairedPixels(spread, freeChannel, paired);
 #if DXT_AVX2_LANES
 		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
-			avx2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
+			avx2Search::SearchFourColours(paired, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
 		} else
 #endif
 		{
-			sse2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
+			sse2Search::SearchFourColours(paired, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
 		}
 		NormalsDXT1Error(pixels, bestLarge, bestSmall, INT_MAX, colorIndices);
 		ExpandRGB565(bestLarge, lowEnd);

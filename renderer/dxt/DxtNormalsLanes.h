@@ -173,21 +173,38 @@ struct freeChannelBound_t {
 	// rounding to whole units, which cost a box more than the units they gain.
 	// So it is cosineBase less 65536 times the sum of twice the greatest
 	// cosines, which this returns, with the end entries' given, group by group
-	// (`first` and `second`), and the middle two's from their terms (mayEnd as
-	// for TwiceMost, for the middle two's terms of every group).
+	// and then for the pairs (`first` and `second`), and the middle two's from
+	// their terms (mayEnd as for TwiceMost, for the middle two's terms of every
+	// group). The pixels go in their pairs, as PairBound's do: a pair on one
+	// entry takes the pair's own greatest cosine, one on two entries each
+	// pixel's own; the best of those is at most the sum of each pixel's best,
+	// and cuts about two boxes in five that the pixels alone pass. A pair's
+	// cosine of a sum of two unit vectors rounds within the slack of the two.
 	template <bool mayEnd>
-	float BoxCosines(const vf* first, const vf* second, const terms_t terms[kGroups][4], const float* freeLow,
+	float BoxCosines(const vf* first, const vf* second, const terms_t terms[kGroups + kPairs][4], const float* freeLow,
 	                 const float* freeHigh) const {
 		const vf low2 = lanes_t::Set(freeLow[2]), high2 = lanes_t::Set(freeHigh[2]);
 		const vf low3 = lanes_t::Set(freeLow[3]), high3 = lanes_t::Set(freeHigh[3]);
-		auto groupMost = [&](int g) {
-			const vf middle = lanes_t::Max(TwiceMost<mayEnd>(g, terms[g][2], low2, high2),
-			                               TwiceMost<mayEnd>(g, terms[g][3], low3, high3));
-			return lanes_t::Max(lanes_t::Max(first[g], second[g]), middle);
+		auto pairMost = [&](int j) {
+			const int a = j, b = j + kPairs, both = kGroups + j;
+			const vf a2 = TwiceMost<mayEnd>(a, terms[a][2], low2, high2);
+			const vf a3 = TwiceMost<mayEnd>(a, terms[a][3], low3, high3);
+			const vf b2 = TwiceMost<mayEnd>(b, terms[b][2], low2, high2);
+			const vf b3 = TwiceMost<mayEnd>(b, terms[b][3], low3, high3);
+			const vf shared = lanes_t::Max(lanes_t::Max(first[both], second[both]),
+			                               lanes_t::Max(TwiceMost<mayEnd>(both, terms[both][2], low2, high2),
+			                                            TwiceMost<mayEnd>(both, terms[both][3], low3, high3)));
+			// each pixel on an entry of its own: entry k for the first, the best other for the second
+			const vf b01 = lanes_t::Max(second[b], first[b]), b23 = lanes_t::Max(b2, b3);
+			const vf apart = lanes_t::Max(
+			    lanes_t::Max(lanes_t::Add(first[a], lanes_t::Max(second[b], b23)),
+			                 lanes_t::Add(second[a], lanes_t::Max(first[b], b23))),
+			    lanes_t::Max(lanes_t::Add(a2, lanes_t::Max(b01, b3)), lanes_t::Add(a3, lanes_t::Max(b01, b2))));
+			return lanes_t::Max(shared, apart);
 		};
-		vf most = groupMost(0);
-		for (int g = 1; g < kGroups; g++) {
-			most = lanes_t::Add(most, groupMost(g));
+		vf most = pairMost(0);
+		for (int j = 1; j < kPairs; j++) {
+			most = lanes_t::Add(most, pairMost(j));
 		}
 		return lanes_t::Sum(most);
 	}
@@ -213,22 +230,23 @@ struct freeChannelBound_t {
 };
 
 // Room for `count` cells of a bound's groups and `extra` bytes after them, the
-// cells aligned for whole-register loads (the heap aligns to 16 bytes only).
+// cells aligned for whole-register loads (the heap aligns to 16 bytes only), in
+// the thread's room number `slot` of the search (searchRoom_t).
 struct cellBlock_t {
-	void* block = nullptr;
 	freeChannelBound_t::vf* cells = nullptr;
 	uint8_t* extra = nullptr;
+	const int slot;
 
-	cellBlock_t(size_t count, size_t extra) {
+	cellBlock_t(size_t count, size_t extra, int slot) : slot(slot) {
 		const size_t bytes = count * freeChannelBound_t::kGroups * sizeof(freeChannelBound_t::vf);
-		block = Mem_Alloc16(bytes + extra + 32, TAG_TEMP);
+		void* const block = searchRoom.Take(slot, bytes + extra + 32);
 		if (block != nullptr) {
 			const uintptr_t at = (reinterpret_cast<uintptr_t>(block) + 31) & ~static_cast<uintptr_t>(31);
 			cells = reinterpret_cast<freeChannelBound_t::vf*>(at);
 			this->extra = reinterpret_cast<uint8_t*>(at) + bytes;
 		}
 	}
-	~cellBlock_t() { Mem_Free16(block); }
+	~cellBlock_t() { searchRoom.Done(slot); }
 	cellBlock_t(const cellBlock_t&) = delete;
 	cellBlock_t& operator=(const cellBlock_t&) = delete;
 };
@@ -257,7 +275,7 @@ public:
 	      redFields(redFields),
 	      places(static_cast<size_t>(reds) * static_cast<size_t>(across)),
 	      upTo(3 * static_cast<size_t>(across) * static_cast<size_t>(redFields)),
-	      room(places + upTo + (places * kPairs + kGroups - 1) / kGroups, places) {
+	      room(places + upTo + (places * kPairs + kGroups - 1) / kGroups, places, 0) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, places);
 		}
@@ -446,13 +464,15 @@ private:
 // those of the halving, so the same few thousand come back in box after box and
 // pair after pair. Each holds freeChannelBound_t's twice greatest cosine of each
 // group over the free field's values in the range, the fields themselves rather than
-// the span between them: an end entry takes no other value. All the ranges of
-// an entry are measured when a tree first asks for it, the single fields and
-// then each range from its halves.
+// the span between them: an end entry takes no other value; and the same of
+// the pixels' pairs (the groups after kGroups). All the ranges of an entry are
+// measured when a tree first asks for it, the single fields and then each
+// range from its halves.
 class endEntryCells_t {
 public:
 	using vf = freeChannelBound_t::vf;
 	static constexpr int kGroups = freeChannelBound_t::kGroups;
+	static constexpr int kCell = kGroups + freeChannelBound_t::kPairs;  // groups of a cell
 
 	endEntryCells_t(const freeChannelBound_t& bound, const halving_t& halving, int freeChannel, int otherChannel,
 	                const int lo[3], const int hi[3])
@@ -465,8 +485,8 @@ public:
 	      across(hi[otherChannel] - lo[otherChannel] + 1),
 	      ranges(2 * (hi[freeChannel] - lo[freeChannel] + 1) - 1),
 	      entries(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across)),
-	      // a few hundred kilobytes for ordinary blocks, at most 8.5 megabytes (green free over its whole range)
-	      room(entries * static_cast<size_t>(ranges), entries) {
+	      // a few hundred kilobytes for ordinary blocks, at most 13 megabytes (green free over its whole range)
+	      room((entries * static_cast<size_t>(ranges) * kCell + kGroups - 1) / kGroups, entries, 1) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, entries);
 		}
@@ -480,28 +500,28 @@ public:
 	const vf* Row(int red, int other) const {
 		const size_t i =
 		    static_cast<size_t>(red - redLow) * static_cast<size_t>(across) + static_cast<size_t>(other - otherLow);
-		vf* const row = room.cells + kGroups * i * static_cast<size_t>(ranges);
+		vf* const row = room.cells + kCell * i * static_cast<size_t>(ranges);
 		if (room.extra[i] == 0) {
 			const float redComponent = Component(Expand5(red)),
 			            otherComponent = Component(ExpandField(otherChannel, other));
-			freeChannelBound_t::terms_t terms[kGroups];
-			for (int g = 0; g < kGroups; g++) {
+			freeChannelBound_t::terms_t terms[kCell];
+			for (int g = 0; g < kCell; g++) {
 				terms[g] = bound.Terms(g, redComponent, otherComponent);
 			}
 			// the halving numbers a range before its halves
 			for (int n = ranges - 1; n >= 0; n--) {
 				const halving_t::range_t& range = halving.of[n];
-				vf* cell = row + kGroups * n;
+				vf* cell = row + kCell * n;
 				if (range.low < 0) {
 					// one value, the cosine there
 					const vf at = lanes_t::Set(Component(ExpandField(freeChannel, range.x)));
-					for (int g = 0; g < kGroups; g++) {
+					for (int g = 0; g < kCell; g++) {
 						cell[g] = bound.TwiceMost<false>(g, terms[g], at, at);
 					}
 				} else {
-					const vf* low = row + kGroups * range.low;
-					const vf* high = row + kGroups * range.high;
-					for (int g = 0; g < kGroups; g++) {
+					const vf* low = row + kCell * range.low;
+					const vf* high = row + kCell * range.high;
+					for (int g = 0; g < kCell; g++) {
 						cell[g] = lanes_t::Max(low[g], high[g]);
 					}
 				}
@@ -512,7 +532,7 @@ public:
 	}
 
 	// that entry with its free field in the halving's range number n
-	static const vf* Cell(const vf* row, int n) { return row + kGroups * n; }
+	static const vf* Cell(const vf* row, int n) { return row + kCell * n; }
 
 private:
 	const freeChannelBound_t& bound;
@@ -586,7 +606,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	struct tree_t {
 		// the tree's bounds share the terms of the other two channels (the middle
 		// entries' alone when the end entries come from their table)
-		freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups][4];
+		freeChannelBound_t::terms_t terms[freeChannelBound_t::kGroups + freeChannelBound_t::kPairs][4];
 		const freeChannelBound_t::vf* largeEnd;  // the end entries' rows of cells
 		const freeChannelBound_t::vf* smallEnd;
 		int lr, sr, largeOther, smallOther;
@@ -604,7 +624,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	// pairs, and two more for halves written past the last kept
 	const int freeRange = hi[freeChannel] - lo[freeChannel] + 1;
 	const size_t levelRoom = static_cast<size_t>(freeRange * freeRange + 2);
-	cellBlock_t levelBlock(0, 2 * kBatch * levelRoom * sizeof(uint32_t));
+	cellBlock_t levelBlock(0, 2 * kBatch * levelRoom * sizeof(uint32_t), 2);
 	// without room for a batch, one tree at a time on the stack
 	uint32_t oneTree[2][64 * 64 + 2];
 	const int batchLimit = levelBlock.extra != nullptr ? kBatch : 1;
@@ -806,7 +826,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 				// the tree's bounds share the terms of the other two channels, and the
 				// end entries come from their table when there is one
 				tree.middleEnds = false;
-				for (int g = 0; g < freeChannelBound_t::kGroups; g++) {
+				const int groups = freeChannelBound_t::kGroups + (ends.Ready() ? freeChannelBound_t::kPairs : 0);
+				for (int g = 0; g < groups; g++) {
 					for (int k = ends.Ready() ? 2 : 0; k < 4; k++) {
 						tree.terms[g][k] = bound.Terms(g, red[k], other[k], wholeLow, wholeHigh);
 					}

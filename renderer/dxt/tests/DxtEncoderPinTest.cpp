@@ -378,6 +378,8 @@ void ExpectRenormalizedDXT1Pair(const uint8_t* block, int failing, const std::st
 		const std::string what = name + (narrow ? ", four lanes" : "") + (poorSeed ? ", from a poor seed" : "");
 		kuDxtBlock::testNarrowLanes = narrow;
 		kuDxtBlock::testPoorSeed = poorSeed;
+		// the search keeps its room from the last block: without it, it allocates
+		kuDxtBlock::ReleaseSearchRoom();
 		Mem_TestFailAllocation(failing);
 		uint8_t lowEnd[4] = {}, highEnd[4] = {};
 		uint32_t got = 0;
