@@ -351,34 +351,11 @@ inline int ExpandField(int channel, int field) {
 	return channel == 1 ? Expand6(field) : Expand5(field);
 }
 
-// The pixels in the order the four-colour search's bounds pair them, pixel p
-// with p + 8. A pair on one palette entry shares its free component, which
-// raises their bound where the two want it apart: pixels far apart in the
-// free component (the height of a direction over the plane of the other two)
-// but near in the direction across it, where one entry's arc of free values
-// passes both. The pairs of the greatest total of that difference, less half
-// the distance across, are chosen greedily and then by exchanges: over the
-// bounds' tests, they pass the best for far more palettes than pixels paired
-// by their order.
-void PairedPixels(const unit_t pixels[16], int freeChannel, unit_t paired[16]) {
-	const int outer = 3 - freeChannel;
-	float height[16], angle[16], radius[16];
-	for (int p = 0; p < 16; p++) {
-		const float v[3] = {pixels[p].x, pixels[p].y, pixels[p].z};
-		height[p] = v[freeChannel];
-		angle[p] = std::atan2(v[outer], v[0]);
-		radius[p] = std::sqrt(v[0] * v[0] + v[outer] * v[outer]);
-	}
-	float gain[16][16];
-	for (int p = 0; p < 16; p++) {
-		for (int q = p + 1; q < 16; q++) {
-			float turn = std::fabs(angle[p] - angle[q]);
-			turn = std::min(turn, 2.0f * kuMath::PI - turn);
-			const float across = turn * 0.5f * (radius[p] + radius[q]);
-			gain[p][q] = gain[q][p] = std::max(0.0f, std::fabs(height[p] - height[q]) - 0.5f * across);
-		}
-	}
-	int mate[16];
+// Pairs of the 16 pixels of a great total gain (gain[p][q], symmetric), as
+// each one's partner: the pair of the greatest gain first, then the greatest of
+// the pixels left, and so on. Exchanging partners afterwards, where it gains,
+// gave the search no less time.
+void MatchPairs(const float gain[16][16], int mate[16]) {
 	for (int p = 0; p < 16; p++) {
 		mate[p] = -1;
 	}
@@ -394,37 +371,6 @@ void PairedPixels(const unit_t pixels[16], int freeChannel, unit_t paired[16]) {
 		}
 		mate[bp] = bq;
 		mate[bq] = bp;
-	}
-	// exchanges of partners between two pairs while one gains; each raises the
-	// total, so it ends, and a bound keeps it short
-	for (int pass = 0; pass < 16; pass++) {
-		bool exchanged = false;
-		for (int a = 0; a < 16; a++) {
-			for (int c = 0; c < 16; c++) {
-				const int b = mate[a], d = mate[c];
-				if (c == a || c == b) {
-					continue;
-				}
-				if (gain[a][c] + gain[b][d] > gain[a][b] + gain[c][d] + 1.0e-6f) {
-					mate[a] = c;
-					mate[c] = a;
-					mate[b] = d;
-					mate[d] = b;
-					exchanged = true;
-				}
-			}
-		}
-		if (!exchanged) {
-			break;
-		}
-	}
-	int n = 0;
-	for (int p = 0; p < 16; p++) {
-		if (mate[p] > p) {
-			paired[n] = pixels[p];
-			paired[n + 8] = pixels[mate[p]];
-			n++;
-		}
 	}
 }
 
@@ -484,6 +430,8 @@ struct sse2Lanes_t {
 
 	static vf Set(float v) { return _mm_set1_ps(v); }
 	static vf Load(const float* p) { return _mm_load_ps(p); }
+	static vf LoadAnywhere(const float* p) { return _mm_loadu_ps(p); }
+	static void Store(float* p, vf v) { _mm_store_ps(p, v); }
 	static vf Zero() { return _mm_setzero_ps(); }
 	static vf Add(vf a, vf b) { return _mm_add_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm_mul_ps(a, b); }
@@ -559,6 +507,8 @@ struct avx2Lanes_t {
 
 	static vf Set(float v) { return _mm256_set1_ps(v); }
 	static vf Load(const float* p) { return _mm256_load_ps(p); }
+	static vf LoadAnywhere(const float* p) { return _mm256_loadu_ps(p); }
+	static void Store(float* p, vf v) { _mm256_store_ps(p, v); }
 	static vf Zero() { return _mm256_setzero_ps(); }
 	static vf Add(vf a, vf b) { return _mm256_add_ps(a, b); }
 	static vf Mul(vf a, vf b) { return _mm256_mul_ps(a, b); }
@@ -805,15 +755,13 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 		}
 		const float greenSpread = most[1] - least[1], blueSpread = most[2] - least[2];
 		const int freeChannel = blueSpread < 0.6f * greenSpread ? 2 : 1;
-		unit_t paired[16];
-		PairedPixels(spread, freeChannel, paired);
 #if DXT_AVX2_LANES
 		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
-			avx2Search::SearchFourColours(paired, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
+			avx2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
 		} else
 #endif
 		{
-			sse2Search::SearchFourColours(paired, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
+			sse2Search::SearchFourColours(spread, lanes, freeChannel, lo, hi, best, bestKey, bestLarge, bestSmall);
 		}
 		NormalsDXT1Error(pixels, bestLarge, bestSmall, INT_MAX, colorIndices);
 		ExpandRGB565(bestLarge, lowEnd);

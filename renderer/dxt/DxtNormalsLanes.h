@@ -542,6 +542,131 @@ private:
 	cellBlock_t room;  // the cells, then whether each entry's are measured
 };
 
+// The pixels in the order in which the bounds pair them, pixel p with p + 8.
+// A pair on one palette entry shares its free component, which raises their
+// bound where the two want it apart but no other entry serves either well;
+// how much depends on the palette, so it is measured over the free
+// component's whole range on the palettes two steps off the seed in each of
+// its red and other fields, whose bounds the search meets most, and the pairs
+// of the greatest total gain (MatchPairs) go together. The measure needs no
+// exactness: an entry's twice greatest cosine is 2 sqrt(c^2 / r2 + y^2) where
+// its peak lies within the range (rest of the dot product c > 0, r2 the known
+// components' squared length), else the greater at an end, where the entry's
+// length is the same in every lane.
+void PairPixels(const unit_t spread[16], int freeChannel, const int lo[3], const int hi[3], uint16_t large,
+                uint16_t small, unit_t paired[16]) {
+	using vf = lanes_t::vf;
+	constexpr int kWidth = lanes_t::kWidth;
+	const int outer = 3 - freeChannel;
+	// The pairs go by the distance d from the first pixel to the second, 1 to 8
+	// around the 16: pixel p with p + d, so that the second pixels' values are
+	// the first's moved by d, read from the values written twice over. Each
+	// pixel's components (red, free, other), and each pair's sum, by d.
+	alignas(32) float pixel[3][16], sum[9][3][16];
+	for (int p = 0; p < 16; p++) {
+		const float v[3] = {spread[p].x, spread[p].y, spread[p].z};
+		pixel[0][p] = v[0];
+		pixel[1][p] = v[freeChannel];
+		pixel[2][p] = v[outer];
+	}
+	for (int d = 1; d <= 8; d++) {
+		for (int c = 0; c < 3; c++) {
+			for (int p = 0; p < 16; p++) {
+				sum[d][c][p] = pixel[c][p] + pixel[c][(p + d) & 15];
+			}
+		}
+	}
+	const float low = Component(ExpandField(freeChannel, lo[freeChannel]));
+	const float high = Component(ExpandField(freeChannel, hi[freeChannel]));
+	auto field = [](uint16_t word, int c) { return c == 0 ? word >> 11 : c == 1 ? (word >> 5) & 63 : word & 31; };
+	const int seed[4] = {field(large, 0), field(small, 0), field(large, outer), field(small, outer)};
+	const int channel[4] = {0, 0, outer, outer};
+	alignas(32) float gain[9][16] = {};
+	for (int step = 0; step < 8; step++) {
+		int bytes[4];
+		for (int f = 0; f < 4; f++) {
+			const int c = channel[f];
+			const int moved = seed[f] + (f == step / 2 ? (step % 2 == 0 ? 2 : -2) : 0);
+			bytes[f] = ExpandField(c, Max(lo[c], Min(hi[c], moved)));
+		}
+		const int reds[4] = {bytes[0], bytes[1], (2 * bytes[0] + bytes[1]) / 3, (bytes[0] + 2 * bytes[1]) / 3};
+		const int others[4] = {bytes[2], bytes[3], (2 * bytes[2] + bytes[3]) / 3, (bytes[2] + 2 * bytes[3]) / 3};
+		struct entry_t {
+			vf red, other, low, high, atLow, atHigh, r2, overR2;
+		} entries[4];
+		for (int k = 0; k < 4; k++) {
+			const float x = Component(reds[k]), z = Component(others[k]), r2 = x * x + z * z;
+			entries[k] = {lanes_t::Set(x),
+			              lanes_t::Set(z),
+			              lanes_t::Set(low),
+			              lanes_t::Set(high),
+			              lanes_t::Set(2.0f / std::sqrt(r2 + low * low)),
+			              lanes_t::Set(2.0f / std::sqrt(r2 + high * high)),
+			              lanes_t::Set(r2),
+			              lanes_t::Set(1.0f / r2)};
+		}
+		auto twiceMost = [&](const entry_t& e, const float* const at[3], int p) {
+			const vf x = lanes_t::Load(at[0] + p), y = lanes_t::Load(at[1] + p), z = lanes_t::Load(at[2] + p);
+			const vf c = lanes_t::MulAdd(x, e.red, lanes_t::Mul(z, e.other));
+			const vf ends = lanes_t::Max(lanes_t::Mul(lanes_t::MulAdd(y, e.low, c), e.atLow),
+			                             lanes_t::Mul(lanes_t::MulAdd(y, e.high, c), e.atHigh));
+			const vf yr2 = lanes_t::Mul(y, e.r2);
+			const vf inside = lanes_t::And(
+			    lanes_t::Less(lanes_t::Zero(), c),
+			    lanes_t::And(lanes_t::Less(lanes_t::Mul(c, e.low), yr2), lanes_t::Less(yr2, lanes_t::Mul(c, e.high))));
+			const vf a =
+			    lanes_t::Max(lanes_t::MulAdd(lanes_t::Mul(c, e.overR2), c, lanes_t::Mul(y, y)), lanes_t::Set(1.0e-30f));
+			return lanes_t::Select(inside, lanes_t::Max(lanes_t::TwiceOverRoot(a, a), ends), ends);
+		};
+		// each pixel's twice greatest cosine with each entry, written twice over
+		alignas(32) float single[4][32];
+		const float* const pixels[3] = {pixel[0], pixel[1], pixel[2]};
+		for (int k = 0; k < 4; k++) {
+			for (int p = 0; p < 16; p += kWidth) {
+				const vf most = twiceMost(entries[k], pixels, p);
+				lanes_t::Store(single[k] + p, most);
+				lanes_t::Store(single[k] + 16 + p, most);
+			}
+		}
+		for (int d = 1; d <= 8; d++) {
+			const float* const sums[3] = {sum[d][0], sum[d][1], sum[d][2]};
+			for (int p = 0; p < (d < 8 ? 16 : 8); p += kWidth) {
+				vf a[4], b[4], both = lanes_t::Set(-3.0e38f);
+				for (int k = 0; k < 4; k++) {
+					a[k] = lanes_t::Load(single[k] + p);
+					b[k] = lanes_t::LoadAnywhere(single[k] + p + d);
+					both = lanes_t::Max(both, twiceMost(entries[k], sums, p));
+				}
+				// apart: each on an entry of its own
+				const vf b01 = lanes_t::Max(b[0], b[1]), b23 = lanes_t::Max(b[2], b[3]);
+				const vf apart = lanes_t::Max(lanes_t::Max(lanes_t::Add(a[0], lanes_t::Max(b[1], b23)),
+				                                           lanes_t::Add(a[1], lanes_t::Max(b[0], b23))),
+				                              lanes_t::Max(lanes_t::Add(a[2], lanes_t::Max(b01, b[3])),
+				                                           lanes_t::Add(a[3], lanes_t::Max(b01, b[2]))));
+				const vf alone = lanes_t::Add(lanes_t::Max(lanes_t::Max(a[0], a[1]), lanes_t::Max(a[2], a[3])),
+				                              lanes_t::Max(b01, b23));
+				const vf gained = lanes_t::Max(lanes_t::Zero(), lanes_t::Sub(alone, lanes_t::Max(both, apart)));
+				lanes_t::Store(gain[d] + p, lanes_t::Add(lanes_t::Load(gain[d] + p), gained));
+			}
+		}
+	}
+	float gains[16][16];
+	for (int d = 1; d <= 8; d++) {
+		for (int p = 0; p < (d < 8 ? 16 : 8); p++) {
+			gains[p][(p + d) & 15] = gains[(p + d) & 15][p] = gain[d][p];
+		}
+	}
+	int mate[16];
+	MatchPairs(gains, mate);
+	for (int p = 0, n = 0; p < 16; p++) {
+		if (mate[p] > p) {
+			paired[n] = spread[p];
+			paired[n + 8] = spread[mate[p]];
+			n++;
+		}
+	}
+}
+
 // The four-colour search in another order than the walk's, red and one other
 // channel outside, where fields that no value of the third (the free channel)
 // can bring near the pixels drop all the third's pairs, and boxes of its pairs
@@ -560,7 +685,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	const float* const freePalettes = freeChannel == 1 ? components.four6[0][0] : components.four5[0][0];
 	const int freeFields = freeChannel == 1 ? 64 : 32;
 	freeChannelBound_t bound;
-	bound.Load(spread, freeChannel == 2);
+	unit_t paired[16];
+	PairPixels(spread, freeChannel, lo, hi, bestLarge, bestSmall, paired);
+	bound.Load(paired, freeChannel == 2);
 	// every entry's free component lies in the range; with the larger word's field
 	// known, the smaller's spans it and the thirds a third and two thirds of it
 	const int freeLow = ExpandField(freeChannel, lo[freeChannel]);
