@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -353,8 +352,7 @@ inline int ExpandField(int channel, int field) {
 
 // Pairs of the 16 pixels of a great total gain (gain[p][q], symmetric), as
 // each one's partner: the pair of the greatest gain first, then the greatest of
-// the pixels left, and so on. Exchanging partners afterwards, where it gains,
-// gave the search no less time.
+// the pixels left, and so on.
 void MatchPairs(const float gain[16][16], int mate[16]) {
 	for (int p = 0; p < 16; p++) {
 		mate[p] = -1;

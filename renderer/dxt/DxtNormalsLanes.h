@@ -194,13 +194,8 @@ struct freeChannelBound_t {
 			const vf shared = lanes_t::Max(lanes_t::Max(first[both], second[both]),
 			                               lanes_t::Max(TwiceMost<mayEnd>(both, terms[both][2], low2, high2),
 			                                            TwiceMost<mayEnd>(both, terms[both][3], low3, high3)));
-			// each pixel on an entry of its own: entry k for the first, the best other for the second
-			const vf b01 = lanes_t::Max(second[b], first[b]), b23 = lanes_t::Max(b2, b3);
-			const vf apart = lanes_t::Max(
-			    lanes_t::Max(lanes_t::Add(first[a], lanes_t::Max(second[b], b23)),
-			                 lanes_t::Add(second[a], lanes_t::Max(first[b], b23))),
-			    lanes_t::Max(lanes_t::Add(a2, lanes_t::Max(b01, b3)), lanes_t::Add(a3, lanes_t::Max(b01, b2))));
-			return lanes_t::Max(shared, apart);
+			const vf ofFirst[4] = {first[a], second[a], a2, a3}, ofSecond[4] = {first[b], second[b], b2, b3};
+			return lanes_t::Max(shared, Apart(ofFirst, ofSecond));
 		};
 		vf most = pairMost(0);
 		for (int j = 1; j < kPairs; j++) {
@@ -208,6 +203,17 @@ struct freeChannelBound_t {
 		}
 		return lanes_t::Sum(most);
 	}
+	// The greatest sum of two pixels' twice cosines (each pixel's, one for each
+	// entry) with the pixels on entries of their own: entry k for the first, the
+	// best other for the second.
+	static vf Apart(const vf first[4], const vf second[4]) {
+		const vf second01 = lanes_t::Max(second[0], second[1]), second23 = lanes_t::Max(second[2], second[3]);
+		return lanes_t::Max(lanes_t::Max(lanes_t::Add(first[0], lanes_t::Max(second[1], second23)),
+		                                 lanes_t::Add(first[1], lanes_t::Max(second[0], second23))),
+		                    lanes_t::Max(lanes_t::Add(first[2], lanes_t::Max(second01, second[3])),
+		                                 lanes_t::Add(first[3], lanes_t::Max(second01, second[2]))));
+	}
+
 	// the least BoxCosines of a box whose bound is at most `best`, or a little less
 	float CosinesFor(int best) const {
 		return std::nextafter(static_cast<float>((cosineBase - best) / 65536.0), -1.0e30f);
@@ -578,6 +584,7 @@ void PairPixels(const unit_t spread[16], int freeChannel, const int lo[3], const
 	}
 	const float low = Component(ExpandField(freeChannel, lo[freeChannel]));
 	const float high = Component(ExpandField(freeChannel, hi[freeChannel]));
+	const vf lowEnd = lanes_t::Set(low), highEnd = lanes_t::Set(high);
 	auto field = [](uint16_t word, int c) { return c == 0 ? word >> 11 : c == 1 ? (word >> 5) & 63 : word & 31; };
 	const int seed[4] = {field(large, 0), field(small, 0), field(large, outer), field(small, outer)};
 	const int channel[4] = {0, 0, outer, outer};
@@ -592,14 +599,12 @@ void PairPixels(const unit_t spread[16], int freeChannel, const int lo[3], const
 		const int reds[4] = {bytes[0], bytes[1], (2 * bytes[0] + bytes[1]) / 3, (bytes[0] + 2 * bytes[1]) / 3};
 		const int others[4] = {bytes[2], bytes[3], (2 * bytes[2] + bytes[3]) / 3, (bytes[2] + 2 * bytes[3]) / 3};
 		struct entry_t {
-			vf red, other, low, high, atLow, atHigh, r2, overR2;
+			vf red, other, atLow, atHigh, r2, overR2;
 		} entries[4];
 		for (int k = 0; k < 4; k++) {
 			const float x = Component(reds[k]), z = Component(others[k]), r2 = x * x + z * z;
 			entries[k] = {lanes_t::Set(x),
 			              lanes_t::Set(z),
-			              lanes_t::Set(low),
-			              lanes_t::Set(high),
 			              lanes_t::Set(2.0f / std::sqrt(r2 + low * low)),
 			              lanes_t::Set(2.0f / std::sqrt(r2 + high * high)),
 			              lanes_t::Set(r2),
@@ -608,12 +613,12 @@ void PairPixels(const unit_t spread[16], int freeChannel, const int lo[3], const
 		auto twiceMost = [&](const entry_t& e, const float* const at[3], int p) {
 			const vf x = lanes_t::Load(at[0] + p), y = lanes_t::Load(at[1] + p), z = lanes_t::Load(at[2] + p);
 			const vf c = lanes_t::MulAdd(x, e.red, lanes_t::Mul(z, e.other));
-			const vf ends = lanes_t::Max(lanes_t::Mul(lanes_t::MulAdd(y, e.low, c), e.atLow),
-			                             lanes_t::Mul(lanes_t::MulAdd(y, e.high, c), e.atHigh));
+			const vf ends = lanes_t::Max(lanes_t::Mul(lanes_t::MulAdd(y, lowEnd, c), e.atLow),
+			                             lanes_t::Mul(lanes_t::MulAdd(y, highEnd, c), e.atHigh));
 			const vf yr2 = lanes_t::Mul(y, e.r2);
-			const vf inside = lanes_t::And(
-			    lanes_t::Less(lanes_t::Zero(), c),
-			    lanes_t::And(lanes_t::Less(lanes_t::Mul(c, e.low), yr2), lanes_t::Less(yr2, lanes_t::Mul(c, e.high))));
+			const vf inside = lanes_t::And(lanes_t::Less(lanes_t::Zero(), c),
+			                               lanes_t::And(lanes_t::Less(lanes_t::Mul(c, lowEnd), yr2),
+			                                            lanes_t::Less(yr2, lanes_t::Mul(c, highEnd))));
 			const vf a =
 			    lanes_t::Max(lanes_t::MulAdd(lanes_t::Mul(c, e.overR2), c, lanes_t::Mul(y, y)), lanes_t::Set(1.0e-30f));
 			return lanes_t::Select(inside, lanes_t::Max(lanes_t::TwiceOverRoot(a, a), ends), ends);
@@ -638,14 +643,10 @@ void PairPixels(const unit_t spread[16], int freeChannel, const int lo[3], const
 					both = lanes_t::Max(both, twiceMost(entries[k], sums, p));
 				}
 				// apart: each on an entry of its own
-				const vf b01 = lanes_t::Max(b[0], b[1]), b23 = lanes_t::Max(b[2], b[3]);
-				const vf apart = lanes_t::Max(lanes_t::Max(lanes_t::Add(a[0], lanes_t::Max(b[1], b23)),
-				                                           lanes_t::Add(a[1], lanes_t::Max(b[0], b23))),
-				                              lanes_t::Max(lanes_t::Add(a[2], lanes_t::Max(b01, b[3])),
-				                                           lanes_t::Add(a[3], lanes_t::Max(b01, b[2]))));
 				const vf alone = lanes_t::Add(lanes_t::Max(lanes_t::Max(a[0], a[1]), lanes_t::Max(a[2], a[3])),
-				                              lanes_t::Max(b01, b23));
-				const vf gained = lanes_t::Max(lanes_t::Zero(), lanes_t::Sub(alone, lanes_t::Max(both, apart)));
+				                              lanes_t::Max(lanes_t::Max(b[0], b[1]), lanes_t::Max(b[2], b[3])));
+				const vf together = lanes_t::Max(both, freeChannelBound_t::Apart(a, b));
+				const vf gained = lanes_t::Max(lanes_t::Zero(), lanes_t::Sub(alone, together));
 				lanes_t::Store(gain[d] + p, lanes_t::Add(lanes_t::Load(gain[d] + p), gained));
 			}
 		}
