@@ -138,8 +138,8 @@ TEST(LobbyProcessTest, APartyHostAdmitsAPeerAndReliablesCrossALossyLineWholeAndI
 	const std::string joiner =
 	    "user 201 joinerA\nuser 202 joinerB\nwait 300\nconnect 0 127.0.0.1:" + std::to_string(port) +
 	    "\nawaitpeer 0 15000\nsend 0 30 2500\nawaitreliables 20 60000\nwait 500\nquit\n";
-	// about one datagram in eight is lost each way
-	const Runs runs = RunBoth(dir, host, joiner, port, "+set net_forceDrop 8");
+	// about one datagram in eight is lost each way: each end drops 4 in 64 as it sends and again as it reads
+	const Runs runs = RunBoth(dir, host, joiner, port, "+set net_forceDrop 3");
 	ASSERT_NE(runs.host.find("PORT " + std::to_string(port) + "\n"), std::string::npos) << runs.host;
 	ASSERT_NE(runs.host.find("DONE"), std::string::npos) << runs.host;
 	EXPECT_EQ(runs.joiner.find("SEND STALLED"), std::string::npos) << runs.joiner;

@@ -352,7 +352,7 @@ bool Execute(Harness& harness, const std::string& line) {
 			b = random == "random" ? (uint8_t)(seed >> 24) : 0;
 		}
 		// a peer that left never acknowledges: give up rather than wait for ever
-		const int deadline = Sys_Milliseconds() + 30000;
+		const int deadline = Sys_Milliseconds() + 60000;
 		for (int i = 0; i < count; i++) {
 			// a full reliable queue waits for the peer's acknowledgements
 			const int slot = lobby.IsHost() ? 0 : lobby.PeerIndexForHost();

@@ -163,8 +163,8 @@ TEST(SessionProcessTest, InAMatchSnapshotsBringThePeerInAndItsUserCommandsReachT
 // Once the match runs, a lossy, slow line loses and delays snapshots, yet the peer ends with the
 // host's last state of its moving box: each delta goes against what the peer acknowledged.
 TEST(SessionProcessTest, UnderLossAndLatencyThePeersObjectsConvergeOnTheHosts) {
-	// about one datagram in eight lost each way, 60 ms each way
-	const std::string lossy = "cmd set net_forceDrop 8\ncmd set net_forceLatency 120\n";
+	// about one datagram in eight lost each way (4 in 64 as each end sends and again as it reads), 60 ms each way
+	const std::string lossy = "cmd set net_forceDrop 3\ncmd set net_forceLatency 120\n";
 	const std::string host =
 	    "init\nparty 8 arena\nawaitusers 0 2 30000\nwait 500\nmatch\nawait 5 10000\nawaitusers 1 2 30000\nwait "
 	    "300\nstart\nawait 6 5000\nloaded\nplay 60000 usercmds 20\n" +
