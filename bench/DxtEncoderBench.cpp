@@ -235,13 +235,19 @@ double Seconds(std::chrono::steady_clock::time_point since) {
 	return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// Seconds libsquish takes for every block of the picture, one Compress call a
-// block: the mean of enough runs to cover 256 blocks, as a small picture
-// takes too little time for one reading.
+// Runs of a picture enough to cover 256 blocks, as a small picture takes too
+// little time for one reading. Both sides take the mean of as many runs, one
+// after another: timed once after libsquish's runs, an encoder met its tables
+// and branches colder than libsquish did its own.
+int Runs(const image_t& img) {
+	const int blocks = (img.w / 4) * (img.h / 4);
+	return blocks >= 256 ? 1 : 256 / blocks;
+}
+
+// Seconds libsquish takes for every block of the picture, one Compress call a block.
 double SquishSeconds(const image_t& img, int flags) {
 	uint8_t block[64], out[16];
-	const int blocks = (img.w / 4) * (img.h / 4);
-	const int runs = blocks >= 256 ? 1 : 256 / blocks;
+	const int runs = Runs(img);
 	const auto start = std::chrono::steady_clock::now();
 	for (int run = 0; run < runs; run++) {
 		for (int y = 0; y < img.h; y += 4) {
@@ -265,18 +271,21 @@ void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int si
 	for (auto _ : state) {
 		for (const auto& img : pictures) {
 			squishTime += SquishSeconds(img, squishFlags);
+			const int runs = Runs(img);
 			const auto start = std::chrono::steady_clock::now();
-			kuDxtEncoder enc;
-			(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
-			benchmark::DoNotOptimize(out.data());
-			ours += Seconds(start);
+			for (int run = 0; run < runs; run++) {
+				kuDxtEncoder enc;
+				(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
+				benchmark::DoNotOptimize(out.data());
+			}
+			ours += Seconds(start) / runs;
 		}
 	}
 	// block by block, for the spread of the search's cost
 	std::vector<double> blocks;
 	uint8_t block[64], blockOut[16];
 	for (const auto& img : pictures) {
-		pixels += img.w * img.h;
+		pixels += img.w * img.h * Runs(img);
 		for (int y = 0; y < img.h; y += 4) {
 			for (int x = 0; x < img.w; x += 4) {
 				kuDxtEncoder::GatherBlock4x4(&img.pixels[static_cast<size_t>((y * img.w + x) * 4)], img.w, block);
