@@ -634,22 +634,43 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	RenormalizeRanges(block, lo, hi);
 	unit_t pixels[16];
 	PixelUnits(normals, 0, 1, 2, pixels);
-	// Error of a pair as the walk measures it; on lanes, the same sums without the indices.
+	// Error of a pair as the walk measures it, exact below `limit` and at least
+	// it otherwise; on lanes, the same sums without the indices.
 #if defined(__SSE2__)
-	normalsDXT1Lanes_t seedLanes;
-	seedLanes.Load(pixels);
-	auto measureAll = [&](uint16_t c0, uint16_t c1) { return seedLanes.Error(c0, c1, INT64_MAX); };
+	// The pixels farthest from the block's mean go first: sums pass a limit soonest.
+	unit_t spread[16];
+	float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
+	for (int p = 0; p < 16; p++) {
+		mean[0] += pixels[p].x;
+		mean[1] += pixels[p].y;
+		mean[2] += pixels[p].z;
+	}
+	for (int p = 0; p < 16; p++) {
+		const float dx = pixels[p].x * 16.0f - mean[0], dy = pixels[p].y * 16.0f - mean[1];
+		const float dz = pixels[p].z * 16.0f - mean[2];
+		const float d = dx * dx + dy * dy + dz * dz;
+		int i = p;
+		for (; i > 0 && away[i - 1] < d; i--) {
+			away[i] = away[i - 1];
+			spread[i] = spread[i - 1];
+		}
+		away[i] = d;
+		spread[i] = pixels[p];
+	}
+	normalsDXT1Lanes_t lanes;
+	lanes.Load(spread);
+	auto measureAll = [&](uint16_t c0, uint16_t c1, int64_t limit) { return lanes.Error(c0, c1, limit); };
 #else
-	auto measureAll = [&](uint16_t c0, uint16_t c1) {
+	auto measureAll = [&](uint16_t c0, uint16_t c1, int64_t limit) {
 		uint32_t idx;
-		return NormalsDXT1Error(pixels, c0, c1, INT_MAX, idx);
+		return NormalsDXT1Error(pixels, c0, c1, limit > INT_MAX ? INT_MAX : static_cast<int>(limit - 1), idx);
 	};
 #endif
-	auto pairError = [&](uint16_t A, uint16_t B) {
+	auto pairError = [&](uint16_t A, uint16_t B, int64_t limit = INT64_MAX) {
 		if (onlyFourColour) {
-			return measureAll(A > B ? A : B, A > B ? B : A);
+			return measureAll(A > B ? A : B, A > B ? B : A, limit);
 		}
-		return Min(measureAll(B, A), measureAll(A, B));
+		return Min(measureAll(B, A, limit), measureAll(A, B, limit));
 	};
 
 	// Seed: the pair of the block's own box, clamped to the ranges, then single
@@ -689,7 +710,8 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 				if (!inside) {
 					continue;
 				}
-				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]));
+				// a step helps only below the seed: its measure may stop there
+				const int e = pairError(Word(f[0], f[1], f[2]), Word(f[3], f[4], f[5]), seed);
 				if (e < seed) {
 					seed = e;
 					memcpy(seedA, f, sizeof(seedA));
@@ -708,29 +730,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 
 #if defined(__SSE2__)
 	if (onlyFourColour) {
-		// The pairs by bounds and boxes (SearchFourColours), from the seed. The
-		// pixels farthest from the block's mean go first: sums pass the best soonest.
-		unit_t spread[16];
-		float mean[3] = {0.0f, 0.0f, 0.0f}, away[16];
-		for (int p = 0; p < 16; p++) {
-			mean[0] += pixels[p].x;
-			mean[1] += pixels[p].y;
-			mean[2] += pixels[p].z;
-		}
-		for (int p = 0; p < 16; p++) {
-			const float dx = pixels[p].x * 16.0f - mean[0], dy = pixels[p].y * 16.0f - mean[1];
-			const float dz = pixels[p].z * 16.0f - mean[2];
-			const float d = dx * dx + dy * dy + dz * dz;
-			int i = p;
-			for (; i > 0 && away[i - 1] < d; i--) {
-				away[i] = away[i - 1];
-				spread[i] = spread[i - 1];
-			}
-			away[i] = d;
-			spread[i] = pixels[p];
-		}
-		normalsDXT1Lanes_t lanes;
-		lanes.Load(spread);
+		// The pairs by bounds and boxes (SearchFourColours), from the seed.
 		const uint16_t wordA = Word(seedA[0], seedA[1], seedA[2]), wordB = Word(seedB[0], seedB[1], seedB[2]);
 		uint16_t bestLarge = wordA > wordB ? wordA : wordB, bestSmall = wordA > wordB ? wordB : wordA;
 		int best = static_cast<int>(seed);
@@ -778,8 +778,6 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	// the measure of the walk: the sum alone, exact below the limit; the kept
 	// pair's indices come from the plain measure
 #if defined(__SSE2__)
-	normalsDXT1Lanes_t lanes;
-	lanes.Load(pixels);
 	auto measure = [&](uint16_t c0, uint16_t c1, int64_t limit) { return lanes.Error(c0, c1, limit); };
 #else
 	auto measure = [&](uint16_t c0, uint16_t c1, int64_t limit) {
