@@ -299,7 +299,8 @@ const paletteComponents_t& PaletteComponents() {
 // register, in its own order of operations, so that the sums are the same:
 // exact below `limit`, at least `limit` otherwise. No indices.
 struct normalsDXT1Lanes_t {
-	__m128 x[16], y[16], z[16];  // each pixel's unit vector, in every lane
+	__m128 x[16], y[16], z[16];           // each pixel's unit vector, in every lane
+	__m128 fourX[4], fourY[4], fourZ[4];  // the same four pixels to a register, in their order
 	const unit_t* pixels;
 	const paletteComponents_t* components;
 
@@ -311,8 +312,19 @@ struct normalsDXT1Lanes_t {
 			y[p] = _mm_set1_ps(units[p].y);
 			z[p] = _mm_set1_ps(units[p].z);
 		}
+		for (int g = 0; g < 4; g++) {
+			const unit_t* four = units + 4 * g;
+			fourX[g] = _mm_setr_ps(four[0].x, four[1].x, four[2].x, four[3].x);
+			fourY[g] = _mm_setr_ps(four[0].y, four[1].y, four[2].y, four[3].y);
+			fourZ[g] = _mm_setr_ps(four[0].z, four[1].z, four[2].z, four[3].z);
+		}
 	}
 
+	// Error a pixel at a time, or four at a time (byFours), the same sums: a
+	// pixel at a time stops soonest once a sum passes the limit, as most of
+	// the seed's steps do after a pixel or two; four at a time does less work
+	// for the pairs that are measured whole.
+	template <bool byFours = false>
 	int Error(uint16_t color0, uint16_t color1, int64_t limit) const {
 		// a three-colour palette repeats its midpoint
 		const bool four = color0 > color1;
@@ -331,6 +343,33 @@ struct normalsDXT1Lanes_t {
 		const __m128 ux = _mm_mul_ps(cx, inv), uy = _mm_mul_ps(cy, inv), uz = _mm_mul_ps(cz, inv);
 		const __m128 scale = _mm_set1_ps(65536.0f);
 		int sum = 0;
+		if constexpr (byFours) {
+			// each entry in every lane
+			const __m128 ex[4] = {_mm_shuffle_ps(ux, ux, 0x00), _mm_shuffle_ps(ux, ux, 0x55),
+			                      _mm_shuffle_ps(ux, ux, 0xaa), _mm_shuffle_ps(ux, ux, 0xff)};
+			const __m128 ey[4] = {_mm_shuffle_ps(uy, uy, 0x00), _mm_shuffle_ps(uy, uy, 0x55),
+			                      _mm_shuffle_ps(uy, uy, 0xaa), _mm_shuffle_ps(uy, uy, 0xff)};
+			const __m128 ez[4] = {_mm_shuffle_ps(uz, uz, 0x00), _mm_shuffle_ps(uz, uz, 0x55),
+			                      _mm_shuffle_ps(uz, uz, 0xaa), _mm_shuffle_ps(uz, uz, 0xff)};
+			for (int g = 0; g < 4; g++) {
+				// each pixel's truncated distance to each entry, the least as a whole float
+				__m128 least = _mm_set1_ps(3.0e38f);
+				for (int k = 0; k < 4; k++) {
+					const __m128 dx = _mm_sub_ps(fourX[g], ex[k]), dy = _mm_sub_ps(fourY[g], ey[k]),
+					             dz = _mm_sub_ps(fourZ[g], ez[k]);
+					const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));
+					least = _mm_min_ps(least, _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(d, scale))));
+				}
+				// the four whole numbers' sum, exact
+				const __m128i terms = _mm_cvtps_epi32(least);
+				const __m128i pairs = _mm_add_epi32(terms, _mm_shuffle_epi32(terms, _MM_SHUFFLE(1, 0, 3, 2)));
+				sum += _mm_cvtsi128_si32(_mm_add_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 3, 0, 1))));
+				if (sum >= limit) {
+					break;
+				}
+			}
+			return sum;
+		}
 		for (int p = 0; p < 16; p++) {
 			const __m128 dx = _mm_sub_ps(x[p], ux), dy = _mm_sub_ps(y[p], uy), dz = _mm_sub_ps(z[p], uz);
 			const __m128 d = _mm_add_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy)), _mm_mul_ps(dz, dz));

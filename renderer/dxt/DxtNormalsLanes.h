@@ -108,10 +108,7 @@ struct freeChannelBound_t {
 	// cosine may peak at an end)
 	template <bool mayEnd = true>
 	vf TwiceMost(int g, const terms_t& t, vf yLow, vf yHigh) const {
-		const vf pixelY = y[g];
-		auto cosine = [&](vf Y) {
-			return lanes_t::TwiceOverRoot(lanes_t::MulAdd(pixelY, Y, t.c), lanes_t::MulAdd(Y, Y, t.r2));
-		};
+		auto cosine = [&](vf Y) { return TwiceCosine(g, t, Y); };
 		const vf clamped = lanes_t::Min(lanes_t::Max(t.peak, yLow), yHigh);
 		if (mayEnd && t.anyEnds) {
 			// where the rest of the dot product is not positive the cosine's
@@ -122,6 +119,11 @@ struct freeChannelBound_t {
 			                    cosine(lanes_t::Select(t.ends, yHigh, clamped)));
 		}
 		return cosine(clamped);
+	}
+
+	// twice the cosine with the free component Y, TwiceMost's over a range of one value
+	vf TwiceCosine(int g, const terms_t& t, vf Y) const {
+		return lanes_t::TwiceOverRoot(lanes_t::MulAdd(y[g], Y, t.c), lanes_t::MulAdd(Y, Y, t.r2));
 	}
 
 	// |u|^2 + 1 - 2 x that cosine; the least over entries is that of the greatest
@@ -522,7 +524,7 @@ public:
 					// one value, the cosine there
 					const vf at = lanes_t::Set(Component(ExpandField(freeChannel, range.x)));
 					for (int g = 0; g < kCell; g++) {
-						cell[g] = bound.TwiceMost<false>(g, terms[g], at, at);
+						cell[g] = bound.TwiceCosine(g, terms[g], at);
 					}
 				} else {
 					const vf* low = row + kCell * range.low;
@@ -865,7 +867,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					continue;
 				}
 				const uint16_t large = Word(lr, lg, lb), small = Word(sr, sg, sb);
-				const int e = lanes.Error(large, small, static_cast<int64_t>(best) + 1);
+				const int e = lanes.Error<true>(large, small, static_cast<int64_t>(best) + 1);
 				if (e > best) {
 					continue;
 				}
