@@ -159,6 +159,9 @@ void kuGrabber::StartDrag(kuEntity* grabEnt, int id_) {
 	if (thePlayer != nullptr) {
 		localPlayerPoint = (thePlayer->firstPersonViewAxis[0] * HOLD_DISTANCE) * thePlayer->firstPersonViewAxis;
 		endTime = gameLocal.time + static_cast<int>(g_grabberHoldSeconds.GetFloat() * 1000.0f);
+		if (g_debugWeapon.GetBool()) {
+			gameLocal.Printf("%d: grabber takes %s\n", gameLocal.time, grabEnt->GetName());
+		}
 		drag.Init(g_grabberDamping.GetFloat());
 		drag.SetPhysics(grabEnt->GetPhysics(), id,
 		                thePlayer->firstPersonViewOrigin + localPlayerPoint * thePlayer->firstPersonViewAxis);
@@ -206,7 +209,14 @@ void kuGrabber::StopDrag(bool dropOnly) {
 	}
 	if (ent != nullptr) {
 		const bool projectile = ent->IsType(kuProjectile::Type);
-		if (thePlayer != nullptr && (projectile || (!dropOnly && DistanceToGoal() <= THROW_DISTANCE))) {
+		const bool thrown = thePlayer != nullptr && (projectile || (!dropOnly && DistanceToGoal() <= THROW_DISTANCE));
+		if (g_debugWeapon.GetBool()) {
+			gameLocal.Printf("%d: grabber lets go %.1f from its goal: %s\n", gameLocal.time, DistanceToGoal(),
+			                 thrown     ? "thrown"
+			                 : dropOnly ? "dropped, forced"
+			                            : "dropped");
+		}
+		if (thrown) {
 			const kuVec3 forward = thePlayer->firstPersonViewAxis[0];
 			ent->ApplyImpulse(thePlayer, id, ent->GetPhysics()->GetOrigin(),
 			                  forward * THROW_SPEED * ent->GetPhysics()->GetMass(id));
