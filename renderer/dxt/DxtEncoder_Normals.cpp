@@ -423,10 +423,11 @@ inline int64_t WalkKey(int sr, int lr, int sg, int lg, int sb, int lb) {
 // cost more than many searches in pages the system hands out again, as the
 // heap returns its top to the system once enough lies free. Blocks above
 // kKeep, which only the widest ranges ask, go back after each search.
+enum searchSlot_t { SLOT_CELLS, SLOT_END_ENTRIES, SLOT_LEVELS, SEARCH_SLOTS };
 struct searchRoom_t {
 	static constexpr size_t kKeep = size_t(4) << 20;
-	void* block[3] = {};
-	size_t bytes[3] = {};
+	void* block[SEARCH_SLOTS] = {};
+	size_t bytes[SEARCH_SLOTS] = {};
 
 	// the room of number slot, at least `need` bytes; null when the heap has none
 	void* Take(int slot, size_t need) {
@@ -448,7 +449,7 @@ struct searchRoom_t {
 		bytes[slot] = 0;
 	}
 	void ReleaseAll() {
-		for (int slot = 0; slot < 3; slot++) {
+		for (int slot = 0; slot < SEARCH_SLOTS; slot++) {
 			Release(slot);
 		}
 	}
@@ -814,16 +815,8 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 	int best = INT_MAX;
 	uint16_t bestLow = 0, bestHigh = 0;
 	colorIndices = 0;
-	// the measure of the walk: the sum alone, exact below the limit; the kept
+	// the walk measures as the seed did (measureAll), the sum alone; the kept
 	// pair's indices come from the plain measure
-#if defined(__SSE2__)
-	auto measure = [&](uint16_t c0, uint16_t c1, int64_t limit) { return lanes.Error(c0, c1, limit); };
-#else
-	auto measure = [&](uint16_t c0, uint16_t c1, int64_t limit) {
-		uint32_t idx;
-		return NormalsDXT1Error(pixels, c0, c1, static_cast<int>(limit - 1), idx);
-	};
-#endif
 	for (int ar = lo[0]; ar <= hi[0]; ar++) {
 		for (int br = hi[0]; br >= ar; br--) {
 			for (int ag = lo[1]; ag <= hi[1]; ag++) {
@@ -834,7 +827,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 							if (onlyFourColour) {
 								const uint16_t larger = A > B ? A : B, smaller = A > B ? B : A;
 								const int64_t limit = kuDxtSearch::Limit(best, seed);
-								const int e = measure(larger, smaller, limit);
+								const int e = measureAll(larger, smaller, limit);
 								if (e < limit) {
 									best = e;
 									bestLow = larger;
@@ -844,7 +837,7 @@ int kuDxtEncoder::GetMinMaxNormalsDXT1HQ(const uint8_t* block, uint8_t* lowEnd, 
 								for (int order = 0; order < 2; order++) {
 									const uint16_t c0 = order == 0 ? B : A, c1 = order == 0 ? A : B;
 									const int64_t limit = kuDxtSearch::Limit(best, seed);
-									const int e = measure(c0, c1, limit);
+									const int e = measureAll(c0, c1, limit);
 									if (e < limit) {
 										best = e;
 										bestLow = c0;

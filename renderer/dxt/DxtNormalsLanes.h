@@ -283,7 +283,7 @@ public:
 	      redFields(redFields),
 	      places(static_cast<size_t>(reds) * static_cast<size_t>(across)),
 	      upTo(3 * static_cast<size_t>(across) * static_cast<size_t>(redFields)),
-	      room(places + upTo + (places * kPairs + kGroups - 1) / kGroups, places, 0) {
+	      room(places + upTo + (places * kPairs + kGroups - 1) / kGroups, places, SLOT_CELLS) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, places);
 		}
@@ -494,7 +494,7 @@ public:
 	      ranges(2 * (hi[freeChannel] - lo[freeChannel] + 1) - 1),
 	      entries(static_cast<size_t>(hi[0] - lo[0] + 1) * static_cast<size_t>(across)),
 	      // a few hundred kilobytes for ordinary blocks, at most 13 megabytes (green free over its whole range)
-	      room((entries * static_cast<size_t>(ranges) * kCell + kGroups - 1) / kGroups, entries, 1) {
+	      room((entries * static_cast<size_t>(ranges) * kCell + kGroups - 1) / kGroups, entries, SLOT_END_ENTRIES) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, entries);
 		}
@@ -754,7 +754,7 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	// pairs, and two more for halves written past the last kept
 	const int freeRange = hi[freeChannel] - lo[freeChannel] + 1;
 	const size_t levelRoom = static_cast<size_t>(freeRange * freeRange + 2);
-	cellBlock_t levelBlock(0, 2 * kBatch * levelRoom * sizeof(uint32_t), 2);
+	cellBlock_t levelBlock(0, 2 * kBatch * levelRoom * sizeof(uint32_t), SLOT_LEVELS);
 	// without room for a batch, one tree at a time on the stack
 	uint32_t oneTree[2][64 * 64 + 2];
 	const int batchLimit = levelBlock.extra != nullptr ? kBatch : 1;
