@@ -804,14 +804,13 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		const uint64_t* const words = halving.word;
 		const float* const palettes = freePalettes;
 		const freeChannelBound_t& bounds = bound;
-		auto level = [&](auto withEnds, uint32_t*& pairs) {
+		auto level = [&](auto withEnds, auto smallFirst, uint32_t*& pairs) {
 			int kept = 0;
 			for (int i = 0; i < count; i++) {
 				const uint32_t box = boxes[i];
 				const tree_t& tree = trees[box >> 16];
 				const uint64_t larger = words[box & 0xff], smaller = words[(box >> 8) & 0xff];
-				const int largeX = static_cast<int>((larger >> 16) & 0xff),
-				          largeY = static_cast<int>((larger >> 24) & 0xff);
+				const int largeY = static_cast<int>((larger >> 24) & 0xff);
 				const int smallX = static_cast<int>((smaller >> 16) & 0xff),
 				          smallY = static_cast<int>((smaller >> 24) & 0xff);
 				if (largeY - smallX < tree.orderGap) {
@@ -838,20 +837,32 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 					        : bounds.BoxCosines<false>(largeCell, smallCell, tree.terms, freeLows, freeHighs);
 					fails = cosines < passing;
 				}
-				// halved across the wider range, the smaller's when they are as wide: fewer
-				// boxes pass than when the larger's goes first, over every kind of block counted
-				const int shift = largeY - largeX > smallY - smallX ? 0 : 8;
-				const uint64_t split = shift == 0 ? larger : smaller;
-				const uint32_t same = box & ~(0xffu << shift);
-				next[kept] = same | static_cast<uint32_t>(split & 0xff) << shift;
-				next[kept + 1] = same | static_cast<uint32_t>((split >> 8) & 0xff) << shift;
+				// halved across the range whose turn it is, the other's once that one is a
+				// single field
+				constexpr int shift = decltype(smallFirst)::value ? 8 : 0;
+				const uint64_t first = decltype(smallFirst)::value ? smaller : larger;
+				const bool single = (first & 0x80) != 0;
+				const int at = single ? 8 - shift : shift;
+				const uint64_t split = single ? (decltype(smallFirst)::value ? larger : smaller) : first;
+				const uint32_t same = box & ~(0xffu << at);
+				next[kept] = same | static_cast<uint32_t>(split & 0xff) << at;
+				next[kept + 1] = same | static_cast<uint32_t>((split >> 8) & 0xff) << at;
 				kept += fails ? 0 : 2;
 			}
 			return kept;
 		};
-		while (count > 0) {
+		// The ranges are halved in turn, the smaller word's first: the boxes of a
+		// level have all been halved alike, so the range whose turn it is is about
+		// as wide as the other (the smaller's turn) or twice as wide, and the
+		// level's loop need not compare them. Fewer boxes pass than when the
+		// larger's goes first, over every kind of block counted.
+		for (int depth = 0; count > 0; depth++) {
 			uint32_t* firstPair = next + levelSize;
-			const int kept = endsReady ? level(std::true_type(), firstPair) : level(std::false_type(), firstPair);
+			const bool smallTurn = depth % 2 == 0;
+			const int kept = endsReady ? (smallTurn ? level(std::true_type(), std::true_type(), firstPair)
+			                                        : level(std::true_type(), std::false_type(), firstPair))
+			                           : (smallTurn ? level(std::false_type(), std::true_type(), firstPair)
+			                                        : level(std::false_type(), std::false_type(), firstPair));
 			for (uint32_t* pairs = firstPair; pairs < next + levelSize; pairs++) {
 				const uint32_t box = *pairs;
 				const tree_t& tree = trees[box >> 16];
