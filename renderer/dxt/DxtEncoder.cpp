@@ -496,256 +496,71 @@ inline uint16_t ColorWord(const int f[3]) {
 	return static_cast<uint16_t>((f[0] << 11) | (f[1] << 5) | f[2]);
 }
 
+namespace sse2Colors {
+struct lanes_t {
+	static int Complete(const kuDxtSearch::partial_t& part, const kuDxtSearch::plane_t& plane, const float last[4],
+	                    int64_t limit) {
+		return kuDxtSearch::CompletePartial4Bounded(part, plane, last, limit);
+	}
+};
+#include "renderer/dxt/DxtColorSearch.h"
+}  // namespace sse2Colors
+
+#if DXT_AVX2_LANES
+// The same with the completions on eight lanes, for processors with AVX2 and
+// FMA; compiled for them alone.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2,fma")
+#endif
+namespace avx2Colors {
+struct lanes_t {
+	// CompletePartial4Bounded's sums with eight pixels to a register: the first
+	// eight exact, the rest bounded by the tail of `part` where that reaches
+	// `limit`. Whole numbers below 2^24, so a fused multiply-add rounds nothing.
+	static int Complete(const kuDxtSearch::partial_t& part, const kuDxtSearch::plane_t& plane, const float last[4],
+	                    int64_t limit) {
+		const __m256 l0 = _mm256_set1_ps(last[0]), l1 = _mm256_set1_ps(last[1]), l2 = _mm256_set1_ps(last[2]),
+		             l3 = _mm256_set1_ps(last[3]);
+		auto half = [&](int at) {
+			const __m256 x = _mm256_loadu_ps(plane.v + at);
+			const __m256 t0 = _mm256_sub_ps(x, l0), t1 = _mm256_sub_ps(x, l1), t2 = _mm256_sub_ps(x, l2),
+			             t3 = _mm256_sub_ps(x, l3);
+			const __m256 d0 = _mm256_fmadd_ps(t0, t0, _mm256_loadu_ps(part.d[0] + at));
+			const __m256 d1 = _mm256_fmadd_ps(t1, t1, _mm256_loadu_ps(part.d[1] + at));
+			const __m256 d2 = _mm256_fmadd_ps(t2, t2, _mm256_loadu_ps(part.d[2] + at));
+			const __m256 d3 = _mm256_fmadd_ps(t3, t3, _mm256_loadu_ps(part.d[3] + at));
+			const __m256 least = _mm256_min_ps(_mm256_min_ps(d0, d1), _mm256_min_ps(d2, d3));
+			return kuDxtSearch::HorizontalSum(
+			    _mm_add_ps(_mm256_castps256_ps128(least), _mm256_extractf128_ps(least, 1)));
+		};
+		const int head = half(0);
+		if (head + part.tail >= limit) {
+			return head + part.tail;
+		}
+		return head + half(8);
+	}
+};
+#include "renderer/dxt/DxtColorSearch.h"
+}  // namespace avx2Colors
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
 }  // namespace
 
 int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly) {
-	using kuDxtSearch::Limit;
-	int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
-	for (int p = 0; p < 16; p++) {
-		for (int c = 0; c < 3; c++) {
-			mn[c] = Min(mn[c], block[p * 4 + c]);
-			mx[c] = Max(mx[c], block[p * 4 + c]);
-		}
+#if DXT_AVX2_LANES
+	if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
+		return avx2Colors::SearchColors(block, lowEnd, highEnd, fourColorsOnly);
 	}
-	const int shifts[3] = {3, 2, 3};
-	const int tops[3] = {31, 63, 31};
-	int lo[3], hi[3], dist[3], rmin[3], rmax[3];
-	for (int c = 0; c < 3; c++) {
-		rmin[c] = mn[c] >> shifts[c];
-		rmax[c] = mx[c] >> shifts[c];
-		lo[c] = rmin[c] > 0 ? rmin[c] - 1 : 0;
-		hi[c] = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
-		dist[c] = ColorAxisDistance(rmax[c] - rmin[c]);
-	}
-	kuDxtSearch::plane_t planes[3];
-	for (int c = 0; c < 3; c++) {
-		kuDxtSearch::LoadPlane(block, c, planes[c]);
-	}
-	// by the widest channel (green weighs double: its fields are finer)
-	const int spans[3] = {mx[0] - mn[0], 2 * (mx[1] - mn[1]), mx[2] - mn[2]};
-	kuDxtSearch::SpreadPlanes(planes, 3,
-	                          spans[1] >= spans[0] && spans[1] >= spans[2] ? 1 : (spans[0] >= spans[2] ? 0 : 2));
-
-	// Error of a pair as the walk measures it: one order, or the better of two.
-	auto pairError = [&](uint16_t A, uint16_t B) {
-		if (fourColorsOnly) {
-			return A > B ? ColorsError(planes, A, B) : ColorsError(planes, B, A);
-		}
-		return Min(ColorsError(planes, B, A), ColorsError(planes, A, B));
-	};
-	auto admissible = [&](const int a[3], const int b[3]) {
-		for (int c = 0; c < 3; c++) {
-			if (a[c] < lo[c] || a[c] > hi[c] || b[c] < lo[c] || b[c] > hi[c] || abs(a[c] - b[c]) < dist[c]) {
-				return false;
-			}
-		}
-		return true;
-	};
-
-	// Seed: the best box diagonal, then single field steps while they help.
-	// Every pair tried is one the walk visits.
-	int seedA[3] = {}, seedB[3] = {};
-	int64_t seed = INT64_MAX;
-	for (int diagonal = 0; diagonal < 4; diagonal++) {
-		int a[3], b[3];
-		for (int c = 0; c < 3; c++) {
-			const bool flip = (c == 1 && (diagonal & 1)) || (c == 2 && (diagonal & 2));
-			a[c] = flip ? rmax[c] : rmin[c];
-			b[c] = flip ? rmin[c] : rmax[c];
-		}
-		const int e = pairError(ColorWord(a), ColorWord(b));
-		if (e < seed) {
-			seed = e;
-			memcpy(seedA, a, sizeof(a));
-			memcpy(seedB, b, sizeof(b));
-		}
-	}
-	for (bool improved = true; improved && seed > 0;) {
-		improved = false;
-		for (int field = 0; field < 6; field++) {
-			for (int step = -1; step <= 1; step += 2) {
-				int a[3], b[3];
-				memcpy(a, seedA, sizeof(a));
-				memcpy(b, seedB, sizeof(b));
-				(field < 3 ? a[field] : b[field - 3]) += step;
-				if (!admissible(a, b)) {
-					continue;
-				}
-				const int e = pairError(ColorWord(a), ColorWord(b));
-				if (e < seed) {
-					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
-					improved = true;
-				}
-			}
-		}
-	}
-
-	// (the most pairs the colour ranges and distances leave is 380)
-	kuDxtSearch::channelBounds_t<512> bounds[3];
-	for (int c = 0; c < 3; c++) {
-		const bool six = c == 1;
-		const bool fits =
-		    kuDxtSearch::FillChannelBounds(bounds[c], planes[c], lo[c], hi[c], dist[c], [six](int a, int b, float* v) {
-			    return six ? ColorChannelValues(Expand6(a), Expand6(b), v)
-			               : ColorChannelValues(Expand5(a), Expand5(b), v);
-		    });
-		kuAssert(fits);
-	}
-
-	// Channel 2 of every pair the inner walk meets, made once: its bound, with
-	// pairs closer than the distance barred, and the channel-2 palette values of
-	// ends x (colour0) and y, with four colours and with three.
-	const int n2 = hi[2] - lo[2] + 1;
-	struct channel2_t {
-		int bound[34][34];
-		float four[34][34][4], three[34][34][4];
-	};
-	channel2_t ch2;
-	for (int x = 0; x < n2; x++) {
-		for (int y = 0; y < n2; y++) {
-			const int a2 = lo[2] + x, b2 = lo[2] + y;
-			ch2.bound[x][y] =
-			    abs(a2 - b2) < dist[2] ? kuDxtSearch::channelBounds_t<512>::kNoPair : bounds[2].At(a2, b2);
-			const int x2 = Expand5(a2), y2 = Expand5(b2);
-			const float four[4] = {float(x2), float(y2), float((2 * x2 + y2) / 3), float((x2 + 2 * y2) / 3)};
-			const float three[4] = {float(x2), float(y2), float((x2 + y2) >> 1), float((x2 + y2) >> 1)};
-			memcpy(ch2.four[x][y], four, sizeof(four));
-			memcpy(ch2.three[x][y], three, sizeof(three));
-		}
-	}
-
-	// The walk, in the order that decides ties; a pair whose bound cannot beat
-	// the limit is passed over, and so is a whole run of pairs sharing a bound.
-	// A pair and its mirror (B, A) measure alike, and the walk meets the one whose
-	// A is the smaller word first: the mirror can never be strictly better.
-	int best = INT_MAX;
-	uint16_t bestLow = 0, bestHigh = 0;
-	for (int a0 = lo[0]; a0 <= hi[0]; a0++) {
-		for (int b0 = hi[0]; b0 >= a0; b0--) {
-			if (abs(a0 - b0) < dist[0]) {
-				continue;
-			}
-			const int t0 = bounds[0].At(a0, b0);
-			if (t0 + bounds[1].least + bounds[2].least >= Limit(best, seed)) {
-				continue;
-			}
-			for (int a1 = lo[1]; a1 <= hi[1]; a1++) {
-				if (t0 + bounds[1].RowLeast(a1) + bounds[2].least >= Limit(best, seed)) {
-					continue;
-				}
-				for (int b1 = hi[1]; b1 >= (a0 == b0 ? a1 : lo[1]); b1--) {
-					if (abs(a1 - b1) < dist[1]) {
-						continue;
-					}
-					const int t01 = t0 + bounds[1].At(a1, b1);
-					if (t01 + bounds[2].least >= Limit(best, seed)) {
-						continue;
-					}
-					if (a0 == b0 && a1 == b1) {
-						// the palette mode waits on channel 2: measure each pair whole
-						for (int a2 = lo[2]; a2 <= hi[2]; a2++) {
-							for (int b2 = hi[2]; b2 >= a2; b2--) {
-								if (abs(a2 - b2) < dist[2] || t01 + bounds[2].At(a2, b2) >= Limit(best, seed)) {
-									continue;
-								}
-								const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
-								const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
-								if (fourColorsOnly) {
-									const int e = A > B ? ColorsError(planes, A, B) : ColorsError(planes, B, A);
-									if (e < Limit(best, seed)) {
-										best = e;
-										bestLow = A > B ? A : B;
-										bestHigh = A > B ? B : A;
-									}
-								} else {
-									for (const int e : {ColorsError(planes, B, A), ColorsError(planes, A, B)}) {
-										if (e < Limit(best, seed)) {
-											best = e;
-											bestLow = A;
-											bestHigh = B;
-										}
-									}
-								}
-							}
-						}
-						continue;
-					}
-					// Channels 0 and 1 settle the order of the words and so the palette mode: their
-					// distances are measured once for every channel-2 pair. Orders as the walk
-					// measures them: the larger word first, or (B, A) then (A, B).
-					const bool aLarger = a0 > b0 || (a0 == b0 && a1 > b1);
-					struct order_t {
-						bool aFirst, four;
-					} orders[2];
-					int count = 0;
-					if (fourColorsOnly) {
-						orders[count++] = {aLarger, true};
-					} else {
-						orders[count++] = {false, !aLarger};
-						orders[count++] = {true, aLarger};
-					}
-					kuDxtSearch::partial_t parts[2];
-					float pals[2][4][3];
-					for (int o = 0; o < count; o++) {
-						const int x0 = Expand5(orders[o].aFirst ? a0 : b0), y0 = Expand5(orders[o].aFirst ? b0 : a0);
-						const int x1 = Expand6(orders[o].aFirst ? a1 : b1), y1 = Expand6(orders[o].aFirst ? b1 : a1);
-						const float pal[4][3] = {{float(x0), float(x1), 0.0f},
-						                         {float(y0), float(y1), 0.0f},
-						                         {float(orders[o].four ? (2 * x0 + y0) / 3 : (x0 + y0) >> 1),
-						                          float(orders[o].four ? (2 * x1 + y1) / 3 : (x1 + y1) >> 1), 0.0f},
-						                         {float(orders[o].four ? (x0 + 2 * y0) / 3 : (x0 + y0) >> 1),
-						                          float(orders[o].four ? (x1 + 2 * y1) / 3 : (x1 + y1) >> 1), 0.0f}};
-						memcpy(pals[o], pal, sizeof(pal));
-					}
-					if (count == 2) {
-						kuDxtSearch::Partial4BothOrders(planes, pals[0], pals[1], orders[0].four, orders[1].four,
-						                                parts[0], parts[1]);
-					} else {
-						kuDxtSearch::Partial4<2>(planes, pals[0], parts[0]);
-					}
-					const int leastPart = count == 2 ? Min(parts[0].least, parts[1].least) : parts[0].least;
-					if (leastPart + bounds[2].least >= Limit(best, seed)) {
-						continue;
-					}
-					int64_t limit = Limit(best, seed);  // follows the best
-					for (int x = 0; x < n2; x++) {
-						const int a2 = lo[2] + x;
-						if (leastPart + bounds[2].RowLeast(a2) >= limit) {
-							continue;
-						}
-						for (int y = n2 - 1; y >= 0; y--) {
-							const int t2 = ch2.bound[x][y];
-							if (leastPart + t2 >= limit) {
-								continue;
-							}
-							const int b2 = lo[2] + y;
-							for (int o = 0; o < count; o++) {
-								if (parts[o].least + t2 >= limit) {
-									continue;
-								}
-								const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
-								const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
-								const int e = kuDxtSearch::CompletePartial4Bounded(parts[o], planes[2], last, limit);
-								if (e < limit) {
-									best = e;
-									limit = Limit(best, seed);
-									const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
-									const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
-									bestLow = fourColorsOnly ? (aLarger ? A : B) : A;
-									bestHigh = fourColorsOnly ? (aLarger ? B : A) : B;
-								}
-							}
-						}
-					}
-				}
-			}
-		}
-	}
-	ExpandRGB565(bestLow, lowEnd);
-	ExpandRGB565(bestHigh, highEnd);
-	return best;
+#endif
+	return sse2Colors::SearchColors(block, lowEnd, highEnd, fourColorsOnly);
 }
 
 int kuDxtEncoder::GetSquareAlphaError(const uint8_t* block, int channel, uint8_t alpha0, uint8_t alpha1,

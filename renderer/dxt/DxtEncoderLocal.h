@@ -12,12 +12,21 @@
 #include "kulib/ParallelJobList.h"
 #include "renderer/dxt/DxtEncoder.h"
 
+// AVX2 lanes where the compiler can build them beside the baseline's SSE2 ones
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define DXT_AVX2_LANES 1
+#else
+#define DXT_AVX2_LANES 0
+#endif
+
 namespace kuDxtBlock {
 
-// Whether the renormalising DXT1 search takes eight lanes (AVX2) on this processor.
+// Whether the colour search and the renormalising DXT1 search take eight lanes
+// (AVX2) on this processor.
 bool WideLanes();
-// Tests only: true keeps that search on its four SSE2 lanes where it could take
-// eight, so that both widths are tested on one machine.
+// Tests only: true keeps those searches on their four SSE2 lanes where they
+// could take eight, so that both widths are tested on one machine.
 extern std::atomic<bool> testNarrowLanes;
 // Tests only: true starts that search from the walk's first pair instead of its
 // seed, so that the bounds alone must find the best pair.

@@ -9,14 +9,6 @@
 #include "renderer/dxt/DxtEncoderLocal.h"
 #include "renderer/dxt/DxtSearch.h"
 
-// AVX2 lanes where the compiler can build them beside the baseline's SSE2 ones
-#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define DXT_AVX2_LANES 1
-#else
-#define DXT_AVX2_LANES 0
-#endif
-
 // Normal-map encoders (searching and fast), their block transforms, and the
 // DXN encoders and block converters.
 

@@ -189,19 +189,20 @@ struct entry_t {
 	encode_t fn;
 	bool coCgY;  // takes the picture converted to CoCg_Y, as the image cache hands it over
 	bool slow;   // a renormalising search
+	bool wide;   // a search with four lanes and eight (the colour search, the renormalising DXT1 one)
 };
 
 const entry_t kEntries[] = {
-    {"CompressImageDXT1HQ", &kuDxtEncoder::CompressImageDXT1HQ, false, false},
-    {"CompressImageDXT5HQ", &kuDxtEncoder::CompressImageDXT5HQ, false, false},
-    {"CompressImageCTX1HQ", &kuDxtEncoder::CompressImageCTX1HQ, false, false},
-    {"CompressYCoCgDXT5HQ", &kuDxtEncoder::CompressYCoCgDXT5HQ, true, false},
-    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false},
-    {"CompressNormalMapDXT1HQ", &kuDxtEncoder::CompressNormalMapDXT1HQ, false, false},
-    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false},
-    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false},
-    {"CompressNormalMapDXT1RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ, false, true},
-    {"CompressNormalMapDXT5RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ, false, true},
+    {"CompressImageDXT1HQ", &kuDxtEncoder::CompressImageDXT1HQ, false, false, true},
+    {"CompressImageDXT5HQ", &kuDxtEncoder::CompressImageDXT5HQ, false, false, true},
+    {"CompressImageCTX1HQ", &kuDxtEncoder::CompressImageCTX1HQ, false, false, false},
+    {"CompressYCoCgDXT5HQ", &kuDxtEncoder::CompressYCoCgDXT5HQ, true, false, true},
+    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false, false},
+    {"CompressNormalMapDXT1HQ", &kuDxtEncoder::CompressNormalMapDXT1HQ, false, false, true},
+    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false, false},
+    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false, false},
+    {"CompressNormalMapDXT1RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ, false, true, true},
+    {"CompressNormalMapDXT5RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ, false, true, false},
 };
 
 std::string Hex(const uint8_t* b, size_t n) {
@@ -318,8 +319,8 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 		ASSERT_NE(it, pins.end()) << "no pin for " << key;
 		EXPECT_EQ(c.bytes, it->second) << key;
 		checked++;
-		// where the renormalising DXT1 search takes eight lanes, its four must write the same
-		if (c.entry->fn == &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ && kuDxtBlock::WideLanes()) {
+		// where a search takes eight lanes, its four must write the same
+		if (c.entry->wide && kuDxtBlock::WideLanes()) {
 			kuDxtBlock::testNarrowLanes = true;
 			EXPECT_EQ(Encode(*c.entry, c.picture), it->second) << key << ", four lanes";
 			kuDxtBlock::testNarrowLanes = false;
