@@ -496,6 +496,8 @@ inline uint16_t ColorWord(const int f[3]) {
 	return static_cast<uint16_t>((f[0] << 11) | (f[1] << 5) | f[2]);
 }
 
+// The colour search (DxtColorSearch.h) with its completions on SSE2's four
+// lanes, and below on AVX2's eight where the processor has them.
 namespace sse2Colors {
 struct lanes_t {
 	static int Complete(const kuDxtSearch::partial_t& part, const kuDxtSearch::plane_t& plane, const float last[4],
@@ -507,8 +509,7 @@ struct lanes_t {
 }  // namespace sse2Colors
 
 #if DXT_AVX2_LANES
-// The same with the completions on eight lanes, for processors with AVX2 and
-// FMA; compiled for them alone.
+// compiled for processors with AVX2 and FMA alone
 #if defined(__clang__)
 #pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
 #else
