@@ -650,7 +650,7 @@ TEST_F(MoveableTest, APathThatDoesNotParseIsASpawnErrorNotOneOfTheActivation) {
 
 TEST_F(MoveableTest, TheBodyIsSentToThePathPointInOneTickAtEitherRate) {
 	LoadBox();
-	kuVec3 lastAngular;
+	kuVec3 lastAngular(0.0f, 0.0f, 0.0f);
 	for (const float hz : {60.0f, 120.0f}) {
 		SCOPED_TRACE(hz);
 		com_engineHz_latched = hz;

@@ -438,6 +438,7 @@ protected:
 	int shadowIndexCount = 0;
 	viewEntity_t world;
 	drawSurf_t floorSurf, floorLit, shadowSurf;
+	drawSurf_t secondLit;  // a test's own surface in the light's list, which must outlive its draws
 	float lightColor[4];
 	std::vector<float> lightRegs;
 	viewLight_t light;
@@ -943,11 +944,11 @@ TEST_F(BackEndViewTest, FastPathSurfacesAreLitFirstWithTheirOwnImages) {
 	const kuMaterial* two = declManager->FindMaterial("textures/test/twoDiffuse", false);
 	ASSERT_EQ(two->GetFastPathBumpImage(), nullptr);
 	// the per-stage surface comes first in the light's list and covers only the first triangle
-	drawSurf_t complexLit = floorLit;
-	complexLit.material = two;
-	complexLit.indexCount = 3;
-	complexLit.lightChainNext = &floorLit;
-	light.globalLightSurfaces = &complexLit;
+	secondLit = floorLit;
+	secondLit.material = two;
+	secondLit.indexCount = 3;
+	secondLit.lightChainNext = &floorLit;
+	light.globalLightSurfaces = &secondLit;
 	const float l40 = LIGHT_Z / std::sqrt(3200.0f + LIGHT_Z * LIGHT_Z);
 	for (bool fastPath : {false, true}) {
 		r_skipInteractionFastPath.SetBool(!fastPath);

@@ -5,6 +5,7 @@
 // channel scales; and the damaged and oversized images each tag refuses.
 
 #include <fstream>
+#include <utility>
 
 #include "swf/tests/SWFTestHelpers.h"
 
@@ -205,6 +206,7 @@ TEST_F(SWFImageTest, AnAtlasThatDoesNotFitLeavesImagesOut) {
 
 // A tag body as its handler sees it, in a buffer of exactly its size.
 struct tagCall_t {
+	tagCall_t(int code, bytes_t body) : code(code), body(std::move(body)) {}
 	int code;
 	bytes_t body;
 };

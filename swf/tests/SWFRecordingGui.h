@@ -15,7 +15,7 @@
 struct guiCall_t {
 	enum op_t { STATE, COLOR, PIC, TRIS, QUAD } op = STATE;
 	uint64_t state = 0;
-	kuVec4 color;
+	kuVec4 color = {0.0f, 0.0f, 0.0f, 0.0f};
 	float x = 0, y = 0, w = 0, h = 0;
 	float s1 = 0, t1 = 0, s2 = 0, t2 = 0;
 	const kuMaterial* material = nullptr;
@@ -23,7 +23,7 @@ struct guiCall_t {
 	std::vector<uint16_t> indices;
 	int first = 0;  // of the batch's vertices in verts
 	int count = 0;
-	kuVec4 corners[4];  // of a quad, in the order given
+	kuVec4 corners[4] = {};  // of a quad, in the order given
 };
 
 class kuSWFRecordingGui : public kuRenderSystem {
