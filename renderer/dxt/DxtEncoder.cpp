@@ -509,13 +509,7 @@ struct lanes_t {
 }  // namespace sse2Colors
 
 #if DXT_AVX2_LANES
-// compiled for processors with AVX2 and FMA alone
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+DXT_AVX2_BEGIN
 namespace avx2Colors {
 struct lanes_t {
 	// CompletePartial4Bounded's sums with eight pixels to a register: the first
@@ -546,11 +540,7 @@ struct lanes_t {
 };
 #include "renderer/dxt/DxtColorSearch.h"
 }  // namespace avx2Colors
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DXT_AVX2_END
 #endif
 
 }  // namespace

@@ -19,6 +19,14 @@
 #else
 #define DXT_AVX2_LANES 0
 #endif
+// what lies between these two is compiled for processors with AVX2 and FMA alone
+#if defined(__clang__)
+#define DXT_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
+#define DXT_AVX2_END _Pragma("clang attribute pop")
+#else
+#define DXT_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
+#define DXT_AVX2_END _Pragma("GCC pop_options")
+#endif
 
 namespace kuDxtBlock {
 

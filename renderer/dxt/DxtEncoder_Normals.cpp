@@ -524,12 +524,7 @@ using lanes_t = sse2Lanes_t;
 // alone. The file compiles without contracting multiplies into adds of its
 // own accord, so the exact measures that these functions inline round as
 // everywhere else.
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+DXT_AVX2_BEGIN
 struct avx2Lanes_t {
 	using vf = __m256;
 	using vi = __m256i;
@@ -581,11 +576,7 @@ namespace avx2Search {
 using lanes_t = avx2Lanes_t;
 #include "renderer/dxt/DxtNormalsLanes.h"
 }  // namespace avx2Search
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+DXT_AVX2_END
 #endif
 
 #endif
