@@ -67,27 +67,8 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 			memcpy(seedB, b, sizeof(b));
 		}
 	}
-	for (bool improved = true; improved && seed > 0;) {
-		improved = false;
-		for (int field = 0; field < 6; field++) {
-			for (int step = -1; step <= 1; step += 2) {
-				int a[3], b[3];
-				memcpy(a, seedA, sizeof(a));
-				memcpy(b, seedB, sizeof(b));
-				(field < 3 ? a[field] : b[field - 3]) += step;
-				if (!admissible(a, b)) {
-					continue;
-				}
-				const int e = pairError(ColorWord(a), ColorWord(b));
-				if (e < seed) {
-					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
-					improved = true;
-				}
-			}
-		}
-	}
+	StepSeed(seedA, seedB, seed, admissible,
+	         [&](const int a[3], const int b[3]) { return pairError(ColorWord(a), ColorWord(b)); });
 
 	// (the most pairs the colour ranges and distances leave is 380)
 	kuDxtSearch::channelBounds_t<512> bounds[3];

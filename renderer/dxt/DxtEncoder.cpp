@@ -496,6 +496,35 @@ inline uint16_t ColorWord(const int f[3]) {
 	return static_cast<uint16_t>((f[0] << 11) | (f[1] << 5) | f[2]);
 }
 
+// A search's seed pair (its fields in seedA and seedB, its error in seed)
+// moved a field a step at a time while a step lowers its error, over the
+// pairs admissible(a, b) lets through, measured by error(a, b).
+template <int channels, typename admissible_t, typename error_t>
+void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, const admissible_t& admissible,
+              const error_t& error) {
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		for (int field = 0; field < 2 * channels; field++) {
+			for (int step = -1; step <= 1; step += 2) {
+				int a[channels], b[channels];
+				memcpy(a, seedA, sizeof(a));
+				memcpy(b, seedB, sizeof(b));
+				(field < channels ? a[field] : b[field - channels]) += step;
+				if (!admissible(a, b)) {
+					continue;
+				}
+				const int e = error(a, b);
+				if (e < seed) {
+					seed = e;
+					memcpy(seedA, a, sizeof(a));
+					memcpy(seedB, b, sizeof(b));
+					improved = true;
+				}
+			}
+		}
+	}
+}
+
 // The colour search (DxtColorSearch.h) with its completions on SSE2's four
 // lanes, and below on AVX2's eight where the processor has them.
 namespace sse2Colors {
@@ -871,25 +900,7 @@ int kuDxtEncoder::GetMinMaxCTX1HQ(const uint8_t* block, uint8_t* lowEnd, uint8_t
 			memcpy(seedB, b, sizeof(b));
 		}
 	}
-	for (bool improved = true; improved && seed > 0;) {
-		improved = false;
-		for (int field = 0; field < 4; field++) {
-			for (int step = -1; step <= 1; step += 2) {
-				int a[2] = {seedA[0], seedA[1]}, b[2] = {seedB[0], seedB[1]};
-				(field < 2 ? a[field] : b[field - 2]) += step;
-				if (!admissible(a, b)) {
-					continue;
-				}
-				const int e = pairError(a, b);
-				if (e < seed) {
-					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
-					improved = true;
-				}
-			}
-		}
-	}
+	StepSeed(seedA, seedB, seed, admissible, pairError);
 
 	// (the most pairs the CTX1 ranges and distances leave is 5550)
 	kuDxtSearch::channelBounds_t<5632> bounds1;
