@@ -16,9 +16,6 @@
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define DXT_AVX2_LANES 1
-#else
-#define DXT_AVX2_LANES 0
-#endif
 // what lies between these two is compiled for processors with AVX2 and FMA alone
 #if defined(__clang__)
 #define DXT_AVX2_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx2,fma\"))), apply_to = function)")
@@ -26,6 +23,9 @@
 #else
 #define DXT_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
 #define DXT_AVX2_END _Pragma("GCC pop_options")
+#endif
+#else
+#define DXT_AVX2_LANES 0
 #endif
 
 namespace kuDxtBlock {
