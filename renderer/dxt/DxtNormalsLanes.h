@@ -283,9 +283,18 @@ public:
 	      redFields(redFields),
 	      places(static_cast<size_t>(reds) * static_cast<size_t>(across)),
 	      upTo(3 * static_cast<size_t>(across) * static_cast<size_t>(redFields)),
-	      room(places + upTo + (places * kPairs + kGroups - 1) / kGroups, places, SLOT_CELLS) {
+	      room(places + upTo + 3 * static_cast<size_t>(reds) + (places * kPairs + kGroups - 1) / kGroups, places,
+	           SLOT_CELLS) {
 		if (room.cells != nullptr) {
 			memset(room.extra, 0, places);
+			for (int list = 0; list < 3; list++) {
+				for (int r = 0; r < reds; r++) {
+					vf* anyOther = AnyOther(list, r);
+					for (int g = 0; g < kGroups; g++) {
+						anyOther[g] = lanes_t::Set(3.0e38f);
+					}
+				}
+			}
 		}
 	}
 
@@ -319,8 +328,10 @@ public:
 			for (int f = 0; f < redFields; f++) {
 				for (; r < count && redParts[r] <= fieldParts[f]; r++) {
 					const vf* cell = Fill(redParts[r], otherPart, other);
+					vf* anyOther = AnyOther(list, redParts[r]);
 					for (int g = 0; g < kGroups; g++) {
 						least[g] = lanes_t::Min(least[g], cell[g]);
+						anyOther[g] = lanes_t::Min(anyOther[g], cell[g]);
 					}
 				}
 				vf* upTo = UpTo(list, column, f);
@@ -343,6 +354,16 @@ public:
 		const vf* const entry[4] = {
 		    at < 0 ? UpTo(0, columns[0], field) : room.cells + kGroups * static_cast<size_t>(at),
 		    UpTo(0, columns[1], field), UpTo(1, columns[2], field), UpTo(2, columns[3], field)};
+		return LeastOfFour(entry);
+	}
+
+	// The bound of a pair of red fields, its entries' red parts given, with
+	// every pair of other fields at once: from each red byte's least cells over
+	// the columns of each list, which FillColumn keeps, once every column of
+	// every pair of other fields is filled.
+	int AnyOtherBound(const int parts[4]) const {
+		const vf* const entry[4] = {AnyOther(0, parts[0]), AnyOther(0, parts[1]), AnyOther(1, parts[2]),
+		                            AnyOther(2, parts[3])};
 		return LeastOfFour(entry);
 	}
 
@@ -392,8 +413,15 @@ private:
 		return room.cells + kGroups * (places + static_cast<size_t>((list * across + column) * redFields + field));
 	}
 
+	// each red byte's least cells over the filled columns of each list, by list and red part
+	vf* AnyOther(int list, int redPart) const {
+		return room.cells + kGroups * (places + upTo + static_cast<size_t>(list * reds + redPart));
+	}
+
 	// the pairs' terms of the cell at place i
-	vf* PairCell(size_t i) const { return room.cells + kGroups * (places + upTo) + kPairs * i; }
+	vf* PairCell(size_t i) const {
+		return room.cells + kGroups * (places + upTo + 3 * static_cast<size_t>(reds)) + kPairs * i;
+	}
 
 	// the cell of the red byte whose part is redPart, in the column whose part
 	// is otherPart and whose byte's component is `other`
@@ -421,8 +449,9 @@ private:
 	const int redLow, otherLow, reds, across, redFields;
 	const size_t places;  // cells, by red and other byte
 	const size_t upTo;    // cells of the columns' least up to each red field
-	// the cells, the columns' least up to each red field, the pairs' terms of
-	// each cell, then whether each cell is filled
+	// the cells, the columns' least up to each red field, the red bytes' least
+	// over all columns of each list, the pairs' terms of each cell, then
+	// whether each cell is filled
 	cellBlock_t room;
 	uint8_t columnDone[3][256] = {};  // by list and column
 };
@@ -898,6 +927,46 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		}
 		batchCount = 0;
 	};
+	// Red pairs whose bound with any pair of other fields at all passes the best
+	// are tested with none: every column of every pair of other fields is
+	// filled anyway, so they are filled first, and each red byte's least cells
+	// over a list's columns bound such a pair for all of them. What is kept of
+	// each larger red field's smaller ones runs from keptFrom to keptTo, a span
+	// the tests run over without a branch for each pair.
+	int keptFrom[32], keptTo[32];
+	for (int lr = lo[0]; lr <= hi[0]; lr++) {
+		keptFrom[lr] = cells.Ready() ? lr + 1 : lo[0];
+		keptTo[lr] = lr;
+	}
+	if (cells.Ready()) {
+		bool listed[3][256] = {};
+		int columnLists[3][256], columnCounts[3] = {0, 0, 0};
+		for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
+			for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
+				const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
+				const int bytes[3] = {e0, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
+				for (int list = 0; list < 3; list++) {
+					if (!listed[list][bytes[list]]) {
+						listed[list][bytes[list]] = true;
+						columnLists[list][columnCounts[list]++] = cells.Column(bytes[list]);
+					}
+				}
+			}
+		}
+		for (int list = 0; list < 3; list++) {
+			for (int c = 0; c < columnCounts[list]; c++) {
+				cells.FillColumn(list, columnLists[list][c], redLists[list], redCounts[list], fieldParts);
+			}
+		}
+		for (int lr = lo[0]; lr <= hi[0]; lr++) {
+			for (int sr = lo[0]; sr <= lr; sr++) {
+				if (cells.AnyOtherBound(redParts[lr][sr]) <= best) {
+					keptFrom[lr] = Min(keptFrom[lr], sr);
+					keptTo[lr] = sr;
+				}
+			}
+		}
+	}
 	// the red pairs of one pair of other fields that pass their bounds: at most all of them
 	uint16_t redPasses[32 * 33 / 2];
 	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
@@ -928,10 +997,11 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 				for (int lr = lo[0]; lr <= hi[0]; lr++) {
 					// every smaller red field at once
 					if (decltype(withCells)::value &&
-					    cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], columns) > bestNow) {
+					    (keptFrom[lr] > keptTo[lr] ||
+					     cells.RedBound(lr - lo[0], fieldParts[lr - lo[0]] + otherParts[0], columns) > bestNow)) {
 						continue;
 					}
-					for (int sr = lo[0]; sr <= lr; sr++) {
+					for (int sr = keptFrom[lr]; sr <= keptTo[lr]; sr++) {
 						// equal reds: the larger word is the one with the larger green, so where
 						// blue is free and the other channel's larger field is the smaller no
 						// pair of these fields comes larger first
