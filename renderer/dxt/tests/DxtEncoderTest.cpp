@@ -34,6 +34,8 @@ image_t ReadAll(const std::string& path) {
 		}
 		fclose(f);
 	}
+	// the tests read their pictures from the source folder, where ctest runs them
+	EXPECT_FALSE(data.empty()) << path << " could not be read";
 	return data;
 }
 
@@ -63,7 +65,8 @@ image_t Pad(const image_t& src, int w, int h, int& pw, int& ph) {
 	pw = (w + 3) & ~3;
 	ph = (h + 3) & ~3;
 	image_t out(static_cast<size_t>(pw * ph * 4), 0);
-	for (int y = 0; y < h; y++) {
+	// a picture that could not be read stays black
+	for (int y = 0; y < h && static_cast<size_t>((y + 1) * w * 4) <= src.size(); y++) {
 		memcpy(&out[y * pw * 4], &src[y * w * 4], static_cast<size_t>(w) * 4);
 	}
 	return out;
@@ -72,7 +75,7 @@ image_t Pad(const image_t& src, int w, int h, int& pw, int& ph) {
 // A crop of an image (for the slow searches).
 image_t Crop(const image_t& src, int sw, int x0, int y0, int w, int h) {
 	image_t out(static_cast<size_t>(w * h * 4));
-	for (int y = 0; y < h; y++) {
+	for (int y = 0; y < h && static_cast<size_t>(((y0 + y) * sw + x0 + w) * 4) <= src.size(); y++) {
 		memcpy(&out[y * w * 4], &src[((y0 + y) * sw + x0) * 4], static_cast<size_t>(w) * 4);
 	}
 	return out;
