@@ -977,15 +977,9 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 			                        cells.Column((e0 + 2 * e1) / 3)};
 			const int otherParts[4] = {cells.OtherPart(columns[0]), cells.OtherPart(columns[1]),
 			                           cells.OtherPart(columns[2]), cells.OtherPart(columns[3])};
-			// every red pair below looks up these cells: they are all filled
-			if (cells.Ready()) {
-				for (int k = 0; k < 4; k++) {
-					const int list = k < 2 ? 0 : k - 1;
-					cells.FillColumn(list, columns[k], redLists[list], redCounts[list], fieldParts);
-				}
-				if (cells.RedBound(hi[0] - lo[0], -1, columns) > best) {
-					continue;
-				}
+			// every red pair below looks up these columns' cells, filled above
+			if (cells.Ready() && cells.RedBound(hi[0] - lo[0], -1, columns) > best) {
+				continue;
 			}
 			// The red pairs that pass go on a list first: the loop of their tests
 			// holds its values in registers, where the trees' stores and calls made
