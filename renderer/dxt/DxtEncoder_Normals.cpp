@@ -30,6 +30,14 @@ inline int Expand6(int g) {
 	return (g << 2) | (g >> 4);
 }
 
+// A four-colour palette's bytes in one channel from its ends' bytes: the ends, then the thirds.
+inline void PaletteBytes(int e0, int e1, int bytes[4]) {
+	bytes[0] = e0;
+	bytes[1] = e1;
+	bytes[2] = (2 * e0 + e1) / 3;
+	bytes[3] = (e0 + 2 * e1) / 3;
+}
+
 // Truncation toward zero clamped to a byte; NaN gives 0.
 inline int FloatToByte(float f) {
 	if (!(f >= 0.0f)) {
@@ -268,8 +276,9 @@ struct paletteComponents_t {
 			for (int y = 0; y < fields; y++) {
 				const int e0 = (x << shiftLeft) | (x >> shiftRight), e1 = (y << shiftLeft) | (y >> shiftRight);
 				const float mid = Component((e0 + e1) >> 1);
-				const float f[4] = {Component(e0), Component(e1), Component((2 * e0 + e1) / 3),
-				                    Component((e0 + 2 * e1) / 3)};
+				int bytes[4];
+				PaletteBytes(e0, e1, bytes);
+				const float f[4] = {Component(bytes[0]), Component(bytes[1]), Component(bytes[2]), Component(bytes[3])};
 				const float t[4] = {f[0], f[1], mid, mid};
 				memcpy(four[x][y], f, sizeof(f));
 				memcpy(three[x][y], t, sizeof(t));
@@ -1726,7 +1735,8 @@ void kuDxtEncoder::DecodeNormalYValues(const uint8_t* colorBlock, uint8_t& value
 	const int w0 = colorBlock[0] | (colorBlock[1] << 8);
 	const int w1 = colorBlock[2] | (colorBlock[3] << 8);
 	const int g0 = Expand6((w0 >> 5) & 63), g1 = Expand6((w1 >> 5) & 63);
-	const int palette[4] = {g0, g1, (2 * g0 + g1) / 3, (g0 + 2 * g1) / 3};
+	int palette[4];
+	PaletteBytes(g0, g1, palette);
 	const uint32_t word = static_cast<uint32_t>(colorBlock[4]) | (static_cast<uint32_t>(colorBlock[5]) << 8) |
 	                      (static_cast<uint32_t>(colorBlock[6]) << 16) | (static_cast<uint32_t>(colorBlock[7]) << 24);
 	for (int p = 0; p < 16; p++) {

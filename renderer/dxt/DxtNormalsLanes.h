@@ -315,31 +315,29 @@ public:
 	// bytes one entry of the palette takes, so that the bounds look up filled cells.
 	// The places come smallest first, and with them each red field's least cells
 	// over the list's red bytes up to that field's own (its place in `fieldParts`).
+	// Called once for each column of a list, as the red bytes' least cells over
+	// the list's columns (AnyOther) take each column once.
 	void FillColumn(int list, int column, const int* redParts, int count, const int* fieldParts) {
-		uint8_t& done = columnDone[list][column];
-		if (done == 0) {
-			const int otherPart = OtherPart(column);
-			const float other = Component(otherLow + column);
-			vf least[kGroups];
-			for (int g = 0; g < kGroups; g++) {
-				least[g] = lanes_t::Set(3.0e38f);
-			}
-			int r = 0;
-			for (int f = 0; f < redFields; f++) {
-				for (; r < count && redParts[r] <= fieldParts[f]; r++) {
-					const vf* cell = Fill(redParts[r], otherPart, other);
-					vf* anyOther = AnyOther(list, redParts[r]);
-					for (int g = 0; g < kGroups; g++) {
-						least[g] = lanes_t::Min(least[g], cell[g]);
-						anyOther[g] = lanes_t::Min(anyOther[g], cell[g]);
-					}
-				}
-				vf* upTo = UpTo(list, column, f);
+		const int otherPart = OtherPart(column);
+		const float other = Component(otherLow + column);
+		vf least[kGroups];
+		for (int g = 0; g < kGroups; g++) {
+			least[g] = lanes_t::Set(3.0e38f);
+		}
+		int r = 0;
+		for (int f = 0; f < redFields; f++) {
+			for (; r < count && redParts[r] <= fieldParts[f]; r++) {
+				const vf* cell = Fill(redParts[r], otherPart, other);
+				vf* anyOther = AnyOther(list, redParts[r]);
 				for (int g = 0; g < kGroups; g++) {
-					upTo[g] = least[g];
+					least[g] = lanes_t::Min(least[g], cell[g]);
+					anyOther[g] = lanes_t::Min(anyOther[g], cell[g]);
 				}
 			}
-			done = 1;
+			vf* upTo = UpTo(list, column, f);
+			for (int g = 0; g < kGroups; g++) {
+				upTo[g] = least[g];
+			}
 		}
 	}
 
@@ -453,7 +451,6 @@ private:
 	// over all columns of each list, the pairs' terms of each cell, then
 	// whether each cell is filled
 	cellBlock_t room;
-	uint8_t columnDone[3][256] = {};  // by list and column
 };
 
 // The halving of the free channel's range that the box tree makes, [x, y]
@@ -627,8 +624,9 @@ void PairPixels(const unit_t spread[16], int freeChannel, const int lo[3], const
 			const int moved = seed[f] + (f == step / 2 ? (step % 2 == 0 ? 2 : -2) : 0);
 			bytes[f] = ExpandField(c, Max(lo[c], Min(hi[c], moved)));
 		}
-		const int reds[4] = {bytes[0], bytes[1], (2 * bytes[0] + bytes[1]) / 3, (bytes[0] + 2 * bytes[1]) / 3};
-		const int others[4] = {bytes[2], bytes[3], (2 * bytes[2] + bytes[3]) / 3, (bytes[2] + 2 * bytes[3]) / 3};
+		int reds[4], others[4];
+		PaletteBytes(bytes[0], bytes[1], reds);
+		PaletteBytes(bytes[2], bytes[3], others);
 		struct entry_t {
 			vf red, other, atLow, atHigh, r2, overR2;
 		} entries[4];
@@ -742,8 +740,8 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		for (int lr = lo[0]; lr <= hi[0]; lr++) {
 			fieldParts[lr - lo[0]] = cells.RedPart(Expand5(lr));
 			for (int sr = lo[0]; sr <= lr; sr++) {
-				const int e0 = Expand5(lr), e1 = Expand5(sr);
-				const int bytes[4] = {e0, e1, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
+				int bytes[4];
+				PaletteBytes(Expand5(lr), Expand5(sr), bytes);
 				for (int k = 0; k < 4; k++) {
 					redParts[lr][sr][k] = cells.RedPart(bytes[k]);
 					listed[k < 2 ? 0 : k - 1][bytes[k]] = true;
@@ -943,12 +941,13 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 		int columnLists[3][256], columnCounts[3] = {0, 0, 0};
 		for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 			for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
-				const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
-				const int bytes[3] = {e0, (2 * e0 + e1) / 3, (e0 + 2 * e1) / 3};
-				for (int list = 0; list < 3; list++) {
-					if (!listed[list][bytes[list]]) {
-						listed[list][bytes[list]] = true;
-						columnLists[list][columnCounts[list]++] = cells.Column(bytes[list]);
+				int bytes[4];
+				PaletteBytes(ExpandField(outer, largeOther), ExpandField(outer, smallOther), bytes);
+				for (int k = 0; k < 4; k++) {
+					const int list = k < 2 ? 0 : k - 1;
+					if (!listed[list][bytes[k]]) {
+						listed[list][bytes[k]] = true;
+						columnLists[list][columnCounts[list]++] = cells.Column(bytes[k]);
 					}
 				}
 			}
@@ -972,9 +971,10 @@ void SearchFourColours(const unit_t spread[16], const normalsDXT1Lanes_t& lanes,
 	for (int largeOther = lo[outer]; largeOther <= hi[outer]; largeOther++) {
 		for (int smallOther = lo[outer]; smallOther <= hi[outer]; smallOther++) {
 			const float* other = paletteOf(outer, largeOther, smallOther);
-			const int e0 = ExpandField(outer, largeOther), e1 = ExpandField(outer, smallOther);
-			const int columns[4] = {cells.Column(e0), cells.Column(e1), cells.Column((2 * e0 + e1) / 3),
-			                        cells.Column((e0 + 2 * e1) / 3)};
+			int bytes[4];
+			PaletteBytes(ExpandField(outer, largeOther), ExpandField(outer, smallOther), bytes);
+			const int columns[4] = {cells.Column(bytes[0]), cells.Column(bytes[1]), cells.Column(bytes[2]),
+			                        cells.Column(bytes[3])};
 			const int otherParts[4] = {cells.OtherPart(columns[0]), cells.OtherPart(columns[1]),
 			                           cells.OtherPart(columns[2]), cells.OtherPart(columns[3])};
 			// every red pair below looks up these columns' cells, filled above
