@@ -418,6 +418,11 @@ bool kuAF::LoadConstraint(const kuDeclAF_Constraint* fc) {
 		}
 		return false;
 	}
+	if (existing != nullptr && existing->GetType() != TypeOfKind(fc->type)) {
+		// a name declared again as another kind: the later declaration wins, as one of the same kind would
+		physicsObj.DeleteConstraint(fc->name.c_str());
+		existing = nullptr;
+	}
 	auto make = [&](auto* fresh) {
 		using T = std::remove_pointer_t<decltype(fresh)>;
 		if (existing != nullptr) {

@@ -52,6 +52,15 @@ public:
 		                   "\tbody \"pelvis\" { joint \"origin\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
 		                   "\tbody \"tail\" { joint \"tail\" model box( ( -1, -1, -1 ), ( 1, 1, 1 ) ) }\n"
 		                   "}\n");
+		// one constraint's name declared twice, as two kinds
+		kuProbe::WriteFile(
+		    "af/af_test_renamed.af",
+		    "articulatedFigure af_test_renamed {\n"
+		    "\tbody \"pelvis\" { joint \"origin\" model box( ( -6, -6, -4 ), ( 6, 6, 4 ) ) }\n"
+		    "\tbody \"torso\" { joint \"spine\" model box( ( -3, -3, -3 ), ( 3, 3, 3 ) ) }\n"
+		    "\tballAndSocketJoint \"waist\" { body1 \"torso\" body2 \"pelvis\" anchor joint( \"spine\" ) }\n"
+		    "\thinge \"Waist\" { body1 \"torso\" body2 \"pelvis\" anchor joint( \"spine\" ) axis ( 1, 0, 0 ) }\n"
+		    "}\n");
 		// joints claimed twice and joints claimed by no body
 		kuProbe::WriteFile("af/af_test_joints.af",
 		                   "articulatedFigure af_test_joints {\n"
@@ -334,6 +343,19 @@ TEST_F(AFTest, ReloadingKeepsWhatIsStillDeclaredAndReplacesTheRest) {
 	EXPECT_NE(phys->GetBody("hand")->GetBouncyness(), 0.75f);
 	EXPECT_EQ(phys->GetNumConstraints(), 4);
 	EXPECT_EQ(phys->GetConstraint("waist")->GetType(), CONSTRAINT_BALLANDSOCKETJOINT);
+}
+
+// A name declared again as another kind is the later kind, loaded fresh or over a figure that has the name.
+TEST_F(AFTest, AConstraintDeclaredTwiceAsTwoKindsIsTheLaterOne) {
+	for (const char* before : {"af_test_joints", "anim_ragdoll"}) {
+		SCOPED_TRACE(before);
+		kuAFEntity_Base* ent = Ragdoll(before);
+		ASSERT_TRUE(ent->GetAF()->Load(ent, "af_test_renamed")) << Warnings();
+		const kuPhysics_AF* phys = ent->GetAF()->GetPhysics();
+		ASSERT_EQ(phys->GetNumConstraints(), 1);
+		EXPECT_EQ(phys->GetConstraint("waist")->GetType(), CONSTRAINT_HINGE);
+		delete ent;
+	}
 }
 
 TEST_F(AFTest, PosesFollowTheModelAndTakeTheVelocityOfTheirMove) {
