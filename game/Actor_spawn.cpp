@@ -21,7 +21,7 @@ void kuActor::Spawn() {
 
 	SetFOV(spawnArgs.GetFloat("fov", "90"));
 	painDebounceTime = 0;
-	painDelay = static_cast<int>(spawnArgs.GetFloat("pain_delay") * 1000.0f);
+	painDelay = kuMath::SecondsToMs(spawnArgs.GetFloat("pain_delay"));
 	painThreshold = spawnArgs.GetInt("pain_threshold");
 
 	LoadAF();
@@ -82,8 +82,8 @@ void kuActor::Spawn() {
 
 	blinkAnim = headAnimator->GetAnim("blink");
 	blinkTime = 0;
-	blinkMin = static_cast<int>(spawnArgs.GetFloat("blink_min", "0.5") * 1000.0f);
-	blinkMax = static_cast<int>(spawnArgs.GetFloat("blink_max", "8") * 1000.0f);
+	blinkMin = kuMath::SecondsToMs(spawnArgs.GetFloat("blink_min", "0.5"));
+	blinkMax = kuMath::SecondsToMs(spawnArgs.GetFloat("blink_max", "8"));
 
 	kuStr jointName;
 	if (spawnArgs.GetString("sound_bone", "", jointName)) {

@@ -298,7 +298,7 @@ void kuTarget_FadeEntity::Event_Activate(kuEntity* activator) {
 		living[0]->GetColor(fadeFrom);
 	}
 	fadeStart = gameLocal.time;
-	const long long end = static_cast<long long>(gameLocal.time) + kuTriggerSecondsToMs(spawnArgs.GetFloat("fadetime"));
+	const long long end = static_cast<long long>(gameLocal.time) + kuMath::SecondsToMs(spawnArgs.GetFloat("fadetime"));
 	fadeEnd = end > INT_MAX ? INT_MAX : (end < INT_MIN ? INT_MIN : static_cast<int>(end));
 }
 
@@ -509,7 +509,7 @@ void kuTarget_SetFov::Event_Activate(kuEntity* activator) {
 	fovStart = player != nullptr ? player->DefaultFov() : g_fov.GetFloat();
 	fovEnd = spawnArgs.GetFloat("fov", "0");
 	fovStartTime = gameLocal.time;
-	fovDuration = kuTriggerSecondsToMs(spawnArgs.GetFloat("time", "0"));
+	fovDuration = kuMath::SecondsToMs(spawnArgs.GetFloat("time", "0"));
 	BecomeActive(TF_THINK);
 }
 

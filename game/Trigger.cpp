@@ -33,7 +33,7 @@ float CRandom() {
 
 // A rest or lock-out never runs backwards.
 int RestMs(float seconds) {
-	const int ms = kuTriggerSecondsToMs(seconds);
+	const int ms = kuMath::SecondsToMs(seconds);
 	return ms < 0 ? 0 : ms;
 }
 
@@ -122,22 +122,8 @@ void RestAfterAction(T& t, int oneShotLockMs) {
 
 }  // namespace
 
-int kuTriggerSecondsToMs(float seconds) {
-	const double ms = static_cast<double>(seconds) * 1000.0;
-	if (std::isnan(ms)) {
-		return 0;
-	}
-	if (ms >= static_cast<double>(INT_MAX)) {
-		return INT_MAX;
-	}
-	if (ms <= static_cast<double>(INT_MIN)) {
-		return INT_MIN;
-	}
-	return static_cast<int>(ms);
-}
-
 int kuTriggerDelayMs(float seconds) {
-	const int ms = kuTriggerSecondsToMs(seconds);
+	const int ms = kuMath::SecondsToMs(seconds);
 	const int room = INT_MAX - std::max(gameLocal.time, gameLocal.slowTimeGroup.time);
 	return ms < 0 ? 0 : std::min(ms, std::max(room, 0));
 }

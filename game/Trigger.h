@@ -13,8 +13,6 @@
 class kuClipModel;
 class kuEventDef;
 
-// Seconds from a key as milliseconds: saturated to the int range, NaN as 0.
-int kuTriggerSecondsToMs(float seconds);
 // Seconds from a key as a delay to post an event after: not negative, and the due time stays in range.
 int kuTriggerDelayMs(float seconds);
 

@@ -136,7 +136,7 @@ const int SND_CHANNEL_BODY3 = 3;
 const int SND_CHANNEL_ITEM = 5;
 
 int SecondsToMs(const kuDict& dict, const char* key, const char* defaultValue) {
-	return static_cast<int>(dict.GetFloat(key, defaultValue) * 1000.0f);
+	return kuMath::SecondsToMs(dict.GetFloat(key, defaultValue));
 }
 
 void ClearLight(renderLight_s& light) {

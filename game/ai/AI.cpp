@@ -51,20 +51,6 @@ const int MONSTER_AMBIENT_CHANNEL = 13;
 
 }  // namespace
 
-int kuSecondsToMs(float seconds) {
-	const double ms = static_cast<double>(seconds) * 1000.0;
-	if (std::isnan(ms)) {
-		return 0;
-	}
-	if (ms >= static_cast<double>(INT_MAX)) {
-		return INT_MAX;
-	}
-	if (ms <= static_cast<double>(INT_MIN)) {
-		return INT_MIN;
-	}
-	return static_cast<int>(ms);
-}
-
 // ---- move state
 
 kuMoveState::kuMoveState() {
@@ -464,7 +450,7 @@ void kuAI::Spawn() {
 	eyeHorizontalOffset = spawnArgs.GetFloat("eye_horizontal_offset", "-8");
 	eyeFocusRate = spawnArgs.GetFloat("eye_focus_rate", "0.5");
 	headFocusRate = spawnArgs.GetFloat("head_focus_rate", "0.1");
-	focusAlignTime = kuSecondsToMs(spawnArgs.GetFloat("focus_align_time", "1"));
+	focusAlignTime = kuMath::SecondsToMs(spawnArgs.GetFloat("focus_align_time", "1"));
 
 	muzzleFlashJoint = animator->GetJointHandle("flash");
 	focusJoint = JointByKey("bone_focus", true);

@@ -101,9 +101,6 @@ inline kuVec3 kuRowTimes(const kuVec3& v, const kuMat3& m) {
 	return v.x * m[0] + v.y * m[1] + v.z * m[2];
 }
 
-// Seconds as milliseconds, truncated and held to the int range; NaN gives 0.
-int kuSecondsToMs(float seconds);
-
 // What a monster is doing and how far it got; saved in field order.
 class kuMoveState {
 public:

@@ -296,7 +296,7 @@ void kuAI::InitMuzzleFlash() {
 	const char* shader = spawnArgs.GetString("mtr_flashShader", "muzzleflash");
 	const kuVec3 flashColor = spawnArgs.GetVector("flashColor", "0 0 0");
 	const float flashRadius = spawnArgs.GetFloat("flashRadius", "0");
-	muzzleFlashTime = kuSecondsToMs(spawnArgs.GetFloat("flashTime", "0.25"));
+	muzzleFlashTime = kuMath::SecondsToMs(spawnArgs.GetFloat("flashTime", "0.25"));
 
 	muzzleFlashLight = {};
 	muzzleFlashLight.isPointLight = true;

@@ -491,12 +491,12 @@ void kuAI::SetChatSound() {
 		snd = "";
 	} else if (enemy.GetEntity() != nullptr) {
 		snd = spawnArgs.GetString("snd_chatter_combat");
-		chatMin = kuSecondsToMs(spawnArgs.GetFloat("chatter_combat_min", "5"));
-		chatMax = kuSecondsToMs(spawnArgs.GetFloat("chatter_combat_max", "10"));
+		chatMin = kuMath::SecondsToMs(spawnArgs.GetFloat("chatter_combat_min", "5"));
+		chatMax = kuMath::SecondsToMs(spawnArgs.GetFloat("chatter_combat_max", "10"));
 	} else if (!spawnArgs.GetBool("no_idle_chatter")) {
 		snd = spawnArgs.GetString("snd_chatter");
-		chatMin = kuSecondsToMs(spawnArgs.GetFloat("chatter_min", "5"));
-		chatMax = kuSecondsToMs(spawnArgs.GetFloat("chatter_max", "10"));
+		chatMin = kuMath::SecondsToMs(spawnArgs.GetFloat("chatter_min", "5"));
+		chatMax = kuMath::SecondsToMs(spawnArgs.GetFloat("chatter_max", "10"));
 	}
 	if (snd[0] != '\0') {
 		chatSnd = declManager->FindSound(snd);

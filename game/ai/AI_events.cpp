@@ -374,7 +374,7 @@ void kuAI::Event_PredictEnemyPos(float time) {
 		return;
 	}
 	const int stop = move.moveType == MOVETYPE_FLY ? PREDICT_STOP_BLOCKED : PREDICT_STOP_BLOCKED | PREDICT_STOP_LEDGE;
-	const int ms = kuSecondsToMs(time);
+	const int ms = kuMath::SecondsToMs(time);
 	predictedPath_s path;
 	PredictPath(enemyEnt, aas, lastVisibleEnemyPos, enemyEnt->GetPhysics()->GetLinearVelocity(), ms, ms, stop, path);
 	kuThread::ReturnVector(path.endPos);
@@ -773,7 +773,7 @@ void kuAI::LookAt(kuEntity* ent, float duration) {
 		forceAlignHeadTime = gameLocal.time + 1000;
 		blinkTime = 0;
 	}
-	focusTime = gameLocal.time + kuSecondsToMs(duration);
+	focusTime = gameLocal.time + kuMath::SecondsToMs(duration);
 }
 
 void kuAI::Event_LookAtEntity(kuEntity* ent, float duration) {

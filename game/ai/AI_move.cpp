@@ -222,7 +222,7 @@ bool kuAI::MoveToCover(kuEntity* ent, const kuVec3& hideFromPos) {
 bool kuAI::SlideToPosition(const kuVec3& pos, float time) {
 	StopMove(MOVE_STATUS_DONE);
 	BeginMove(MOVE_SLIDE_TO_POSITION, pos, nullptr, 0.0f, false);
-	move.duration = kuPhysics::SnapTimeToPhysicsFrame(kuSecondsToMs(time));
+	move.duration = kuPhysics::SnapTimeToPhysicsFrame(kuMath::SecondsToMs(time));
 	if (move.duration > 0) {
 		move.moveDir = (pos - physicsObj.GetOrigin()) / (static_cast<float>(move.duration) / 1000.0f);
 		if (move.moveType != MOVETYPE_FLY) {

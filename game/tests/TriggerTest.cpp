@@ -817,15 +817,7 @@ TEST_F(TriggerTest, ADamagedFieldOfViewRecordRestoresWithoutOverflow) {
 	EXPECT_EQ(fov->fovDuration, 33);
 }
 
-TEST_F(TriggerTest, SecondsBecomeSaturatedMilliseconds) {
-	const struct {
-		float seconds;
-		int ms;
-	} cases[] = {{0.5f, 500},       {-2.0f, -2000},     {1e10f, INT_MAX},
-	             {-1e10f, INT_MIN}, {std::nanf(""), 0}, {std::numeric_limits<float>::infinity(), INT_MAX}};
-	for (const auto& c : cases) {
-		EXPECT_EQ(kuTriggerSecondsToMs(c.seconds), c.ms) << c.seconds;
-	}
+TEST_F(TriggerTest, AHugeDelayIsSaturatedMilliseconds) {
 	// a huge delay locks the trigger out to the end of time instead of wrapping round, and its action waits
 	// there
 	kuTrigger_Multi* trigger = SpawnTrigger<kuTrigger_Multi>({{"delay", "1e12"}});

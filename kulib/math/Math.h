@@ -89,6 +89,8 @@ public:
 	static int ClampedInt(float f);
 	// A wide sum or product held at the int range.
 	static int ClampedInt(int64_t v);
+	// Seconds as milliseconds, truncated and held to the int range; NaN gives 0.
+	static int SecondsToMs(float seconds);
 
 	// Small custom float of e exponent bits (2..8) and m mantissa bits (2..23): sign, exponent
 	// sign and magnitude, truncated mantissa. Encoding clamps to the encodable range.
@@ -145,6 +147,21 @@ inline int kuMath::ClampedInt(int64_t v) {
 		return std::numeric_limits<int>::min();
 	}
 	return static_cast<int>(v);
+}
+
+inline int kuMath::SecondsToMs(float seconds) {
+	// in double: a float product could round up across a whole millisecond
+	const double ms = static_cast<double>(seconds) * 1000.0;
+	if (!(ms == ms)) {
+		return 0;
+	}
+	if (ms >= 2147483647.0) {
+		return std::numeric_limits<int>::max();
+	}
+	if (ms <= -2147483648.0) {
+		return std::numeric_limits<int>::min();
+	}
+	return static_cast<int>(ms);
 }
 
 inline void kuMath::SinCos(float a, float& s, float& c) {

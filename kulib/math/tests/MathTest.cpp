@@ -278,6 +278,25 @@ TEST(MathTest, ClampedIntTruncatesAndSaturates) {
 	EXPECT_EQ(kuMath::ClampedInt(int64_t(-123)), -123);
 }
 
+TEST(MathTest, SecondsBecomeTruncatedSaturatedMilliseconds) {
+	const struct {
+		float seconds;
+		int ms;
+	} cases[] = {
+	    {0.5f, 500},
+	    {-2.0f, -2000},
+	    {0.015f, 14},  // the float lies under 0.015, so its milliseconds are under 15
+	    {1e10f, std::numeric_limits<int>::max()},
+	    {-1e10f, std::numeric_limits<int>::min()},
+	    {std::numeric_limits<float>::quiet_NaN(), 0},
+	    {std::numeric_limits<float>::infinity(), std::numeric_limits<int>::max()},
+	    {-std::numeric_limits<float>::infinity(), std::numeric_limits<int>::min()},
+	};
+	for (const auto& c : cases) {
+		EXPECT_EQ(kuMath::SecondsToMs(c.seconds), c.ms) << c.seconds;
+	}
+}
+
 TEST(MathTest, FloatToBitsKnownValues) {
 	const int minBits = (1 << 14) | (14 << 10) | 1;  // exponent sign, magnitude 14, mantissa 1
 	const int maxBits = (15 << 10) | 0x3FF;
