@@ -87,6 +87,7 @@ public:
 
 	// Truncation toward zero that stays defined for any float: saturates at the int range, NaN is 0.
 	static int ClampedInt(float f);
+	static int ClampedInt(double d);
 	// A wide sum or product held at the int range.
 	static int ClampedInt(int64_t v);
 	// Seconds as milliseconds, truncated and held to the int range; NaN gives 0.
@@ -127,16 +128,20 @@ inline float kuMath::Fabs(float x) {
 }
 
 inline int kuMath::ClampedInt(float f) {
-	if (!(f == f)) {
+	return ClampedInt(static_cast<double>(f));
+}
+
+inline int kuMath::ClampedInt(double d) {
+	if (!(d == d)) {
 		return 0;
 	}
-	if (f >= 2147483648.0f) {
+	if (d >= 2147483647.0) {
 		return std::numeric_limits<int>::max();
 	}
-	if (f <= -2147483648.0f) {
+	if (d <= -2147483648.0) {
 		return std::numeric_limits<int>::min();
 	}
-	return static_cast<int>(f);
+	return static_cast<int>(d);
 }
 
 inline int kuMath::ClampedInt(int64_t v) {
@@ -151,17 +156,7 @@ inline int kuMath::ClampedInt(int64_t v) {
 
 inline int kuMath::SecondsToMs(float seconds) {
 	// in double: a float product could round up across a whole millisecond
-	const double ms = static_cast<double>(seconds) * 1000.0;
-	if (!(ms == ms)) {
-		return 0;
-	}
-	if (ms >= 2147483647.0) {
-		return std::numeric_limits<int>::max();
-	}
-	if (ms <= -2147483648.0) {
-		return std::numeric_limits<int>::min();
-	}
-	return static_cast<int>(ms);
+	return ClampedInt(static_cast<double>(seconds) * 1000.0);
 }
 
 inline void kuMath::SinCos(float a, float& s, float& c) {
