@@ -85,8 +85,7 @@ public:
 	static float Log16(float f);
 	static float Pow16(float x, float y) { return Exp16(y * Log16(x)); }
 
-	// Truncation toward zero that stays defined for any float: saturates at the int range, NaN is 0.
-	static int ClampedInt(float f);
+	// Truncation toward zero that stays defined for any float or double: saturates at the int range, NaN is 0.
 	static int ClampedInt(double d);
 	// A wide sum or product held at the int range.
 	static int ClampedInt(int64_t v);
@@ -125,10 +124,6 @@ inline float kuMath::Sqrt(float x) {
 
 inline float kuMath::Fabs(float x) {
 	return FromBits(Bits(x) & 0x7FFFFFFFu);
-}
-
-inline int kuMath::ClampedInt(float f) {
-	return ClampedInt(static_cast<double>(f));
 }
 
 inline int kuMath::ClampedInt(double d) {
