@@ -333,7 +333,7 @@ public:
 	void SetServerGameTimeMs(int t) override;
 	int GetServerGameTimeMs() const override { return serverGameTime[1]; }
 	int GetSSEndTime() const override { return ssEndTime; }
-	int GetSSStartTime() const { return ssStartTime; }
+	int GetSSStartTime() const override { return ssStartTime; }
 	void SetInterpolation(float fraction, int serverTime, int ssStart, int ssEnd) override;
 	void InitFromNewMap(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld, int gameMode,
 	                    int randSeed) override;
@@ -354,13 +354,13 @@ public:
 	}
 	void GetClientStats(int clientNum, char* data, const int len) override { mpGame.PlayerStats(clientNum, data, len); }
 	bool IsPDAOpen() const override;
-	bool IsPlayerChatting() const;
+	bool IsPlayerChatting() const override;
 	bool InhibitControls() override;
 	// The local player's GUIs first, then, in multiplayer, the scoreboard while it is open.
 	bool HandlePlayerGuiEvent(const sysEvent_t* event) override;
 	void Leaderboards_Init() override;
 	void Leaderboards_Shutdown() override;
-	void Shell_Init(const char* menuName, kuSoundWorld* soundWorld);
+	void Shell_Init(const char* menuName, kuSoundWorld* soundWorld) override;
 	void Shell_Cleanup() override;
 	void Shell_CreateMenu(bool inGame) override;
 	void Shell_ClosePause() override;
@@ -368,20 +368,20 @@ public:
 	bool Shell_IsActive() const override;
 	bool Shell_HandleGuiEvent(const sysEvent_t* event) override;
 	void Shell_Render() override;
-	void Shell_ResetMenu();
+	void Shell_ResetMenu() override;
 	void Shell_SyncWithSession() override;
 	void Shell_ClearRepeater();
 	void Shell_UpdateSavedGames() override;
-	void Shell_SetCanContinue(bool valid);
-	void Shell_UpdateLeaderboard(const kuLeaderboardCallback* callback);
-	void Shell_UpdateClientCountdown(int countdown);
-	void Shell_SetGameComplete();
+	void Shell_SetCanContinue(bool valid) override;
+	void Shell_UpdateLeaderboard(const kuLeaderboardCallback* callback) override;
+	void Shell_UpdateClientCountdown(int countdown) override;
+	void Shell_SetGameComplete() override;
 	kuMenuHandler_Shell* GetShell() const { return shellHandler; }
 	// The in-game shell stays open over a single-player hero with no health left.
 	bool LocalPlayerIsDeadInSinglePlayer() const;
-	void SelectTimeGroup(int timeGroup);
+	void SelectTimeGroup(int timeGroup) override;
 	// The real-time clock's time for a nonzero group, else the slowed clock's.
-	int GetTimeGroupTime(int timeGroup) const;
+	int GetTimeGroupTime(int timeGroup) const override;
 	void ResetSlowTimeVars();
 	void QuickSlowmoReset() { quickSlowmoReset = true; }
 

@@ -1176,7 +1176,7 @@ void Cmd_GameError_f(const kuCmdArgs&) {
 }
 
 void Cmd_DisasmScript_f(const kuCmdArgs&) {
-	// The script program writes its disassembly once it exists.
+	gameLocal.program.Disassemble();
 }
 
 // ---- the drag tool's selection -------------------------------------------------------
@@ -1374,8 +1374,9 @@ void Cmd_SaveParticles_f(const kuCmdArgs& args) {
 	});
 }
 
-void Cmd_AddChatLine_f(const kuCmdArgs&) {
-	// The multiplayer rules keep the chat lines once they exist.
+void Cmd_AddChatLine_f(const kuCmdArgs& args) {
+	// the text is shown as it is, never read as a format
+	gameLocal.mpGame.AddChatLine("%s", args.Argv(1));
 }
 
 void reloadScript2_f(const kuCmdArgs&) {

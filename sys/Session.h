@@ -233,6 +233,8 @@ public:
 	virtual void SignIn() {}
 	virtual bool IsDeviceBeingRegistered(int inputDevice) const { return false; }
 	virtual bool IsAnyDeviceBeingRegistered() const { return false; }
+	// Debugging output of the local users; this platform has none to give.
+	virtual void DebugOutputLocalUserInfo() {}
 
 	// The first user with that handle; null when none.
 	kuLocalUser* GetLocalUserByHandle(localUserHandle_t handle);

@@ -210,6 +210,8 @@ public:
 	void AddUpdateVar(kuWinVar* var) { updateVars.AddUnique(var); }
 	drawWin_t* FindChildByName(const char* name);
 	kuSimpleWindow* FindSimpleWinByName(const char* name);
+	// No string of a window is reached by name: always null.
+	kuStr* GetStrPtrByName(const char* name) { return nullptr; }
 	bool IsSimple();
 	bool ContainsStateVars();
 	bool Interactive();

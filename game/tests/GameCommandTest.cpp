@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -402,6 +404,18 @@ TEST_F(GameCommandTest, ScriptCompilesNumberedConsoleFunctionsAndSurvivesErrors)
 	Run("script float two = 2");
 	EXPECT_NE(gameLocal.program.FindFunction(va("ConsoleFunction_%d", n + 2)), nullptr);
 	gameLocal.RunFrame(cmds, ret);
+}
+
+TEST_F(GameCommandTest, DisasmScriptWritesTheProgramsListing) {
+	ASSERT_TRUE(
+	    gameLocal.program.CompileText("listed", "float listedValue;\nvoid listed_fn() { listedValue = 3; }", true));
+	const std::string path = std::string(cvarSystem->GetCVarString("fs_savepath")) + "/base/script/disasm.txt";
+	remove(path.c_str());
+	Run("disasmScript");
+	std::ifstream in(path);
+	const std::string listing((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	EXPECT_NE(listing.find("\nfunction listed_fn() "), std::string::npos) << listing;
+	EXPECT_NE(listing.find("STORE_F\t\ta: const float 3.000000"), std::string::npos) << listing;
 }
 
 TEST_F(GameCommandTest, TestSaveWritesTheStateAndItsStringsBesideIt) {

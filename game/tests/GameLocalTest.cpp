@@ -470,6 +470,24 @@ TEST_F(GameLocalTest, ClientQueries) {
 	EXPECT_FALSE(gameLocal.IsPDAOpen());
 	EXPECT_FALSE(gameLocal.InhibitControls());
 
+	// the same answers through the engine core's interface
+	kuGame& api = gameLocal;
+	EXPECT_FALSE(api.IsPlayerChatting());
+	api.SetInterpolation(0.5f, 300, 40, 80);
+	EXPECT_EQ(api.GetSSStartTime(), 40);
+	EXPECT_EQ(api.GetSSEndTime(), 80);
+	const int time = gameLocal.time;
+	gameLocal.slowTimeGroup.time = 1000;
+	gameLocal.fastTimeGroup.time = 2000;
+	EXPECT_EQ(api.GetTimeGroupTime(0), 1000);
+	EXPECT_EQ(api.GetTimeGroupTime(5), 2000);
+	api.SelectTimeGroup(5);
+	EXPECT_EQ(gameLocal.time, 2000);
+	EXPECT_EQ(gameLocal.selectedTimeGroup, 1);
+	api.SelectTimeGroup(0);
+	EXPECT_EQ(gameLocal.time, 1000);
+	gameLocal.time = time;
+
 	gameLocal.gameType = 4;
 	EXPECT_STREQ(gameLocal.GetMPPlayerDefName(), "player_vorkmarine_ctf");
 	gameLocal.gameType = 0;
@@ -548,7 +566,9 @@ TEST_F(GameLocalTest, ShellOperationsReachTheOneShellHandler) {
 	gameLocal.Shell_SyncWithSession();
 	EXPECT_EQ(shell->GetNextState(), SHELL_STATE_BUSY);
 
-	gameLocal.Shell_UpdateClientCountdown(12500);
+	// the engine core reaches the shell through the game's interface
+	kuGame& api = gameLocal;
+	api.Shell_UpdateClientCountdown(12500);
 	EXPECT_EQ(shell->GetTimeRemaining(), 12500);
 
 	shell->SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
@@ -556,13 +576,13 @@ TEST_F(GameLocalTest, ShellOperationsReachTheOneShellHandler) {
 	EXPECT_EQ(shell->NextScreen(), SHELL_SCREEN_INVALID);
 	// a finished campaign keeps its shell open on the credits
 	shell->SetNextScreen(SHELL_SCREEN_CREDITS, MENU_TRANSITION_SIMPLE);
-	gameLocal.Shell_SetGameComplete();
+	api.Shell_SetGameComplete();
 	EXPECT_TRUE(shell->GetGameComplete());
 	gameLocal.Shell_ClosePause();
 	EXPECT_EQ(shell->NextScreen(), SHELL_SCREEN_CREDITS);
 
 	// a reset starts over with a fresh handler
-	gameLocal.Shell_ResetMenu();
+	api.Shell_ResetMenu();
 	shell = gameLocal.GetShell();
 	ASSERT_NE(shell, nullptr);
 	EXPECT_FALSE(shell->GetGameComplete());
@@ -582,10 +602,10 @@ TEST_F(GameLocalTest, ShellOperationsReachTheOneShellHandler) {
 	gameLocal.Shell_ClosePause();
 	gameLocal.Shell_ClearRepeater();
 	gameLocal.Shell_UpdateSavedGames();
-	gameLocal.Shell_SetCanContinue(true);
-	gameLocal.Shell_UpdateLeaderboard(nullptr);
-	gameLocal.Shell_UpdateClientCountdown(1);
-	gameLocal.Shell_SetGameComplete();
+	api.Shell_SetCanContinue(true);
+	api.Shell_UpdateLeaderboard(nullptr);
+	api.Shell_UpdateClientCountdown(1);
+	api.Shell_SetGameComplete();
 	EXPECT_FALSE(gameLocal.InhibitControls());
 	session = oldSession;
 }

@@ -249,6 +249,18 @@ TEST_F(MatchShowTest, TheChatKeepsTheLastFiveLinesAndFadesThemByTheWallClock) {
 	EXPECT_EQ(p->chat[1], "");
 }
 
+// The engine core's chat lines reach the chat through a command; its text is never a format.
+TEST_F(MatchShowTest, TheChatLineCommandAddsItsTextAsItStands) {
+	StartMatch(mp_t::GAME_DM, 2);
+	kuNetPlayer* p = NetPlayer(0);
+	cmdSystem->ExecuteCommandText("addChatLine \"50%s off %d\"");
+	EXPECT_EQ(NewLine(), "50%s off %d");
+	mp.DrawChat(p);
+	EXPECT_EQ(p->chat[0], "4 50%s off %d");
+	cmdSystem->ExecuteCommandText("addChatLine");
+	EXPECT_EQ(mp.chatHistorySize, 2) << "a missing text is an empty line";
+}
+
 TEST_F(MatchShowTest, AChatReachesItsAudienceByTeamStateAndSpectatorRule) {
 	struct case_t {
 		const char* what;

@@ -396,49 +396,13 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 	name.ExtractFileExtension(extension);
 	if (extension.Icmp("ase") == 0 || extension.Icmp("lwo") == 0 || extension.Icmp("ma") == 0) {
 		reloadable = true;
-		bool loaded = false;
-		if (extension.Icmp("ase") == 0) {
-			// A malformed file is refused with its reason: one warning, then the default cube.
-			try {
-				aseModel_s* ase = ASE_Load(name.c_str());
-				if (ase != nullptr) {
-					try {
-						ConvertASEToModelSurfaces(ase);
-					} catch (...) {
-						ASE_Free(ase);
-						throw;
-					}
-					ASE_Free(ase);
-					loaded = true;
-				}
-			} catch (const kuException& e) {
-				kuRenderModelStatic::PurgeModel();
-				common->Warning("Couldn't load model: '%s': %s", name.c_str(), e.GetError());
-				MakeDefaultModel();
-				return;
+		kuStr reason;
+		if (!LoadSource(extension, name.c_str(), reason)) {
+			if (reason.Length() > 0) {
+				common->Warning("Couldn't load model: '%s': %s", name.c_str(), reason.c_str());
+			} else {
+				common->Warning("Couldn't load model: '%s'", name.c_str());
 			}
-		} else if (extension.Icmp("ma") == 0) {
-			maModel_s* ma = MA_Load(name.c_str());
-			if (ma != nullptr) {
-				try {
-					ConvertMAToModelSurfaces(ma);
-					loaded = true;
-				} catch (const kuException& e) {
-					common->Warning("%s", e.GetError());
-					kuRenderModelStatic::PurgeModel();
-				}
-				MA_Free(ma);
-			}
-		} else if (extension.Icmp("lwo") == 0) {
-			st_lwObject* lwo = lwGetObject(name.c_str(), nullptr, nullptr);
-			if (lwo != nullptr) {
-				ConvertLWOToModelSurfaces(lwo);
-				lwFreeObject(lwo);
-				loaded = true;
-			}
-		}
-		if (!loaded) {
-			common->Warning("Couldn't load model: '%s'", name.c_str());
 			MakeDefaultModel();
 			return;
 		}
@@ -449,6 +413,73 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 	common->Warning("kuRenderModelStatic::InitFromFile: unknown type for model: '%s'", name.c_str());
 	common->Warning("Couldn't load model: '%s'", name.c_str());
 	MakeDefaultModel();
+}
+
+bool kuRenderModelStatic::LoadSource(const kuStr& extension, const char* fileName, kuStr& reason) {
+	// A malformed file is refused with its reason; what it converted so far goes.
+	try {
+		if (extension.Icmp("ase") == 0) {
+			aseModel_s* ase = ASE_Load(fileName);
+			if (ase == nullptr) {
+				return false;
+			}
+			try {
+				ConvertASEToModelSurfaces(ase);
+			} catch (...) {
+				ASE_Free(ase);
+				throw;
+			}
+			ASE_Free(ase);
+			return true;
+		}
+		if (extension.Icmp("ma") == 0) {
+			maModel_s* ma = MA_Load(fileName);
+			if (ma == nullptr) {
+				return false;
+			}
+			try {
+				ConvertMAToModelSurfaces(ma);
+			} catch (...) {
+				MA_Free(ma);
+				throw;
+			}
+			MA_Free(ma);
+			return true;
+		}
+		if (extension.Icmp("lwo") == 0) {
+			st_lwObject* lwo = lwGetObject(fileName, nullptr, nullptr);
+			if (lwo == nullptr) {
+				return false;
+			}
+			try {
+				ConvertLWOToModelSurfaces(lwo);
+			} catch (...) {
+				lwFreeObject(lwo);
+				throw;
+			}
+			lwFreeObject(lwo);
+			return true;
+		}
+	} catch (const kuException& e) {
+		kuRenderModelStatic::PurgeModel();
+		reason = e.GetError();
+	}
+	return false;
+}
+
+bool kuRenderModelStatic::LoadASE(const char* fileName) {
+	kuStr reason;
+	return LoadSource("ase", fileName, reason);
+}
+
+bool kuRenderModelStatic::LoadLWO(const char* fileName) {
+	kuStr reason;
+	return LoadSource("lwo", fileName, reason);
+}
+
+bool kuRenderModelStatic::LoadMA(const char* fileName) {
+	kuStr reason;
+	return LoadSource("ma", fileName, reason);
 }
 
 void kuRenderModelStatic::PartialInitFromFile(const char* fileName) {
@@ -532,8 +563,7 @@ void kuRenderModelStatic::FinishSurfaces() {
 	for (int i = 0; i < surfaces.Num();) {
 		srfTriangles_t* tri = surfaces[i].geometry;
 		const kuMaterial* shader = surfaces[i].shader;
-		if (!tri->tangentsDerived &&
-		    !R_CleanupTriangles(tri, tri->deriveNormals, true, shader->UseUnsmoothedTangents())) {
+		if (!R_CleanupTriangles(tri, tri->deriveNormals, true, shader->UseUnsmoothedTangents())) {
 			// past the 16-bit limits: not drawable, so dropped
 			common->Warning("model %s: surface %i dropped", name.c_str(), i);
 			R_FreeStaticTriSurf(tri);

@@ -80,6 +80,11 @@ public:
 	bool DeleteSurfaceWithId(int id);
 	void DeleteSurfacesWithNegativeId();
 	bool FindSurfaceWithId(int id, int& surfaceNum) const;
+	// Each reads its file with the format's reader and converts it into surfaces, freeing the reader's
+	// data; false when the file cannot be read. The surfaces are left unfinished.
+	bool LoadASE(const char* fileName);
+	bool LoadLWO(const char* fileName);
+	bool LoadMA(const char* fileName);
 
 	// Imported records into surfaces by material, welded and with shared corners; false when there
 	// is nothing to convert. Errors in the records go through Error.
@@ -119,6 +124,9 @@ private:
 	// Reads the cache after its magic and stamp; false, with the model left empty, on damaged data.
 	bool ReadBinaryBody(kuFile* file);
 	void ReadDemoRecord(kuDemoFile* f);
+	// The loaders' work: false when the file cannot be read, with the reader's or converter's reason
+	// in `reason` when it gave one.
+	bool LoadSource(const kuStr& extension, const char* fileName, kuStr& reason);
 };
 
 // A new static model of the name with one surface of the default material and room for a quad

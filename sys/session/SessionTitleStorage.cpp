@@ -158,15 +158,8 @@ void force_disconnect_all_f(const kuCmdArgs&) {
 }
 
 void net_debugOutputSignedInUsers_f(const kuCmdArgs&) {
-	if (session == nullptr) {
-		return;
-	}
-	kuSignInManagerBase& signIn = session->GetSignInManager();
-	for (int i = 0; i < signIn.GetNumLocalUsers(); i++) {
-		if (kuLocalUser* user = signIn.GetLocalUserByIndex(i)) {
-			kuLib::Printf("Local user %d: %s, input device %d, handle %u\n", i, user->GetGamerTag(),
-			              user->GetInputDevice(), (unsigned)user->GetLocalUserHandle());
-		}
+	if (session != nullptr) {
+		session->GetSignInManager().DebugOutputLocalUserInfo();
 	}
 }
 

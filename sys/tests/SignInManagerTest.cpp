@@ -165,6 +165,11 @@ TEST_F(SignInManagerTest, TheTestCommandSignsEveryoneOutAndValidationKeepsReadyU
 	EXPECT_TRUE(users.RequirePersistentMaster());
 	EXPECT_EQ(users.GetLocalUserByIndex(0)->GetOnlineCaps(), 5);
 	EXPECT_FALSE(users.ProcessInputEvent(nullptr));
+	// the debugging list is the sign-in manager's, which has nothing to add on this platform
+	testCommon.Clear();
+	cmdSystem->ExecuteCommandText("net_debugOutputSignedInUsers");
+	EXPECT_EQ(testCommon.prints, "");
+	EXPECT_TRUE(testCommon.warnings.empty());
 	cmdSystem->ExecuteCommandText("testRemoveAllLocalUsers");
 	EXPECT_EQ(users.GetNumLocalUsers(), 0);
 	EXPECT_NE(users.GetDefaultProfile(), nullptr);

@@ -68,6 +68,9 @@ TEST_F(WindowTest, EveryChildKindParsesAsAFullChild) {
 	ASSERT_NE(plain->simp, nullptr);
 	// texts given as string keys are localised
 	EXPECT_STREQ(plain->simp->text.c_str(), "Continue");
+	// strings are not reached by name, not even a named window's text
+	EXPECT_EQ(desktop->GetStrPtrByName("plain"), nullptr);
+	EXPECT_EQ(desktop->GetStrPtrByName("text"), nullptr);
 	kuLocalization::ClearDictionary();
 	EXPECT_STREQ(desktop->GetComment(), "main menu");
 	EXPECT_TRUE(desktop->flags & WINFLAG_MENUGUI);

@@ -99,6 +99,22 @@ TEST_F(ModelTest, ABackSidedMaterialAddsAReversedCopyAfterTheModelsOwnSurfaces) 
 	EXPECT_LT(((bb - ba).Cross(bc - ba)).z, 0.0f);
 }
 
+TEST_F(ModelTest, ASurfaceWithDerivedTangentsIsCleanedAsAnyOther) {
+	kuRenderModelStatic m;
+	m.InitEmpty("models/derived.lwo");
+	// a square and a triangle folded to a line
+	srfTriangles_t* tri =
+	    Triangles({kuVec3(0, 0, 0), kuVec3(4, 0, 0), kuVec3(4, 4, 0), kuVec3(0, 4, 0)}, {0, 1, 2, 0, 2, 3, 1, 1, 2});
+	tri->tangentsDerived = true;
+	Add(m, "textures/test/lit", tri);
+	m.FinishSurfaces();
+	ASSERT_EQ(m.NumSurfaces(), 1);
+	const srfTriangles_t* done = m.Surface(0)->geometry;
+	EXPECT_EQ(done->numIndexes, 6) << "the folded triangle goes";
+	EXPECT_NE(done->silIndexes, nullptr);
+	EXPECT_GT(done->numSilEdges, 0);
+}
+
 TEST_F(ModelTest, DeformedSurfacesGetACubeWithRoomAroundTheirCentre) {
 	kuRenderModelStatic m;
 	m.InitEmpty("models/flare");
