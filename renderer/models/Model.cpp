@@ -415,50 +415,42 @@ void kuRenderModelStatic::InitFromFile(const char* fileName) {
 	MakeDefaultModel();
 }
 
+namespace {
+
+// Converts what a reader gave and frees it, also when the conversion raises an error; false when the
+// reader gave nothing.
+template <typename record_t, typename convert_t, typename free_t>
+bool ConvertAndFree(record_t* record, convert_t convert, free_t free) {
+	if (record == nullptr) {
+		return false;
+	}
+	try {
+		convert(record);
+	} catch (...) {
+		free(record);
+		throw;
+	}
+	free(record);
+	return true;
+}
+
+}  // namespace
+
 bool kuRenderModelStatic::LoadSource(const kuStr& extension, const char* fileName, kuStr& reason) {
 	// A malformed file is refused with its reason; what it converted so far goes.
 	try {
 		if (extension.Icmp("ase") == 0) {
-			aseModel_s* ase = ASE_Load(fileName);
-			if (ase == nullptr) {
-				return false;
-			}
-			try {
-				ConvertASEToModelSurfaces(ase);
-			} catch (...) {
-				ASE_Free(ase);
-				throw;
-			}
-			ASE_Free(ase);
-			return true;
+			return ConvertAndFree(
+			    ASE_Load(fileName), [&](aseModel_s* ase) { ConvertASEToModelSurfaces(ase); }, ASE_Free);
 		}
 		if (extension.Icmp("ma") == 0) {
-			maModel_s* ma = MA_Load(fileName);
-			if (ma == nullptr) {
-				return false;
-			}
-			try {
-				ConvertMAToModelSurfaces(ma);
-			} catch (...) {
-				MA_Free(ma);
-				throw;
-			}
-			MA_Free(ma);
-			return true;
+			return ConvertAndFree(
+			    MA_Load(fileName), [&](maModel_s* ma) { ConvertMAToModelSurfaces(ma); }, MA_Free);
 		}
 		if (extension.Icmp("lwo") == 0) {
-			st_lwObject* lwo = lwGetObject(fileName, nullptr, nullptr);
-			if (lwo == nullptr) {
-				return false;
-			}
-			try {
-				ConvertLWOToModelSurfaces(lwo);
-			} catch (...) {
-				lwFreeObject(lwo);
-				throw;
-			}
-			lwFreeObject(lwo);
-			return true;
+			return ConvertAndFree(
+			    lwGetObject(fileName, nullptr, nullptr), [&](st_lwObject* lwo) { ConvertLWOToModelSurfaces(lwo); },
+			    lwFreeObject);
 		}
 	} catch (const kuException& e) {
 		kuRenderModelStatic::PurgeModel();
