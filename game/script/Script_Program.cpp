@@ -1162,11 +1162,21 @@ void kuProgram::DisassembleStatement(kuFile* file, int instructionPointer) const
 
 int kuProgram::CalculateChecksum() const {
 	static const int RECORD = 20;
+	// The console's functions run once and are never compiled again: a load, which rebuilds the program from its
+	// files, has none of them, so they take no part (without them the sum is the one a program of files had).
+	int console = -1;
+	for (int i = 0; i < fileList.Num() && console < 0; i++) {
+		console = fileList[i].Cmp(CONSOLE_SOURCE) == 0 ? i : -1;
+	}
 	kuList<unsigned char> block;
 	block.SetNum(numStatements * RECORD);  // value-constructed: zeroed
+	int records = 0;
 	for (int i = 0; i < numStatements; i++) {
-		unsigned char* record = block.Ptr() + i * RECORD;
 		const statement_t& statement = statements[i];
+		if (console >= 0 && statement.file == console) {
+			continue;
+		}
+		unsigned char* record = block.Ptr() + records++ * RECORD;
 		const uint16_t op = statement.op;
 		const int a = (statement.a != nullptr) ? statement.a->num : -1;
 		const int b = (statement.b != nullptr) ? statement.b->num : -1;
@@ -1180,13 +1190,12 @@ int kuProgram::CalculateChecksum() const {
 		memcpy(record + 16, &line, 2);
 		memcpy(record + 18, &file, 2);
 	}
-	return static_cast<int>(MD4_BlockChecksum(block.Ptr(), block.Num()));
+	return static_cast<int>(MD4_BlockChecksum(block.Ptr(), records * RECORD));
 }
 
 void kuProgram::Save(kuSaveGame* savefile) const {
-	// Only files can be compiled again, so the console's compilations are not listed. The checksum still
-	// covers their statements: a load, which rebuilds the program without them, refuses the save as it
-	// refuses any other changed program.
+	// Only files can be compiled again, so the console's compilations are not listed, and the checksum leaves
+	// their statements out.
 	int listed = 0;
 	for (int i = topFiles; i < fileList.Num(); i++) {
 		listed += fileList[i].Cmp(CONSOLE_SOURCE) != 0 ? 1 : 0;
