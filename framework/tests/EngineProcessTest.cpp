@@ -1260,6 +1260,34 @@ TEST_F(SaveProcessTest, AGameSavedAfterAConsoleScriptLoadsHereAndInAFreshProcess
 	EXPECT_NE(again.find("\nSaved: again\n", loaded), std::string::npos) << again.substr(loaded);
 }
 
+// A save whose map's script was changed since it was made does not fit the program: the load says so and the
+// player gets the saved map from its start, where once the load ended with no map at all; the game then plays
+// and saves.
+TEST_F(SaveProcessTest, ASaveThatDoesNotFitTheScriptsStartsItsMapAnew) {
+	WriteStartMap("fit");
+	WriteSaved("maps/game/fit.script", "void main() {\n\tsys.println(\"fit one\");\n}\n");
+	const EngineRun made =
+	    Engine(SaveTicking({"+map", "game/fit", "+wait", "10", "+saveGame", "fit", "+wait", "5", "+quit"}));
+	ASSERT_EQ(made.status, 0) << made.err;
+	ASSERT_NE(made.out.find("\nSaved: fit\n"), std::string::npos) << made.out;
+	WriteSaved("maps/game/fit.script", "void main() {\n\tsys.println(\"fit\");\n\tsys.println(\"two\");\n}\n");
+
+	const EngineRun run = Engine(
+	    SaveTicking({"+wait", "5", "+loadGame", "fit", "+wait", "10", "+saveGame", "after", "+wait", "5", "+quit"}));
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	const size_t refused =
+	    out.find("WARNING: The saved game 'fit' does not fit this game's scripts: game/fit starts from its beginning");
+	ASSERT_NE(refused, std::string::npos) << out;
+	EXPECT_NE(out.find("msg: GDM_ERROR_LOADING_SAVEGAME", refused), std::string::npos) << out.substr(refused);
+	const size_t anew = out.find("----------- Game Map Init ------------\n", refused);
+	ASSERT_NE(anew, std::string::npos) << out.substr(refused);
+	EXPECT_NE(out.find("\ntwo\n", anew), std::string::npos) << "the map's script as it is now runs";
+	EXPECT_NE(out.find(" msec to load game/fit\n", anew), std::string::npos) << out.substr(anew);
+	EXPECT_NE(out.find("\nSaved: after\n", anew), std::string::npos) << out.substr(anew);
+	EXPECT_EQ(out.find("GDM_ERROR_SAVING_SAVEGAME"), std::string::npos) << "the autosave the player had stays";
+}
+
 // A save folder that holds files not of the save (a state file cut short under ".temp", as a writer of before left
 // it when killed, and a user's note): the save is listed good and loads, the unfinished file is removed with one
 // warning, and the next save holds only its own files (a stray file once made a save refused for good).
