@@ -1193,46 +1193,13 @@ TEST_F(SaveProcessTest, ASaveThatFailsAtAnyStepIsReportedAndThePreviousSaveStays
 
 // A game saved after a console script loads back, later in the same run and at the next start: the player where
 // it was saved, the game going on from the saved time and taking another script and save (a console script once
-// made every later save "not fit this game's scripts").
+// made every later save "not fit this game's scripts"). A save made while a console line still waits cannot bring
+// that line back: the load refuses it cleanly and starts the map anew.
 TEST_F(SaveProcessTest, AGameSavedAfterAConsoleScriptLoadsHereAndInAFreshProcessAndPlaysOn) {
-	const EngineRun played = Engine(SaveTicking({"+map",
-	                                             "game/testbox",
-	                                             "+wait",
-	                                             "5",
-	                                             "+noclip",
-	                                             "+setviewpos",
-	                                             "200",
-	                                             "30",
-	                                             "-60.25",
-	                                             "+wait",
-	                                             "1",
-	                                             "+echo",
-	                                             "scripting",
-	                                             "+script",
-	                                             "sys.println(1)",
-	                                             "+wait",
-	                                             "2",
-	                                             "+echo",
-	                                             "saved_player",
-	                                             "+where",
-	                                             "+saveGame",
-	                                             "scripted",
-	                                             "+wait",
-	                                             "5",
-	                                             "+setviewpos",
-	                                             "300",
-	                                             "-40",
-	                                             "-20.25",
-	                                             "+wait",
-	                                             "5",
-	                                             "+loadGame",
-	                                             "scripted",
-	                                             "+wait",
-	                                             "10",
-	                                             "+echo",
-	                                             "loaded_player",
-	                                             "+where",
-	                                             "+quit"}));
+	const EngineRun played = Engine(SaveTicking(kuWordsOf(
+	    "+map game/testbox +wait 5 +noclip +setviewpos 200 30 -60.25 +wait 1 +echo scripting +script sys.println(1) "
+	    "+wait 2 +echo saved_player +where +saveGame scripted +wait 5 +setviewpos 300 -40 -20.25 +wait 5 "
+	    "+loadGame scripted +wait 10 +echo loaded_player +where +quit")));
 	EXPECT_EQ(played.status, 0) << played.err;
 	const std::string& out = played.out;
 	const size_t scripting = out.find("\nscripting \n");
@@ -1241,23 +1208,32 @@ TEST_F(SaveProcessTest, AGameSavedAfterAConsoleScriptLoadsHereAndInAFreshProcess
 	const size_t saved = out.find("\nSaved: scripted\n");
 	ASSERT_NE(saved, std::string::npos) << out;
 	const int nextTick = FirstTickTimeAfter(out, saved);
-	EXPECT_EQ(out.find("does not fit this game's scripts"), std::string::npos) << out;
 	EXPECT_EQ(PrintedPositionAfter(out, "saved_player"), "(203 30 -59.75)") << out;
 	EXPECT_EQ(PrintedPositionAfter(out, "loaded_player"), "(203 30 -59.75)") << out;
+	EXPECT_EQ(out.find("does not fit this game's scripts"), std::string::npos) << out;
 
-	const EngineRun restarted =
-	    Engine(SaveTicking({"+wait", "5", "+loadGame", "scripted", "+wait", "10", "+echo", "loaded_player", "+where",
-	                        "+script", "sys.println(2)", "+wait", "2", "+saveGame", "again", "+wait", "5", "+quit"}));
+	// (at most 32 "+" lines: the settings take 12)
+	const EngineRun restarted = Engine(SaveTicking(kuWordsOf(
+	    "+wait 5 +loadGame scripted +wait 10 +echo loaded_player +where +script sys.println(2) +wait 2 "
+	    "+saveGame again +wait 5 +script sys.wait(30) +wait 2 +saveGame waiting +wait 5 +loadGame waiting +wait 10 "
+	    "+echo after_waiting +quit")));
 	EXPECT_EQ(restarted.status, 0) << restarted.err;
 	const std::string& again = restarted.out;
-	EXPECT_EQ(again.find("does not fit this game's scripts"), std::string::npos) << again;
 	const size_t loaded = again.find("------- Game Map Init SaveGame -------\n");
 	ASSERT_NE(loaded, std::string::npos) << again;
 	EXPECT_NE(again.rfind("Map: game/testbox\n", loaded), std::string::npos) << again;
 	EXPECT_EQ(FirstTickTimeAfter(again, loaded), nextTick) << again.substr(loaded);
 	EXPECT_EQ(PrintedPositionAfter(again, "loaded_player"), "(203 30 -59.75)") << again;
 	EXPECT_NE(again.find("\n2\n", loaded), std::string::npos) << again.substr(loaded);
-	EXPECT_NE(again.find("\nSaved: again\n", loaded), std::string::npos) << again.substr(loaded);
+	const size_t savedAgain = again.find("\nSaved: again\n", loaded);
+	ASSERT_NE(savedAgain, std::string::npos) << again.substr(loaded);
+	const size_t refused = again.find(
+	    "WARNING: The saved game 'waiting' does not fit this game's scripts: game/testbox starts from its beginning");
+	ASSERT_NE(refused, std::string::npos) << again.substr(savedAgain);
+	EXPECT_EQ(again.find("does not fit this game's scripts"), again.find("does not fit this game's scripts", refused))
+	    << "the first save loaded";
+	EXPECT_NE(again.find("----------- Game Map Init ------------\n", refused), std::string::npos);
+	EXPECT_NE(again.find("\nafter_waiting \n", refused), std::string::npos) << again.substr(refused);
 }
 
 // A save whose map's script was changed since it was made does not fit the program: the load says so and the
