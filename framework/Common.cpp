@@ -30,6 +30,7 @@
 #include "sound/sound.h"
 #include "swf/SWF.h"
 #include "sys/Input.h"
+#include "sys/SaveGameThread.h"
 #include "sys/Session.h"
 #include "sys/session/UDP.h"
 #include "ui/UserInterface.h"
@@ -187,10 +188,10 @@ void kuCommonLocal::Init(int argc, const char* const* argv, const char* cmdline)
 		systemLanguageJapanese = kuStr::Icmp(Sys_DefaultLanguage(), "japanese") == 0;
 		Sys_SetLanguageFromSystem();
 
-		saveFile.SetName("gamedata.save");
+		saveFile.SetName(SAVEGAME_STATE_FILENAME);
 		saveFile.type = SAVEGAMEFILE_BINARY;
 		saveFile.PreAllocate(SAVE_FILE_RESERVE);
-		stringsFile.SetName("gamedata.strings");
+		stringsFile.SetName(SAVEGAME_STRINGS_FILENAME);
 		stringsFile.type = SAVEGAMEFILE_BINARY;
 		stringsFile.PreAllocate(STRINGS_FILE_RESERVE);
 		fileSystem->BeginLevelLoad("_startup", saveFile.GetDataPtr(), (int)saveFile.GetAllocated());

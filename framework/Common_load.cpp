@@ -408,9 +408,10 @@ void kuCommonLocal::ExecuteMapChange() {
 
 	usercmdGen->InitForNewMap();
 
+	// whether the game goes on from the save; a new map, or a save that cannot be restored, starts the map anew
+	bool restored = false;
 	if (game != nullptr) {
 		if (savedGame) {
-			bool restored = false;
 			try {
 				restored = game->InitFromSaveGame(fullMapName.c_str(), renderWorld, soundWorld, loadingSaveFile,
 				                                  loadingStringsFile, loadingSaveVersion);
@@ -420,14 +421,18 @@ void kuCommonLocal::ExecuteMapChange() {
 				throw;
 			}
 			if (!restored) {
-				Warning("The saved game '%s' does not fit this game's scripts", loadingSaveName.c_str());
+				// the game left its objects whole and the map is loaded: the player gets the map from its start
+				// rather than no map at all
+				Warning("The saved game '%s' does not fit this game's scripts: %s starts from its beginning",
+				        loadingSaveName.c_str(), loadedMapName.c_str());
 				commonDialog.AddDialog(GDM_ERROR_LOADING_SAVEGAME, DIALOG_CONTINUE, nullptr, nullptr, false,
 				                       "ExecuteMapChange", __LINE__);
-				session->QuitMatchToTitle();
 			}
-		} else {
+		}
+		if (!restored) {
 			if (!multiplayer) {
-				game->SetPersistentPlayerInfo(0, persistentPlayerInfo);
+				// what a player carried into the saved map is in the save alone
+				game->SetPersistentPlayerInfo(0, savedGame ? kuDict() : persistentPlayerInfo);
 			}
 			game->SetServerInfo(matchParameters.serverInfo);
 			game->InitFromNewMap(fullMapName.c_str(), renderWorld, soundWorld, matchParameters.gameMode,
@@ -435,6 +440,7 @@ void kuCommonLocal::ExecuteMapChange() {
 		}
 		game->Shell_CreateMenu(true);
 	}
+	const bool goesOnFromSave = savedGame && (restored || game == nullptr);
 	ResetNetworkingState();
 
 	if (session->GetState() == SESSION_LOADING && session->GetLoadingID() == loadingID) {
@@ -447,7 +453,7 @@ void kuCommonLocal::ExecuteMapChange() {
 		}
 	}
 
-	if (!savedGame && game != nullptr) {
+	if (!goesOnFromSave && game != nullptr) {
 		RunEmptyTick(IsClient());
 	}
 
@@ -459,13 +465,16 @@ void kuCommonLocal::ExecuteMapChange() {
 	uiManager->EndLevelLoad(loadedMapName.c_str());
 	fileSystem->EndLevelLoad();
 
-	if (!savedGame && !multiplayer) {
+	if (!goesOnFromSave && !multiplayer) {
 		Printf("----- Running initial game frames -----\n");
 		for (int i = 0; i < 100 && game != nullptr; i++) {
 			RunEmptyTick(false);
 		}
-		Printf("----- Saving Game -----\n");
-		SaveGame("autosave");
+		// a map started anew from a save that did not fit keeps the autosave the player had
+		if (!savedGame) {
+			Printf("----- Saving Game -----\n");
+			SaveGame("autosave");
+		}
 	}
 
 	Printf("----- Generating Interactions -----\n");

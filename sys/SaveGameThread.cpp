@@ -26,6 +26,9 @@ kuCVar savegame_error("savegame_error", "0", CVAR_INTEGER | CVAR_STATIC,
                       "Combination of bits that will simulate and error, see 'savegamePrintErrors'.  0 = no error");
 kuCVar savegame_testStopAtStep("savegame_testStopAtStep", "0", CVAR_INTEGER | CVAR_STATIC,
                                "test: the save writer stops for good at this step, to be killed there; 0 = never");
+kuCVar savegame_testStopProfileAtStep(
+    "savegame_testStopProfileAtStep", "0", CVAR_INTEGER | CVAR_STATIC,
+    "test: the profile's writer stops for good at this step, to be killed there; 0 = never");
 kuCVar savegame_testFailAtStep(
     "savegame_testFailAtStep", "0", CVAR_INTEGER | CVAR_STATIC,
     "test: the operation after this step of the save writer fails as on a full disk; 0 = never");
@@ -144,6 +147,7 @@ void Sys_ExecuteSavegameCommandAsync(kuSaveLoadParms* parms) {
 	thread.data.saveLoadParms = parms;
 	thread.data.induceDelay = savegame_winInduceDelay.GetInteger();
 	thread.data.stopAtStep = savegame_testStopAtStep.GetInteger();
+	thread.data.stopProfileAtStep = savegame_testStopProfileAtStep.GetInteger();
 	thread.data.failAtStep = savegame_testFailAtStep.GetInteger();
 	if (!thread.IsRunning() &&
 	    !thread.StartWorkerThread("Savegame", CORE_ANY, THREAD_NORMAL, SAVEGAME_THREAD_STACK_SIZE)) {
@@ -284,12 +288,10 @@ bool kuSaveGameThread::FilePath(const kuStr& folder, kuFile_SaveGame* file, kuSt
 }
 
 bool kuSaveGameThread::Step(const char* what, const char* name) {
-	// the hooks count the steps of a game's save only: the profile's own saves come and go between them
-	if (data.saveLoadParms->directory.Length() == 0) {
-		return true;
-	}
+	// a game's save and the profile's, which come and go between each other, each have their own hook
+	const bool profile = data.saveLoadParms->directory.Length() == 0;
 	step++;
-	if (step == data.stopAtStep) {
+	if (step == (profile ? data.stopProfileAtStep : data.stopAtStep)) {
 		// straight to the standard error: the main thread waits on this command and prints nothing now
 		fprintf(stderr, "savegame: the writer stops at step %d, %s %s\n", step, what, name);
 		fflush(stderr);
@@ -297,7 +299,7 @@ bool kuSaveGameThread::Step(const char* what, const char* name) {
 			Sys_Sleep(10);
 		}
 	}
-	return step != data.failAtStep;
+	return profile || step != data.failAtStep;
 }
 
 bool kuSaveGameThread::SyncSaved(const kuStr& relativePath) {
@@ -431,44 +433,17 @@ bool kuSaveGameThread::SaveFolder(const kuStr& folder) {
 		return false;
 	};
 
-	std::vector<kuStr> written;
+	// the new save is the files it writes and nothing else: what the previous folder held besides goes with it
 	for (int i = 0; i < parms.files.Num() && !parms.cancelled; i++) {
 		kuStr path;
 		if (!FilePath(writing, parms.files[i], path) || !WriteSaveFile(path, parms.files[i])) {
 			return fail(SAVEGAME_E_UNKNOWN);
 		}
-		written.emplace_back(parms.files[i]->GetName());
 	}
 	if (parms.cancelled) {
 		// a cancelled save writes nothing at all
 		RemoveFolder(writing);
 		return true;
-	}
-	// without SAVEGAME_MODE_DELETE_FILES the files of the previous save that this one does not name stay
-	if (!(parms.mode & SAVEGAME_MODE_DELETE_FILES) && exists(folder)) {
-		for (const kuStr& path : TakeList(fileSystem->ListFilesTree(folder.c_str(), ALL_FILES))) {
-			const char* name = ShortName(path.c_str());
-			const bool named =
-			    std::any_of(written.begin(), written.end(), [&](const kuStr& w) { return w.Icmp(name) == 0; });
-			if (named || !IsPlainSaveName(name, MAX_SAVE_FILE_NAME)) {
-				continue;
-			}
-			kuFile_SaveGame kept(name, SAVEGAMEFILE_TEXT);
-			kept.SetMaxLength(MAX_LISTED_FILE_SIZE);
-			kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
-			const bool read = in != nullptr && SaveGameReadFileData(in, &kept, false);
-			fileSystem->CloseFile(in);
-			if (!read) {
-				// a stray file that cannot be read must not keep the save from being made
-				Warning("The file %s of the previous save is not kept.", path.c_str());
-				continue;
-			}
-			kuStr to = writing;
-			to.AppendPath(name);
-			if (!WriteSaveFile(to, &kept)) {
-				return fail(SAVEGAME_E_UNKNOWN);
-			}
-		}
 	}
 	if (!Step("making durable", folder.c_str()) || !SyncSaved(writing)) {
 		return fail(SAVEGAME_E_INSUFFICIENT_ROOM);
@@ -554,22 +529,33 @@ void kuSaveGameThread::RecoverAllSaves() {
 
 bool kuSaveGameThread::IsWholeSave(const kuStr& folder) {
 	const bool checksummed = saveGame_checksum.GetBool();
-	for (const kuStr& path : TakeList(fileSystem->ListFilesTree(folder.c_str(), ALL_FILES))) {
-		const char* name = ShortName(path.c_str());
-		if (kuStr::Icmp(name, SAVEGAME_DETAILS_FILENAME) == 0) {
+	// only the save's own files: anything else in its folder is no part of what a load reads
+	for (const char* name : {SAVEGAME_STRINGS_FILENAME, SAVEGAME_STATE_FILENAME}) {
+		kuStr path = folder;
+		path.AppendPath(name);
+		kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
+		if (in == nullptr) {
 			continue;
 		}
 		// a game's save files are binary: each is read and checked as a load would
 		kuFile_SaveGame scratch(name, SAVEGAMEFILE_BINARY);
 		scratch.SetMaxLength(MAX_LISTED_FILE_SIZE);
-		kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
-		const bool whole = in != nullptr && SaveGameReadFileData(in, &scratch, checksummed);
+		const bool whole = SaveGameReadFileData(in, &scratch, checksummed);
 		fileSystem->CloseFile(in);
 		if (!whole) {
 			return false;
 		}
 	}
 	return true;
+}
+
+void kuSaveGameThread::RemoveUnfinishedFiles(const kuStr& folder) {
+	for (const kuStr& path : TakeList(fileSystem->ListFilesTree(folder.c_str(), ALL_FILES))) {
+		if (EndsWithNoCase(path.c_str(), WRITING_SUFFIX)) {
+			Warning("Removed the unfinished file %s.", path.c_str());
+			fileSystem->RemoveFile(path.c_str());
+		}
+	}
 }
 
 int kuSaveGameThread::Save() {
@@ -621,12 +607,16 @@ bool kuSaveGameThread::LoadFile(const kuStr& folder, kuFile_SaveGame* file) {
 		return false;
 	}
 	kuFile* in = fileSystem->OpenFileRead(path.c_str(), true);
+	const bool found = in != nullptr;
 	const bool checksummed = (file->type & SAVEGAMEFILE_BINARY) && saveGame_checksum.GetBool();
-	const bool whole = in != nullptr && SaveGameReadFileData(in, file, checksummed);
+	const bool whole = found && SaveGameReadFileData(in, file, checksummed);
 	fileSystem->CloseFile(in);
 	if (!whole) {
 		file->error = true;
-		parms.errorCode = SAVEGAME_E_CORRUPTED;
+		// the profile's files lie in "savegame" itself, which a game's save may have made before the profile's
+		// first write completed: a file missing there is no damage but a profile never written
+		const bool neverWritten = !found && parms.directory.Length() == 0;
+		parms.errorCode = neverWritten ? SAVEGAME_E_FILE_NOT_FOUND : SAVEGAME_E_CORRUPTED;
 		return false;
 	}
 	return true;
@@ -645,6 +635,22 @@ int kuSaveGameThread::Load() {
 	if (fileSystem->IsFolder(folder.c_str(), "fs_savepath") != 1) {
 		parms.errorCode = SAVEGAME_E_FOLDER_NOT_FOUND;
 		return -1;
+	}
+	if (parms.directory.Length() > 0) {
+		RemoveUnfinishedFiles(folder);
+	} else {
+		// among the saves, only the profile's own file an interrupted write left
+		for (int i = 0; i < parms.files.Num(); i++) {
+			kuStr path;
+			if (!FilePath(folder, parms.files[i], path)) {
+				return -1;
+			}
+			path += WRITING_SUFFIX;
+			if (fileSystem->GetFileLength(path.c_str()) >= 0) {
+				Warning("Removed the unfinished file %s.", path.c_str());
+				fileSystem->RemoveFile(path.c_str());
+			}
+		}
 	}
 	for (int i = 0; i < parms.files.Num() && !parms.cancelled; i++) {
 		if (!LoadFile(folder, parms.files[i])) {
@@ -732,9 +738,11 @@ int kuSaveGameThread::Enumerate() {
 			details.damaged = true;
 		}
 		// a game's save is listed good only when it would load: each of its files whole
-		if (!details.damaged && kuStr::Icmpn(folderName, gamePrefix.c_str(), gamePrefix.Length()) == 0 &&
-		    !IsWholeSave(folder)) {
-			details.damaged = true;
+		if (kuStr::Icmpn(folderName, gamePrefix.c_str(), gamePrefix.Length()) == 0) {
+			RemoveUnfinishedFiles(folder);
+			if (!details.damaged && !IsWholeSave(folder)) {
+				details.damaged = true;
+			}
 		}
 		kuStr slot = path;
 		slot.StripFilename();

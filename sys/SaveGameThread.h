@@ -10,9 +10,10 @@
     delete files. A save is replaced as a whole: its files are written into a
     new folder beside it (name + ".temp"), made durable, marked whole by a
     rename (name + ".new"), and only then swapped in, the previous save moved
-    aside (name + ".old") until the new one is in place. A kill at any moment
-    leaves either save whole; listing and loading finish or remove what an
-    interrupted save left. A file of the profile, which has no folder of its
+    aside (name + ".old") until the new one is in place; it holds only the
+    files it writes. A kill at any moment leaves either save whole; listing
+    and loading finish or remove what an interrupted save left, also a file
+    of an older writer's (".temp") inside a save. A file of the profile, which has no folder of its
     own, goes through its name plus ".temp" the same way. While a command runs
     the worker touches only its kuSaveLoadParms and the memory files listed
     there; what it has to say is kept and printed on the main thread by
@@ -32,6 +33,10 @@ class kuSaveLoadParms;
 
 // Every save folder holds its details under this name.
 const char* const SAVEGAME_DETAILS_FILENAME = "game.details";
+// A game's save holds, beside its details, the engine core's string table and state under these names. Any other
+// file in its folder is none of the save's: the listing does not check it and the next save leaves it out.
+const char* const SAVEGAME_STRINGS_FILENAME = "gamedata.strings";
+const char* const SAVEGAME_STATE_FILENAME = "gamedata.save";
 
 struct saveGameThreadArgs_t {
 	kuSaveLoadParms* saveLoadParms = nullptr;
@@ -41,6 +46,7 @@ struct saveGameThreadArgs_t {
 	// or its operation after this step fails as a full disk would; 0 for none.
 	int stopAtStep = 0;
 	int failAtStep = 0;
+	int stopProfileAtStep = 0;  // the same for the writer of the profile's file
 };
 
 class kuSaveGameThread : public kuSysThread {
@@ -97,8 +103,10 @@ private:
 	void RecoverSave(const kuStr& folder);
 	// RecoverSave of every save under "savegame" that an interrupted save left something beside.
 	void RecoverAllSaves();
-	// Every file of the save in folder but its details reads whole and passes its checksum.
+	// Each of the game's own files the save in folder holds reads whole and passes its checksum.
 	bool IsWholeSave(const kuStr& folder);
+	// Removes, with a warning each, the ".temp" files an interrupted writer of before left inside a save.
+	void RemoveUnfinishedFiles(const kuStr& folder);
 	int DispatchCommand();
 
 	int step = 0;  // of the save being written

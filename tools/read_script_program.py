@@ -2,7 +2,7 @@
 """Walks the script program's record at the start of a state file and checks
 its checksum against the program's statements.
 
-    read_script_program.py STATE STRINGS STATEMENTS --startup-globals N
+    read_script_program.py STATE STRINGS STATEMENTS --startup-globals N [--console-file F]
 
 STATE holds the record as the save-game writer wrote it: big-endian values,
 strings as offsets into STRINGS (whose entries are a little-endian length and
@@ -11,8 +11,9 @@ their names; (offset, byte) pairs of changed start-up globals ended by -1; the
 used global size; the globals past the start-up ones; the checksum.
 STATEMENTS has one statement a line: opcode, the definition numbers of a, b
 and c (-1 for none), line and file index. The checksum is MD4, folded to 32
-bits, over 20 little-endian bytes a statement. Only the standard library is
-used; MD4 is written out here.
+bits, over 20 little-endian bytes a statement; the statements of file index F
+(the console's compilations, which a load never rebuilds) are left out. Only
+the standard library is used; MD4 is written out here.
 """
 
 import argparse
@@ -70,10 +71,12 @@ def block_checksum(data):
     return w[0] ^ w[1] ^ w[2] ^ w[3]
 
 
-def statement_block(lines):
+def statement_block(lines, console_file=None):
     out = bytearray()
     for line in lines:
         op, a, b, c, ln, fn = (int(t) for t in line.split())
+        if fn == console_file:
+            continue
         out += struct.pack("<HHiiiHH", op, 0, a, b, c, ln, fn)
     return bytes(out)
 
@@ -114,6 +117,7 @@ def main(argv):
     parser.add_argument("strings")
     parser.add_argument("statements")
     parser.add_argument("--startup-globals", type=int, required=True)
+    parser.add_argument("--console-file", type=int, default=None)
     args = parser.parse_args(argv)
     with open(args.state, "rb") as f:
         data = f.read()
@@ -143,7 +147,7 @@ def main(argv):
     except Damaged as e:
         print("damaged: %s" % e, file=sys.stderr)
         return 1
-    computed = block_checksum(statement_block(lines))
+    computed = block_checksum(statement_block(lines, args.console_file))
     print("checksum: %08x %s" % (saved, "matches" if saved == computed else "differs from %08x" % computed))
     print("end: %d of %d" % (r.at, len(data)))
     return 0

@@ -145,14 +145,23 @@ TEST_F(SaveGameTest, SaveThenLoadRestoresTheGameFromTheSaveFolder) {
 	EXPECT_TRUE(commonLocal.mapLoaded);
 }
 
-TEST_F(SaveGameTest, GameThatRefusesItsSaveLeavesTheMatch) {
+// A save the game refuses (made under other scripts) leaves the player the saved map from its start, not the
+// title with no map; the autosave the player had is not replaced.
+TEST_F(SaveGameTest, GameThatRefusesItsSaveStartsTheSavedMapAnew) {
 	LoadMap("game/testbox");
 	ASSERT_TRUE(commonLocal.SaveGame("refused"));
 	recordingGame.acceptSave = false;
 	ASSERT_TRUE(commonLocal.LoadGame("refused"));
+	const int ticks = recordingGame.ticks;
+	recordingGame.calls.clear();
 	commonLocal.ExecuteMapChange();
-	EXPECT_EQ(session->GetState(), SESSION_IDLE);
-	EXPECT_TRUE(commonLocal.mapLoaded) << "the sequence still runs to its end";
+	const std::vector<std::string> calls = {"MapShutdown", "InitFromSaveGame maps/game/testbox.map",
+	                                        "InitFromNewMap maps/game/testbox.map -2", "Shell_CreateMenu(true)"};
+	EXPECT_EQ(recordingGame.calls, calls);
+	EXPECT_GT(recordingGame.ticks, ticks) << "the new map's first ticks run";
+	EXPECT_GT(Printed().rfind("Execute Map Change"), Printed().rfind("----- Saving Game -----"));
+	EXPECT_EQ(session->GetState(), SESSION_INGAME);
+	EXPECT_TRUE(commonLocal.mapLoaded);
 }
 
 // A load asked for while the saves are still being listed (as at start-up) looks the name up in that listing.

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1033,25 +1034,35 @@ std::vector<std::string> SaveFolders(const std::string& savePath) {
 
 class SaveProcessTest : public EngineProcessTest {
 protected:
-	// The engine until its save writer stops for good at the step savegame_testStopAtStep names; it is killed
-	// there (SIGKILL). A run that ends by itself first is returned as it ended.
+	// The engine until its save writer stops for good at the step savegame_testStopAtStep (or
+	// savegame_testStopProfileAtStep) names; it is killed there (SIGKILL). A run that ends by itself first is
+	// returned as it ended.
 	EngineRun EngineKilledInASave(const std::vector<std::string>& args) {
+		return EngineKilledWhen(args, "its save writer stopped", [](const std::string&, const std::string& err) {
+			return err.find("savegame: the writer stops at step") != std::string::npos;
+		});
+	}
+
+	// The engine until what it printed so far (standard output, standard error) shows what is waited for; it is
+	// then killed (SIGKILL).
+	EngineRun EngineKilledWhen(const std::vector<std::string>& args, const char* what,
+	                           const std::function<bool(const std::string&, const std::string&)>& shown) {
 		const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuUndrawnEngineArgs(args));
 		// a bound only a broken build reaches: a sanitized start and map load take seconds
 		for (int waited = 0; waited < 600 * 1000; waited += 20) {
 			int status = 0;
 			if (waitpid(pid, &status, WNOHANG) == pid) {
-				ADD_FAILURE() << "the engine ended before its save writer stopped";
+				ADD_FAILURE() << "the engine ended before " << what;
 				return kuProgramOutput(dir, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 			}
-			if (kuReadWholeFile(dir + "/engine.err").find("savegame: the writer stops at step") != std::string::npos) {
+			if (shown(kuReadWholeFile(dir + "/engine.out"), kuReadWholeFile(dir + "/engine.err"))) {
 				kill(pid, SIGKILL);
 				return kuProgramOutput(dir, kuWaitProgram(pid));
 			}
 			usleep(20 * 1000);
 		}
 		kill(pid, SIGKILL);
-		ADD_FAILURE() << "the save writer never stopped";
+		ADD_FAILURE() << "never " << what;
 		return kuProgramOutput(dir, kuWaitProgram(pid));
 	}
 };
@@ -1179,6 +1190,190 @@ TEST_F(SaveProcessTest, ASaveThatFailsAtAnyStepIsReportedAndThePreviousSaveStays
 		EXPECT_EQ(SaveFolders(SaveBase()), folders) << "nothing is left beside the saves";
 	}
 }
+
+// A game saved after a console script loads back, later in the same run and at the next start: the player where
+// it was saved, the game going on from the saved time and taking another script and save (a console script once
+// made every later save "not fit this game's scripts"). A save made while a console line still waits cannot bring
+// that line back: the load refuses it cleanly and starts the map anew.
+TEST_F(SaveProcessTest, AGameSavedAfterAConsoleScriptLoadsHereAndInAFreshProcessAndPlaysOn) {
+	const EngineRun played = Engine(SaveTicking(kuWordsOf(
+	    "+map game/testbox +wait 5 +noclip +setviewpos 200 30 -60.25 +wait 1 +echo scripting +script sys.println(1) "
+	    "+wait 2 +echo saved_player +where +saveGame scripted +wait 5 +setviewpos 300 -40 -20.25 +wait 5 "
+	    "+loadGame scripted +wait 10 +echo loaded_player +where +quit")));
+	EXPECT_EQ(played.status, 0) << played.err;
+	const std::string& out = played.out;
+	const size_t scripting = out.find("\nscripting \n");
+	ASSERT_NE(scripting, std::string::npos) << out;
+	EXPECT_NE(out.find("\n1\n", scripting), std::string::npos) << out.substr(scripting);
+	const size_t saved = out.find("\nSaved: scripted\n");
+	ASSERT_NE(saved, std::string::npos) << out;
+	const int nextTick = FirstTickTimeAfter(out, saved);
+	EXPECT_EQ(PrintedPositionAfter(out, "saved_player"), "(203 30 -59.75)") << out;
+	EXPECT_EQ(PrintedPositionAfter(out, "loaded_player"), "(203 30 -59.75)") << out;
+	EXPECT_EQ(out.find("does not fit this game's scripts"), std::string::npos) << out;
+
+	// (at most 32 "+" lines: the settings take 12)
+	const EngineRun restarted = Engine(SaveTicking(kuWordsOf(
+	    "+wait 5 +loadGame scripted +wait 10 +echo loaded_player +where +script sys.println(2) +wait 2 "
+	    "+saveGame again +wait 5 +script sys.wait(30) +wait 2 +saveGame waiting +wait 5 +loadGame waiting +wait 10 "
+	    "+echo after_waiting +quit")));
+	EXPECT_EQ(restarted.status, 0) << restarted.err;
+	const std::string& again = restarted.out;
+	const size_t loaded = again.find("------- Game Map Init SaveGame -------\n");
+	ASSERT_NE(loaded, std::string::npos) << again;
+	EXPECT_NE(again.rfind("Map: game/testbox\n", loaded), std::string::npos) << again;
+	EXPECT_EQ(FirstTickTimeAfter(again, loaded), nextTick) << again.substr(loaded);
+	EXPECT_EQ(PrintedPositionAfter(again, "loaded_player"), "(203 30 -59.75)") << again;
+	EXPECT_NE(again.find("\n2\n", loaded), std::string::npos) << again.substr(loaded);
+	const size_t savedAgain = again.find("\nSaved: again\n", loaded);
+	ASSERT_NE(savedAgain, std::string::npos) << again.substr(loaded);
+	const size_t refused = again.find(
+	    "WARNING: The saved game 'waiting' does not fit this game's scripts: game/testbox starts from its beginning");
+	ASSERT_NE(refused, std::string::npos) << again.substr(savedAgain);
+	EXPECT_EQ(again.find("does not fit this game's scripts"), again.find("does not fit this game's scripts", refused))
+	    << "the first save loaded";
+	EXPECT_NE(again.find("----------- Game Map Init ------------\n", refused), std::string::npos);
+	EXPECT_NE(again.find("\nafter_waiting \n", refused), std::string::npos) << again.substr(refused);
+}
+
+// A save whose map's script was changed since it was made does not fit the program: the load says so and the
+// player gets the saved map from its start, where once the load ended with no map at all; the game then plays
+// and saves.
+TEST_F(SaveProcessTest, ASaveThatDoesNotFitTheScriptsStartsItsMapAnew) {
+	WriteStartMap("fit");
+	WriteSaved("maps/game/fit.script", "void main() {\n\tsys.println(\"fit one\");\n}\n");
+	const EngineRun made =
+	    Engine(SaveTicking({"+map", "game/fit", "+wait", "10", "+saveGame", "fit", "+wait", "5", "+quit"}));
+	ASSERT_EQ(made.status, 0) << made.err;
+	ASSERT_NE(made.out.find("\nSaved: fit\n"), std::string::npos) << made.out;
+	WriteSaved("maps/game/fit.script", "void main() {\n\tsys.println(\"fit\");\n\tsys.println(\"two\");\n}\n");
+
+	const EngineRun run = Engine(
+	    SaveTicking({"+wait", "5", "+loadGame", "fit", "+wait", "10", "+saveGame", "after", "+wait", "5", "+quit"}));
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	const size_t refused =
+	    out.find("WARNING: The saved game 'fit' does not fit this game's scripts: game/fit starts from its beginning");
+	ASSERT_NE(refused, std::string::npos) << out;
+	EXPECT_NE(out.find("msg: GDM_ERROR_LOADING_SAVEGAME", refused), std::string::npos) << out.substr(refused);
+	const size_t anew = out.find("----------- Game Map Init ------------\n", refused);
+	ASSERT_NE(anew, std::string::npos) << out.substr(refused);
+	EXPECT_NE(out.find("\ntwo\n", anew), std::string::npos) << "the map's script as it is now runs";
+	EXPECT_NE(out.find(" msec to load game/fit\n", anew), std::string::npos) << out.substr(anew);
+	EXPECT_NE(out.find("\nSaved: after\n", anew), std::string::npos) << out.substr(anew);
+	EXPECT_EQ(out.find("GDM_ERROR_SAVING_SAVEGAME"), std::string::npos) << "the autosave the player had stays";
+}
+
+// A save folder that holds files not of the save (a state file cut short under ".temp", as a writer of before left
+// it when killed, and a user's note): the save is listed good and loads, the unfinished file is removed with one
+// warning, and the next save holds only its own files (a stray file once made a save refused for good).
+TEST_F(SaveProcessTest, AStrayFileInASaveFolderKeepsItNeitherFromLoadingNorInTheNextSave) {
+	const EngineRun made =
+	    Engine(SaveTicking({"+map", "game/testbox", "+wait", "30", "+saveGame", "stray", "+wait", "5", "+quit"}));
+	ASSERT_EQ(made.status, 0) << made.err;
+	const std::string folder = SaveBase() + "/savegame/GAME-stray";
+	const std::string state = kuReadWholeFile(folder + "/gamedata.save");
+	ASSERT_GT(state.size(), 100u);
+	std::ofstream(folder + "/gamedata.save.temp", std::ios::binary) << state.substr(0, state.size() / 2);
+	std::ofstream(folder + "/notes.txt") << "mine\n";
+
+	const EngineRun run = Engine(
+	    SaveTicking({"+wait", "5", "+loadGame", "stray", "+wait", "10", "+saveGame", "stray", "+wait", "5", "+quit"}));
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	EXPECT_NE(out.find("\tstray - OK\n"), std::string::npos) << out;
+	EXPECT_EQ(Occurrences(out, "Removed the unfinished file savegame/GAME-stray/gamedata.save.temp.").size(), 1u)
+	    << out;
+	const size_t loaded = out.find("------- Game Map Init SaveGame -------\n");
+	ASSERT_NE(loaded, std::string::npos) << out;
+	EXPECT_EQ(out.find("is damaged"), std::string::npos) << out;
+	EXPECT_NE(out.find("\nSaved: stray\n", loaded), std::string::npos) << out.substr(loaded);
+	std::vector<std::string> files;
+	if (DIR* d = opendir(folder.c_str())) {
+		while (const dirent* e = readdir(d)) {
+			if (e->d_name[0] != '.') {
+				files.emplace_back(e->d_name);
+			}
+		}
+		closedir(d);
+	}
+	std::sort(files.begin(), files.end());
+	EXPECT_EQ(files, (std::vector<std::string>{"game.details", "gamedata.save", "gamedata.strings"}));
+}
+
+// Whether the profile file's bytes pass both its checksums, the outer one over the inner and the inner one over
+// the profile.
+bool IsSoundProfile(const std::string& bytes) {
+	const auto sumAt = [&](size_t at) {
+		const unsigned char* b = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
+		return (uint32_t)b[0] << 24 | (uint32_t)b[1] << 16 | (uint32_t)b[2] << 8 | b[3];
+	};
+	return bytes.size() > 8 && sumAt(0) == MD5_BlockChecksum(bytes.data() + 4, bytes.size() - 4) &&
+	       sumAt(4) == MD5_BlockChecksum(bytes.data() + 8, bytes.size() - 8);
+}
+
+// The profile's first write (at the first start) or a later one (asked for by setProfileDefaults).
+class ProfileKilledProcessTest : public SaveProcessTest, public testing::WithParamInterface<bool> {};
+
+// The profile's writer killed at each of its steps (before its file, inside it, before the rename): the next start
+// reads a good profile, the old one when there was one, and never says it is damaged (a kill that left the save
+// folder without its first profile once showed the corrupt-profile dialog and reset the profile).
+TEST_P(ProfileKilledProcessTest, AProfileWriteKilledAtAnyStepLeavesAGoodProfileForTheNextStart) {
+	const bool first = GetParam();
+	const std::string profile = SaveBase() + "/savegame/profile.bin";
+	std::string old;
+	if (!first) {
+		const EngineRun made = Engine(SaveTicking({"+wait", "10", "+quit"}));
+		ASSERT_EQ(made.status, 0) << made.err;
+		old = kuReadWholeFile(profile);
+		ASSERT_TRUE(IsSoundProfile(old));
+	}
+	for (int step = 1; step <= 3; step++) {
+		SCOPED_TRACE("killed at step " + std::to_string(step));
+		ASSERT_EQ(kuRemoveTree(SaveBase() + "/savegame"), "");
+		if (!first) {
+			mkdir((SaveBase() + "/savegame").c_str(), 0700);
+			std::ofstream(profile, std::ios::binary) << old;
+		}
+		std::vector<std::string> words = {"+set", "savegame_testStopProfileAtStep", std::to_string(step)};
+		if (!first) {
+			words.insert(words.end(), {"+wait", "10", "+setProfileDefaults"});
+		}
+		const EngineRun killed = EngineKilledInASave(SaveTicking(words));
+		ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.out;
+		ASSERT_NE(killed.err.find("stops at step " + std::to_string(step) + ","), std::string::npos) << killed.err;
+		if (!first) {
+			EXPECT_EQ(kuReadWholeFile(profile), old) << "the old profile stays until the new one is whole";
+		}
+
+		// the next start until it has read the profile, and written one when there was none (the worker's result
+		// and the profile's own checksum are printed before its listing ends)
+		const char* const shown = first ? "[FinishProcessor] : kuSaveGameProcessorSaveProfile"
+		                                : "[FinishProcessor] : kuSaveGameProcessorLoadProfile";
+		const EngineRun next = EngineKilledWhen(
+		    SaveTicking({}), "the profile was read",
+		    [&](const std::string& out, const std::string&) { return out.find(shown) != std::string::npos; });
+		const std::string& out = next.out;
+		EXPECT_EQ(out.find("GDM_CORRUPT_PROFILE"), std::string::npos) << out;
+		EXPECT_EQ(out.find("Profile corrupt"), std::string::npos) << out;
+		EXPECT_EQ(out.find("Checksum: "), std::string::npos) << out;
+		const std::string read = "Pump waited on processor [kuSaveGameProcessorLoadProfile], error = ";
+		if (first) {
+			EXPECT_EQ(out.find(read + "0x00000004"), std::string::npos) << out;
+		} else {
+			EXPECT_NE(out.find(read + "0x00000000"), std::string::npos) << out;
+		}
+		const std::string now = kuReadWholeFile(profile);
+		EXPECT_TRUE(IsSoundProfile(now)) << now.size() << " bytes\n" << out;
+		EXPECT_EQ(SaveFolders(SaveBase()), std::vector<std::string>{"profile.bin"}) << "nothing is left beside it";
+		if (!first) {
+			EXPECT_EQ(now, old) << "read, not replaced";
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ProfileKilledProcessTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "First" : "Later"; });
 
 // A save whose state file was damaged on the disk is listed damaged and refused with the corrupt-save dialog; a
 // save whose files each pass their checksums but do not belong together fails its restore with the same dialog.

@@ -308,8 +308,10 @@ TEST_F(PlayerProfileTest, DamagedOrMissingProfilesAreReplacedAndReported) {
 		std::string file;  // "<none>": no file
 		bool corrupt;      // reset and reported; else written anew as missing
 	} rows[] = {
-	    // no save folder: a first start (a folder without the file reads as a damaged file)
+	    // no save folder: a first start
 	    {"missing", true, "<none>", false},
+	    // a game's save made the folder, and the profile's first write never completed (once read as damaged)
+	    {"missing beside a game's save", true, "<beside>", false},
 	    {"a flipped data byte", true, good.substr(0, 20) + (char)(good[20] ^ 1) + good.substr(21), true},
 	    {"a flipped byte, checksums off", false, inner.substr(0, 20) + (char)(inner[20] ^ 1) + inner.substr(21), true},
 	    {"empty, checksums off", false, "", false},
@@ -321,11 +323,15 @@ TEST_F(PlayerProfileTest, DamagedOrMissingProfilesAreReplacedAndReported) {
 	for (const auto& row : rows) {
 		SCOPED_TRACE(row.what);
 		cvarSystem->SetCVarBool("saveGame_checksum", row.checksums);
-		bool corrupt = row.corrupt;
+		const bool corrupt = row.corrupt;
 		if (row.file == "<none>") {
 			fileSystem->RemoveFile(PROFILE_PATH);
 			fileSystem->RemoveDir("savegame");
-			corrupt = fileSystem->IsFolder("savegame", "fs_savepath") == 1;
+			ASSERT_NE(fileSystem->IsFolder("savegame", "fs_savepath"), 1);
+		} else if (row.file == "<beside>") {
+			fileSystem->RemoveFile(PROFILE_PATH);
+			fileSystem->WriteFile("savegame/GAME-x/game.details", "", 0);
+			ASSERT_EQ(fileSystem->IsFolder("savegame", "fs_savepath"), 1);
 		} else {
 			fileSystem->WriteFile(PROFILE_PATH, row.file.data(), (int)row.file.size());
 		}

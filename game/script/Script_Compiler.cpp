@@ -327,15 +327,20 @@ void kuCompiler::SetEndOfFile() {
 	token.subtype = 0;
 }
 
+// Punctuation and keywords match only as themselves: a constant (")" as a string, "$;" as an entity) never does.
+bool kuCompiler::TokenIs(const char* string) const {
+	return immediateType == nullptr && token == string;
+}
+
 void kuCompiler::ExpectToken(const char* string) {
-	if (token != string) {
+	if (!TokenIs(string)) {
 		Error("expected '%s', found '%s'", string, token.c_str());
 	}
 	NextToken();
 }
 
 bool kuCompiler::CheckToken(const char* string) {
-	if (token != string) {
+	if (!TokenIs(string)) {
 		return false;
 	}
 	NextToken();
@@ -420,7 +425,7 @@ void kuCompiler::ParseDefs() {
 		scope = oldScope;
 	} else if (type == &type_object) {
 		ParseObjectDef(name.c_str());
-	} else if (token != "(") {
+	} else if (!TokenIs("(")) {
 		ParseVariableDef(type, name.c_str());
 		while (CheckToken(",")) {
 			ParseName(name);
@@ -481,7 +486,7 @@ void kuCompiler::ParseObjectDef(const char* objname) {
 	}
 
 	ExpectToken("{");
-	while (!eof && token != "}") {
+	while (!eof && !TokenIs("}")) {
 		if (CheckToken(";")) {
 			continue;
 		}
@@ -508,7 +513,7 @@ kuTypeDef* kuCompiler::ParseFunction(kuTypeDef* returnType, const char* name) {
 	if (scope->Type() != etype_namespace) {
 		newtype.AddFunctionParm(scope->TypeDef(), "self");
 	}
-	if (token != ")") {
+	if (!TokenIs(")")) {
 		do {
 			kuTypeDef* type = ParseType();
 			kuStr parmName;
@@ -544,7 +549,7 @@ void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
 	if (func == nullptr) {
 		Error("'%s' is not a function", name);
 	}
-	if (token != "{") {
+	if (!TokenIs("{")) {
 		ExpectToken(";");
 		return;
 	}
@@ -586,7 +591,7 @@ void kuCompiler::ParseFunctionDef(kuTypeDef* returnType, const char* name) {
 		}
 	}
 
-	while (token != "}") {
+	while (!TokenIs("}")) {
 		if (eof) {
 			Error("Unexpected end of file inside function '%s'.  Missing closing braces.", name);
 		}
@@ -1263,8 +1268,8 @@ kuVarDef* kuCompiler::LookupDef(const char* name, const kuVarDef* baseobj) {
 		Error("Unknown value \"%s\"", name);
 	}
 	const etype_t type_b = def->Type();
-	if (type_b == etype_field && (token == "++" || token == "--")) {
-		const bool increment = token == "++";
+	if (type_b == etype_field && (TokenIs("++") || TokenIs("--"))) {
+		const bool increment = TokenIs("++");
 		NextToken();
 		if (def->TypeDef()->FieldType()->Type() != etype_float) {
 			Error(increment ? "Invalid type for ++" : "Invalid type for --");
@@ -1424,7 +1429,7 @@ kuVarDef* kuCompiler::GetExpression(int priority) {
 		return GetTerm();
 	}
 	kuVarDef* e = GetExpression(priority - 1);
-	if (token == ";") {
+	if (TokenIs(";")) {
 		return e;
 	}
 	while (true) {

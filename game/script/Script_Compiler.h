@@ -202,6 +202,7 @@ private:
 	void SetEndOfFile();
 	void ExpectToken(const char* string);
 	bool CheckToken(const char* string);
+	bool TokenIs(const char* string) const;
 	void ParseName(kuStr& name);
 	kuTypeDef* CheckType();
 	kuTypeDef* ParseType();

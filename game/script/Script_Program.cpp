@@ -1160,13 +1160,57 @@ void kuProgram::DisassembleStatement(kuFile* file, int instructionPointer) const
 
 // ---- kuProgram: save games --------------------------------------------------------------
 
+namespace {
+
+// The index of the console's compilations in the file list, or -1.
+int ConsoleFile(const kuList<kuStr>& fileList) {
+	for (int i = 0; i < fileList.Num(); i++) {
+		if (fileList[i].Cmp(kuProgram::CONSOLE_SOURCE) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+// Whether a script thread is inside a function the console compiled.
+bool RunsConsoleCode(int console) {
+	const kuList<kuThread*>& threads = kuThread::GetThreads();
+	for (int i = 0; i < threads.Num() && console >= 0; i++) {
+		const kuInterpreter& interpreter = threads[i]->GetInterpreter();
+		const function_t* current = interpreter.GetCurrentFunction();
+		if (current != nullptr && current->filenum == console) {
+			return true;
+		}
+		for (int depth = 0; depth < interpreter.GetCallstackDepth(); depth++) {
+			const function_t* f = interpreter.GetCallstack()[depth].f;
+			if (f != nullptr && f->filenum == console) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+}  // namespace
+
+// The console's functions run once and are never compiled again: a load, which rebuilds the program from its files,
+// has none of them, so they take no part (without them the sum is the one a program of files had).
 int kuProgram::CalculateChecksum() const {
+	return Checksum(false);
+}
+
+int kuProgram::Checksum(bool consoleToo) const {
 	static const int RECORD = 20;
+	const int console = consoleToo ? -1 : ConsoleFile(fileList);
 	kuList<unsigned char> block;
 	block.SetNum(numStatements * RECORD);  // value-constructed: zeroed
+	int records = 0;
 	for (int i = 0; i < numStatements; i++) {
-		unsigned char* record = block.Ptr() + i * RECORD;
 		const statement_t& statement = statements[i];
+		if (console >= 0 && statement.file == console) {
+			continue;
+		}
+		unsigned char* record = block.Ptr() + records++ * RECORD;
 		const uint16_t op = statement.op;
 		const int a = (statement.a != nullptr) ? statement.a->num : -1;
 		const int b = (statement.b != nullptr) ? statement.b->num : -1;
@@ -1180,13 +1224,12 @@ int kuProgram::CalculateChecksum() const {
 		memcpy(record + 16, &line, 2);
 		memcpy(record + 18, &file, 2);
 	}
-	return static_cast<int>(MD4_BlockChecksum(block.Ptr(), block.Num()));
+	return static_cast<int>(MD4_BlockChecksum(block.Ptr(), records * RECORD));
 }
 
 void kuProgram::Save(kuSaveGame* savefile) const {
-	// Only files can be compiled again, so the console's compilations are not listed. The checksum still
-	// covers their statements: a load, which rebuilds the program without them, refuses the save as it
-	// refuses any other changed program.
+	// Only files can be compiled again, so the console's compilations are not listed, and the checksum leaves
+	// their statements out.
 	int listed = 0;
 	for (int i = topFiles; i < fileList.Num(); i++) {
 		listed += fileList[i].Cmp(CONSOLE_SOURCE) != 0 ? 1 : 0;
@@ -1208,7 +1251,9 @@ void kuProgram::Save(kuSaveGame* savefile) const {
 	for (int i = numStartupVariables; i < numVariables; i++) {
 		savefile->WriteByte(variables[i]);
 	}
-	savefile->WriteInt(CalculateChecksum());
+	// a thread still running a console line cannot come back, as its function does not: then the sum counts the
+	// console's statements, and the load refuses the save at once rather than failing inside the thread's record
+	savefile->WriteInt(Checksum(RunsConsoleCode(ConsoleFile(fileList))));
 }
 
 namespace {

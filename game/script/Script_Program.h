@@ -334,9 +334,11 @@ public:
 
 	// ---- save games ----
 	int CalculateChecksum() const;
+	// The same, the console's statements counted too when consoleToo.
+	int Checksum(bool consoleToo) const;
 	void Save(kuSaveGame* savefile) const;
-	// False when the program compiled now is not the one saved, as after console compilations, which
-	// come back from no file; a damaged record ends the load through the reader's error.
+	// False when the program compiled now is not the one saved, as for a save made while a console line still
+	// ran, whose function comes back from no file; a damaged record ends the load through the reader's error.
 	bool Restore(kuRestoreGame* savefile);
 
 	// ---- services of the compiler ----

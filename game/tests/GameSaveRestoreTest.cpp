@@ -252,29 +252,24 @@ TEST_F(GameSaveRestoreTest, AChangedMainScriptRefusesTheSaveAndLeavesNoObject) {
 	EXPECT_LT(kuClass::NumObjects(), objectsBefore);
 }
 
-// A line run with the console's "script" command is in the saved program but in no file: the load refuses
-// the save as one of another program, with nothing left, and no error about a script file's name.
-TEST_F(GameSaveRestoreTest, ASaveAfterAConsoleScriptIsRefusedAsAnotherProgram) {
+// A line run with the console's "script" command is in the saved program but in no file: the load, which compiles
+// the program from its files, has no such function, and the check leaves them out, so the save restores with what
+// the line did to the game (once it was refused as another program's).
+TEST_F(GameSaveRestoreTest, ASaveAfterAConsoleScriptRestoresWithWhatTheScriptDid) {
 	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
 	cmdSystem->ExecuteCommandText("script DOORS = 5");
 	ASSERT_FLOAT_EQ(*gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace)->value.floatPtr, 5.0f);
 	Spawn("slow");
 	const save_t save = Save();
-	bool restored = true;
+	bool restored = false;
 	EXPECT_EQ(Error([&] { restored = Restore(save); }), "<no error>");
-	EXPECT_FALSE(restored);
-	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_STARTUP);
-	for (int i = 0; i < MAX_GENTITIES; i++) {
-		ASSERT_EQ(gameLocal.entities[i], nullptr) << i;
-	}
-	EXPECT_EQ(gameLocal.FindEntity("slow"), nullptr);
-	EXPECT_EQ(kuThread::GetThreads().Num(), 0);
-
-	// saved again without it, the same map loads
-	Load(true, "scripted", "float DOORS = 3;\nvoid opener() {\n}\n");
-	Spawn("slow");
-	EXPECT_TRUE(Restore(Save()));
+	EXPECT_TRUE(restored);
+	EXPECT_EQ(gameLocal.GameState(), GAMESTATE_ACTIVE);
 	EXPECT_NE(gameLocal.FindEntity("slow"), nullptr);
+	EXPECT_FLOAT_EQ(*gameLocal.program.GetDef(&type_float, "DOORS", &def_namespace)->value.floatPtr, 5.0f);
+	for (int i = 0; i < gameLocal.program.NumFunctions(); i++) {
+		EXPECT_NE(std::string(gameLocal.program.GetFunction(i)->Name()).rfind("ConsoleFunction_", 0), 0u);
+	}
 }
 
 TEST_F(GameSaveRestoreTest, TheFrameNumberFollowsTheTickRateOfTheLoad) {

@@ -14,6 +14,7 @@
 #include "framework/CommonDialog.h"
 #include "framework/console/CmdSystem.h"
 #include "kulib/hashing/MD5.h"
+#include "sys/SaveGameThread.h"
 #include "sys/tests/SaveGameFixture.h"
 
 namespace {
@@ -548,8 +549,8 @@ TEST_F(SaveGameManagerTest, ASaveIsListedDamagedWhenOneOfItsFilesWouldNotLoad) {
 		SCOPED_TRACE(row.what);
 		RemoveSaved("savegame");
 		PutSaved("savegame/GAME-a/game.details", DetailsText(details));
-		PutSaved("savegame/GAME-a/state.bin", good);
-		PutSaved("savegame/GAME-a/data.bin", row.data);
+		PutSaved(std::string("savegame/GAME-a/") + SAVEGAME_STRINGS_FILENAME, good);
+		PutSaved(std::string("savegame/GAME-a/") + SAVEGAME_STATE_FILENAME, row.data);
 		kuTestProcessor p;
 		p.Prepare(SAVEGAME_MODE_ENUMERATE | SAVEGAME_MODE_READ_DETAILS, "");
 		ASSERT_EQ(Run(p), SAVEGAME_E_NONE);
@@ -557,8 +558,8 @@ TEST_F(SaveGameManagerTest, ASaveIsListedDamagedWhenOneOfItsFilesWouldNotLoad) {
 		EXPECT_EQ(p.GetParms().detailList[0].damaged, row.damaged);
 
 		Files back;
-		back.emplace_back(new kuFile_SaveGame("state.bin", SAVEGAMEFILE_BINARY));
-		back.emplace_back(new kuFile_SaveGame("data.bin", SAVEGAMEFILE_BINARY));
+		back.emplace_back(new kuFile_SaveGame(SAVEGAME_STRINGS_FILENAME, SAVEGAMEFILE_BINARY));
+		back.emplace_back(new kuFile_SaveGame(SAVEGAME_STATE_FILENAME, SAVEGAMEFILE_BINARY));
 		EXPECT_EQ(LoadFiles("GAME-a", back), row.damaged ? SAVEGAME_E_CORRUPTED : SAVEGAME_E_NONE) << "as listed";
 	}
 }
@@ -647,19 +648,67 @@ TEST_F(SaveGameManagerTest, DeleteRemovesOneSaveAndDeleteAllEveryOne) {
 	EXPECT_FALSE(Exists("savegame/profile.bin"));
 }
 
-TEST_F(SaveGameManagerTest, SavingWithDeleteFilesEmptiesTheFolderFirst) {
-	PutSaved("savegame/GAME-e/old.bin", "old");
-	PutSaved("savegame/GAME-e/new.bin", "older");
-	Files files;
-	files.emplace_back(kuMakeSaveFile("new.bin", SAVEGAMEFILE_TEXT, "new"));
-	// without it, what the save does not name stays with the save
-	ASSERT_EQ(SaveFiles("GAME-e", files), SAVEGAME_E_NONE);
-	EXPECT_EQ(SavedContents("savegame/GAME-e/old.bin"), "old");
-	EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");
+// A save is the files it writes: what the folder held besides, a file of an earlier save or anything else, goes
+// with or without SAVEGAME_MODE_DELETE_FILES (a stray file was once carried into every later save).
+TEST_F(SaveGameManagerTest, ASaveHoldsOnlyTheFilesItWrites) {
+	for (int mode : {0, (int)SAVEGAME_MODE_DELETE_FILES}) {
+		SCOPED_TRACE(mode);
+		RemoveSaved("savegame");
+		PutSaved("savegame/GAME-e/old.bin", "old");
+		PutSaved("savegame/GAME-e/new.bin", "older");
+		Files files;
+		files.emplace_back(kuMakeSaveFile("new.bin", SAVEGAMEFILE_TEXT, "new"));
+		ASSERT_EQ(SaveFiles("GAME-e", files, mode), SAVEGAME_E_NONE);
+		EXPECT_FALSE(Exists("savegame/GAME-e/old.bin"));
+		EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");
+		EXPECT_EQ(LeftBeside(root), "");
+	}
+}
 
-	ASSERT_EQ(SaveFiles("GAME-e", files, SAVEGAME_MODE_DELETE_FILES), SAVEGAME_E_NONE);
-	EXPECT_FALSE(Exists("savegame/GAME-e/old.bin"));
-	EXPECT_EQ(SavedContents("savegame/GAME-e/new.bin"), "new");
+// A save's listing and load read its own files alone: a file of someone else's beside them is not checked, and a
+// ".temp" file an interrupted writer of before left (cut short, so it would not pass) is removed with one
+// warning, by whichever comes first; the next save leaves the stray file out.
+TEST_F(SaveGameManagerTest, AStrayFileInASaveIsNotCheckedAndAnUnfinishedOneIsRemovedOnce) {
+	kuDict details;
+	details.Set("mapName", "box");
+	const std::string strings = Checksummed(kuPatternBytes(200, 7));
+	const std::string state = Checksummed(kuPatternBytes(300, 8));
+	const std::string unfinished = std::string("savegame/GAME-a/") + SAVEGAME_STATE_FILENAME + ".temp";
+	for (bool listedFirst : {true, false}) {
+		SCOPED_TRACE(listedFirst ? "listed, then loaded" : "loaded");
+		RemoveSaved("savegame");
+		PutSaved("savegame/GAME-a/game.details", DetailsText(details));
+		PutSaved(std::string("savegame/GAME-a/") + SAVEGAME_STRINGS_FILENAME, strings);
+		PutSaved(std::string("savegame/GAME-a/") + SAVEGAME_STATE_FILENAME, state);
+		PutSaved(unfinished, state.substr(0, 100));
+		PutSaved("savegame/GAME-a/notes.txt", "not a save's");
+		testCommon.Clear();
+		if (listedFirst) {
+			kuTestProcessor p;
+			p.Prepare(SAVEGAME_MODE_ENUMERATE | SAVEGAME_MODE_READ_DETAILS, "");
+			ASSERT_EQ(Run(p), SAVEGAME_E_NONE);
+			ASSERT_EQ(p.GetParms().detailList.Num(), 1);
+			EXPECT_FALSE(p.GetParms().detailList[0].damaged);
+		}
+		Files back;
+		back.emplace_back(new kuFile_SaveGame(SAVEGAME_STRINGS_FILENAME, SAVEGAMEFILE_BINARY));
+		back.emplace_back(new kuFile_SaveGame(SAVEGAME_STATE_FILENAME, SAVEGAMEFILE_BINARY));
+		ASSERT_EQ(LoadFiles("GAME-a", back), SAVEGAME_E_NONE);
+		EXPECT_EQ(Checksummed(Bytes(*back[1])), state);
+		manager().Pump();
+		EXPECT_FALSE(Exists(unfinished));
+		EXPECT_EQ(SavedContents("savegame/GAME-a/notes.txt"), "not a save's");
+		ASSERT_EQ(testCommon.warnings.size(), 1u);
+		EXPECT_EQ(testCommon.warnings[0], "Removed the unfinished file " + unfinished + ".");
+
+		Files files;
+		files.emplace_back(kuMakeSaveFile(SAVEGAME_STRINGS_FILENAME, SAVEGAMEFILE_BINARY, "s"));
+		files.emplace_back(kuMakeSaveFile(SAVEGAME_STATE_FILENAME, SAVEGAMEFILE_BINARY, "t"));
+		files.emplace_back(kuMakeSaveFile(SAVEGAME_DETAILS_FILENAME, SAVEGAMEFILE_TEXT, DetailsText(details)));
+		ASSERT_EQ(SaveFiles("GAME-a", files), SAVEGAME_E_NONE);
+		EXPECT_FALSE(Exists("savegame/GAME-a/notes.txt"));
+		EXPECT_EQ(SavedContents(std::string("savegame/GAME-a/") + SAVEGAME_STATE_FILENAME), Checksummed("t"));
+	}
 }
 
 TEST_F(SaveGameManagerTest, SaveGameCheckFindsSavesAndTheAutosave) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -250,6 +251,59 @@ TEST_F(ScriptInterpreterTest, EventsReceiveTheirArgumentsAndAMissingEntityEndsTh
 	EXPECT_TRUE(thread->Execute());
 	EXPECT_EQ(probe->received, (std::vector<std::string>{"multi 5", "multi 5", "multi 5"}));
 	EXPECT_EQ(GlobalFloat("after"), 7.0f);
+}
+
+// A string constant is its text wherever it stands, even when that text is a punctuation the compiler looks for
+// (a ")" once closed the call it was passed to, a ";" ended the return that gave it).
+TEST_F(ScriptInterpreterTest, AStringOfPunctuationIsAStringInCallsReturnsAndInitialisers) {
+	kuDict args;
+	args.Set("name", "probe");
+	kuScriptEventProbe* probe =
+	    static_cast<kuScriptEventProbe*>(gameLocal.SpawnEntityType(kuScriptEventProbe::Type, &args, false, true));
+	ASSERT_NE(probe, nullptr);
+	std::vector<std::string> texts;
+	for (char c = '!'; c <= '~'; c++) {
+		if (ispunct(static_cast<unsigned char>(c))) {
+			texts.emplace_back(1, c);
+		}
+	}
+	for (const char* p : {"::", "++", "--", "&&", "||",  "==",  "!=",  "<=", ">=", "+=",
+	                      "-=", "*=", "/=", "->", ">>=", "<<=", "...", "##", ");", "\"); }"}) {
+		texts.emplace_back(p);
+	}
+	for (size_t i = 0; i < texts.size(); i++) {
+		const std::string& text = texts[i];
+		SCOPED_TRACE(text);
+		std::string quoted = "\"";
+		for (char c : text) {
+			quoted += (c == '"' || c == '\\') ? std::string("\\") + c : std::string(1, c);
+		}
+		quoted += "\"";
+		// each case's names of its own (#), as the map's program keeps them all; @ is the quoted text
+		const std::string n = std::to_string(i);
+		std::string script =
+		    "scriptEvent float interpScale(entity other, float d, string s, vector v);\n"
+		    "string init# = @;\nstring viaReturn#, viaCall#, viaLocal#, viaIf#;\nfloat got#;\n"
+		    "string same#(string s) { return s; }\nstring constant#() { return @; }\n"
+		    "string pair#(string a, string b) { return a + b; }\n"
+		    "void main#() {\n\tstring local = @;\n\tviaLocal# = local;\n\tviaReturn# = constant#();\n"
+		    "\tviaCall# = pair#(@, same#(@));\n\tgot# = $probe.interpScale($probe, 1, @, '0 0 0');\n"
+		    "\tif (@ == init#) { viaIf# = @; }\n}\n";
+		for (size_t at = script.find_first_of("#@"); at != std::string::npos;) {
+			const std::string& with = script[at] == '#' ? n : quoted;
+			script.replace(at, 1, with);
+			at = script.find_first_of("#@", at + with.size());
+		}
+		CompileScript(script);
+		gameLocal.program.SetEntity("probe", probe);
+		probe->received.clear();
+		ASSERT_EQ(RunThread(("main" + n).c_str()), "<no error>");
+		for (const char* name : {"init", "viaLocal", "viaReturn", "viaIf"}) {
+			EXPECT_EQ(GlobalString((name + n).c_str()), text) << name;
+		}
+		EXPECT_EQ(GlobalString(("viaCall" + n).c_str()), text + text);
+		EXPECT_EQ(probe->received, (std::vector<std::string>{"probe 1 " + text + " 0 0 0"}));
+	}
 }
 
 TEST_F(ScriptInterpreterTest, TheGamesWarningsAndErrorsDuringAScriptNameItsPosition) {

@@ -858,14 +858,16 @@ TEST_F(ScriptSaveTest, RestoreRecompilesTheMapAndGivesTheValuesBack) {
 }
 
 // The console's compilations come back from no file: the record lists only the map's script, in the format
-// the independent reader knows, under the checksum of the whole program, console statements and all. The
-// program restored without them is refused by that checksum, as is a record of before that still lists the
-// console's name: a refusal, never an error about the name.
-TEST_F(ScriptSaveTest, ConsoleCompilationsAreNotListedAndTheChecksumRefusesTheirRecord) {
+// the independent reader knows, under a checksum that leaves the console's statements out, so that the program
+// restored without them takes the record (a save made after a console script once never loaded), as it takes a
+// record of before that still lists the console's name; a program of files alone sums as it always did.
+TEST_F(ScriptSaveTest, ASaveAfterConsoleCompilationsRestoresWithoutThem) {
 	kuProgram& program = Program();
+	const int filesAlone = program.CalculateChecksum();
 	ASSERT_TRUE(program.CompileText(kuProgram::CONSOLE_SOURCE, "void ConsoleFunction_0() {DOORS = 5;}\n", true));
-	ASSERT_EQ(program.NumFilenames(), 3);  // the main script, the map's and the console's
+	ASSERT_EQ(program.NumFilenames(), 3);  // the main script, the map's and the console's (2)
 	const int sum = program.CalculateChecksum();
+	EXPECT_EQ(sum, filesAlone);
 	const record_t record = SaveRecord();
 
 	const std::string dir = std::string(cvarSystem->GetCVarString("fs_savepath"));
@@ -875,7 +877,7 @@ TEST_F(ScriptSaveTest, ConsoleCompilationsAreNotListedAndTheChecksumRefusesTheir
 	WriteHost(dir + "/console.statements", bytes_t(dump.begin(), dump.end()));
 	const std::string out = RunCommand("/usr/bin/python3 tools/read_script_program.py '" + dir + "/console.state' '" +
 	                                   dir + "/console.strings' '" + dir + "/console.statements' --startup-globals " +
-	                                   std::to_string(program.StartupGlobalsSize()));
+	                                   std::to_string(program.StartupGlobalsSize()) + " --console-file 2");
 	EXPECT_EQ(out.rfind("files: ['maps/scripted.script']\n", 0), 0u) << out;
 	char matches[64];
 	snprintf(matches, sizeof(matches), "checksum: %08x matches\n", static_cast<uint32_t>(sum));
@@ -909,7 +911,7 @@ TEST_F(ScriptSaveTest, ConsoleCompilationsAreNotListedAndTheChecksumRefusesTheir
 		Restart();
 		bool restored = true;
 		EXPECT_EQ(Error([&] { restored = RestoreRecord(c.record); }), "<no error>") << c.what;
-		EXPECT_FALSE(restored) << c.what;
+		EXPECT_TRUE(restored) << c.what;
 		EXPECT_EQ(program.NumFilenames(), 2) << c.what << ": the map's script compiled, nothing else";
 		EXPECT_NE(program.FindFunction("opener"), nullptr) << c.what;
 		EXPECT_EQ(program.FindFunction("ConsoleFunction_0"), nullptr) << c.what;
