@@ -17,6 +17,8 @@ threading+='|game_PlayerViewProcessTest|game_SmokeParticlesDrawTest|game_PlayerV
 threading+='|game_SideRoomProcessTest'
 # glass shattering in view while the back end rebuilds its model from the game thread's shards (com_smp 1)
 threading+='|game_GlassMapProcessTest'
+# a host and a client over the loopback, the client walking onto a pickup and shooting, both drawing (com_smp 1)
+threading+='|game_NetPickupTsanTest'
 
 # KU_PLANT_RACE=ON (test only) plants a race in our own code: the phase below must then fail
 # Both sanitizer builds compile the engine in batches (KU_UNITY), a third less compile time; the fuzz build

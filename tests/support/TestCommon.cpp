@@ -211,10 +211,13 @@ void kuTestCommon::FatalError(const char* fmt, ...) {
 	throw kuTestFatalError{text};
 }
 
-// Tests of heap exhaustion need the sanitizer's allocator to return null
-// rather than stop the process, however the test binary is started.
+// However the test binary is started (by test.sh, by ctest or by hand): tests of heap exhaustion need the
+// sanitizer's allocator to return null rather than stop the process; and the leak check at exit must not track
+// a library's thread-local blocks, whose size this runtime guesses from the C library's layout, since a block
+// 16 bytes into a page sends it over a made-up range and the check dies (now and then, in programs that load
+// the GL driver). The C library gives it blocks it cannot size, which it never scans, so nothing is lost.
 extern "C" const char* __asan_default_options() {
-	return "allocator_may_return_null=1";
+	return "allocator_may_return_null=1:intercept_tls_get_addr=0";
 }
 
 std::vector<uint8_t> kuReadHostFile(const std::string& path) {
