@@ -126,7 +126,7 @@ TEST_F(NetClientClockProcessTest, ASlowClientKeepsTheServersTimeWithoutOverflowi
 	EXPECT_GT(wall / frames, 60.0) << "the client draws slowly";
 	EXPECT_GT(clientPlayed, 0.75 * hostPlayed) << frames << " frames in " << wall << " ms\n" << played;
 	EXPECT_LT(clientPlayed, 1.5 * hostPlayed + 300.0) << frames << " frames in " << wall << " ms\n" << played;
-	EXPECT_LE(Count(first.out, "Overwritting oldest snapshot"), 2) << first.out;
+	EXPECT_LE(Count(played, "Overwritting oldest snapshot"), 2) << played;
 }
 
 }  // namespace
