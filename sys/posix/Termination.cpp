@@ -59,7 +59,7 @@ bool WaitForTake(int ms) {
 	if (n > 0) {
 		(void)!write(STDERR_FILENO, line, (size_t)n);
 	}
-	fflush(stdout);
+	// nothing that takes a lock: the frozen thread may hold it
 	signal(sig, SIG_DFL);
 	raise(sig);
 	_exit(128 + sig);
