@@ -388,6 +388,7 @@ public:
 	float wantedBufferTime = 0.0f;
 	float wantedBufferWindow = 0.0f;
 	float advanceRemainder = 0.0f;
+	int snapFrameLastTime = -1;  // Sys_Milliseconds of the last snapshot frame that played, -1 before the first
 	float snapTimeBuffered = 0.0f;
 	float effectiveSnapRate = 0.0f;
 	int bufferedSpan = 0;

@@ -55,6 +55,10 @@ const int USERCMDS_KEPT = 10;
 const int USERCMD_BITS = 296;  // one command's delta form, whatever changed
 const int SNAP_USERCMDS = 8192;
 const int DEFAULT_SNAP_RATE = 100;
+// A snapshot frame plays the real time since the last one, up to this: a client drawing below 30 frames a second
+// keeps the server's time, where a 33 ms bound slowed its clock to the frame rate and filled the queue until
+// every snapshot overflowed it; a longer stall still catches up in one step through the queued snapshots.
+const int SNAPSHOT_FRAME_MAX_MS = 1000;
 
 // Times and rates come from snapshots: a value outside an int (or not a number) is held at the nearest end.
 int ClampToInt(double v) {
@@ -289,14 +293,14 @@ void kuCommonLocal::RunNetworkSnapshotFrame() {
 		return;
 	}
 
-	static int lastTime = -1;
+	// kept per match: the first frame of the next one starts from its own time, not the last match's
 	const int now = Sys_Milliseconds();
-	if (lastTime < 0) {
-		lastTime = now;
+	if (snapFrameLastTime < 0) {
+		snapFrameLastTime = now;
 	}
-	int delta = now - lastTime;
-	delta = delta < 1 ? 1 : delta > 33 ? 33 : delta;
-	lastTime = now;
+	int delta = now - snapFrameLastTime;
+	delta = delta < 1 ? 1 : delta > SNAPSHOT_FRAME_MAX_MS ? SNAPSHOT_FRAME_MAX_MS : delta;
+	snapFrameLastTime = now;
 
 	while (((uint64_t)snapCurrentTime >= (uint64_t)snapRate || com_forceLatestSnap.GetBool()) &&
 	       snapReadCount < snapWriteCount) {
@@ -446,6 +450,7 @@ void kuCommonLocal::ResetNetworkingState() {
 	wantedBufferTime = 0.0f;
 	wantedBufferWindow = 0.0f;
 	advanceRemainder = 0.0f;
+	snapFrameLastTime = -1;
 	snapTimeBuffered = 0.0f;
 	effectiveSnapRate = 0.0f;
 	bufferedSpan = 0;

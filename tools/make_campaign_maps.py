@@ -24,7 +24,6 @@ import make_game_data  # noqa: E402
 import make_world  # noqa: E402
 
 WALL = 16
-PORTAL = 48
 
 # Each campaign's levels in play order: map name, title, description, rooms, room width, half height,
 # light colour. The first and last of each are the ones the shell's campaign table starts and ends on.
@@ -200,7 +199,9 @@ def main(argv):
         path = os.path.join(base, "maps", name)
         text = level_map(name, rooms, width, half, colour, exit_of.get(name, False))
         make_game_data.write_if_changed(path + ".map", text)
-        world = make_world.World(rooms, float(width), float(half), float(PORTAL), 2)
+        # no wall stands between a row's rooms: each portal fills the whole opening, or what lies past the plane
+        # beside it would never be drawn once the portal itself is out of view
+        world = make_world.World(rooms, float(width), float(half), float(half), 2)
         make_game_data.write_if_changed(path + ".proc", make_world.world_text(
             world, material=make_game_data.FLOOR, end_walls=make_game_data.WALL_MATERIAL,
             side_walls=make_game_data.WALL_MATERIAL))

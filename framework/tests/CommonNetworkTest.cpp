@@ -299,7 +299,32 @@ TEST_F(NetworkTest, WithoutTheEffectiveRateTheClientAdvancesByTheFrameTime) {
 	commonLocal.RunNetworkSnapshotFrame();
 	cvarSystem->SetCVarString("net_effectiveSnapRateEnable", "1");
 	EXPECT_GE(commonLocal.snapCurrentTime, 0);
-	EXPECT_LE(commonLocal.snapCurrentTime, 33) << "a frame is at most 33 ms, never a second";
+	EXPECT_LE(commonLocal.snapCurrentTime, 33) << "a match's first frame counts from itself, not the last match";
+}
+
+TEST_F(NetworkTest, ASlowClientFramePlaysAllItsTimeNotThirtyThreeMilliseconds) {
+	// the rate scale held at 1, so that the advance is the frame's time
+	cvarSystem->SetCVarString("net_effectiveSnapRateEnable", "0");
+	cvarSystem->SetCVarString("net_interpolationCatchupRate", "1");
+	cvarSystem->SetCVarString("net_interpolationFallbackRate", "1");
+	cvarSystem->SetCVarString("net_interpolationSlowdownStart", "0");
+	for (int t = 100; t <= 600; t += 100) {
+		kuSnapShot ss = Snap(t);
+		commonLocal.NetReceiveSnapshot(ss);
+	}
+	commonLocal.RunNetworkSnapshotFrame();
+	const int64_t first = commonLocal.snapCurrentTime;
+	// a frame of eleven a second, as a software-drawn client shows them
+	const int start = Sys_Milliseconds();
+	while (Sys_Milliseconds() - start < 90) {
+	}
+	commonLocal.RunNetworkSnapshotFrame();
+	cvarSystem->SetCVarString("net_effectiveSnapRateEnable", "1");
+	cvarSystem->SetCVarString("net_interpolationCatchupRate", "1.3");
+	cvarSystem->SetCVarString("net_interpolationFallbackRate", "0.95");
+	cvarSystem->SetCVarString("net_interpolationSlowdownStart", "0.5");
+	EXPECT_GE(commonLocal.snapCurrentTime - first, 90) << "the server's time plays as fast as the client's";
+	EXPECT_EQ(Printed().find("Overwritting"), std::string::npos);
 }
 
 TEST_F(NetworkTest, ReliableMessagesQueueUntilTheGameTakesThem) {

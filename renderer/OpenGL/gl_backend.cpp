@@ -42,6 +42,9 @@ namespace {
 
 GLsync renderSync[2];
 int swapIndex = 0;
+// A fence the driver never signals would hold the main thread in the swap for good: past this the frame goes on
+// without it, the CPU a frame further ahead of the GPU, which the driver's own swap bounds.
+const int FENCE_WAIT_LIMIT_MS = 10000;
 int64_t prevBlockTime = 0;
 
 // Clears the colour buffer when r_clear (or a debug view) asks; depth and stencil are the views'.
@@ -340,7 +343,13 @@ void GL_BlockingSwapBuffers() {
 		}
 		GLsync syncToWaitOn = r_syncEveryFrame.GetBool() ? renderSync[swapIndex] : renderSync[!swapIndex];
 		if (qglIsSync(syncToWaitOn)) {
+			const int64_t waitStart = Sys_Milliseconds();
 			while (qglClientWaitSync(syncToWaitOn, GL_SYNC_FLUSH_COMMANDS_BIT, 1000 * 1000) == GL_TIMEOUT_EXPIRED) {
+				if (Sys_Milliseconds() - waitStart > FENCE_WAIT_LIMIT_MS) {
+					common->Warning("GL_BlockingSwapBuffers: the GPU has not reached the fence in %d ms; going on",
+					                FENCE_WAIT_LIMIT_MS);
+					break;
+				}
 			}
 		}
 	}

@@ -17,6 +17,7 @@
 #include "framework/decls/DeclManager.h"
 #include "kulib/ParallelJobList.h"
 #include "kulib/containers/List.h"
+#include "renderer/BackEnd.h"
 #include "renderer/BufferObject.h"
 #include "renderer/OpenGL/qgl.h"
 #include "renderer/RenderLocal.h"
@@ -154,6 +155,32 @@ TEST_F(OpenGLTest, StartUpReportsAndFlagsWhatTheRealContextGives) {
 	testCommon.Clear();
 	renderSystem->InitOpenGL();
 	EXPECT_FALSE(Has(testCommon.prints, "R_InitOpenGL")) << "a second start-up does nothing";
+}
+
+// A driver's fence that never signals: each wait times out after a millisecond, as the real wait does.
+int stuckFenceWaits = 0;
+GLenum APIENTRY StuckClientWaitSync(GLsync, GLbitfield, GLuint64) {
+	stuckFenceWaits++;
+	Sys_Sleep(1);
+	return GL_TIMEOUT_EXPIRED;
+}
+
+TEST_F(OpenGLTest, AFenceThatNeverSignalsDoesNotHoldTheSwapForGood) {
+	if (!glConfig.hasSync) {
+		GTEST_SKIP() << "no sync objects: the swap finishes the GPU instead";
+	}
+	const auto real = qglClientWaitSync;
+	qglClientWaitSync = StuckClientWaitSync;
+	stuckFenceWaits = 0;
+	// the second swap waits on the first one's fence at the latest
+	GL_BlockingSwapBuffers();
+	if (stuckFenceWaits == 0) {
+		GL_BlockingSwapBuffers();
+	}
+	qglClientWaitSync = real;
+	EXPECT_GT(stuckFenceWaits, 0);
+	const std::string said = "GL_BlockingSwapBuffers: the GPU has not reached the fence in 10000 ms; going on";
+	EXPECT_EQ(std::count(testCommon.warnings.begin(), testCommon.warnings.end(), said), 1) << testCommon.prints;
 }
 
 TEST_F(OpenGLTest, ExtensionChecksMatchWholeNamesOnly) {

@@ -239,6 +239,10 @@ void Sys_GenerateEvents() {
 		return;
 	}
 	entered = true;
+	if (const int sig = kuPosix::TakeTerminationRequest()) {
+		common->Printf("%s: quitting\n", strsignal(sig));
+		cmdSystem->BufferCommandText(EXEC_APPEND, "quit\n");
+	}
 	kuPosix::ReapChildren();
 	IN_Frame();
 	kuPosix::PumpWindowEvents();

@@ -68,6 +68,11 @@ void StopClipboard();
 // Reads console lines from this descriptor instead of standard input; -1 closes it.
 void SetConsoleInput(int fd);
 
+// SIGTERM and SIGINT ask the main thread to quit, and end the process when it does not in time; before SDL
+// starts. The signal of a request not yet taken, once, on the main thread; else 0.
+void InstallTerminationHandlers();
+int TakeTerminationRequest();
+
 // Releases the single-instance lock, so that a relaunched instance can take it.
 void ReleaseInstanceLock();
 

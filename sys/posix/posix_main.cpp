@@ -4,8 +4,11 @@
 #include "framework/Common.h"
 #include "framework/GameLink.h"
 #include "sys/Sys.h"
+#include "sys/posix/PosixLocal.h"
 
 int main(int argc, char** argv) {
+	// before SDL starts, which would take these signals for itself
+	kuPosix::InstallTerminationHandlers();
 	Sys_SetCommandLine(argc, argv);
 	Sys_SetPhysicalWorkMemory(192 << 20, 1 << 30);
 	Sys_CreateConsole();
