@@ -120,9 +120,9 @@ const char* ScriptType(char letter) {
 TEST_F(CombatRulesProcessTest, NoEntityForAnArgumentThatMustBeThereEndsTheScriptsThreadWithAWarning) {
 	// every event a script can call (its name no "<...>") with an argument that must be there, on an entity
 	// that answers it: the thread's own, the monster's and the actors', the teleporter's, and the lamp (a light)
-	// for the entity base's
+	// for the entity base's; a call for each such argument, the others that must be there given the player
 	std::string functions;
-	std::vector<std::string> names;
+	std::vector<std::string> names;  // an event's name once for each call
 	for (const tableEvent_t& ev : TableEvents()) {
 		if (ev.name[0] == '<' || ev.args.find('e') == std::string::npos) {
 			continue;
@@ -130,17 +130,29 @@ TEST_F(CombatRulesProcessTest, NoEntityForAnArgumentThatMustBeThereEndsTheScript
 		const bool thread = ev.section == "the script thread";
 		const bool monster = ev.section.rfind("monsters", 0) == 0 || ev.section == "actors";
 		const std::string receiver = thread ? "sys" : monster ? "$imp" : ev.name == "_fxAction" ? "$tele" : "$lamp";
-		std::string params, call;
+		std::string params;
 		for (size_t i = 0; i < ev.args.size(); i++) {
-			const char c = ev.args[i];
-			params += std::string(i ? ", " : "") + ScriptType(c) + " p" + std::to_string(i);
-			call += i ? ", " : "";
-			call += c == 'e' || c == 'E' ? "$null_entity" : c == 's' ? "\"\"" : c == 'v' ? "'0 0 0'" : "0";
+			params += std::string(i ? ", " : "") + ScriptType(ev.args[i]) + " p" + std::to_string(i);
 		}
 		functions += std::string("scriptEvent ") + ScriptType(ev.result[0]) + " " + ev.name + "(" + params + ");\n";
-		functions += "void null_" + std::to_string(names.size()) + "() {\n\t" + receiver + "." + ev.name + "(" + call +
-		             ");\n\tsys.println(\"null: went on after " + ev.name + "\");\n}\n";
-		names.push_back(ev.name);
+		for (size_t none = 0; none < ev.args.size(); none++) {
+			if (ev.args[none] != 'e') {
+				continue;
+			}
+			std::string call;
+			for (size_t i = 0; i < ev.args.size(); i++) {
+				const char c = ev.args[i];
+				call += i ? ", " : "";
+				call += c == 'e' && i != none  ? "$player1"
+				        : c == 'e' || c == 'E' ? "$null_entity"
+				        : c == 's'             ? "\"\""
+				        : c == 'v'             ? "'0 0 0'"
+				                               : "0";
+			}
+			functions += "void null_" + std::to_string(names.size()) + "() {\n\t" + receiver + "." + ev.name + "(" +
+			             call + ");\n\tsys.println(\"null: went on after " + ev.name + "\");\n}\n";
+			names.push_back(ev.name);
+		}
 	}
 	ASSERT_GT(names.size(), 20u);
 	functions += "void null_done() {\n\tsys.println(\"null: every call made\");\n}\n";
@@ -153,8 +165,12 @@ TEST_F(CombatRulesProcessTest, NoEntityForAnArgumentThatMustBeThereEndsTheScript
 	Command("script null_done()");
 	ASSERT_NE(WaitFor("null: every call made"), std::string::npos) << Out();
 	const std::string out = Out();
+	std::map<std::string, int> calls;
 	for (const std::string& name : names) {
-		EXPECT_EQ(Count(out, "Entity not found for event '" + name + "'. Terminating thread."), 1) << name;
+		calls[name]++;
+	}
+	for (const auto& [name, n] : calls) {
+		EXPECT_EQ(Count(out, "Entity not found for event '" + name + "'. Terminating thread."), n) << name;
 		EXPECT_EQ(Count(out, "null: went on after " + name + "\n"), 0) << name;
 	}
 	QuitExpecting({"Entity not found for event '"});
