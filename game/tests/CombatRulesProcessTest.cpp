@@ -274,16 +274,21 @@ TEST_F(CombatRulesProcessTest, ABerserkPunchAndABerserkRocketDoTheirModifiedDama
 	QuitExpecting();
 }
 
+// The harvesting monster dies in a script's thread after a wait, as in play; the plain one by the console.
 TEST_F(CombatRulesProcessTest, AMonsterThatHarvestsOnDeathLeavesItsBody) {
-	ASSERT_NO_FATAL_FAILURE(Start("", "",
+	ASSERT_NO_FATAL_FAILURE(Start("",
+	                              "scriptEvent void kill();\n"
+	                              "void reap() {\n\tsys.wait(0.1);\n\t$reaped.kill();\n\tsys.println(\"reaped at \" + "
+	                              "sys.getTime());\n}\n",
 	                              "entityDef harvest_body_test {\n\t\"spawnclass\" \"kuHarvestable\"\n}\n"
 	                              "entityDef monster_test_harvest {\n\t\"inherit\" \"monster_test\"\n"
 	                              "\t\"harvest_on_death\" \"1\"\n\t\"def_harvest_type\" \"harvest_body_test\"\n}\n"
 	                              "entityDef monster_test_plain {\n\t\"inherit\" \"monster_test\"\n}\n"));
 	Command("spawn monster_test_harvest name reaped origin \"300 0 -127\"");
 	Command("spawn monster_test_plain name plain origin \"300 100 -127\"");
-	Command("damage reaped 100");
+	Command("script reap()");
 	Command("damage plain 100");
+	ASSERT_NE(WaitFor("reaped at "), std::string::npos) << Out();
 	Command("listEntities");
 	ASSERT_NE(WaitFor(" bytes of spawnargs"), std::string::npos) << Out();
 	EXPECT_EQ(Count(Out(), " kuHarvestable "), 1) << "one body, for the monster that harvests\n" << Out();
