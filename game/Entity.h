@@ -125,7 +125,7 @@ struct signalList_t {
 
 class kuEntity : public kuClass {
 public:
-	ABSTRACT_PROTOTYPE(kuEntity);
+	CLASS_PROTOTYPE(kuEntity);
 
 	static const int MAX_PVS_AREAS = 4;
 	static const int MAX_PVS_BOUNDS_AREAS = 32;  // asked of the PVS at once

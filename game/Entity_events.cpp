@@ -29,11 +29,11 @@ extern const kuEventDef EV_Show;
 extern const kuEventDef EV_PostSpawn;
 const kuEventDef EV_PostSpawn("<postspawn>", nullptr);
 const kuEventDef EV_FindTargets("<findTargets>", nullptr);
-const kuEventDef EV_Touch("<touch>", "et");
+const kuEventDef EV_Touch("<touch>", "Et");
 const kuEventDef EV_GetName("getName", nullptr, 's');
 const kuEventDef EV_SetName("setName", "s");
-const kuEventDef EV_Activate("activate", "e");
-const kuEventDef EV_ActivateTargets("activateTargets", "e");
+const kuEventDef EV_Activate("activate", "E");
+const kuEventDef EV_ActivateTargets("activateTargets", "E");
 const kuEventDef EV_NumTargets("numTargets", nullptr, 'f');
 const kuEventDef EV_GetTarget("getTarget", "f", 'e');
 const kuEventDef EV_RandomTarget("randomTarget", "s", 'e');
@@ -43,7 +43,7 @@ const kuEventDef EV_BindToJoint("bindToJoint", "Esf");
 const kuEventDef EV_Unbind("unbind", nullptr);
 const kuEventDef EV_RemoveBinds("removeBinds");
 const kuEventDef EV_SpawnBind("<spawnbind>", nullptr);
-const kuEventDef EV_SetOwner("setOwner", "e");
+const kuEventDef EV_SetOwner("setOwner", "E");
 const kuEventDef EV_SetModel("setModel", "s");
 const kuEventDef EV_SetSkin("setSkin", "s");
 const kuEventDef EV_GetWorldOrigin("getWorldOrigin", nullptr, 'v');
@@ -109,7 +109,7 @@ const kuEventDef EV_SetJointAngle("setJointAngle", "ddv");
 const kuEventDef EV_GetJointPos("getJointPos", "d", 'v');
 const kuEventDef EV_GetJointAngle("getJointAngle", "d", 'v');
 
-ABSTRACT_DECLARATION(kuClass, kuEntity)
+CLASS_DECLARATION(kuClass, kuEntity)
 EVENT(EV_GetName, kuEntity::Event_GetName)
 EVENT(EV_SetName, kuEntity::Event_SetName)
 EVENT(EV_FindTargets, kuEntity::Event_FindTargets)

@@ -181,9 +181,14 @@ void CheckArgs(const char* caller, const kuEventDef* evdef, int numargs, va_list
 		if (format[i] == arg->type) {
 			continue;
 		}
+		// Game code's entity pointers go to either entity letter: that one must exist is the rule of a script's
+		// call, which the interpreter checks.
+		const bool entity = format[i] == D_EVENT_ENTITY || format[i] == D_EVENT_ENTITY_NULL;
+		if (entity && arg->type == D_EVENT_ENTITY_NULL) {
+			continue;
+		}
 		// an integer 0 stands for no entity and no trace
-		if ((format[i] == D_EVENT_TRACE || format[i] == D_EVENT_ENTITY_NULL) && arg->type == D_EVENT_INTEGER &&
-		    arg->value == 0) {
+		if ((format[i] == D_EVENT_TRACE || entity) && arg->type == D_EVENT_INTEGER && arg->value == 0) {
 			continue;
 		}
 		gameLocal.Error("%s : Wrong type passed in for arg # %d on '%s' event.", caller, i, evdef->GetName());
@@ -277,7 +282,7 @@ kuEvent* kuEvent::Alloc(const kuEventDef* evdef, int numargs, va_list args) {
 	for (int i = 0; i < numargs; i++) {
 		const kuEventArg* arg = argList[i];
 		unsigned char* slot = block + evdef->GetArgOffset(i);
-		if (format[i] != arg->type) {
+		if (arg->type == D_EVENT_INTEGER && format[i] != D_EVENT_INTEGER) {
 			continue;  // the accepted integer 0: the slot stays 0
 		}
 		const void* ptr = reinterpret_cast<const void*>(static_cast<intptr_t>(arg->value));

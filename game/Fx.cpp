@@ -17,7 +17,7 @@
 namespace {
 
 const kuEventDef EV_Fx_KillFx("_killfx", nullptr);
-const kuEventDef EV_Fx_Action("_fxAction", "e");
+const kuEventDef EV_Fx_Action("_fxAction", "E");
 
 const int SHADERPARM_TIMEOFFSET = 4;
 const int SHADERPARM_DIVERSITY = 5;

@@ -365,8 +365,9 @@ private:
 };
 
 // Shoots the projectile of "def_projectile" at its first target every "spawn_delay_ms" while switched on by
-// activation; without a target or speed it keeps one stationary projectile, a new one at each activation.
-class kuFuncShootProjectile : public kuEntity {
+// activation; without a target or speed it keeps one stationary projectile, a new one at each activation. A
+// static entity: "solid", "hide" and "inline" place it as they place any other.
+class kuFuncShootProjectile : public kuStaticEntity {
 public:
 	CLASS_PROTOTYPE(kuFuncShootProjectile);
 

@@ -6,7 +6,7 @@
 #include "game/Projectile.h"
 #include "game/SaveGame.h"
 
-CLASS_DECLARATION(kuEntity, kuFuncShootProjectile)
+CLASS_DECLARATION(kuStaticEntity, kuFuncShootProjectile)
 EVENT(EV_Activate, kuFuncShootProjectile::Event_Activate)
 END_CLASS
 

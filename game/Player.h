@@ -395,6 +395,9 @@ public:
 	// When a door last put the spectating player through itself (ms).
 	int lastSpectateTeleport = 0;
 
+	// When a monster's killing blow last missed by the player's saving throw (ms).
+	int lastSavingThrowTime = 0;
+
 	int lastTeleFX = -9999;
 	int teleportKiller = -1;
 	int influenceActive = 0;

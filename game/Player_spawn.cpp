@@ -21,7 +21,7 @@
 #include "sys/Session.h"
 
 // the spot's own event that triggers its targets
-const kuEventDef EV_SpotActivateTargets("activateTargets", "e");
+const kuEventDef EV_SpotActivateTargets("activateTargets", "E");
 
 namespace {
 const int SND_CHANNEL_ANY = 0;

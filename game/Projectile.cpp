@@ -558,6 +558,7 @@ bool kuProjectile::Collide(const trace_s& collision, const kuVec3& velocity) {
 		float scale = damagePower != 0.0f ? damagePower : 1.0f;
 		if (ownerPlayer != nullptr && ent->IsType(kuActor::Type)) {
 			ownerPlayer->AddProjectileHits(1);
+			scale *= ownerPlayer->PowerUpModifier(1);
 		}
 		if (damageDefName[0] != '\0') {
 			const int healthBefore = ent->health;

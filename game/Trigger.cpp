@@ -22,7 +22,7 @@ const kuEventDef EV_Enable("enable", nullptr);
 const kuEventDef EV_Disable("disable", nullptr);
 const kuEventDef EV_TriggerAction("<triggerAction>", "e");
 const kuEventDef EV_Timer("<timer>", nullptr);
-const kuEventDef EV_FadeActivateTargets("activateTargets", "e");
+const kuEventDef EV_FadeActivateTargets("activateTargets", "E");
 
 const int MAX_TOUCH_MODELS = 4096;
 

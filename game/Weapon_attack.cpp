@@ -342,7 +342,9 @@ void kuWeapon::Event_Melee() {
 
 	int result = 0;
 	const kuVec3 start = playerViewOrigin;
-	const kuVec3 end = start + playerViewAxis[0] * meleeDistance;
+	// the owner's power-ups (berserk) reach farther, push harder and hurt more
+	const auto modifier = [this](int kind) { return owner != nullptr ? owner->PowerUpModifier(kind) : 1.0f; };
+	const kuVec3 end = start + playerViewAxis[0] * meleeDistance * modifier(3);
 	trace_s tr;
 	gameLocal.clip.Translation(tr, start, end, nullptr, mat3_identity, CLIPMASK_SHOT, owner);
 	if (g_debugWeapon.GetBool() && gameLocal.gameRenderWorld != nullptr) {
@@ -358,7 +360,7 @@ void kuWeapon::Event_Melee() {
 	if (tr.fraction < 1.0f) {
 		kuEntity* ent = gameLocal.GetTraceEntity(tr);
 		if (ent != nullptr) {
-			const kuVec3 impulse = -tr.contact.normal * meleeDef->dict.GetFloat("push", "0");
+			const kuVec3 impulse = -tr.contact.normal * meleeDef->dict.GetFloat("push", "0") * modifier(0);
 			if (gameLocal.world != nullptr && gameLocal.world->spawnArgs.GetBool("no_Weapons", "0") &&
 			    (ent->IsType(kuActor::Type) || ent->IsType(kuAFAttachment::Type))) {
 				kuThread::ReturnInt(0);
@@ -379,7 +381,7 @@ void kuWeapon::Event_Melee() {
 			if (ent->flags.takeDamage) {
 				const kuVec3 kickDir = meleeDef->dict.GetVector("kickDir", "0 0 0");
 				const kuVec3 globalKickDir = kickDir * muzzleAxis;
-				float scale = 1.0f;
+				float scale = modifier(2);
 				if (strcmp(ent->GetEntityDefName(), "monster_stalker_invul") == 0) {
 					scale *= 0.25f;
 				}

@@ -18,6 +18,7 @@ class kuAAS;
 class kuClipModel;
 class kuDeclParticle;
 class kuFuncEmitter;
+class kuHarvestable;
 class kuPhysics;
 class kuProjectile;
 class kuSoundShader;
@@ -458,6 +459,8 @@ public:
 	bool Pain(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
 	void Killed(kuEntity* inflictor, kuEntity* attacker, int damage, const kuVec3& dir, int location) override;
 	void Gib(const kuVec3& dir, const char* damageDefName) override;
+	// The body spawned at death for the player to harvest; null when there is none.
+	kuHarvestable* Harvestable() const;
 	void ApplyImpulse(kuEntity* ent, int id, const kuVec3& point, const kuVec3& impulse) override;
 	void Hide() override;
 	void Show() override;
@@ -511,6 +514,8 @@ public:
 	// ---- melee attacks
 	bool TestMelee() const;
 	bool AttackMelee(const char* meleeDefName);
+	// Whether the blow misses a player it would kill; prints so when it does.
+	bool SavingThrow(kuActor& enemyEnt, const kuDict* meleeDef);
 	void DirectDamage(const char* meleeDefName, kuEntity* ent);
 
 protected:

@@ -405,7 +405,33 @@ void PlayMeleeSound(kuEntity* ent, const kuDict* def, const char* key) {
 	}
 }
 
+const int SAVING_THROW_MS = 5000;        // a new saving throw once the last is older
+const int SAVING_THROW_AGAIN_MS = 1000;  // blows miss for this long after one
 }  // namespace
+
+// On the easy skills a blow that would kill the player misses, once in five seconds and again for the second after.
+bool kuAI::SavingThrow(kuActor& enemyEnt, const kuDict* meleeDef) {
+	if (!enemyEnt.IsType(kuPlayer::Type) || g_skill.GetInteger() >= 2) {
+		return false;
+	}
+	kuPlayer& player = static_cast<kuPlayer&>(enemyEnt);
+	int damage = 0;
+	int armor = 0;
+	player.CalcDamagePoints(this, this, meleeDef, 1.0f, -1, &damage, &armor);
+	if (player.health > damage) {
+		return false;
+	}
+	int since = gameLocal.time - player.lastSavingThrowTime;
+	if (since > SAVING_THROW_MS) {
+		player.lastSavingThrowTime = gameLocal.time;
+		since = 0;
+	}
+	if (since >= SAVING_THROW_AGAIN_MS) {
+		return false;
+	}
+	gameLocal.Printf("Saving throw.\n");
+	return true;
+}
 
 bool kuAI::AttackMelee(const char* meleeDefName) {
 	const kuDict* meleeDef = gameLocal.FindEntityDefDict(meleeDefName, false);
@@ -414,7 +440,7 @@ bool kuAI::AttackMelee(const char* meleeDefName) {
 		return false;
 	}
 	kuActor* enemyEnt = enemy.GetEntity();
-	if (enemyEnt == nullptr || !TestMelee()) {
+	if (enemyEnt == nullptr || SavingThrow(*enemyEnt, meleeDef) || !TestMelee()) {
 		PlayMeleeSound(this, meleeDef, "snd_miss");
 		return false;
 	}

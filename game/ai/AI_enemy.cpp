@@ -10,6 +10,7 @@
 #include "game/Projectile.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/anim/AFEntity.h"
 #include "kulib/Lib.h"
 #include "renderer/materials/Material.h"
 
@@ -433,9 +434,31 @@ void kuAI::Killed(kuEntity* inflictor, kuEntity* attacker, int, const kuVec3&, i
 	    !inflictor->IsType(kuZevuRiroMissile::Type)) {
 		static_cast<kuPlayer*>(attacker)->AddAIKill();
 	}
+
+	// the body the player may harvest, which goes with the monster
+	if (spawnArgs.GetBool("harvest_on_death")) {
+		const kuDict* harvestDef = gameLocal.FindEntityDefDict(spawnArgs.GetString("def_harvest_type"), false);
+		if (harvestDef != nullptr) {
+			kuEntity* ent = nullptr;
+			gameLocal.SpawnEntityDef(*harvestDef, &ent);
+			harvestEntity.SetEntity(ent);
+		}
+	}
+	if (kuHarvestable* harvest = Harvestable()) {
+		harvest->Init(this);
+		harvest->BecomeActive(TF_THINK);
+	}
+}
+
+kuHarvestable* kuAI::Harvestable() const {
+	kuEntity* ent = harvestEntity.GetEntity();
+	return ent != nullptr && ent->IsType(kuHarvestable::Type) ? static_cast<kuHarvestable*>(ent) : nullptr;
 }
 
 void kuAI::Gib(const kuVec3& dir, const char* damageDefName) {
+	if (kuHarvestable* harvest = Harvestable()) {
+		harvest->Gib();
+	}
 	kuActor::Gib(dir, damageDefName);
 }
 

@@ -34,7 +34,7 @@ const kuEventDef AI_RandomPath("randomPath", nullptr, 'e');
 const kuEventDef AI_GetAngles("getAngles", nullptr, 'v');
 const kuEventDef AI_SetAngles("setAngles", "v");
 namespace {
-const kuEventDef AI_SetOwner("setOwner", "e");
+const kuEventDef AI_SetOwner("setOwner", "E");
 }  // namespace
 const kuEventDef AI_FindEnemy("findEnemy", "d", 'e');
 const kuEventDef AI_FindEnemyAI("findEnemyAI", "d", 'e');

@@ -234,7 +234,7 @@ TEST_F(ClassTest, Factories) {
 		const char* error;  // null: a concrete class
 	} cases[] = {
 	    {"kuClass", "Cannot instanciate abstract class kuClass."},
-	    {"kuEntity", "Cannot instanciate abstract class kuEntity."},
+	    {"kuEntity", nullptr},
 	    {"TestBase", nullptr},
 	    {"TestOverride", nullptr},
 	};

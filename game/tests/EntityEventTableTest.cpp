@@ -1,6 +1,7 @@
 // The script interface of the entity base, the animated entity, cameras,
 // effects and lights, against tables written out here apart from the code:
-// each event's name, format and return type in the order its file defines it;
+// every event's letters as the game's tables write them (a data file), the
+// entity, camera, effect and light events in the order their file defines them;
 // the rows each class's own table holds and the handler each binds; the type
 // records with their super classes; the two smoothing variables; and the
 // time-group guard on every way out of the call it guards.
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -32,134 +35,118 @@ const testing::Environment* const environment = testing::AddGlobalTestEnvironmen
 // The class tree and its event maps are built when the game starts.
 class EntityEventTableTest : public kuBoxGame::GameTest {};
 
-struct eventRow_t {
-	const char* name;
-	const char* format;  // "" for none
-	char returns;        // 0 for none
-};
-
 // The entity file's events in their order of definition.
-const eventRow_t entityEvents[] = {
-    {"<postspawn>", "", 0},
-    {"<findTargets>", "", 0},
-    {"<touch>", "et", 0},
-    {"getName", "", 's'},
-    {"setName", "s", 0},
-    {"activate", "e", 0},
-    {"activateTargets", "e", 0},
-    {"numTargets", "", 'f'},
-    {"getTarget", "f", 'e'},
-    {"randomTarget", "s", 'e'},
-    {"bind", "E", 0},
-    {"bindPosition", "E", 0},
-    {"bindToJoint", "Esf", 0},
-    {"unbind", "", 0},
-    {"removeBinds", "", 0},
-    {"<spawnbind>", "", 0},
-    {"setOwner", "e", 0},
-    {"setModel", "s", 0},
-    {"setSkin", "s", 0},
-    {"getWorldOrigin", "", 'v'},
-    {"setWorldOrigin", "v", 0},
-    {"getOrigin", "", 'v'},
-    {"setOrigin", "v", 0},
-    {"getAngles", "", 'v'},
-    {"setAngles", "v", 0},
-    {"getLinearVelocity", "", 'v'},
-    {"setLinearVelocity", "v", 0},
-    {"getAngularVelocity", "", 'v'},
-    {"setAngularVelocity", "v", 0},
-    {"getSize", "", 'v'},
-    {"setSize", "vv", 0},
-    {"getMins", "", 'v'},
-    {"getMaxs", "", 'v'},
-    {"isHidden", "", 'd'},
-    {"hide", "", 0},
-    {"show", "", 0},
-    {"touches", "e", 'd'},
-    {"clearSignal", "d", 0},
-    {"getShaderParm", "d", 'f'},
-    {"setShaderParm", "df", 0},
-    {"setShaderParms", "ffff", 0},
-    {"setColor", "fff", 0},
-    {"getColor", "", 'v'},
-    {"cacheSoundShader", "s", 0},
-    {"startSoundShader", "sd", 'f'},
-    {"startSound", "sdd", 'f'},
-    {"stopSound", "dd", 0},
-    {"fadeSound", "dff", 0},
-    {"setGuiParm", "ss", 0},
-    {"setGuiFloat", "sf", 0},
-    {"getNextKey", "ss", 's'},
-    {"setKey", "ss", 0},
-    {"getKey", "s", 's'},
-    {"getIntKey", "s", 'f'},
-    {"getFloatKey", "s", 'f'},
-    {"getVectorKey", "s", 'v'},
-    {"getEntityKey", "s", 'e'},
-    {"restorePosition", "", 0},
-    {"<updateCameraTarget>", "", 0},
-    {"distanceTo", "e", 'f'},
-    {"distanceToPoint", "v", 'f'},
-    {"startFx", "s", 0},
-    {"hasFunction", "s", 'd'},
-    {"callFunction", "s", 0},
-    {"setNeverDormant", "d", 0},
-    {"setGui", "ds", 0},
-    {"precacheGui", "s", 0},
-    {"getGuiParm", "ds", 's'},
-    {"getGuiParmFloat", "ds", 'f'},
-    {"motionBlurOn", "", 0},
-    {"motionBlurOff", "", 0},
-    {"guiNamedEvent", "ds", 0},
-    {"getJointHandle", "s", 'd'},
-    {"clearAllJoints", "", 0},
-    {"clearJoint", "d", 0},
-    {"setJointPos", "ddv", 0},
-    {"setJointAngle", "ddv", 0},
-    {"getJointPos", "d", 'v'},
-    {"getJointAngle", "d", 'v'},
+const char* const entityEvents[] = {
+    "<postspawn>",
+    "<findTargets>",
+    "<touch>",
+    "getName",
+    "setName",
+    "activate",
+    "activateTargets",
+    "numTargets",
+    "getTarget",
+    "randomTarget",
+    "bind",
+    "bindPosition",
+    "bindToJoint",
+    "unbind",
+    "removeBinds",
+    "<spawnbind>",
+    "setOwner",
+    "setModel",
+    "setSkin",
+    "getWorldOrigin",
+    "setWorldOrigin",
+    "getOrigin",
+    "setOrigin",
+    "getAngles",
+    "setAngles",
+    "getLinearVelocity",
+    "setLinearVelocity",
+    "getAngularVelocity",
+    "setAngularVelocity",
+    "getSize",
+    "setSize",
+    "getMins",
+    "getMaxs",
+    "isHidden",
+    "hide",
+    "show",
+    "touches",
+    "clearSignal",
+    "getShaderParm",
+    "setShaderParm",
+    "setShaderParms",
+    "setColor",
+    "getColor",
+    "cacheSoundShader",
+    "startSoundShader",
+    "startSound",
+    "stopSound",
+    "fadeSound",
+    "setGuiParm",
+    "setGuiFloat",
+    "getNextKey",
+    "setKey",
+    "getKey",
+    "getIntKey",
+    "getFloatKey",
+    "getVectorKey",
+    "getEntityKey",
+    "restorePosition",
+    "<updateCameraTarget>",
+    "distanceTo",
+    "distanceToPoint",
+    "startFx",
+    "hasFunction",
+    "callFunction",
+    "setNeverDormant",
+    "setGui",
+    "precacheGui",
+    "getGuiParm",
+    "getGuiParmFloat",
+    "motionBlurOn",
+    "motionBlurOff",
+    "guiNamedEvent",
+    "getJointHandle",
+    "clearAllJoints",
+    "clearJoint",
+    "setJointPos",
+    "setJointAngle",
+    "getJointPos",
+    "getJointAngle",
 };
 
-const eventRow_t cameraEvents[] = {
-    {"<getattachments>", "", 0},
-    {"start", "", 0},
-    {"stop", "", 0},
+const char* const cameraEvents[] = {
+    "<getattachments>",
+    "start",
+    "stop",
 };
 
-const eventRow_t effectEvents[] = {
-    {"_killfx", "", 0},
-    {"_fxAction", "e", 0},
+const char* const effectEvents[] = {
+    "_killfx",
+    "_fxAction",
 };
 
-const eventRow_t lightEvents[] = {
-    {"setShader", "s", 0},
-    {"getLightParm", "d", 'f'},
-    {"setLightParm", "df", 0},
-    {"setLightParms", "ffff", 0},
-    {"setRadiusXYZ", "fff", 0},
-    {"setRadius", "f", 0},
-    {"On", "", 0},
-    {"Off", "", 0},
-    {"fadeOutLight", "f", 0},
-    {"fadeInLight", "f", 0},
+const char* const lightEvents[] = {
+    "setShader", "getLightParm", "setLightParm", "setLightParms", "setRadiusXYZ",
+    "setRadius", "On",           "Off",          "fadeOutLight",  "fadeInLight",
 };
 
 template <size_t N>
-void ExpectDefinedInOrder(const eventRow_t (&rows)[N]) {
+void ExpectDefinedInOrder(const char* const (&names)[N]) {
 	int previous = -1;
-	for (const eventRow_t& row : rows) {
-		SCOPED_TRACE(row.name);
-		const kuEventDef* ev = kuEventDef::FindEvent(row.name);
+	for (const char* name : names) {
+		SCOPED_TRACE(name);
+		const kuEventDef* ev = kuEventDef::FindEvent(name);
 		ASSERT_NE(ev, nullptr);
-		EXPECT_STREQ(ev->GetArgFormat(), row.format);
-		EXPECT_EQ(ev->GetReturnType(), row.returns);
 		EXPECT_GT(ev->GetEventNum(), previous) << "defined out of order";
 		previous = ev->GetEventNum();
 	}
 }
 
-TEST_F(EntityEventTableTest, EveryFileDefinesItsEventsWithTheirFormatsInItsOrder) {
+TEST_F(EntityEventTableTest, EveryFileDefinesItsEventsInItsOrder) {
 	{
 		SCOPED_TRACE("entity");
 		ExpectDefinedInOrder(entityEvents);
@@ -176,6 +163,38 @@ TEST_F(EntityEventTableTest, EveryFileDefinesItsEventsWithTheirFormatsInItsOrder
 		SCOPED_TRACE("light");
 		ExpectDefinedInOrder(lightEvents);
 	}
+}
+
+// The game's tables write an entity that must be there "e" and one that may be none "E"; the event system's
+// letters are the other way round.
+std::string EventLetters(const std::string& tableLetters) {
+	std::string letters = tableLetters == "-" ? "" : tableLetters;
+	for (char& c : letters) {
+		c = c == 'e' ? 'E' : c == 'E' ? 'e' : c;
+	}
+	return letters;
+}
+
+TEST_F(EntityEventTableTest, EveryEventTakesTheLettersOfTheGameTables) {
+	std::ifstream in("game/tests/data/event_letters.txt");
+	ASSERT_TRUE(in.is_open());
+	int events = 0;
+	for (std::string line; std::getline(in, line);) {
+		if (line.empty() || line[0] == '#') {
+			continue;
+		}
+		std::istringstream words(line);
+		std::string name, args, result;
+		ASSERT_TRUE(static_cast<bool>(words >> name >> args >> result)) << line;
+		SCOPED_TRACE(name);
+		events++;
+		const kuEventDef* ev = kuEventDef::FindEvent(name.c_str());
+		ASSERT_NE(ev, nullptr);
+		EXPECT_EQ(ev->GetArgFormat(), EventLetters(args));
+		// a result letter is the same in both: "e" is an entity or none
+		EXPECT_EQ(ev->GetReturnType(), result == "-" ? 0 : result[0]);
+	}
+	EXPECT_GT(events, 0);
 }
 
 // The event names of a class's own table, in its order.
@@ -204,13 +223,13 @@ TEST_F(EntityEventTableTest, EachClassBindsItsOwnRowsOnceAndTheyOverrideItsBases
 		if (number == 1 || number == 3 || number == 6 || number == 38 || number == 70 || number == 71) {
 			continue;
 		}
-		entityRows.push_back(entityEvents[i].name);
+		entityRows.push_back(entityEvents[i]);
 	}
 	entityRows.push_back("waitFrame");
 	entityRows.push_back("wait");
 	std::vector<std::string> animatedRows;
 	for (size_t i = 72; i < 79; i++) {
-		animatedRows.push_back(entityEvents[i].name);
+		animatedRows.push_back(entityEvents[i]);
 	}
 	const struct {
 		const kuTypeInfo* type;
@@ -306,8 +325,8 @@ TEST_F(EntityEventTableTest, TypeRecordsNameTheirSuperClassesAndWhichOperationsA
 		EXPECT_EQ(c.type->Save != c.type->superType->Save, c.ownSave);
 		EXPECT_EQ(c.type->Restore != c.type->superType->Restore, c.ownRestore);
 	}
-	for (const kuTypeInfo* type : {&kuAnimatedEntity::Type, &kuCameraView::Type, &kuCameraAnim::Type, &kuEntityFx::Type,
-	                               &kuTeleporter::Type, &kuLight::Type}) {
+	for (const kuTypeInfo* type : {&kuEntity::Type, &kuAnimatedEntity::Type, &kuCameraView::Type, &kuCameraAnim::Type,
+	                               &kuEntityFx::Type, &kuTeleporter::Type, &kuLight::Type}) {
 		kuClass* object = type->CreateInstance();
 		ASSERT_NE(object, nullptr) << type->classname;
 		EXPECT_EQ(object->GetType(), type);

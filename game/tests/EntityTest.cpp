@@ -480,7 +480,18 @@ TEST_F(EntityTest, EachGameErrorOfTheSpawn) {
 		EXPECT_EQ(gameLocal.spawnedEntities.Num(), before);  // freed again
 		EXPECT_TRUE(world.live.empty());
 	}
-	EXPECT_EQ(Error([] { kuEntity::Type.CreateInstance(); }), "Cannot instanciate abstract class kuEntity.");
+}
+
+// A plain entity's spawn once stopped at "Cannot instanciate abstract class kuEntity.".
+TEST_F(EntityTest, APlainEntitySpawnsFromItsOwnFactory) {
+	kuDict args;
+	args.Set("name", "plain");
+	args.Set("origin", "8 16 32");
+	kuEntity* ent = gameLocal.SpawnEntityType(kuEntity::Type, &args);
+	ASSERT_NE(ent, nullptr);
+	EXPECT_EQ(ent->GetType(), &kuEntity::Type);
+	EXPECT_EQ(gameLocal.FindEntity("plain"), ent);
+	EXPECT_EQ(ent->GetPhysics()->GetOrigin(), kuVec3(8, 16, 32));
 }
 
 TEST_F(EntityTest, TargetsWaitForTheMapWhileItSpawnsAndAScriptObjectConstructsOnANewThread) {

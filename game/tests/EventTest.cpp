@@ -123,6 +123,7 @@ const kuEventDef EV_TestString("testString", "s");
 const kuEventDef EV_TestVector("testVector", "v");
 const kuEventDef EV_TestTrace("testTrace", "t");
 const kuEventDef EV_TestEntity("testEntity", "e");
+const kuEventDef EV_TestEntityThere("testEntityThere", "E");
 const kuEventDef EV_TestRepost("testRepost");
 const kuEventDef EV_TestRaise("testRaise");
 const kuEventDef EV_TestTime("testTime");
@@ -173,6 +174,7 @@ EVENT(EV_TestString, Receiver::Event_String)
 EVENT(EV_TestVector, Receiver::Event_Vector)
 EVENT(EV_TestTrace, Receiver::Event_Trace)
 EVENT(EV_TestEntity, Receiver::Event_Entity)
+EVENT(EV_TestEntityThere, Receiver::Event_Entity)
 EVENT(EV_TestRepost, Receiver::Event_Repost)
 EVENT(EV_TestRaise, Receiver::Event_Raise)
 EVENT(EV_TestFloat, Receiver::Event_Float)
@@ -626,6 +628,32 @@ TEST_F(EventTest, RemovedEntitiesArriveAsNull) {
 	// at once a null entity is passed as null
 	EXPECT_TRUE(r.ProcessEvent(&EV_TestEntity, 0));
 	EXPECT_EQ(r.entity, nullptr);
+}
+
+// Once "activate" took an entity that must be there, game code's activators (pointers, none among them) were
+// refused as the wrong type: only a script's call must name an entity.
+TEST_F(EventTest, GameCodePassesEntitiesToAnEntityThatMustBeThere) {
+	TestEntity* target = Spawn(31, 3, 0);
+	Receiver r;
+	for (const kuEventDef* ev : {&EV_TestEntity, &EV_TestEntityThere}) {
+		SCOPED_TRACE(ev->GetName());
+		for (kuEntity* passed : {static_cast<kuEntity*>(target), static_cast<kuEntity*>(nullptr)}) {
+			r.entity = reinterpret_cast<kuEntity*>(1);
+			ASSERT_TRUE(r.ProcessEvent(ev, passed));
+			EXPECT_EQ(r.entity, passed);
+			r.entity = reinterpret_cast<kuEntity*>(1);
+			ASSERT_TRUE(r.PostEventMS(ev, 0, passed));
+			kuEvent::ServiceEvents();
+			EXPECT_EQ(r.entity, passed);
+		}
+		r.entity = reinterpret_cast<kuEntity*>(1);
+		ASSERT_TRUE(r.PostEventMS(ev, 0, 0));
+		kuEvent::ServiceEvents();
+		EXPECT_EQ(r.entity, nullptr);
+		EXPECT_EQ(
+		    Error([&] { r.ProcessEvent(ev, 5); }),
+		    std::string("kuEvent::CopyArgs : Wrong type passed in for arg # 0 on '") + ev->GetName() + "' event.");
+	}
 }
 
 TEST_F(EventTest, QueuedStringsAreCutAtOnceTheyAreNot) {

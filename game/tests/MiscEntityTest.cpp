@@ -327,6 +327,34 @@ TEST_F(MiscEntityTest, TextShowsInDeveloperModeOrWhenForcedWithArrowsToItsTarget
 	EXPECT_NE(dev->thinkFlags & TF_THINK, 0);
 }
 
+// The shooter was an entity of its own: its "solid", "hide" and "inline" did nothing and the influence fade and
+// the turret search, which ask for static entities, passed it by.
+TEST_F(MiscEntityTest, AShooterIsAStaticEntityPlacedByItsSolidHideAndInlineKeys) {
+	const struct {
+		std::vector<std::pair<const char*, const char*>> keys;
+		int contents;
+	} cases[] = {
+	    {{}, 0},
+	    {{{"solid", "1"}}, CONTENTS_SOLID},
+	    {{{"solid", "1"}, {"hide", "1"}}, 0},
+	    {{{"solid", "1"}, {"inline", "1"}}, 0},
+	};
+	for (const auto& c : cases) {
+		std::vector<std::pair<const char*, const char*>> keys = c.keys;
+		keys.push_back({"size", "16 16 16"});
+		kuFuncShootProjectile* shooter = Spawn<kuFuncShootProjectile>("func_shooter", keys);
+		kuStaticEntity* prop = Spawn<kuStaticEntity>("func_static", keys);
+		SCOPED_TRACE(shooter->spawnArgs.GetString("solid") + std::string(" ") + shooter->spawnArgs.GetString("hide") +
+		             " " + shooter->spawnArgs.GetString("inline"));
+		EXPECT_TRUE(shooter->IsType(kuStaticEntity::Type));
+		EXPECT_EQ(shooter->GetPhysics()->GetContents(), c.contents);
+		EXPECT_EQ(prop->GetPhysics()->GetContents(), c.contents);
+		EXPECT_EQ(shooter->IsHidden(), prop->IsHidden());
+	}
+	kuFuncShootProjectile* inlined = Spawn<kuFuncShootProjectile>("func_shooter", {{"inline", "1"}});
+	EXPECT_TRUE(inlined->IsHidden());
+}
+
 TEST_F(MiscEntityTest, ASaveBringsBackTheShooterSmokeAndTextFields) {
 	kuFuncShootProjectile* shooter = Spawn<kuFuncShootProjectile>(
 	    "func_shooter",
@@ -335,8 +363,10 @@ TEST_F(MiscEntityTest, ASaveBringsBackTheShooterSmokeAndTextFields) {
 	Spawn<kuTextEntity>("text", {{"name", "label"}, {"text", "saved words"}, {"force", "1"}, {"playerOriented", "1"}});
 	Tick();
 	shooter->ProcessEvent(&EV_Activate, NONE);
+	shooter->Fade(kuVec4(1, 0, 0, 1), 5.0f);
 	Tick(3);
 	const int respawn = shooter->GetRespawnTime();
+	const int fadeEnd = shooter->GetFadeEnd();
 	const int smokeTime = static_cast<kuFuncSmoke*>(gameLocal.FindEntity("fog"))->GetSmokeTime();
 	const kuGameSaves::save_t save = kuGameSaves::Save();
 	ASSERT_TRUE(kuGameSaves::RestoreInto(save, map.c_str(), &world));
@@ -350,6 +380,7 @@ TEST_F(MiscEntityTest, ASaveBringsBackTheShooterSmokeAndTextFields) {
 	EXPECT_EQ(g->GetRespawnTime(), respawn);
 	EXPECT_EQ(g->GetShootSpeed(), 250.0f);
 	EXPECT_EQ(g->GetShootDir(), kuVec3(1, 0, 0));
+	EXPECT_EQ(g->GetFadeEnd(), fadeEnd) << "the static entity's fields come first";
 	const auto* f = static_cast<kuFuncSmoke*>(fog);
 	EXPECT_EQ(f->GetSmokeTime(), smokeTime);
 	ASSERT_NE(f->GetSmoke(), nullptr);

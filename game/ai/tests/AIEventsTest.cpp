@@ -80,8 +80,8 @@ struct EventRow {
 // Written from the monster's documented event list, not from its event source.
 const std::vector<EventRow>& DocumentedTable() {
 	static const std::vector<EventRow> rows = {
-	    ROW("activate", "e", 0, Event_Activate),
-	    ROW("<touch>", "et", 0, Event_Touch),
+	    ROW("activate", "E", 0, Event_Activate),
+	    ROW("<touch>", "Et", 0, Event_Touch),
 	    ROW("findEnemy", "d", 'e', Event_FindEnemy),
 	    ROW("findEnemyAI", "d", 'e', Event_FindEnemyAI),
 	    ROW("findEnemyInCombatNodes", nullptr, 'e', Event_FindEnemyInCombatNodes),

@@ -542,8 +542,10 @@ TEST_F(ScriptEventsTest, NoEntityEndsTheThreadOnlyWhereTheEventNeedsOne) {
 	    {"$box.bind($null_entity)", "bind", true},
 	    {"sys.waitFor($null_entity)", "waitFor", true},
 	    {"sys.tracePoint('0 0 0', '0 0 1', 1, $null_entity)", "tracePoint", true},
-	    {"$box.activate($null_entity)", "activate", false},
-	    {"$box.setOwner($null_entity)", "setOwner", false},
+	    {"$box.activate($null_entity)", "activate", true},
+	    {"$box.activateTargets($null_entity)", "activateTargets", true},
+	    {"$box.setOwner($null_entity)", "setOwner", true},
+	    {"$box.bindToJoint($null_entity, \"head\", 0)", "bindToJoint", true},
 	    {"got = $box.touches($null_entity)", "touches", false},
 	};
 	std::string text = "float got = -1;\n";
