@@ -14,6 +14,7 @@
 #include "game/script/Script_Compiler.h"
 #include "game/script/Script_Program.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/Heap.h"
 #include "kulib/math/Math.h"
 
 namespace {
@@ -90,8 +91,39 @@ kuEntity* ResolveEntity(int entityValue) {
 
 }  // namespace
 
+namespace {
+
+// The locals stacks of interpreters that went, for the next ones; as many as the threads a busy map
+// makes and ends at once.
+const int KEPT_STACKS = 256;
+const memTag_t TAG_GAME = static_cast<memTag_t>(103);  // the game objects' tag
+unsigned char* keptStacks[KEPT_STACKS];
+int numKeptStacks = 0;
+
+unsigned char* TakeStack() {
+	if (numKeptStacks > 0) {
+		return keptStacks[--numKeptStacks];
+	}
+	unsigned char* stack = static_cast<unsigned char*>(Mem_Alloc16(kuInterpreter::LOCALSTACK_SIZE, TAG_GAME));
+	if (stack == nullptr) {
+		throw kuAllocError(kuInterpreter::LOCALSTACK_SIZE);
+	}
+	return stack;
+}
+
+void KeepStack(unsigned char* stack) {
+	if (numKeptStacks < KEPT_STACKS) {
+		keptStacks[numKeptStacks++] = stack;
+	} else {
+		Mem_Free16(stack);
+	}
+}
+
+}  // namespace
+
 kuInterpreter::kuInterpreter()
-    : localstackUsed(0),
+    : localstack(TakeStack()),
+      localstackUsed(0),
       localstackBase(0),
       callStackDepth(0),
       maxStackDepth(0),
@@ -106,8 +138,11 @@ kuInterpreter::kuInterpreter()
       threadDying(false),
       terminateOnExit(true),
       debug(false) {
-	memset(localstack, 0, sizeof(localstack));
 	memset(callStack, 0, sizeof(callStack));
+}
+
+kuInterpreter::~kuInterpreter() {
+	KeepStack(localstack);
 }
 
 bool kuInterpreter::CallEvent(kuClass* object, const char* eventName, intptr_t words[D_EVENT_MAXARGS]) {

@@ -44,6 +44,9 @@ public:
 	static constexpr int RUN_BUDGET = 5000000;
 
 	kuInterpreter();
+	~kuInterpreter();
+	kuInterpreter(const kuInterpreter&) = delete;
+	kuInterpreter& operator=(const kuInterpreter&) = delete;
 
 	// Runs the event named eventName on object with the argument words the
 	// interpreter built from the script's values (one per argument: an integer,
@@ -122,7 +125,10 @@ public:
 	// The name reports give when no thread owns the interpreter.
 	const char* threadName = "";
 
-	unsigned char localstack[LOCALSTACK_SIZE];
+	// LOCALSTACK_SIZE bytes that never move, kept by the interpreters for their next ones: a thread's
+	// creation neither allocates nor clears them anew. Only the bytes below localstackUsed hold anything
+	// (a frame's locals are cleared as it is entered).
+	unsigned char* localstack;
 	int localstackUsed;
 	int localstackBase;
 
