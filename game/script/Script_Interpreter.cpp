@@ -315,7 +315,8 @@ void kuInterpreter::StoreObjectEntity(unsigned char* dest, int entityValue, cons
 	WriteInt(dest, fits ? entityValue : 0);
 }
 
-bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
+// Built into Execute's loop as well, so that a statement costs one dispatch there and no call.
+[[gnu::always_inline]] inline bool kuInterpreter::RunStatement(int& instructionPointer) {
 	kuProgram& program = gameLocal.program;
 	const statement_t& st = program.GetStatement(instructionPointer);
 	currentStatement = instructionPointer;
@@ -723,6 +724,10 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 	}
 	instructionPointer = next;
 	return true;
+}
+
+bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
+	return RunStatement(instructionPointer);
 }
 
 // ---- running ---------------------------------------------------------------------------------
@@ -1151,6 +1156,12 @@ bool kuInterpreter::Execute() {
 		if (st.op > OP_BITOR) {
 			Error("Bad opcode %i", st.op);
 		}
+		// everything but calls, returns and pushes
+		int next = currentStatement;
+		if (RunStatement(next)) {
+			currentStatement = next - 1;
+			continue;
+		}
 		switch (st.op) {
 			case OP_RETURN:
 				LeaveFunction(st.a);
@@ -1191,12 +1202,8 @@ bool kuInterpreter::Execute() {
 			case OP_PUSH_BTOS:
 				Push(st.op, st.a);
 				break;
-			default: {
-				int next = currentStatement;
-				ExecuteStatement(next);
-				currentStatement = next - 1;
+			default:
 				break;
-			}
 		}
 	}
 	return threadDying;

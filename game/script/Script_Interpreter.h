@@ -149,6 +149,8 @@ private:
 	bool debug;
 
 	unsigned char* Storage(const kuVarDef* def);
+	// One statement other than a call, return or push (false for those, which Execute runs).
+	bool RunStatement(int& instructionPointer);
 	int FieldOffset(const kuVarDef* def);
 	// The script-object data of entity value n with room for size bytes at offset, or null.
 	unsigned char* FieldOf(int entityValue, int offset, int size) const;
