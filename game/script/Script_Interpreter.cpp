@@ -74,6 +74,17 @@ const char* ReadString(const unsigned char* p) {
 	return reinterpret_cast<const char*>(p);
 }
 
+// A frame's few locals cleared in place, without a call for each frame.
+void ClearBytes(unsigned char* p, int n) {
+	const uint64_t zero = 0;
+	for (; n >= 8; n -= 8, p += 8) {
+		memcpy(p, &zero, sizeof(zero));
+	}
+	for (; n > 0; n--) {
+		*p++ = 0;
+	}
+}
+
 float Truth(bool b) {
 	return b ? 1.0f : 0.0f;
 }
@@ -271,7 +282,7 @@ kuScriptObject* kuInterpreter::GetScriptObject(int entityValue) {
 	return (ent != nullptr && ent->scriptObject.data != nullptr) ? &ent->scriptObject : nullptr;
 }
 
-unsigned char* kuInterpreter::Storage(const kuVarDef* def) {
+inline unsigned char* kuInterpreter::Storage(const kuVarDef* def) {
 	if (def->initialized == kuVarDef::stackVariable) {
 		return &localstack[localstackBase + def->value.stackOffset];
 	}
@@ -747,7 +758,7 @@ void kuInterpreter::Reset() {
 	eventEntity = nullptr;
 }
 
-void kuInterpreter::PushCallStack() {
+inline void kuInterpreter::PushCallStack() {
 	if (callStackDepth >= MAX_STACK_DEPTH) {
 		Error("call stack overflow");
 	}
@@ -761,7 +772,7 @@ void kuInterpreter::PushCallStack() {
 	}
 }
 
-void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
+inline void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
 	if (func == nullptr) {
 		Error("NULL function");
 	}
@@ -779,7 +790,7 @@ void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
 	if (locals < 0 || localstackUsed + locals > LOCALSTACK_SIZE) {
 		Error("EnterFuncton: locals stack overflow\n");
 	}
-	memset(&localstack[localstackUsed], 0, static_cast<size_t>(locals));
+	ClearBytes(&localstack[localstackUsed], locals);
 	localstackUsed += locals;
 	localstackBase = localstackUsed - func->locals;
 	if (localstackBase < 0) {
@@ -791,7 +802,7 @@ void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
 	}
 }
 
-void kuInterpreter::PopParms(int size) {
+inline void kuInterpreter::PopParms(int size) {
 	if (size < 0 || size > localstackUsed) {
 		Error("locals stack underflow\n");
 	}
@@ -799,6 +810,10 @@ void kuInterpreter::PopParms(int size) {
 }
 
 void kuInterpreter::EnterFunction(const function_t* func, bool clearStack) {
+	EnterCall(func, clearStack);
+}
+
+inline void kuInterpreter::EnterCall(const function_t* func, bool clearStack) {
 	if (clearStack) {
 		Reset();
 	} else if (popParms != 0) {
@@ -844,6 +859,10 @@ void kuInterpreter::ThreadCall(const kuInterpreter* source, const function_t* fu
 }
 
 void kuInterpreter::LeaveFunction(const kuVarDef* returnDef) {
+	LeaveCall(returnDef);
+}
+
+inline void kuInterpreter::LeaveCall(const kuVarDef* returnDef) {
 	kuProgram& program = gameLocal.program;
 	if (callStackDepth < 1) {
 		Error("prog stack underflow");
@@ -887,7 +906,7 @@ void kuInterpreter::LeaveFunction(const kuVarDef* returnDef) {
 	}
 }
 
-unsigned char* kuInterpreter::PushSlot(int size) {
+inline unsigned char* kuInterpreter::PushSlot(int size) {
 	if (size == STRING_SIZE) {
 		if (localstackUsed > LOCALSTACK_SIZE - STRING_SIZE) {
 			Error("PushString: locals stack overflow\n");
@@ -904,7 +923,7 @@ unsigned char* kuInterpreter::PushSlot(int size) {
 	return slot;
 }
 
-void kuInterpreter::Push(int op, const kuVarDef* value) {
+inline void kuInterpreter::Push(int op, const kuVarDef* value) {
 	const unsigned char* a = Storage(value);
 	switch (op) {
 		case OP_PUSH_F:
@@ -1164,10 +1183,10 @@ bool kuInterpreter::Execute() {
 		}
 		switch (st.op) {
 			case OP_RETURN:
-				LeaveFunction(st.a);
+				LeaveCall(st.a);
 				break;
 			case OP_CALL:
-				EnterFunction(st.a->value.functionPtr, false);
+				EnterCall(st.a->value.functionPtr, false);
 				break;
 			case OP_EVENTCALL:
 				CallEvent(st.a->value.functionPtr, st.b->value.argSize);
@@ -1190,11 +1209,16 @@ bool kuInterpreter::Execute() {
 				break;
 			}
 			case OP_PUSH_F:
-			case OP_PUSH_V:
-			case OP_PUSH_S:
 			case OP_PUSH_ENT:
 			case OP_PUSH_OBJ:
-			case OP_PUSH_OBJENT:
+			case OP_PUSH_OBJENT: {
+				// the commonest push, without Push's own dispatch
+				const int64_t word = ReadInt(Storage(st.a));
+				memcpy(PushSlot(8), &word, sizeof(word));
+				break;
+			}
+			case OP_PUSH_V:
+			case OP_PUSH_S:
 			case OP_PUSH_FTOS:
 			case OP_PUSH_BTOF:
 			case OP_PUSH_FTOB:

@@ -163,6 +163,9 @@ private:
 	void PopParms(int size);
 	unsigned char* PushSlot(int size);
 	void Push(int op, const kuVarDef* value);
+	// EnterFunction's and LeaveFunction's work, built into the run loop.
+	void EnterCall(const function_t* func, bool clearStack);
+	void LeaveCall(const kuVarDef* returnDef);
 	void ClearReturn(char returnType);
 	// Marshals the event's arguments from start on the locals stack; false when an "e" was missing.
 	bool MarshalArgs(const function_t* func, int start, intptr_t data[D_EVENT_MAXARGS]);
