@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -42,7 +43,7 @@ void ListScripts(const std::string& folder, bool deep, std::vector<std::string>&
 		const std::string path = folder + "/" + name;
 		if (name.size() > 7 && name.compare(name.size() - 7, 7, ".script") == 0) {
 			out.push_back(path);
-		} else if (deep && opendir(("base/" + path).c_str()) != nullptr) {
+		} else if (struct stat st; deep && stat(("base/" + path).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
 			ListScripts(path, deep, out);
 		}
 	}
