@@ -135,7 +135,8 @@ int main(int argc, char** argv) {
 	fileSystem->WriteFile(kuCompiler::DEFINITIONS_SCRIPT, defs, static_cast<int>(strlen(defs)), "fs_basepath");
 	const int result = kuBenchRatioMain(
 	    argc, argv,
-	    "script compile time / the parser reading its tokens (OverTokens), Lua 5.4 loading it (OverLua):", 20);
+	    "script compile time / the parser reading its tokens (OverTokens), Lua 5.4 loading it (OverLua):", 20,
+	    {{"CompileOverLua", kuBenchAim::AtMost(10.0)}});
 	gameLocal.program.FreeData();
 	kuTestStopServices();
 	return result;

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <string>
 
 extern "C" {
@@ -278,7 +279,13 @@ int main(int argc, char** argv) {
 	program.FinishCompilation();
 	int result = 1;
 	if (compiled) {
-		result = kuBenchRatioMain(argc, argv, "script run time / Lua 5.4 running the same algorithm (OverLua):", 20);
+		const std::map<std::string, kuBenchAim> aims = {
+		    {"ArithmeticOverLua", kuBenchAim::AtMost(1.5)}, {"RecursionOverLua", kuBenchAim::AtMost(1.5)},
+		    {"VectorsOverLua", kuBenchAim::AtMost(1.5)},    {"StringsOverLua", kuBenchAim::AtMost(1.5)},
+		    {"BuiltinsOverLua", kuBenchAim::AtMost(1.5)},   {"ThreadsOverLua", kuBenchAim::AtMost(5.0)},
+		};
+		result =
+		    kuBenchRatioMain(argc, argv, "script run time / Lua 5.4 running the same algorithm (OverLua):", 20, aims);
 	} else {
 		fprintf(stderr, "the benchmark's script did not compile\n");
 	}

@@ -116,7 +116,9 @@ BENCHMARK(StdFindFunction);
 
 int main(int argc, char** argv) {
 	kuTestStartServices();
-	const int result = kuBenchRatioMain(argc, argv, "script program look-up time / std::unordered_map time:", 16);
+	const int result =
+	    kuBenchRatioMain(argc, argv, "script program look-up time / std::unordered_map time:", 16,
+	                     {{"GetDef", kuBenchAim::AtMost(2.0)}, {"FindFunction", kuBenchAim::AtMost(2.0)}});
 	gameLocal.program.FreeData();
 	kuTestStopServices();
 	return result;

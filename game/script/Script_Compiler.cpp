@@ -806,8 +806,83 @@ void kuCompiler::ParseVariableDef(kuTypeDef* type, const char* name) {
 
 // ---- constants ---------------------------------------------------------------------------------
 
+namespace {
+
+uint32_t Bytes32(const void* p, size_t n) {
+	uint32_t h = 2166136261u;
+	for (size_t i = 0; i < n; i++) {
+		h = (h ^ static_cast<const unsigned char*>(p)[i]) * 16777619u;
+	}
+	return h;
+}
+
+// The key of a constant's value in the program's constant chains, by what FindImmediate compares:
+// equal values give equal keys. False for a type that it does not pool.
+bool ImmediateKey(const kuTypeDef* type, const eval_s* eval, const char* string, uint32_t& key) {
+	switch (type->Type()) {
+		case etype_string:
+			key = Bytes32(string, strlen(string));
+			return true;
+		case etype_float:
+			key = Bytes32(&eval->_float, sizeof(float));
+			return true;
+		case etype_vector:
+			key = Bytes32(eval->vector, sizeof(eval->vector));
+			return true;
+		case etype_entity:
+		case etype_field:
+		case etype_virtualfunction:
+		case etype_jumpoffset:
+		case etype_argsize:
+			key = Bytes32(&eval->_int, sizeof(eval->_int));
+			return true;
+		default:
+			return false;
+	}
+}
+
+// The key of a listed constant's own value.
+uint32_t ConstantKey(const kuVarDef* def) {
+	eval_s eval;
+	memset(&eval, 0, sizeof(eval));
+	switch (def->Type()) {
+		case etype_string:
+			return Bytes32(def->value.stringPtr, strlen(def->value.stringPtr));
+		case etype_float:
+			eval._float = *def->value.floatPtr;
+			break;
+		case etype_vector:
+			memcpy(eval.vector, def->value.vectorPtr, sizeof(eval.vector));
+			break;
+		case etype_entity:
+		case etype_field:
+			eval._int = *def->value.intPtr;
+			break;
+		case etype_virtualfunction:
+			eval._int = def->value.virtualFunction;
+			break;
+		case etype_jumpoffset:
+			eval._int = def->value.jumpOffset;
+			break;
+		default:
+			eval._int = def->value.argSize;
+			break;
+	}
+	uint32_t key = 0;
+	ImmediateKey(def->TypeDef(), &eval, "", key);
+	return key;
+}
+
+}  // namespace
+
 kuVarDef* kuCompiler::FindImmediate(const kuTypeDef* type, const eval_s* eval, const char* string) const {
-	for (kuVarDef* def = gameLocal.program.GetDefList(IMMEDIATE_STRING); def != nullptr; def = def->Next()) {
+	// the constants of this type and value's key, in the order of the "<IMMEDIATE>" name chain; a type
+	// that no constant may have is looked for along that chain, which says it is weird
+	uint32_t key = 0;
+	const bool keyed = ImmediateKey(type, eval, string, key);
+	for (kuVarDef* def = keyed ? gameLocal.program.FirstConstant(type, key)
+	                           : gameLocal.program.GetDefList(IMMEDIATE_STRING);
+	     def != nullptr; def = keyed ? def->valueLink.next : def->Next()) {
 		if (def->TypeDef() != type) {
 			continue;
 		}
@@ -862,12 +937,15 @@ kuVarDef* kuCompiler::GetImmediate(kuTypeDef* type, const eval_s* eval, const ch
 		def->numUsers++;
 		return def;
 	}
-	def = gameLocal.program.AllocDef(type, IMMEDIATE_STRING, &def_namespace, true);
+	kuProgram& program = gameLocal.program;
+	def = program.AllocDef(type, IMMEDIATE_STRING, &def_namespace, true);
 	if (type->Type() == etype_string) {
 		def->SetString(string, true);
 	} else {
 		def->SetValue(*eval, true);
 	}
+	// keyed by the value it holds, which a long text holds cut short
+	program.AddConstant(def, ConstantKey(def));
 	return def;
 }
 
@@ -1784,6 +1862,13 @@ void kuCompiler::ParseStatement() {
 void kuCompiler::CompileFile(const char* text, const char* filename, bool consoleCompile) {
 	kuProgram& program = gameLocal.program;
 	const auto started = std::chrono::steady_clock::now();
+	// the compiler changes definitions in place too: the program's remembered look-ups go, now and
+	// however the compilation ends
+	struct changed_t {
+		kuProgram& program;
+		~changed_t() { program.ChangedDefinitions(); }
+	} changed{program};
+	program.ChangedDefinitions();
 	console = consoleCompile;
 	scope = &def_namespace;
 	basetype = nullptr;

@@ -14,6 +14,7 @@
 #include "game/script/Script_Compiler.h"
 #include "game/script/Script_Program.h"
 #include "game/script/Script_Thread.h"
+#include "kulib/Heap.h"
 #include "kulib/math/Math.h"
 
 namespace {
@@ -73,6 +74,17 @@ const char* ReadString(const unsigned char* p) {
 	return reinterpret_cast<const char*>(p);
 }
 
+// A frame's few locals cleared in place, without a call for each frame.
+void ClearBytes(unsigned char* p, int n) {
+	const uint64_t zero = 0;
+	for (; n >= 8; n -= 8, p += 8) {
+		memcpy(p, &zero, sizeof(zero));
+	}
+	for (; n > 0; n--) {
+		*p++ = 0;
+	}
+}
+
 float Truth(bool b) {
 	return b ? 1.0f : 0.0f;
 }
@@ -90,8 +102,39 @@ kuEntity* ResolveEntity(int entityValue) {
 
 }  // namespace
 
+namespace {
+
+// The locals stacks of interpreters that went, for the next ones; as many as the threads a busy map
+// makes and ends at once.
+const int KEPT_STACKS = 256;
+const memTag_t TAG_GAME = static_cast<memTag_t>(103);  // the game objects' tag
+unsigned char* keptStacks[KEPT_STACKS];
+int numKeptStacks = 0;
+
+unsigned char* TakeStack() {
+	if (numKeptStacks > 0) {
+		return keptStacks[--numKeptStacks];
+	}
+	unsigned char* stack = static_cast<unsigned char*>(Mem_Alloc16(kuInterpreter::LOCALSTACK_SIZE, TAG_GAME));
+	if (stack == nullptr) {
+		throw kuAllocError(kuInterpreter::LOCALSTACK_SIZE);
+	}
+	return stack;
+}
+
+void KeepStack(unsigned char* stack) {
+	if (numKeptStacks < KEPT_STACKS) {
+		keptStacks[numKeptStacks++] = stack;
+	} else {
+		Mem_Free16(stack);
+	}
+}
+
+}  // namespace
+
 kuInterpreter::kuInterpreter()
-    : localstackUsed(0),
+    : localstack(TakeStack()),
+      localstackUsed(0),
       localstackBase(0),
       callStackDepth(0),
       maxStackDepth(0),
@@ -106,8 +149,11 @@ kuInterpreter::kuInterpreter()
       threadDying(false),
       terminateOnExit(true),
       debug(false) {
-	memset(localstack, 0, sizeof(localstack));
 	memset(callStack, 0, sizeof(callStack));
+}
+
+kuInterpreter::~kuInterpreter() {
+	KeepStack(localstack);
 }
 
 bool kuInterpreter::CallEvent(kuClass* object, const char* eventName, intptr_t words[D_EVENT_MAXARGS]) {
@@ -236,7 +282,7 @@ kuScriptObject* kuInterpreter::GetScriptObject(int entityValue) {
 	return (ent != nullptr && ent->scriptObject.data != nullptr) ? &ent->scriptObject : nullptr;
 }
 
-unsigned char* kuInterpreter::Storage(const kuVarDef* def) {
+inline unsigned char* kuInterpreter::Storage(const kuVarDef* def) {
 	if (def->initialized == kuVarDef::stackVariable) {
 		return &localstack[localstackBase + def->value.stackOffset];
 	}
@@ -280,7 +326,8 @@ void kuInterpreter::StoreObjectEntity(unsigned char* dest, int entityValue, cons
 	WriteInt(dest, fits ? entityValue : 0);
 }
 
-bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
+// Built into Execute's loop as well, so that a statement costs one dispatch there and no call.
+[[gnu::always_inline]] inline bool kuInterpreter::RunStatement(int& instructionPointer) {
 	kuProgram& program = gameLocal.program;
 	const statement_t& st = program.GetStatement(instructionPointer);
 	currentStatement = instructionPointer;
@@ -690,6 +737,10 @@ bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
 	return true;
 }
 
+bool kuInterpreter::ExecuteStatement(int& instructionPointer) {
+	return RunStatement(instructionPointer);
+}
+
 // ---- running ---------------------------------------------------------------------------------
 
 void kuInterpreter::Reset() {
@@ -707,7 +758,7 @@ void kuInterpreter::Reset() {
 	eventEntity = nullptr;
 }
 
-void kuInterpreter::PushCallStack() {
+inline void kuInterpreter::PushCallStack() {
 	if (callStackDepth >= MAX_STACK_DEPTH) {
 		Error("call stack overflow");
 	}
@@ -721,7 +772,7 @@ void kuInterpreter::PushCallStack() {
 	}
 }
 
-void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
+inline void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
 	if (func == nullptr) {
 		Error("NULL function");
 	}
@@ -739,7 +790,7 @@ void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
 	if (locals < 0 || localstackUsed + locals > LOCALSTACK_SIZE) {
 		Error("EnterFuncton: locals stack overflow\n");
 	}
-	memset(&localstack[localstackUsed], 0, static_cast<size_t>(locals));
+	ClearBytes(&localstack[localstackUsed], locals);
 	localstackUsed += locals;
 	localstackBase = localstackUsed - func->locals;
 	if (localstackBase < 0) {
@@ -751,7 +802,7 @@ void kuInterpreter::EnterFrame(const function_t* func, bool clearStack) {
 	}
 }
 
-void kuInterpreter::PopParms(int size) {
+inline void kuInterpreter::PopParms(int size) {
 	if (size < 0 || size > localstackUsed) {
 		Error("locals stack underflow\n");
 	}
@@ -759,6 +810,10 @@ void kuInterpreter::PopParms(int size) {
 }
 
 void kuInterpreter::EnterFunction(const function_t* func, bool clearStack) {
+	EnterCall(func, clearStack);
+}
+
+inline void kuInterpreter::EnterCall(const function_t* func, bool clearStack) {
 	if (clearStack) {
 		Reset();
 	} else if (popParms != 0) {
@@ -804,6 +859,10 @@ void kuInterpreter::ThreadCall(const kuInterpreter* source, const function_t* fu
 }
 
 void kuInterpreter::LeaveFunction(const kuVarDef* returnDef) {
+	LeaveCall(returnDef);
+}
+
+inline void kuInterpreter::LeaveCall(const kuVarDef* returnDef) {
 	kuProgram& program = gameLocal.program;
 	if (callStackDepth < 1) {
 		Error("prog stack underflow");
@@ -847,7 +906,7 @@ void kuInterpreter::LeaveFunction(const kuVarDef* returnDef) {
 	}
 }
 
-unsigned char* kuInterpreter::PushSlot(int size) {
+inline unsigned char* kuInterpreter::PushSlot(int size) {
 	if (size == STRING_SIZE) {
 		if (localstackUsed > LOCALSTACK_SIZE - STRING_SIZE) {
 			Error("PushString: locals stack overflow\n");
@@ -864,7 +923,7 @@ unsigned char* kuInterpreter::PushSlot(int size) {
 	return slot;
 }
 
-void kuInterpreter::Push(int op, const kuVarDef* value) {
+inline void kuInterpreter::Push(int op, const kuVarDef* value) {
 	const unsigned char* a = Storage(value);
 	switch (op) {
 		case OP_PUSH_F:
@@ -1116,12 +1175,18 @@ bool kuInterpreter::Execute() {
 		if (st.op > OP_BITOR) {
 			Error("Bad opcode %i", st.op);
 		}
+		// everything but calls, returns and pushes
+		int next = currentStatement;
+		if (RunStatement(next)) {
+			currentStatement = next - 1;
+			continue;
+		}
 		switch (st.op) {
 			case OP_RETURN:
-				LeaveFunction(st.a);
+				LeaveCall(st.a);
 				break;
 			case OP_CALL:
-				EnterFunction(st.a->value.functionPtr, false);
+				EnterCall(st.a->value.functionPtr, false);
 				break;
 			case OP_EVENTCALL:
 				CallEvent(st.a->value.functionPtr, st.b->value.argSize);
@@ -1144,11 +1209,16 @@ bool kuInterpreter::Execute() {
 				break;
 			}
 			case OP_PUSH_F:
-			case OP_PUSH_V:
-			case OP_PUSH_S:
 			case OP_PUSH_ENT:
 			case OP_PUSH_OBJ:
-			case OP_PUSH_OBJENT:
+			case OP_PUSH_OBJENT: {
+				// the commonest push, without Push's own dispatch
+				const int64_t word = ReadInt(Storage(st.a));
+				memcpy(PushSlot(8), &word, sizeof(word));
+				break;
+			}
+			case OP_PUSH_V:
+			case OP_PUSH_S:
 			case OP_PUSH_FTOS:
 			case OP_PUSH_BTOF:
 			case OP_PUSH_FTOB:
@@ -1156,12 +1226,8 @@ bool kuInterpreter::Execute() {
 			case OP_PUSH_BTOS:
 				Push(st.op, st.a);
 				break;
-			default: {
-				int next = currentStatement;
-				ExecuteStatement(next);
-				currentStatement = next - 1;
+			default:
 				break;
-			}
 		}
 	}
 	return threadDying;

@@ -44,6 +44,9 @@ public:
 	static constexpr int RUN_BUDGET = 5000000;
 
 	kuInterpreter();
+	~kuInterpreter();
+	kuInterpreter(const kuInterpreter&) = delete;
+	kuInterpreter& operator=(const kuInterpreter&) = delete;
 
 	// Runs the event named eventName on object with the argument words the
 	// interpreter built from the script's values (one per argument: an integer,
@@ -122,7 +125,10 @@ public:
 	// The name reports give when no thread owns the interpreter.
 	const char* threadName = "";
 
-	unsigned char localstack[LOCALSTACK_SIZE];
+	// LOCALSTACK_SIZE bytes that never move, kept by the interpreters for their next ones: a thread's
+	// creation neither allocates nor clears them anew. Only the bytes below localstackUsed hold anything
+	// (a frame's locals are cleared as it is entered).
+	unsigned char* localstack;
 	int localstackUsed;
 	int localstackBase;
 
@@ -143,6 +149,8 @@ private:
 	bool debug;
 
 	unsigned char* Storage(const kuVarDef* def);
+	// One statement other than a call, return or push (false for those, which Execute runs).
+	bool RunStatement(int& instructionPointer);
 	int FieldOffset(const kuVarDef* def);
 	// The script-object data of entity value n with room for size bytes at offset, or null.
 	unsigned char* FieldOf(int entityValue, int offset, int size) const;
@@ -155,6 +163,9 @@ private:
 	void PopParms(int size);
 	unsigned char* PushSlot(int size);
 	void Push(int op, const kuVarDef* value);
+	// EnterFunction's and LeaveFunction's work, built into the run loop.
+	void EnterCall(const function_t* func, bool clearStack);
+	void LeaveCall(const kuVarDef* returnDef);
 	void ClearReturn(char returnType);
 	// Marshals the event's arguments from start on the locals stack; false when an "e" was missing.
 	bool MarshalArgs(const function_t* func, int start, intptr_t data[D_EVENT_MAXARGS]);

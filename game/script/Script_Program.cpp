@@ -246,7 +246,14 @@ size_t kuTypeDef::Allocated() const {
 // ---- kuVarDef ---------------------------------------------------------------------------
 
 kuVarDef::kuVarDef(kuTypeDef* typeptr)
-    : num(0), scope(nullptr), numUsers(0), initialized(uninitialized), typeDef(typeptr), name(nullptr), next(nullptr) {
+    : num(0),
+      scope(nullptr),
+      numUsers(0),
+      initialized(uninitialized),
+      typeDef(typeptr),
+      name(nullptr),
+      next(nullptr),
+      prev(nullptr) {
 	value.bytePtr = nullptr;
 }
 
@@ -254,6 +261,8 @@ kuVarDef::~kuVarDef() {
 	if (name != nullptr) {
 		name->RemoveDef(this);
 	}
+	kuDefChains::Unlink(this, &kuVarDef::scopeLink);
+	kuDefChains::Unlink(this, &kuVarDef::valueLink);
 }
 
 const char* kuVarDef::Name() const {
@@ -404,23 +413,167 @@ void kuVarDef::PrintInfo(kuFile* file, int instructionPointer) const {
 
 void kuVarDefName::AddDef(kuVarDef* def) {
 	def->name = this;
+	def->prev = nullptr;
 	def->next = defs;
+	if (defs != nullptr) {
+		defs->prev = def;
+	}
 	defs = def;
 }
 
 void kuVarDefName::RemoveDef(kuVarDef* def) {
-	if (defs == def) {
-		defs = def->next;
-	} else {
-		for (kuVarDef* d = defs; d != nullptr; d = d->next) {
-			if (d->next == def) {
-				d->next = def->next;
-				break;
-			}
+	if (def->name == this) {
+		if (def->prev != nullptr) {
+			def->prev->next = def->next;
+		} else if (defs == def) {
+			defs = def->next;
+		}
+		if (def->next != nullptr) {
+			def->next->prev = def->prev;
 		}
 	}
 	def->next = nullptr;
+	def->prev = nullptr;
 	def->name = nullptr;
+}
+
+// ---- kuDefChains ------------------------------------------------------------------------
+
+struct defChain_t {
+	const void* a;
+	const void* b;
+	uint32_t value;
+	const char* name;  // of a chain of a name's definitions, its text
+	kuVarDef* defs;
+};
+
+kuDefChains::kuDefChains() : hash(new kuHashIndex(INITIAL_HASH_SIZE, INITIAL_HASH_SIZE)) {
+	chains.SetGranularity(256);
+}
+
+kuDefChains::~kuDefChains() {
+	Clear();
+}
+
+int kuDefChains::Key(const void* a, uint32_t value) {
+	uint64_t x = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(a)) * 0x9E3779B97F4A7C15ull;
+	x ^= static_cast<uint64_t>(value) * 0xC2B2AE3D27D4EB4Full;
+	x ^= x >> 31;
+	return static_cast<int>(static_cast<uint32_t>(x ^ (x >> 29)));
+}
+
+kuVarDef* kuDefChains::First(const void* a, const void* b, uint32_t value) const {
+	for (int i = hash->First(Key(a, value)); i != -1; i = hash->Next(i)) {
+		const defChain_t* c = chains[i];
+		if (c->a == a && c->b == b && c->value == value) {
+			return c->defs;
+		}
+	}
+	return nullptr;
+}
+
+kuVarDef* kuDefChains::FirstNamed(const void* a, uint32_t value, const char* name, size_t length) const {
+	for (int i = hash->First(Key(a, value)); i != -1; i = hash->Next(i)) {
+		const defChain_t* c = chains[i];
+		if (c->a == a && c->value == value && c->name != nullptr && strncmp(c->name, name, length) == 0 &&
+		    c->name[length] == '\0') {
+			return c->defs;
+		}
+	}
+	return nullptr;
+}
+
+defChain_t* kuDefChains::Get(const void* a, const void* b, uint32_t value, const char* name) {
+	const int key = Key(a, value);
+	for (int i = hash->First(key); i != -1; i = hash->Next(i)) {
+		defChain_t* c = chains[i];
+		if (c->a == a && c->b == b && c->value == value) {
+			return c;
+		}
+	}
+	// everything that may fail comes before the new chain is listed and indexed
+	std::unique_ptr<defChain_t> chain(new defChain_t{a, b, value, name, nullptr});
+	const int index = chains.Num();
+	std::unique_ptr<kuHashIndex> grown;
+	if (index >= hash->GetHashSize()) {
+		// about one chain a head, so that a walk meets one or two
+		const int size = hash->GetHashSize() * 2;
+		grown.reset(new kuHashIndex(size, size));
+		grown->Allocate(size, size);
+	} else if (index == 0) {
+		hash->Allocate(hash->GetHashSize(), hash->GetIndexSize());
+	} else if (index >= hash->GetIndexSize()) {
+		hash->ResizeIndex(index + 1);
+	}
+	chains.Append(chain.get());
+	if (grown != nullptr) {
+		for (int i = 0; i < index; i++) {
+			grown->Add(Key(chains[i]->a, chains[i]->value), i);
+		}
+		hash.swap(grown);
+	}
+	hash->Add(key, index);
+	return chain.release();
+}
+
+void kuDefChains::Link(defChain_t* chain, kuVarDef* def, defChainLink_t kuVarDef::*link) {
+	defChainLink_t& l = def->*link;
+	l.chain = chain;
+	l.prev = nullptr;
+	l.next = chain->defs;
+	if (chain->defs != nullptr) {
+		(chain->defs->*link).prev = def;
+	}
+	chain->defs = def;
+}
+
+void kuDefChains::Unlink(kuVarDef* def, defChainLink_t kuVarDef::*link) {
+	defChainLink_t& l = def->*link;
+	if (l.chain == nullptr) {
+		return;
+	}
+	if (l.prev != nullptr) {
+		(l.prev->*link).next = l.next;
+	} else {
+		l.chain->defs = l.next;
+	}
+	if (l.next != nullptr) {
+		(l.next->*link).prev = l.prev;
+	}
+	l = defChainLink_t{};
+}
+
+void kuDefChains::Purge() {
+	int kept = 0;
+	for (int i = 0; i < chains.Num(); i++) {
+		if (chains[i]->defs == nullptr) {
+			delete chains[i];
+		} else {
+			chains[kept++] = chains[i];
+		}
+	}
+	chains.SetNum(kept);
+	// the remaining chains go back into the index arrays they had
+	hash->Clear();
+	for (int i = 0; i < chains.Num(); i++) {
+		hash->Add(Key(chains[i]->a, chains[i]->value), i);
+	}
+}
+
+void kuDefChains::Clear() {
+	for (int i = 0; i < chains.Num(); i++) {
+		// a chain links its definitions through one of their two links
+		for (kuVarDef* d = chains[i]->defs; d != nullptr;) {
+			defChainLink_t& l = (d->scopeLink.chain == chains[i]) ? d->scopeLink : d->valueLink;
+			kuVarDef* next = l.next;
+			l = defChainLink_t{};
+			d = next;
+		}
+		delete chains[i];
+	}
+	chains.Clear();
+	hash->Free();
+	hash->Init(INITIAL_HASH_SIZE, INITIAL_HASH_SIZE);
 }
 
 // ---- function_t -------------------------------------------------------------------------
@@ -557,8 +710,8 @@ kuProgram::kuProgram()
       numStartupVariables(0),
       numFunctions(0),
       numStatements(0),
-      typesHash(1024, 1024),
-      varDefNameHash(1024, 1024),
+      typesHash(new kuHashIndex(1024, 1024)),
+      varDefNameHash(new kuHashIndex(1024, 1024)),
       sysDef(nullptr),
       topFunctions(0),
       topStatements(0),
@@ -580,20 +733,73 @@ kuProgram::~kuProgram() {
 	FreeData();
 }
 
-kuTypeDef* kuProgram::AllocType(kuTypeDef& type) {
-	std::unique_ptr<kuTypeDef> newtype(new kuTypeDef(type));
-	const int index = types.Append(newtype.get());
-	typesHash.Add(kuStr::Hash(type.Name()), index);
-	return newtype.release();
+namespace {
+
+// The key of a name in the program's indexes. The sum of the characters' codes by their places (the
+// string hash of the base library) gives the names scripts use, which differ in a digit or two, only a
+// few thousand values among tens of thousands of names; this one spreads them over every head.
+int NameKey(const char* name, size_t length) {
+	// eight characters at a time
+	const uint64_t m = 0xFF51AFD7ED558CCDull;
+	uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
+	size_t i = 0;
+	for (; i + 8 <= length; i += 8) {
+		uint64_t w;
+		memcpy(&w, name + i, sizeof(w));
+		h = (h ^ w) * m;
+		h ^= h >> 32;
+	}
+	if (i < length) {
+		uint64_t w = 0;
+		for (int shift = 0; i < length; i++, shift += 8) {
+			w |= static_cast<uint64_t>(static_cast<unsigned char>(name[i])) << shift;
+		}
+		h = (h ^ w) * m;
+		h ^= h >> 32;
+	}
+	h *= 0xC4CEB9FE1A85EC53ull;
+	return static_cast<int>(static_cast<uint32_t>(h ^ (h >> 29)));
 }
 
+int NameKey(const char* name) {
+	return NameKey(name, strlen(name));
+}
+
+// Makes room in a list's index for one more entry, so that adding it cannot fail: an index of its own
+// size or more, grown whole so that a chain holds about one name. The index stays as it was when this fails.
+template <typename T, typename NameOf>
+void ReserveIndex(std::unique_ptr<kuHashIndex>& hash, const kuList<T>& list, NameOf nameOf) {
+	if (list.Num() < hash->GetHashSize() && list.Num() < hash->GetIndexSize()) {
+		if (list.Num() == 0) {
+			hash->Allocate(hash->GetHashSize(), hash->GetIndexSize());
+		}
+		return;
+	}
+	const int size = hash->GetHashSize() * 2;
+	std::unique_ptr<kuHashIndex> grown(new kuHashIndex(size, size));
+	grown->Allocate(size, size);
+	for (int i = 0; i < list.Num(); i++) {
+		grown->Add(NameKey(nameOf(list[i])), i);
+	}
+	hash.swap(grown);
+}
+
+}  // namespace
+
+kuTypeDef* kuProgram::AllocType(kuTypeDef& type) {
+	std::unique_ptr<kuTypeDef> newtype(new kuTypeDef(type));
+	ReserveIndex(typesHash, types, [](const kuTypeDef* t) { return t->Name(); });
+	const int index = types.Append(newtype.get());
+	typesHash->Add(NameKey(type.Name()), index);
+	return newtype.release();
+}
 kuTypeDef* kuProgram::AllocType(etype_t etype, kuVarDef* edef, const char* ename, int esize, kuTypeDef* aux) {
 	kuTypeDef type(etype, edef, ename, esize, aux);
 	return AllocType(type);
 }
 
 kuTypeDef* kuProgram::GetType(kuTypeDef& type, bool allocate) {
-	for (int i = typesHash.First(kuStr::Hash(type.Name())); i != -1; i = typesHash.Next(i)) {
+	for (int i = typesHash->First(NameKey(type.Name())); i != -1; i = typesHash->Next(i)) {
 		if (strcmp(types[i]->Name(), type.Name()) == 0 && types[i]->MatchesType(type)) {
 			return types[i];
 		}
@@ -602,7 +808,7 @@ kuTypeDef* kuProgram::GetType(kuTypeDef& type, bool allocate) {
 }
 
 kuTypeDef* kuProgram::FindType(const char* name) const {
-	for (int i = typesHash.First(kuStr::Hash(name)); i != -1; i = typesHash.Next(i)) {
+	for (int i = typesHash->First(NameKey(name)); i != -1; i = typesHash->Next(i)) {
 		if (strcmp(types[i]->Name(), name) == 0) {
 			return types[i];
 		}
@@ -610,30 +816,49 @@ kuTypeDef* kuProgram::FindType(const char* name) const {
 	return nullptr;
 }
 
-kuVarDef* kuProgram::GetDefList(const char* name) const {
-	for (int i = varDefNameHash.First(kuStr::Hash(name)); i != -1; i = varDefNameHash.Next(i)) {
-		if (strcmp(varDefNames[i]->Name(), name) == 0) {
-			return varDefNames[i]->GetDefs();
+kuVarDefName* kuProgram::FindDefName(const char* name, size_t length) const {
+	for (int i = varDefNameHash->First(NameKey(name, length)); i != -1; i = varDefNameHash->Next(i)) {
+		const char* n = varDefNames[i]->Name();
+		if (strncmp(n, name, length) == 0 && n[length] == '\0') {
+			return varDefNames[i];
 		}
 	}
 	return nullptr;
 }
 
+kuVarDefName* kuProgram::FindDefName(const char* name) const {
+	return FindDefName(name, strlen(name));
+}
+
+kuVarDef* kuProgram::GetDefList(const char* name) const {
+	const kuVarDefName* entry = FindDefName(name);
+	return (entry != nullptr) ? entry->GetDefs() : nullptr;
+}
+
 void kuProgram::AddDefToNameList(kuVarDef* def, const char* name) {
-	for (int i = varDefNameHash.First(kuStr::Hash(name)); i != -1; i = varDefNameHash.Next(i)) {
-		if (strcmp(varDefNames[i]->Name(), name) == 0) {
-			varDefNames[i]->AddDef(def);
-			return;
-		}
+	kuVarDefName* entry = FindDefName(name);
+	if (entry == nullptr) {
+		std::unique_ptr<kuVarDefName> made(new kuVarDefName(name));
+		ReserveIndex(varDefNameHash, varDefNames, [](const kuVarDefName* n) { return n->Name(); });
+		const int index = varDefNames.Append(made.get());
+		entry = made.release();
+		varDefNameHash->Add(NameKey(name), index);
 	}
-	std::unique_ptr<kuVarDefName> entry(new kuVarDefName(name));
-	const int index = varDefNames.Append(entry.get());
-	kuVarDefName* added = entry.release();
-	varDefNameHash.Add(kuStr::Hash(name), index);
-	added->AddDef(def);
+	defChain_t* chain = scopeChains.Get(def->scope, entry, static_cast<uint32_t>(NameKey(name)), entry->Name());
+	// nothing below fails: the definition joins both chains or neither
+	kuDefChains::Unlink(def, &kuVarDef::scopeLink);
+	entry->AddDef(def);
+	kuDefChains::Link(chain, def, &kuVarDef::scopeLink);
+}
+
+void kuProgram::AddConstant(kuVarDef* def, uint32_t valueKey) {
+	defChain_t* chain = constantChains.Get(def->TypeDef(), nullptr, valueKey, nullptr);
+	kuDefChains::Unlink(def, &kuVarDef::valueLink);
+	kuDefChains::Link(chain, def, &kuVarDef::valueLink);
 }
 
 kuVarDef* kuProgram::AllocVarDef(kuTypeDef* type, const char* name, const kuVarDef* scope) {
+	ChangedDefinitions();
 	std::unique_ptr<kuVarDef> def(new kuVarDef(type));
 	def->scope = scope;
 	def->numUsers = 1;
@@ -712,34 +937,22 @@ kuVarDef* kuProgram::AllocDef(kuTypeDef* type, const char* name, const kuVarDef*
 	return def;
 }
 
-kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const {
-	kuVarDef* bestDef = nullptr;
-	int bestDepth = 0;
-	for (kuVarDef* def = GetDefList(name); def != nullptr; def = def->Next()) {
-		int depth = 0;
-		if (def->scope == nullptr) {
-			continue;
-		}
-		if (def->scope->Type() == etype_namespace) {
-			// visible from its namespace and from every scope inside it
-			depth = 1;
-			const kuVarDef* s = scope;
-			for (; s != nullptr && s != def->scope; s = s->scope) {
-				depth++;
+kuVarDef* kuProgram::LookupDef(const char* name, size_t length, const kuVarDef* scope) const {
+	const uint32_t key = static_cast<uint32_t>(NameKey(name, length));
+	// The nearest scope wins, the newest in it: in the given scope any definition, further up only those
+	// of a namespace (a namespace's definitions are seen from every scope inside it).
+	for (const kuVarDef* s = scope; s != nullptr; s = s->scope) {
+		if (s == scope || s->Type() == etype_namespace) {
+			if (kuVarDef* def = scopeChains.FirstNamed(s, key, name, length)) {
+				return def;
 			}
-			if (s == nullptr) {
-				continue;
-			}
-		} else if (def->scope != scope) {
-			continue;
-		} else {
-			depth = 1;
-		}
-		if (bestDef == nullptr || depth < bestDepth) {
-			bestDepth = depth;
-			bestDef = def;
 		}
 	}
+	return nullptr;
+}
+
+kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVarDef* scope) const {
+	kuVarDef* bestDef = LookupDef(name, strlen(name), scope);
 	if (type != nullptr && bestDef != nullptr && bestDef->TypeDef() != type) {
 		kuThrowCompileError("Type mismatch on redeclaration of %s", name);
 	}
@@ -747,6 +960,7 @@ kuVarDef* kuProgram::GetDef(const kuTypeDef* type, const char* name, const kuVar
 }
 
 void kuProgram::FreeDef(kuVarDef* def, const kuVarDef* scope) {
+	ChangedDefinitions();
 	if (def->Type() == etype_vector) {
 		const kuStr base(def->Name());
 		static const char* const components[] = {"%s_x", "%s_y", "%s_z"};
@@ -766,11 +980,14 @@ void kuProgram::FreeDef(kuVarDef* def, const kuVarDef* scope) {
 
 kuVarDef* kuProgram::FindFreeResultDef(kuTypeDef* type, const char* name, kuVarDef* scope, const kuVarDef* a,
                                        const kuVarDef* b) {
-	for (kuVarDef* def = GetDefList(name); def != nullptr; def = def->Next()) {
+	// the name's definitions in this scope, in the name chain's order
+	const size_t length = strlen(name);
+	for (kuVarDef* def = scopeChains.FirstNamed(scope, static_cast<uint32_t>(NameKey(name, length)), name, length);
+	     def != nullptr; def = def->scopeLink.next) {
 		if (def == a || def == b) {
 			continue;
 		}
-		if (def->TypeDef() != type || def->scope != scope) {
+		if (def->TypeDef() != type) {
 			continue;
 		}
 		if (def->numUsers <= 1) {
@@ -782,6 +999,7 @@ kuVarDef* kuProgram::FindFreeResultDef(kuTypeDef* type, const char* name, kuVarD
 }
 
 function_t& kuProgram::AllocFunction(kuVarDef* def) {
+	ChangedDefinitions();
 	if (numFunctions >= MAX_FUNCS) {
 		kuThrowCompileError("Exceeded maximum allowed number of functions (%d)", MAX_FUNCS);
 	}
@@ -847,23 +1065,46 @@ int kuProgram::GetFunctionIndex(const function_t* func) const {
 }
 
 const function_t* kuProgram::FindFunction(const char* name) const {
+	// the same name again since the definitions last changed: the same answer. Two slots a key, the
+	// newer first, so that two names that share one keep their answers.
+	const size_t length = strlen(name);
+	functionCacheSlot_t* slots = nullptr;
+	if (length < sizeof(functionCache[0].name)) {
+		slots = &functionCache[static_cast<uint32_t>(NameKey(name, length)) % (FUNCTION_CACHE_SIZE / 2) * 2];
+		for (int i = 0; i < 2; i++) {
+			const functionCacheSlot_t& slot = slots[i];
+			if (slot.generation == definitionsGeneration && slot.length == static_cast<int>(length) &&
+			    memcmp(slot.name, name, length) == 0) {
+				return slot.func;
+			}
+		}
+	}
+	const function_t* func = SearchFunction(name);
+	if (slots != nullptr) {
+		slots[1] = slots[0];
+		slots[0].generation = definitionsGeneration;
+		slots[0].length = static_cast<int>(length);
+		memcpy(slots[0].name, name, length);
+		slots[0].func = func;
+	}
+	return func;
+}
+
+const function_t* kuProgram::SearchFunction(const char* name) const {
 	const kuVarDef* namespaceDef = &def_namespace;
-	const kuStr fullname(name);
-	int start = 0;
-	for (int pos = fullname.Find("::", true, start); pos >= 0; pos = fullname.Find("::", true, start)) {
-		const kuStr part = fullname.Mid(start, pos - start);
-		const kuVarDef* def = GetDef(nullptr, part.c_str(), namespaceDef);
+	const char* rest = name;
+	for (const char* sep = strstr(rest, "::"); sep != nullptr; sep = strstr(rest, "::")) {
+		const kuVarDef* def = LookupDef(rest, static_cast<size_t>(sep - rest), namespaceDef);
 		if (def == nullptr) {
 			return nullptr;
 		}
 		namespaceDef = def;
-		start = pos + 2;
+		rest = sep + 2;
 		if (def->Type() != etype_namespace) {
 			break;
 		}
 	}
-	const kuStr rest = fullname.Mid(start, fullname.Length() - start);
-	const kuVarDef* def = GetDef(nullptr, rest.c_str(), namespaceDef);
+	const kuVarDef* def = LookupDef(rest, strlen(rest), namespaceDef);
 	if (def != nullptr && def->Type() == etype_function && def->value.functionPtr != nullptr &&
 	    def->value.functionPtr->eventdef == nullptr) {
 		return def->value.functionPtr;
@@ -888,6 +1129,7 @@ const function_t* kuProgram::FindFunction(const char* name, const kuTypeDef* typ
 // ---- kuProgram: compilation -------------------------------------------------------------
 
 void kuProgram::FreeData() {
+	ChangedDefinitions();
 	for (int i = 0; i < varDefs.Num(); i++) {
 		delete varDefs[i];
 	}
@@ -896,12 +1138,16 @@ void kuProgram::FreeData() {
 		delete varDefNames[i];
 	}
 	varDefNames.Clear();
-	varDefNameHash.Free();
+	varDefNameHash->Free();
+	varDefNameHash->Init(1024, 1024);
+	scopeChains.Clear();
+	constantChains.Clear();
 	for (int i = 0; i < types.Num(); i++) {
 		delete types[i];
 	}
 	types.Clear();
-	typesHash.Free();
+	typesHash->Free();
+	typesHash->Init(1024, 1024);
 	sysDef = nullptr;
 	returnDef = nullptr;
 	returnStringDef = nullptr;
@@ -1030,6 +1276,7 @@ const function_t* kuProgram::CompileFunction(const char* functionName, const cha
 
 void kuProgram::Restart() {
 	kuThread::Restart();
+	ChangedDefinitions();
 
 	// nothing here allocates, so that a restart after a failed allocation always completes
 
@@ -1050,10 +1297,13 @@ void kuProgram::Restart() {
 	}
 	types.SetNum(topTypes);
 	// the chains are rebuilt in the index array they had, which holds every start-up type
-	typesHash.Clear();
+	typesHash->Clear();
 	for (int i = 0; i < types.Num(); i++) {
-		typesHash.Add(kuStr::Hash(types[i]->Name()), i);
+		typesHash->Add(NameKey(types[i]->Name()), i);
 	}
+	// the chains of the deleted definitions' names and scopes
+	scopeChains.Purge();
+	constantChains.Purge();
 
 	fileList.SetNum(topFiles);
 	filename.Clear();

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "kulib/Common.h"
 #include "kulib/Str.h"
@@ -28,6 +29,7 @@ class kuTypeDef;
 class kuVarDef;
 class kuVarDefName;
 struct function_t;
+struct defChain_t;
 
 // Ends a compilation at its first error; the text is at most 2048 characters.
 class kuCompileError : public kuException {
@@ -140,9 +142,18 @@ private:
 	kuList<const function_t*> functions;
 };
 
+// Where a definition stands on one of the program's keyed chains (its name in its scope, a constant's
+// value): each chain lists its definitions newest first, as the name chains do.
+struct defChainLink_t {
+	defChain_t* chain = nullptr;
+	kuVarDef* prev = nullptr;
+	kuVarDef* next = nullptr;
+};
+
 // One definition: a variable, a constant, a function, an object type, a namespace or a field.
 class kuVarDef {
 	friend class kuVarDefName;
+	friend class kuDefChains;
 
 public:
 	enum initialized_t { uninitialized, initializedVariable, initializedConstant, stackVariable };
@@ -182,6 +193,11 @@ private:
 	kuTypeDef* typeDef;
 	kuVarDefName* name;
 	kuVarDef* next;
+	kuVarDef* prev;  // on the name's chain, so that a definition leaves it at once
+
+public:
+	defChainLink_t scopeLink;  // the chain of its name in its scope
+	defChainLink_t valueLink;  // a pooled constant's chain of its type and value
 };
 
 // One entry of the program's name table: every definition of that name, newest first.
@@ -220,6 +236,39 @@ struct function_t {
 	int locals;  // the whole frame, parameters included
 	int filenum;
 	kuList<int> parmSize;
+};
+
+// Chains of definitions by a key of two pointers and a number, found through a hash index: the program
+// keeps one by name and scope and one by a constant's type and value, beside its name chains, so that
+// look-ups that the name chains answer by walking every scope's definitions of a name go straight to
+// the right ones. A definition leaves its chains when it is deleted; chains left empty stay until Purge.
+class kuDefChains {
+public:
+	kuDefChains();
+	~kuDefChains();
+	kuDefChains(const kuDefChains&) = delete;
+	kuDefChains& operator=(const kuDefChains&) = delete;
+
+	// The newest definition on the chain of that key, or null; walk on with link's next.
+	kuVarDef* First(const void* a, const void* b, uint32_t value) const;
+	// The same for the chain of a name's definitions by a and the name's key, found by the name's text.
+	kuVarDef* FirstNamed(const void* a, uint32_t value, const char* name, size_t length) const;
+	// The chain of that key, made when missing with name as its text (this may allocate; nothing is
+	// linked then). The text must live as long as the chain.
+	defChain_t* Get(const void* a, const void* b, uint32_t value, const char* name);
+	// Puts def first on the chain through its link (link is &kuVarDef::scopeLink or valueLink).
+	static void Link(defChain_t* chain, kuVarDef* def, defChainLink_t kuVarDef::*link);
+	static void Unlink(kuVarDef* def, defChainLink_t kuVarDef::*link);
+	// Drops the empty chains; allocates nothing.
+	void Purge();
+	void Clear();
+
+private:
+	static constexpr int INITIAL_HASH_SIZE = 1024;
+	kuList<defChain_t*> chains;
+	std::unique_ptr<kuHashIndex> hash;  // replaced whole when it grows
+
+	static int Key(const void* a, uint32_t value);
 };
 
 // One compiled statement.
@@ -359,8 +408,19 @@ public:
 	statement_t* AllocStatement();
 	int GetFilenum(const char* name);
 
+	// Found again at once while no definition or function has been made or deleted since, outside
+	// compilations (ChangedDefinitions).
 	const function_t* FindFunction(const char* name) const;
 	const function_t* FindFunction(const char* name, const kuTypeDef* type) const;
+	// Forgets the look-ups remembered: definitions or functions changed.
+	void ChangedDefinitions() { definitionsGeneration++; }
+
+	// Pooled constants: the compiler's "<IMMEDIATE>" definitions by type and a key of their value (the
+	// compiler's), newest first; a constant is found only once AddConstant has listed it.
+	kuVarDef* FirstConstant(const kuTypeDef* type, uint32_t valueKey) const {
+		return constantChains.First(type, nullptr, valueKey);
+	}
+	void AddConstant(kuVarDef* def, uint32_t valueKey);
 
 	// ---- services of the interpreter, the threads and the game ----
 	int NumStatements() const { return numStatements; }
@@ -408,10 +468,12 @@ private:
 	int numStatements;
 
 	kuList<kuTypeDef*> types;
-	kuHashIndex typesHash;
+	std::unique_ptr<kuHashIndex> typesHash;  // replaced whole when it grows
 	kuList<kuVarDefName*> varDefNames;
-	kuHashIndex varDefNameHash;
+	std::unique_ptr<kuHashIndex> varDefNameHash;
 	kuList<kuVarDef*> varDefs;
+	kuDefChains scopeChains;     // by scope and name
+	kuDefChains constantChains;  // pooled constants by type and value
 
 	kuVarDef* sysDef;
 
@@ -424,7 +486,24 @@ private:
 	kuVarDef* returnDef;
 	kuVarDef* returnStringDef;
 
+	// The names FindFunction found since the definitions last changed, by their key.
+	static constexpr int FUNCTION_CACHE_SIZE = 4096;
+	struct functionCacheSlot_t {
+		uint32_t generation = 0;  // 0: empty
+		int length = 0;
+		const function_t* func = nullptr;
+		char name[48] = {};
+	};
+	mutable functionCacheSlot_t functionCache[FUNCTION_CACHE_SIZE];
+	uint32_t definitionsGeneration = 1;
+
+	const function_t* SearchFunction(const char* name) const;
 	void ReserveGlobals(kuVarDef* def, int size);
+	kuVarDefName* FindDefName(const char* name) const;
+	kuVarDefName* FindDefName(const char* name, size_t length) const;
+	// GetDef's search of the name's first length characters, without the type check.
+	kuVarDef* LookupDef(const char* name, size_t length, const kuVarDef* scope) const;
+
 	void CheckDefinedFunctions() const;
 	int FindFilename(const char* name) const;
 };

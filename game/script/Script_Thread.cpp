@@ -25,6 +25,12 @@ namespace {
 
 const int NO_ENTITY = MAX_GENTITIES - 1;
 
+// No living thread has a number above this one since the last restart (the numbers handed out and
+// restored, none taken back): a new number above it needs no search of the list.
+int highestNumber = INT32_MIN;
+// Living threads that wait for a thread: while none does, a deleted thread has none to wake.
+int numThreadWaiters = 0;
+
 // The number after n: 32-bit wrap, and 0 is no thread's.
 int NextThreadNumber(int n) {
 	const int next = static_cast<int>(static_cast<uint32_t>(n) + 1u);
@@ -80,11 +86,14 @@ kuThread::kuThread(const kuInterpreter* source, kuEntity* self, const function_t
 
 void kuThread::Init() {
 	int num = NextThreadNumber(threadIndex);
-	while (GetThread(num) != nullptr) {
+	while (num <= highestNumber && GetThread(num) != nullptr) {
 		num = NextThreadNumber(num);
 	}
 	threadIndex = num;
 	threadNumber = num;
+	if (num > highestNumber) {
+		highestNumber = num;
+	}
 	threadList.Append(this);
 	createdAt = gameLocal.time;
 	lastRunTime = 0;
@@ -100,20 +109,48 @@ void kuThread::DebugCreated() const {
 }
 
 void kuThread::Abandon() {
-	threadList.Remove(this);
+	RemoveFromList();
+}
+
+void kuThread::RemoveFromList() {
+	// the newest threads end first as a rule, and Restart deletes from the end
+	for (int i = threadList.Num() - 1; i >= 0; i--) {
+		if (threadList[i] == this) {
+			threadList.RemoveIndex(i);
+			return;
+		}
+	}
+}
+
+void kuThread::SetWaitThread(kuThread* thread) {
+	numThreadWaiters += (thread != nullptr ? 1 : 0) - (waitThread != nullptr ? 1 : 0);
+	waitThread = thread;
+}
+
+void kuThread::CancelExecute() {
+	if (executePosts != 0) {
+		CancelEvents(&EV_Thread_Execute);
+		executePosts = 0;
+	}
+}
+
+void kuThread::PostExecute(int delay) {
+	PostEventMS(&EV_Thread_Execute, delay);
+	executePosts++;
 }
 
 kuThread::~kuThread() {
 	if (g_debugScript.GetBool()) {
 		gameLocal.Printf("%d: end thread (%d) '%s'\n", gameLocal.time, threadNumber, threadName.c_str());
 	}
-	threadList.Remove(this);
-	for (int i = 0; i < threadList.Num(); i++) {
+	RemoveFromList();
+	SetWaitThread(nullptr);
+	for (int i = 0; numThreadWaiters > 0 && i < threadList.Num(); i++) {
 		kuThread* waiter = threadList[i];
 		waiter->ThreadCallback(this);
 		// a dying waiter is not woken, but must not keep the address of a deleted thread
 		if (waiter->waitThread == this) {
-			waiter->waitThread = nullptr;
+			waiter->SetWaitThread(nullptr);
 		}
 	}
 	if (currentThread == this) {
@@ -176,12 +213,14 @@ void kuThread::EndMultiFrameEvent(kuEntity* ent, const kuEventDef* event) {
 
 void kuThread::Restart() {
 	threadIndex = 0;
+	highestNumber = INT32_MIN;
 	currentThread = nullptr;
 	// each deletion takes the thread off the list
 	while (threadList.Num() > 0) {
 		delete threadList[threadList.Num() - 1];
 	}
 	threadList.Clear();
+	numThreadWaiters = 0;
 	memset(&trace, 0, sizeof(trace));
 	trace.contact.entityNum = NO_ENTITY;
 }
@@ -218,12 +257,12 @@ void kuThread::ReturnEntity(const kuEntity* ent) {
 // ---- running ------------------------------------------------------------------------------------
 
 bool kuThread::Start() {
-	CancelEvents(&EV_Thread_Execute);
+	CancelExecute();
 	return Execute();
 }
 
 void kuThread::DelayedStart(int delay) {
-	CancelEvents(&EV_Thread_Execute);
+	CancelExecute();
 	if (delay < 0) {
 		delay = 0;
 	}
@@ -231,7 +270,7 @@ void kuThread::DelayedStart(int delay) {
 	if (gameLocal.time <= 0) {
 		delay++;
 	}
-	PostEventMS(&EV_Thread_Execute, delay);
+	PostExecute(delay);
 }
 
 bool kuThread::Execute() {
@@ -243,7 +282,7 @@ bool kuThread::Execute() {
 		delayedFunction = nullptr;
 		if (!IsDying()) {
 			// the wake-up its last run posted belongs to the stack replaced here
-			CancelEvents(&EV_Thread_Execute);
+			CancelExecute();
 			CallFunction(EntityForSpawnIdOrNull(delayedSelf), func, true);
 		}
 	}
@@ -268,9 +307,9 @@ bool kuThread::Execute() {
 		}
 	} else if (!manuallyControlled) {
 		if (waitUntil > lastRunTime) {
-			PostEventMS(&EV_Thread_Execute, waitUntil - lastRunTime);
+			PostExecute(waitUntil - lastRunTime);
 		} else if (interpreter.MultiFrameEventInProgress()) {
-			PostEventMS(&EV_Thread_Execute, 1);
+			PostExecute(1);
 		}
 	}
 	currentThread = previous;
@@ -278,12 +317,16 @@ bool kuThread::Execute() {
 }
 
 void kuThread::Event_Execute() {
+	// this one has come out of the queue
+	if (executePosts > 0) {
+		executePosts--;
+	}
 	Execute();
 }
 
 void kuThread::ManualControl() {
 	manuallyControlled = true;
-	CancelEvents(&EV_Thread_Execute);
+	CancelExecute();
 }
 
 void kuThread::CallFunction(const function_t* func, bool clearStack) {
@@ -309,7 +352,7 @@ void kuThread::DelayedCall(kuEntity* self, const function_t* func) {
 // ---- waiting ------------------------------------------------------------------------------------
 
 void kuThread::ClearWaitFor() {
-	waitThread = nullptr;
+	SetWaitThread(nullptr);
 	waitEntity = NO_ENTITY;
 	waitUntil = 0;
 }
@@ -356,7 +399,7 @@ void kuThread::WaitFrame() {
 
 void kuThread::WaitForThread(kuThread* thread) {
 	Pause();
-	waitThread = thread;
+	SetWaitThread(thread);
 }
 
 void kuThread::WaitForEntity(int ent) {
@@ -460,12 +503,17 @@ void kuThread::Restore(kuRestoreGame* savefile) {
 		savefile->Error("kuThread::Restore: thread number 0");
 	}
 	threadNumber = num;
+	if (num > highestNumber) {
+		highestNumber = num;
+	}
+	// what the restored queue holds for it is not known here: the next start looks
+	executePosts = 1;
 	kuClass* wait = nullptr;
 	savefile->ReadObject(wait);
 	if (wait != nullptr && !wait->IsType(kuThread::Type)) {
 		savefile->Error("kuThread::Restore: waits for a '%s', not a thread", wait->GetClassname());
 	}
-	waitThread = static_cast<kuThread*>(wait);
+	SetWaitThread(static_cast<kuThread*>(wait));
 	savefile->ReadInt(waitEntity);
 	savefile->ReadInt(waitUntil);
 	interpreter.Restore(savefile);

@@ -137,7 +137,7 @@ private:
 	static kuList<kuThread*> threadList;
 	static int threadIndex;
 
-	kuThread* waitThread;
+	kuThread* waitThread = nullptr;
 	int waitEntity;
 	int waitUntil;
 	kuInterpreter interpreter;
@@ -153,6 +153,14 @@ private:
 	const function_t* calledFunction = nullptr;
 	kuEntity* calledSelf = nullptr;
 	kuThread** ownerReference = nullptr;  // not saved: the owner sets it again
+	int executePosts = 0;                 // "<execute>" events it may have in the queue; 0 when it surely has none
+
+	void RemoveFromList();
+	// Every change of waitThread goes here, so that the count of waiting threads holds.
+	void SetWaitThread(kuThread* thread);
+	// Cancels its "<execute>" events, without a search of the queue when it posted none.
+	void CancelExecute();
+	void PostExecute(int delay);
 
 	void Init();
 	void DebugCreated() const;

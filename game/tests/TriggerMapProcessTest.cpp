@@ -126,6 +126,10 @@ TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFar
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("triggertest: started at") != std::string::npos; })) << Log();
 	ASSERT_TRUE(ProfileSaved()) << Log();
+	// The walks run at the game's own pace from here: a key is held until the log shows its trigger, and
+	// frames as fast as the machine makes them walked the player on past the far end's volume before the
+	// key was let go whenever they ran faster than the log was read.
+	Command("set com_fixedTic 0");
 	ASSERT_TRUE(PlaceAtTheStart()) << Log();
 	const std::string before = Screenshot();
 	EXPECT_EQ(Log().find("triggertest: entered at"), std::string::npos);

@@ -436,6 +436,155 @@ TEST_F(ScriptProgramTest, ScopesFindTheNearestDefinitionAndRedeclarationsMustMat
 	EXPECT_EQ(program.FindFunction("anEvent"), nullptr);
 }
 
+// GetDef by the walk of the name's whole chain: the nearest scope wins, the first on the chain among equals.
+const kuVarDef* ChainGetDef(const char* name, const kuVarDef* scope) {
+	const kuVarDef* best = nullptr;
+	int bestDepth = 0;
+	for (const kuVarDef* def = Program().GetDefList(name); def != nullptr; def = def->Next()) {
+		int depth = 1;
+		if (def->scope == nullptr) {
+			continue;
+		}
+		if (def->scope->Type() == etype_namespace) {
+			const kuVarDef* s = scope;
+			for (; s != nullptr && s != def->scope; s = s->scope) {
+				depth++;
+			}
+			if (s == nullptr) {
+				continue;
+			}
+		} else if (def->scope != scope) {
+			continue;
+		}
+		if (best == nullptr || depth < bestDepth) {
+			best = def;
+			bestDepth = depth;
+		}
+	}
+	return best;
+}
+
+// FindFunction by those walks, a "::" part at a time.
+const function_t* ChainFindFunction(const std::string& name) {
+	const kuVarDef* scope = &def_namespace;
+	size_t start = 0;
+	for (size_t pos = name.find("::"); pos != std::string::npos; pos = name.find("::", start)) {
+		const kuVarDef* def = ChainGetDef(name.substr(start, pos - start).c_str(), scope);
+		if (def == nullptr) {
+			return nullptr;
+		}
+		scope = def;
+		start = pos + 2;
+		if (def->Type() != etype_namespace) {
+			break;
+		}
+	}
+	const kuVarDef* def = ChainGetDef(name.substr(start).c_str(), scope);
+	if (def != nullptr && def->Type() == etype_function && def->value.functionPtr != nullptr &&
+	    def->value.functionPtr->eventdef == nullptr) {
+		return def->value.functionPtr;
+	}
+	return nullptr;
+}
+
+TEST_F(ScriptProgramTest, LookUpsAnswerAsTheNameChainsWalkThroughAdditionsFreesAndRestarts) {
+	kuProgram& program = Program();
+	const char* const names[] = {"a", "value", "run", "ns0", "sub1", "thing", "<RESULT>"};
+	std::vector<const kuVarDef*> scopes = {&def_namespace};
+	std::vector<kuVarDef*> made;
+	uint32_t seed = 12345;
+	auto next = [&seed](uint32_t n) {
+		seed = seed * 1664525u + 1013904223u;
+		return (seed >> 8) % n;
+	};
+	// namespaces two deep, an object type with a method (scopes that do not pass on their names) and
+	// functions, then definitions of a few names anywhere, some freed again, some in use more than once
+	auto build = [&]() {
+		scopes = {&def_namespace};
+		for (int n = 0; n < 3; n++) {
+			kuVarDef* ns = program.AllocDef(&type_namespace, va("ns%d", n), &def_namespace, false);
+			scopes.push_back(ns);
+			scopes.push_back(program.AllocDef(&type_namespace, va("sub%d", n % 2), ns, false));
+		}
+		kuTypeDef* thing = ObjectType("thing");
+		scopes.push_back(thing->def);
+		scopes.push_back(Method(thing, "run")->def);
+		std::vector<kuVarDef*> functions;
+		for (size_t i = 1; i < 7; i++) {
+			kuVarDef* fdef = program.AllocDef(&type_function, "run", scopes[i], true);
+			program.AllocFunction(fdef);
+			scopes.push_back(fdef);
+			functions.push_back(fdef);
+		}
+		made.clear();
+		for (int i = 0; i < 300; i++) {
+			const kuVarDef* scope = scopes[next(static_cast<uint32_t>(scopes.size()))];
+			if (scope->Type() == etype_object) {
+				continue;  // fields come from the object's own declarations
+			}
+			kuVarDef* def = program.AllocDef(&type_float, names[next(7)], scope, false);
+			def->numUsers = 1 + static_cast<int>(next(3));
+			made.push_back(def);
+		}
+		for (int i = 0; i < 40; i++) {
+			const size_t k = next(static_cast<uint32_t>(made.size()));
+			if (made[k] != nullptr) {
+				program.FreeDef(made[k], made[k]->scope);
+				made[k] = nullptr;
+			}
+		}
+		// functions newer than the variables, so that some calls find them
+		for (size_t i = 0; i < functions.size(); i += 2) {
+			program.AllocFunction(program.AllocDef(&type_function, "run", functions[i]->scope, true));
+		}
+	};
+	const char* const functions[] = {"run",        "ns0::run",    "ns0::sub0::run", "ns1::sub1::run", "thing::run",
+	                                 "ns2::run",   "ns0::a::run", "ns0::value",     "nowhere::run",   "ns0::sub1::x",
+	                                 "ns1::run::", "::run",       "sub1::run",      "thing::a"};
+	auto check = [&](const char* when) {
+		SCOPED_TRACE(when);
+		std::vector<const kuVarDef*> all = scopes;
+		all.push_back(nullptr);
+		for (const kuVarDef* scope : all) {
+			for (const char* name : names) {
+				ASSERT_EQ(program.GetDef(nullptr, name, scope), ChainGetDef(name, scope))
+				    << name << " from " << (scope != nullptr ? scope->GlobalName() : "none");
+			}
+		}
+		for (const char* f : functions) {
+			// twice: once searched, once remembered
+			EXPECT_EQ(program.FindFunction(f), ChainFindFunction(f)) << f;
+			EXPECT_EQ(program.FindFunction(f), ChainFindFunction(f)) << f;
+		}
+	};
+	check("before");
+	build();
+	check("built");
+	ASSERT_NE(program.FindFunction("ns1::run"), nullptr);
+	// a temporary in use more than once is handed out again, the first on the name's chain
+	for (size_t i = 7; i < scopes.size(); i++) {
+		kuVarDef* scope = const_cast<kuVarDef*>(scopes[i]);
+		const kuVarDef* expected = nullptr;
+		for (const kuVarDef* d = program.GetDefList("<RESULT>"); d != nullptr && expected == nullptr; d = d->Next()) {
+			if (d->scope == scope && d->TypeDef() == &type_float && d->numUsers > 1) {
+				expected = d;
+			}
+		}
+		if (expected != nullptr) {
+			EXPECT_EQ(program.FindFreeResultDef(&type_float, "<RESULT>", scope, nullptr, nullptr), expected);
+		}
+	}
+	// a newer definition hides a namespace's name: "ns1::..." now starts from a float
+	program.AllocDef(&type_float, "ns1", &def_namespace, false);
+	check("ns1 hidden");
+	EXPECT_EQ(program.FindFunction("ns1::run"), nullptr);
+	program.Restart();
+	scopes = {&def_namespace};
+	check("restarted");
+	build();
+	check("built again");
+}
+
 TEST_F(ScriptProgramTest, FreeDefRenumbersTheLaterDefinitionsAndTakesVectorComponents) {
 	kuProgram& program = Program();
 	kuVarDef* first = program.AllocDef(&type_float, "first", &def_namespace, false);

@@ -376,6 +376,55 @@ TEST_F(ScriptThreadTest, ADeletedThreadWakesEveryLivingWaiter) {
 	EXPECT_EQ(runLog, (std::vector<std::string>{"woke#2@300", "woke#3@300"}));
 }
 
+TEST_F(ScriptThreadTest, AStartedThreadDropsTheRunItHadQueued) {
+	Compile("float runs;\nvoid counts() {\n\twhile (1) {\n\t\truns = runs + 1;\n\t\t$probe.thrWait(0.5);\n\t}\n}\n");
+	RunTo(100);
+	kuThread* thread = New("counts");
+	EXPECT_FALSE(thread->Start());  // a run queued for 600
+	EXPECT_EQ(Global("runs"), 1.0f);
+	// started again before it: the run for 600 goes, one for 700 comes
+	RunTo(200);
+	EXPECT_FALSE(thread->Start());
+	EXPECT_EQ(Global("runs"), 2.0f);
+	RunTo(699);
+	EXPECT_EQ(Global("runs"), 2.0f);
+	RunTo(700);  // run by its queued event, which queues the next for 1200
+	EXPECT_EQ(Global("runs"), 3.0f);
+	RunTo(800);
+	thread->DelayedStart(50);  // the run for 1200 goes
+	RunTo(850);
+	EXPECT_EQ(Global("runs"), 4.0f);
+	EXPECT_EQ(thread->GetWaitUntil(), 1350);
+	RunTo(1349);
+	EXPECT_EQ(Global("runs"), 4.0f);
+	RunTo(1350);
+	EXPECT_EQ(Global("runs"), 5.0f);
+}
+
+TEST_F(ScriptThreadTest, RestoredThreadsKeepTheirNumbersFromNewOnesAndTheirWaitsOnEachOther) {
+	Compile("void sleeps() {\n\t$probe.thrPause();\n}\n");
+	kuThread* waiter = new kuThread();
+	kuThreadTestAccess::SetThreadIndex(4);
+	kuThread* target = New("sleeps");
+	EXPECT_FALSE(target->Start());
+	waiter->WaitForThread(target);
+	const files_t files = SaveThreads();
+
+	kuThread::Restart();
+	ASSERT_EQ(AnyError([&] { RestoreThreads(files); }), "<no error>");
+	ASSERT_EQ(kuThread::GetThreads().Num(), 2);
+	kuThread* restoredWaiter = kuThread::GetThreads()[0];
+	kuThread* restoredTarget = kuThread::GetThreads()[1];
+	EXPECT_EQ(restoredTarget->GetThreadNum(), 5);
+	// the counter goes on from the restored threads' first numbers and passes the ones in use
+	EXPECT_EQ((new kuThread())->GetThreadNum(), 3);
+	EXPECT_EQ((new kuThread())->GetThreadNum(), 4);
+	EXPECT_EQ((new kuThread())->GetThreadNum(), 6);
+	ASSERT_EQ(restoredWaiter->GetWaitThread(), restoredTarget);
+	delete restoredTarget;
+	EXPECT_EQ(restoredWaiter->GetWaitThread(), nullptr);
+}
+
 TEST_F(ScriptThreadTest, TheCurrentThreadComesBackAroundANestedStart) {
 	Compile(
 	    "void inner() {\n\t$probe.thrLog(\"inner\");\n}\n"
