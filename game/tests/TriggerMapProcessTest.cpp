@@ -121,8 +121,11 @@ protected:
 };
 
 TEST_F(TriggerMapKeysTest, TheForwardKeyWalksThePlayerIntoTheVolumeAndOnToTheFarEnd) {
+	// the player walks slowly, so that the 225 units from the walk-in volume to the exit's take seconds of the
+	// game's own pace, far longer than letting go of the key takes on a loaded machine
 	Start(kuWordsOf("+set com_fixedTic 1 +set com_smp 0 +set com_disableAutoSaves 1 +set g_showHud 0 +set ui_showGun 0 "
-	                "+set pm_normalviewheight 68 +set r_skipRender 1 +devmap game/triggertest"),
+	                "+set pm_normalviewheight 68 +set pm_runspeed 80 +set pm_walkspeed 80 +set r_skipRender 1 "
+	                "+devmap game/triggertest"),
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("triggertest: started at") != std::string::npos; })) << Log();
 	ASSERT_TRUE(ProfileSaved()) << Log();
