@@ -231,6 +231,8 @@ void Cmd_Spawn_f(const kuCmdArgs& args) {
 	for (int i = 2; i < args.Argc() - 1; i += 2) {
 		dict.Set(args.Argv(i), args.Argv(i + 1));
 	}
+	// as a map's entities are: what the keys name is loaded now, not in the ticks that use it
+	gameLocal.CacheDictionaryMedia(&dict);
 	gameLocal.SpawnEntityDef(dict);
 }
 
