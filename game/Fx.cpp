@@ -98,7 +98,12 @@ void kuEntityFx::Setup(const char* fx) {
 	}
 	systemName = fx != nullptr ? fx : "";
 	started = 0;
-	fxEffect = static_cast<const kuDeclFX*>(declManager->FindType(DECL_FX, systemName.c_str(), true));
+	bool late = false;
+	fxEffect = static_cast<const kuDeclFX*>(gameLocal.FindDecl(DECL_FX, systemName.c_str(), true, &late));
+	if (late) {
+		// played as a missing effect: its actions are sized by the events it has once loaded
+		fxEffect = nullptr;
+	}
 	if (fxEffect == nullptr) {
 		return;
 	}
