@@ -1783,6 +1783,7 @@ kuEntity* kuGameLocal::SelectInitialSpawnPoint(kuPlayer* player) {
 
 // ---- media precaching -------------------------------------------------------------
 
+// In a tick (a script's spawn) what the map did not load is asked of the main thread, as FindDecl does.
 void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	if (dict == nullptr) {
 		return;
@@ -1794,7 +1795,8 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 			continue;
 		}
 		declManager->MediaPrint("Precaching model %s\n", value);
-		if (declManager->FindType(DECL_MODELDEF, value, false) == nullptr) {
+		bool late = false;
+		if (FindDecl(DECL_MODELDEF, value, false, &late) == nullptr && !late) {
 			if (renderModelManager != nullptr) {
 				renderModelManager->FindModel(value);
 			}
@@ -1806,12 +1808,12 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 
 	const kuKeyValue* kv = dict->FindKey("s_shader");
 	if (kv != nullptr && kv->GetValue().Length() > 0) {
-		declManager->FindType(DECL_SOUND, kv->GetValue().c_str());
+		FindDecl(DECL_SOUND, kv->GetValue().c_str());
 	}
 
 	for (kv = dict->MatchPrefix("snd"); kv != nullptr; kv = dict->MatchPrefix("snd", kv)) {
 		if (kv->GetValue().Length() > 0) {
-			declManager->FindType(DECL_SOUND, kv->GetValue().c_str());
+			FindDecl(DECL_SOUND, kv->GetValue().c_str());
 		}
 	}
 
@@ -1835,14 +1837,14 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 
 	kv = dict->FindKey("texture");
 	if (kv != nullptr && kv->GetValue().Length() > 0) {
-		declManager->FindType(DECL_MATERIAL, kv->GetValue().c_str());
+		FindDecl(DECL_MATERIAL, kv->GetValue().c_str());
 	}
 
 	static const char* const materialPrefixes[] = {"mtr", "inv_icon"};
 	for (const char* prefix : materialPrefixes) {
 		for (kv = dict->MatchPrefix(prefix); kv != nullptr; kv = dict->MatchPrefix(prefix, kv)) {
 			if (kv->GetValue().Length() > 0) {
-				declManager->FindType(DECL_MATERIAL, kv->GetValue().c_str());
+				FindDecl(DECL_MATERIAL, kv->GetValue().c_str());
 			}
 		}
 	}
@@ -1851,13 +1853,13 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	if (kv != nullptr && kv->GetValue().Length() > 0) {
 		const int teleportType = atoi(kv->GetValue().c_str());
 		const char* fx = teleportType != 0 ? va("fx/teleporter%i.fx", teleportType) : "fx/teleporter.fx";
-		declManager->FindType(DECL_FX, fx);
+		FindDecl(DECL_FX, fx);
 	}
 
 	for (kv = dict->MatchPrefix("fx"); kv != nullptr; kv = dict->MatchPrefix("fx", kv)) {
 		if (kv->GetValue().Length() > 0) {
 			declManager->MediaPrint("Precaching fx %s\n", kv->GetValue().c_str());
-			declManager->FindType(DECL_FX, kv->GetValue().c_str());
+			FindDecl(DECL_FX, kv->GetValue().c_str());
 		}
 	}
 
@@ -1870,13 +1872,13 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 		if (dash > 0) {
 			prtName = prtName.Left(dash);
 		}
-		declManager->FindType(DECL_PARTICLE, prtName.c_str());
+		FindDecl(DECL_PARTICLE, prtName.c_str());
 	}
 
 	for (kv = dict->MatchPrefix("skin"); kv != nullptr; kv = dict->MatchPrefix("skin", kv)) {
 		if (kv->GetValue().Length() > 0) {
 			declManager->MediaPrint("Precaching skin %s\n", kv->GetValue().c_str());
-			declManager->FindType(DECL_SKIN, kv->GetValue().c_str());
+			FindDecl(DECL_SKIN, kv->GetValue().c_str());
 		}
 	}
 
@@ -1918,7 +1920,7 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	for (const auto& decls : noDefaultDecls) {
 		for (kv = dict->MatchPrefix(decls.prefix); kv != nullptr; kv = dict->MatchPrefix(decls.prefix, kv)) {
 			if (kv->GetValue().Length() > 0) {
-				declManager->FindType(decls.type, kv->GetValue().c_str(), false);
+				FindDecl(decls.type, kv->GetValue().c_str(), false);
 			}
 		}
 	}

@@ -546,6 +546,8 @@ void kuThread::Event_GetEntity(const char* name) {
 void kuThread::Event_Spawn(const char* classname) {
 	kuEntity* ent = nullptr;
 	threadArgs.Set("classname", classname);
+	// as a map's entities are; in a tick what the map did not load comes for the next one
+	gameLocal.CacheDictionaryMedia(&threadArgs);
 	if (!gameLocal.SpawnEntityDef(threadArgs, &ent)) {
 		ent = nullptr;
 	}

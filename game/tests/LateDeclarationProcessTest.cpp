@@ -144,6 +144,9 @@ struct lateEvent_t {
 };
 const lateEvent_t LATE_EVENTS[] = {
     {"sys.spawn(\"path_corner\")", "entityDef 'path_corner'", true},
+    // the media its keys name, as a map's entity precaches them; then a quake spawned in a tick
+    {"sys.setSpawnArg(\"skin\", \"skins/anim/blue\"); sys.spawn(\"target_null\")", "skin 'skins/anim/blue'", true},
+    {"sys.spawn(\"func_earthquake\")", "entityDef 'func_earthquake'", true},
     {"sys.cacheSoundShader(\"glass_shatter\")", "sound 'glass_shatter'", true},
     {"$m.cacheSoundShader(\"door_open\")", "sound 'door_open'", true},
     {"$m.startSoundShader(\"glass_bullethole\", 0)", "sound 'glass_bullethole'", true},
