@@ -3,10 +3,12 @@
 // declaration that came late says so once. The box map's own script is replaced by the test's, which declares
 // the monster events the shipped scripts do not and calls each event that names a declaration in a tick.
 
+#include <dirent.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,10 +73,10 @@ const char* const BOX_SCRIPT =
 
 class LateDeclarationProcessTest : public kuConsoleMapProcessTest {
 protected:
-	void StartOnTheBox(const std::string& script) {
+	void StartOnTheBox(const std::string& script, const std::string& settings = "") {
 		ASSERT_EQ(system(("mkdir -p '" + SaveBase() + "/maps/game'").c_str()), 0);
 		std::ofstream(SaveBase() + "/maps/game/testbox.script") << BOX_SCRIPT << script;
-		kuConsoleMapProcessTest::Start("game/testbox", "", "late: the box map runs");
+		kuConsoleMapProcessTest::Start("game/testbox", settings, "late: the box map runs");
 	}
 
 	// Fails for each line that tells of the map's end or of an error.
@@ -86,6 +88,24 @@ protected:
 		EXPECT_EQ(out.find("Game Map Shutdown"), std::string::npos) << "the map ended: " << out;
 	}
 };
+
+// A quake looked its sound up at each quake, in a tick, where nothing had loaded it: the first one ended the map.
+TEST_F(LateDeclarationProcessTest, AConsoleSpawnedEarthquakeQuakesAgainAndAgain) {
+	ASSERT_NO_FATAL_FAILURE(StartOnTheBox("", "+set s_showStartSound 1"));
+	// no sound named: the default one plays
+	Command("spawn func_earthquake name quake wait 1 random 0");
+	size_t at = 0;
+	for (int quake = 0; quake < 3; quake++) {
+		at = WaitFor(": _emptyname: ", at);
+		ASSERT_NE(at, std::string::npos) << "quake " << quake << ": " << Out();
+	}
+	const std::string out = Out();
+	ExpectTheMapRan(out);
+	EXPECT_EQ(WarningsNaming(out, "was not loaded with the map"), 0) << "it looked its sound up in a tick: " << out;
+	Command("quit");
+	EXPECT_EQ(kuWaitProgram(pid), 0);
+	pid = -1;
+}
 
 // Definitions whose keys a map gives them; the console gives them here.
 struct consoleKeys_t {
@@ -130,6 +150,8 @@ TEST_F(LateDeclarationProcessTest, EveryShippedDefinitionSpawnsFromTheConsoleAnd
 	EXPECT_EQ(spawned, static_cast<int>(defs.size() - std::size(NOT_FROM_THE_CONSOLE)));
 	const std::string out = Out();
 	ExpectTheMapRan(out);
+	// the console's spawn loads what the keys name, and each entity what it uses when it spawns: nothing comes late
+	EXPECT_EQ(WarningsNaming(out, "was not loaded with the map"), 0) << out;
 	Command("quit");
 	EXPECT_EQ(kuWaitProgram(pid), 0);
 	pid = -1;
