@@ -89,6 +89,20 @@ protected:
 	}
 };
 
+// The game names these damage definitions itself (crushing pushes and falls gib with "damage_gib", a thrown
+// figure hits with "damage_thrown_ragdoll", a damage target without a key uses "damage_generic", the test death
+// "damage_triggerhurt_1000"); one that is not shipped ends the map where it is first used, as a mover crushing a
+// figure did while every definition was spawned.
+TEST(ShippedDamage, EveryDefinitionTheGameNamesItselfIsShipped) {
+	const std::vector<std::string> defs = ShippedEntityDefs();
+	for (const char* name :
+	     {"damage_gib", "damage_thrown_ragdoll", "damage_generic", "damage_triggerhurt_1000", "damage_crush",
+	      "damage_moverCrush", "damage_explosion", "damage_painTrigger", "damage_telefrag", "damage_suicide",
+	      "damage_softfall", "damage_hardfall", "damage_fatalfall", "damage_noair"}) {
+		EXPECT_NE(std::find(defs.begin(), defs.end(), name), defs.end()) << name;
+	}
+}
+
 // A quake looked its sound up at each quake, in a tick, where nothing had loaded it: the first one ended the map.
 TEST_F(LateDeclarationProcessTest, AConsoleSpawnedEarthquakeQuakesAgainAndAgain) {
 	ASSERT_NO_FATAL_FAILURE(StartOnTheBox("", "+set s_showStartSound 1"));
@@ -139,9 +153,12 @@ TEST_F(LateDeclarationProcessTest, EveryShippedDefinitionSpawnsFromTheConsoleAnd
 				keys = std::string(" ") + k.keys;
 			}
 		}
-		// each spawns in front of the player and has a second of play to use what it looked up
-		Command("spawn " + def + keys);
-		Command("wait 60");
+		// each spawns in front of the player, has half a second of play to use what it looked up and goes, so that
+		// what one does never meets what another does (one it removed itself says it is not found)
+		const std::string name = "late_" + std::to_string(spawned);
+		Command("spawn " + def + " name " + name + keys);
+		Command("wait 30");
+		Command("remove " + name);
 		Command("echo late: spawned " + def);
 		at = WaitFor("late: spawned " + def + "\n", at);
 		ASSERT_NE(at, std::string::npos) << def << ": " << Out();
