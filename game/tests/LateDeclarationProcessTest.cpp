@@ -142,6 +142,7 @@ TEST_F(LateDeclarationProcessTest, EveryShippedDefinitionSpawnsFromTheConsoleAnd
 	ASSERT_NO_FATAL_FAILURE(StartOnTheBox(""));
 	size_t at = 0;
 	int spawned = 0;
+	std::string last;
 	for (const std::string& def : defs) {
 		if (std::find(std::begin(NOT_FROM_THE_CONSOLE), std::end(NOT_FROM_THE_CONSOLE), def) !=
 		    std::end(NOT_FROM_THE_CONSOLE)) {
@@ -154,16 +155,20 @@ TEST_F(LateDeclarationProcessTest, EveryShippedDefinitionSpawnsFromTheConsoleAnd
 			}
 		}
 		// each spawns in front of the player, has half a second of play to use what it looked up and goes, so that
-		// what one does never meets what another does (one it removed itself says it is not found)
-		const std::string name = "late_" + std::to_string(spawned);
+		// what one does never meets what another does (one that removed itself is not found)
+		const std::string name = "late_" + std::to_string(spawned++);
 		Command("spawn " + def + " name " + name + keys);
 		Command("wait 30");
 		Command("remove " + name);
 		Command("echo late: spawned " + def);
-		at = WaitFor("late: spawned " + def + "\n", at);
-		ASSERT_NE(at, std::string::npos) << def << ": " << Out();
-		spawned++;
+		last = def;
+		// a dozen at a time; what each prints shows where the map would have ended
+		if (spawned % 12 == 0) {
+			at = WaitFor("late: spawned " + def + "\n", at);
+			ASSERT_NE(at, std::string::npos) << def << ": " << Out();
+		}
 	}
+	ASSERT_NE(WaitFor("late: spawned " + last + "\n", at), std::string::npos) << last << ": " << Out();
 	EXPECT_EQ(spawned, static_cast<int>(defs.size() - std::size(NOT_FROM_THE_CONSOLE)));
 	const std::string out = Out();
 	ExpectTheMapRan(out);
