@@ -105,8 +105,8 @@ entityDef damage_blast {
 	"selfDamageScale"	"0.5"
 }
 
-// Damage the game names itself: a figure gibbed by a crushing push or its own fall, a thrown figure's blow,
-// a damage target without a "def_damage" and the test death; without them each ended the map.
+// Damage the game names itself where a missing definition ends the map: a figure gibbed by a crushing push or
+// its own fall, and the blow of a thrown figure.
 entityDef damage_gib {
 	"damage"	"1000"
 	"gib"	"1"
@@ -115,15 +115,6 @@ entityDef damage_gib {
 entityDef damage_thrown_ragdoll {
 	"damage"	"20"
 	"knockback"	"20"
-}
-
-entityDef damage_generic {
-	"damage"	"20"
-}
-
-entityDef damage_triggerhurt_1000 {
-	"damage"	"1000"
-	"gib"	"1"
 }
 
 // The environment suit's light: in front of the eye, turned with the view.

@@ -89,16 +89,14 @@ protected:
 	}
 };
 
-// The game names these damage definitions itself (crushing pushes and falls gib with "damage_gib", a thrown
-// figure hits with "damage_thrown_ragdoll", a damage target without a key uses "damage_generic", the test death
-// "damage_triggerhurt_1000"); one that is not shipped ends the map where it is first used, as a mover crushing a
+// The game names these damage definitions itself, where a missing one ends the map (crushing pushes and falls
+// gib a figure with "damage_gib", a thrown figure hits with "damage_thrown_ragdoll"), as a mover crushing a
 // figure did while every definition was spawned.
 TEST(ShippedDamage, EveryDefinitionTheGameNamesItselfIsShipped) {
 	const std::vector<std::string> defs = ShippedEntityDefs();
-	for (const char* name :
-	     {"damage_gib", "damage_thrown_ragdoll", "damage_generic", "damage_triggerhurt_1000", "damage_crush",
-	      "damage_moverCrush", "damage_explosion", "damage_painTrigger", "damage_telefrag", "damage_suicide",
-	      "damage_softfall", "damage_hardfall", "damage_fatalfall", "damage_noair"}) {
+	for (const char* name : {"damage_gib", "damage_thrown_ragdoll", "damage_crush", "damage_moverCrush",
+	                         "damage_explosion", "damage_painTrigger", "damage_telefrag", "damage_suicide",
+	                         "damage_softfall", "damage_hardfall", "damage_fatalfall", "damage_noair"}) {
 		EXPECT_NE(std::find(defs.begin(), defs.end(), name), defs.end()) << name;
 	}
 }
