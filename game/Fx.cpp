@@ -101,8 +101,11 @@ void kuEntityFx::Setup(const char* fx) {
 	bool late = false;
 	fxEffect = static_cast<const kuDeclFX*>(gameLocal.FindDecl(DECL_FX, systemName.c_str(), true, &late));
 	if (late) {
-		// played as a missing effect: its actions are sized by the events it has once loaded
+		// played as a missing effect this time, and set up again by the next trigger once it has loaded: its
+		// actions are sized by its events
 		fxEffect = nullptr;
+		started = -1;
+		return;
 	}
 	if (fxEffect == nullptr) {
 		return;
