@@ -11,6 +11,7 @@
 #include "framework/console/Console.h"
 #include "framework/console/KeyInput.h"
 #include "framework/console/UsercmdGen.h"
+#include "framework/decls/DeclManager.h"
 #include "kulib/math/Simd.h"
 #include "renderer/RenderSystem.h"
 #include "sound/sound.h"
@@ -152,6 +153,8 @@ void kuGameThread::WaitForPass() {
 	WaitForThread();
 	commonLocal.PrintThreadMessages();
 	RaisePassError();
+	// the game thread is idle: what its ticks needed and could not parse is parsed for the next ones
+	declManager->ParseRequested();
 }
 
 gameReturn_t kuGameThread::RunGameAndDraw(int numFrames, kuUserCmdMgr& cmdMgr, bool client) {

@@ -125,7 +125,12 @@ void kuActor::Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir,
 		return;
 	}
 
-	const kuDict* damageDef = gameLocal.FindEntityDefDict(damageDefName, false);
+	bool late = false;
+	const kuDict* damageDef = gameLocal.FindEntityDefDict(damageDefName, false, &late);
+	// a definition still loading does no damage yet; it is there from the next tick
+	if (late) {
+		return;
+	}
 	if (damageDef == nullptr) {
 		gameLocal.Error("Unknown damageDef '%s'", damageDefName);
 	}

@@ -227,7 +227,7 @@ void kuEntity::Spawn() {
 	renderEntity.xraySkinIndex = 1;
 	const char* skinName = nullptr;
 	if (spawnArgs.GetString("skin_xray", "", &skinName)) {
-		xraySkin = declManager->FindSkin(skinName);
+		xraySkin = gameLocal.FindSkin(skinName);
 	}
 
 	const kuVec3 origin = renderEntity.origin;
@@ -846,7 +846,7 @@ bool kuEntity::StartSound(const char* soundName, int channel, int soundShaderFla
 	if (!gameLocal.newFrame) {
 		return true;
 	}
-	return StartSoundShader(declManager->FindSound(value), channel, soundShaderFlags, broadcast, length);
+	return StartSoundShader(gameLocal.FindSound(value), channel, soundShaderFlags, broadcast, length);
 }
 
 void kuEntity::StopSound(int channel, bool broadcast) {

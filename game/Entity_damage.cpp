@@ -74,7 +74,12 @@ void kuEntity::Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir
 	if (attacker == nullptr) {
 		attacker = gameLocal.world;
 	}
-	const kuDict* damageDef = gameLocal.FindEntityDefDict(damageDefName);
+	bool late = false;
+	const kuDict* damageDef = gameLocal.FindEntityDefDict(damageDefName, true, &late);
+	// a definition still loading does no damage yet; it is there from the next tick
+	if (late) {
+		return;
+	}
 	if (damageDef == nullptr) {
 		gameLocal.Error("Unknown damageDef '%s'\n", damageDefName);
 	}

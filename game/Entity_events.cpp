@@ -250,7 +250,7 @@ void kuEntity::Event_SetModel(const char* modelname) {
 }
 
 void kuEntity::Event_SetSkin(const char* skinname) {
-	renderEntity.customSkin = declManager->FindSkin(skinname);
+	renderEntity.customSkin = gameLocal.FindSkin(skinname);
 	UpdateVisuals();
 }
 
@@ -294,7 +294,7 @@ void kuEntity::Event_Show() {
 // ---- sounds -------------------------------------------------------------------------------------------
 
 void kuEntity::Event_CacheSoundShader(const char* soundName) {
-	declManager->FindSound(soundName);
+	gameLocal.FindSound(soundName);
 }
 
 void kuEntity::Event_StartSoundShader(const char* soundName, int channel) {
@@ -306,7 +306,7 @@ void kuEntity::Event_StartSoundShader(const char* soundName, int channel) {
 		return;
 	}
 	int length = 0;
-	StartSoundShader(declManager->FindSound(soundName), channel, 0, false, &length);
+	StartSoundShader(gameLocal.FindSound(soundName), channel, 0, false, &length);
 	kuThread::ReturnFloat(kuMath::M_MS2SEC * static_cast<float>(length));
 }
 
@@ -314,7 +314,7 @@ void kuEntity::Event_StartSound(const char* soundName, int channel, int netSync)
 	int length = 0;
 	const char* sound = spawnArgs.GetString(soundName, "");
 	if (sound[0] != '\0' && gameLocal.newFrame) {
-		StartSoundShader(declManager->FindSound(sound), channel, 0, netSync != 0, &length);
+		StartSoundShader(gameLocal.FindSound(sound), channel, 0, netSync != 0, &length);
 	}
 	kuThread::ReturnFloat(kuMath::M_MS2SEC * static_cast<float>(length));
 }

@@ -107,7 +107,7 @@ bool kuEntity::HandleGuiCommands(kuEntity* entityGui, const char* cmds) {
 		if (token.Icmp("play") == 0) {
 			kuToken shader;
 			if (ReadArgument(src, shader)) {
-				entityGui->StartSoundShader(declManager->FindSound(shader.c_str()), 0, 0, false, nullptr);
+				entityGui->StartSoundShader(gameLocal.FindSound(shader.c_str()), 0, 0, false, nullptr);
 			}
 			continue;
 		}

@@ -40,7 +40,7 @@ void kuEntity::ProjectOverlay(const kuVec3& origin, const kuVec3& dir, float siz
 		const kuVec3 localAxis = (axis[k] * toLocal) / size;
 		planes[k] = kuPlane(localAxis.x, localAxis.y, localAxis.z, 0.5f - localOrigin * localAxis);
 	}
-	gameLocal.gameRenderWorld->ProjectOverlay(modelDefHandle, planes, declManager->FindMaterial(material),
+	gameLocal.gameRenderWorld->ProjectOverlay(modelDefHandle, planes, gameLocal.FindMaterial(material),
 	                                          gameLocal.slowTimeGroup.time);
 	// a model that is not animating shows it too
 	UpdateVisuals();

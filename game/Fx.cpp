@@ -98,7 +98,15 @@ void kuEntityFx::Setup(const char* fx) {
 	}
 	systemName = fx != nullptr ? fx : "";
 	started = 0;
-	fxEffect = static_cast<const kuDeclFX*>(declManager->FindType(DECL_FX, systemName.c_str(), true));
+	bool late = false;
+	fxEffect = static_cast<const kuDeclFX*>(gameLocal.FindDecl(DECL_FX, systemName.c_str(), true, &late));
+	if (late) {
+		// played as a missing effect this time, and set up again by the next trigger once it has loaded: its
+		// actions are sized by its events
+		fxEffect = nullptr;
+		started = -1;
+		return;
+	}
 	if (fxEffect == nullptr) {
 		return;
 	}

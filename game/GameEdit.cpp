@@ -52,13 +52,15 @@ void kuGameEdit::ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s
 	const char* temp = args->GetString("model");
 	if (temp[0] != '\0') {
 		// the game registers model definitions; a GUI's render window may draw before it starts
+		bool late = false;
 		if (declManager->IsRegistered(DECL_MODELDEF)) {
-			modelDef = static_cast<const kuDeclModelDef*>(declManager->FindType(DECL_MODELDEF, temp, false));
+			modelDef = static_cast<const kuDeclModelDef*>(gameLocal.FindDecl(DECL_MODELDEF, temp, false, &late));
 		}
 		if (modelDef != nullptr) {
 			renderEntity->hModel = modelDef->ModelHandle();
 		}
-		if (renderEntity->hModel == nullptr && renderModelManager != nullptr) {
+		// a model declaration still loading is no model file
+		if (renderEntity->hModel == nullptr && renderModelManager != nullptr && !late) {
 			renderEntity->hModel = renderModelManager->FindModel(temp);
 		}
 	}
@@ -70,14 +72,14 @@ void kuGameEdit::ParseSpawnArgsToRenderEntity(const kuDict* args, renderEntity_s
 
 	temp = args->GetString("skin");
 	if (temp[0] != '\0') {
-		renderEntity->customSkin = declManager->FindSkin(temp);
+		renderEntity->customSkin = gameLocal.FindSkin(temp);
 	} else if (modelDef != nullptr) {
 		renderEntity->customSkin = modelDef->GetDefaultSkin();
 	}
 
 	temp = args->GetString("shader");
 	if (temp[0] != '\0') {
-		renderEntity->customMaterial = declManager->FindMaterial(temp);
+		renderEntity->customMaterial = gameLocal.FindMaterial(temp);
 	}
 
 	args->GetVector("origin", "0 0 0", renderEntity->origin);
@@ -139,7 +141,7 @@ void kuGameEdit::ParseSpawnArgsToRefSound(const kuDict* args, refSound_t* refSou
 
 	const char* temp = args->GetString("s_shader");
 	if (temp[0] != '\0') {
-		refSound->shader = declManager->FindSound(temp);
+		refSound->shader = gameLocal.FindSound(temp);
 	}
 }
 

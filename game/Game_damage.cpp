@@ -87,9 +87,12 @@ void kuGameLocal::KillBox(kuEntity* ent, bool catch_teleport) {
 
 void kuGameLocal::RadiusDamage(const kuVec3& origin, kuEntity* inflictor, kuEntity* attacker, kuEntity* ignoreDamage,
                                kuEntity* ignorePush, const char* damageDefName, float dmgPower) {
-	const kuDict* damageDef = FindEntityDefDict(damageDefName, false);
+	bool late = false;
+	const kuDict* damageDef = FindEntityDefDict(damageDefName, false, &late);
 	if (damageDef == nullptr) {
-		Warning("Unknown damageDef '%s'", damageDefName);
+		if (!late) {  // a late one has said so
+			Warning("Unknown damageDef '%s'", damageDefName);
+		}
 		return;
 	}
 	const int damage = damageDef->GetInt("damage", "20");

@@ -12,6 +12,7 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclSkin.h"
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_Manifest.h"
 #include "game/Entity.h"
@@ -35,7 +36,9 @@
 #include "kulib/CmdSystem.h"
 #include "kulib/MapFile.h"
 #include "kulib/Str.h"
+#include "renderer/materials/Material.h"
 #include "renderer/models/ModelManager.h"
+#include "sound/SoundShader.h"
 #include "sound/sound.h"
 #include "sys/Session.h"
 #include "sys/Sys.h"
@@ -758,18 +761,80 @@ void kuGameLocal::CallSpawnOrFree(kuClass* obj, bool forcedEntNum) {
 	spawningObjects.pop_back();
 }
 
-const kuDeclEntityDef* kuGameLocal::FindEntityDef(const char* name, bool makeDefault) const {
+namespace {
+
+// The spawn key that has a declaration of the type loaded with the map.
+const char* PrecacheKeyFor(declType_t type) {
+	switch (type) {
+		case DECL_ENTITYDEF:
+			return "def_";
+		case DECL_SOUND:
+			return "snd_";
+		case DECL_SKIN:
+			return "skin";
+		case DECL_MATERIAL:
+			return "mtr";
+		case DECL_FX:
+			return "fx";
+		case DECL_PARTICLE:
+			return "smoke";
+		case DECL_MODELDEF:
+			return "model";
+		default:
+			return "def_";
+	}
+}
+
+}  // namespace
+
+const kuDecl* kuGameLocal::FindDecl(declType_t type, const char* name, bool makeDefault, bool* late) const {
+	declRequest_t request = DECL_REQUEST_NONE;
+	const kuDecl* decl = declManager->FindTypeOrRequest(type, name, makeDefault, &request);
+	if (request == DECL_REQUEST_NEW) {
+		Warning(
+		    "%s '%s' was not loaded with the map: it loads before the next tick (a \"%s\" key loads it with "
+		    "the map)",
+		    declManager->GetDeclNameFromType(type), name != nullptr && name[0] != '\0' ? name : "_emptyName",
+		    PrecacheKeyFor(type));
+	}
+	if (late != nullptr) {
+		*late = request != DECL_REQUEST_NONE;
+	}
+	return decl;
+}
+
+const kuSoundShader* kuGameLocal::FindSound(const char* name, bool makeDefault) const {
+	return static_cast<const kuSoundShader*>(FindDecl(DECL_SOUND, name, makeDefault));
+}
+
+const kuDeclSkin* kuGameLocal::FindSkin(const char* name, bool makeDefault) const {
+	return static_cast<const kuDeclSkin*>(FindDecl(DECL_SKIN, name, makeDefault));
+}
+
+const kuMaterial* kuGameLocal::FindMaterial(const char* name, bool makeDefault) const {
+	return static_cast<const kuMaterial*>(FindDecl(DECL_MATERIAL, name, makeDefault));
+}
+
+const kuDeclEntityDef* kuGameLocal::FindEntityDef(const char* name, bool makeDefault, bool* late) const {
+	if (late != nullptr) {
+		*late = false;
+	}
 	if (common->IsMultiplayer()) {
-		const kuDecl* decl = declManager->FindType(DECL_ENTITYDEF, va("%s_mp", name), false);
-		if (decl != nullptr) {
+		bool mpLate = false;
+		const kuDecl* decl = FindDecl(DECL_ENTITYDEF, va("%s_mp", name), false, &mpLate);
+		if (decl != nullptr || mpLate) {
+			// a variant still loading is the answer: the plain one would be the wrong one
+			if (late != nullptr) {
+				*late = mpLate;
+			}
 			return static_cast<const kuDeclEntityDef*>(decl);
 		}
 	}
-	return static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, name, makeDefault));
+	return static_cast<const kuDeclEntityDef*>(FindDecl(DECL_ENTITYDEF, name, makeDefault, late));
 }
 
-const kuDict* kuGameLocal::FindEntityDefDict(const char* name, bool makeDefault) const {
-	const kuDeclEntityDef* decl = FindEntityDef(name, makeDefault);
+const kuDict* kuGameLocal::FindEntityDefDict(const char* name, bool makeDefault, bool* late) const {
+	const kuDeclEntityDef* decl = FindEntityDef(name, makeDefault, late);
 	return decl != nullptr ? &decl->dict : nullptr;
 }
 
@@ -784,9 +849,12 @@ bool kuGameLocal::SpawnEntityDef(const kuDict& args, kuEntity** ent, bool, bool 
 		error = va(" on '%s'", name);
 	}
 	const char* classname = spawnArgs.GetString("classname");
-	const kuDeclEntityDef* def = FindEntityDef(classname, false);
+	bool late = false;
+	const kuDeclEntityDef* def = FindEntityDef(classname, false, &late);
 	if (def == nullptr) {
-		Warning("Unknown classname '%s'%s.", classname, error.c_str());
+		if (!late) {  // a late one has said so
+			Warning("Unknown classname '%s'%s.", classname, error.c_str());
+		}
 		return false;
 	}
 	spawnArgs.SetDefaults(&def->dict);
@@ -1715,6 +1783,7 @@ kuEntity* kuGameLocal::SelectInitialSpawnPoint(kuPlayer* player) {
 
 // ---- media precaching -------------------------------------------------------------
 
+// In a tick (a script's spawn) what the map did not load is asked of the main thread, as FindDecl does.
 void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	if (dict == nullptr) {
 		return;
@@ -1726,7 +1795,8 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 			continue;
 		}
 		declManager->MediaPrint("Precaching model %s\n", value);
-		if (declManager->FindType(DECL_MODELDEF, value, false) == nullptr) {
+		bool late = false;
+		if (FindDecl(DECL_MODELDEF, value, false, &late) == nullptr && !late) {
 			if (renderModelManager != nullptr) {
 				renderModelManager->FindModel(value);
 			}
@@ -1738,12 +1808,12 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 
 	const kuKeyValue* kv = dict->FindKey("s_shader");
 	if (kv != nullptr && kv->GetValue().Length() > 0) {
-		declManager->FindType(DECL_SOUND, kv->GetValue().c_str());
+		FindDecl(DECL_SOUND, kv->GetValue().c_str());
 	}
 
 	for (kv = dict->MatchPrefix("snd"); kv != nullptr; kv = dict->MatchPrefix("snd", kv)) {
 		if (kv->GetValue().Length() > 0) {
-			declManager->FindType(DECL_SOUND, kv->GetValue().c_str());
+			FindDecl(DECL_SOUND, kv->GetValue().c_str());
 		}
 	}
 
@@ -1767,14 +1837,14 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 
 	kv = dict->FindKey("texture");
 	if (kv != nullptr && kv->GetValue().Length() > 0) {
-		declManager->FindType(DECL_MATERIAL, kv->GetValue().c_str());
+		FindDecl(DECL_MATERIAL, kv->GetValue().c_str());
 	}
 
 	static const char* const materialPrefixes[] = {"mtr", "inv_icon"};
 	for (const char* prefix : materialPrefixes) {
 		for (kv = dict->MatchPrefix(prefix); kv != nullptr; kv = dict->MatchPrefix(prefix, kv)) {
 			if (kv->GetValue().Length() > 0) {
-				declManager->FindType(DECL_MATERIAL, kv->GetValue().c_str());
+				FindDecl(DECL_MATERIAL, kv->GetValue().c_str());
 			}
 		}
 	}
@@ -1783,13 +1853,13 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	if (kv != nullptr && kv->GetValue().Length() > 0) {
 		const int teleportType = atoi(kv->GetValue().c_str());
 		const char* fx = teleportType != 0 ? va("fx/teleporter%i.fx", teleportType) : "fx/teleporter.fx";
-		declManager->FindType(DECL_FX, fx);
+		FindDecl(DECL_FX, fx);
 	}
 
 	for (kv = dict->MatchPrefix("fx"); kv != nullptr; kv = dict->MatchPrefix("fx", kv)) {
 		if (kv->GetValue().Length() > 0) {
 			declManager->MediaPrint("Precaching fx %s\n", kv->GetValue().c_str());
-			declManager->FindType(DECL_FX, kv->GetValue().c_str());
+			FindDecl(DECL_FX, kv->GetValue().c_str());
 		}
 	}
 
@@ -1802,13 +1872,13 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 		if (dash > 0) {
 			prtName = prtName.Left(dash);
 		}
-		declManager->FindType(DECL_PARTICLE, prtName.c_str());
+		FindDecl(DECL_PARTICLE, prtName.c_str());
 	}
 
 	for (kv = dict->MatchPrefix("skin"); kv != nullptr; kv = dict->MatchPrefix("skin", kv)) {
 		if (kv->GetValue().Length() > 0) {
 			declManager->MediaPrint("Precaching skin %s\n", kv->GetValue().c_str());
-			declManager->FindType(DECL_SKIN, kv->GetValue().c_str());
+			FindDecl(DECL_SKIN, kv->GetValue().c_str());
 		}
 	}
 
@@ -1850,7 +1920,7 @@ void kuGameLocal::CacheDictionaryMedia(const kuDict* dict) {
 	for (const auto& decls : noDefaultDecls) {
 		for (kv = dict->MatchPrefix(decls.prefix); kv != nullptr; kv = dict->MatchPrefix(decls.prefix, kv)) {
 			if (kv->GetValue().Length() > 0) {
-				declManager->FindType(decls.type, kv->GetValue().c_str(), false);
+				FindDecl(decls.type, kv->GetValue().c_str(), false);
 			}
 		}
 	}

@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "framework/decls/DeclManager.h"
 #include "game/Entity.h"
 #include "game/Game.h"
 #include "game/MultiplayerGame.h"
@@ -33,6 +34,8 @@ class kuBitMsg;
 class kuCVar;
 class kuCmdArgs;
 class kuDeclEntityDef;
+class kuDeclSkin;
+class kuSoundShader;
 class kuEntity;
 class kuEditEntities;
 class kuGameEdit;
@@ -465,8 +468,16 @@ public:
 	                    bool forcedEntNum = false);
 	kuEntity* SpawnEntityType(const kuTypeInfo& classdef, const kuDict* args = nullptr,
 	                          bool bIsClientReadSnapshot = false, bool forcedEntNum = false);
-	const kuDeclEntityDef* FindEntityDef(const char* name, bool makeDefault = true) const;
-	const kuDict* FindEntityDefDict(const char* name, bool makeDefault = true) const;
+	// A declaration looked up on any thread. A tick on the game thread cannot parse one (parsing is the main
+	// thread's), so one the map did not load is parsed by the main thread before the next tick; until then the
+	// answer is what a missing one gives (null, or the object holding its default data with makeDefault), with
+	// one warning that names it, and late set.
+	const kuDecl* FindDecl(declType_t type, const char* name, bool makeDefault = true, bool* late = nullptr) const;
+	const kuSoundShader* FindSound(const char* name, bool makeDefault = true) const;
+	const kuDeclSkin* FindSkin(const char* name, bool makeDefault = true) const;
+	const kuMaterial* FindMaterial(const char* name, bool makeDefault = true) const;
+	const kuDeclEntityDef* FindEntityDef(const char* name, bool makeDefault = true, bool* late = nullptr) const;
+	const kuDict* FindEntityDefDict(const char* name, bool makeDefault = true, bool* late = nullptr) const;
 	void RegisterEntity(kuEntity* ent, int forceSpawnId, const kuDict& spawnArgsToCopy);
 	void UnregisterEntity(kuEntity* ent);
 	// Only an entity that holds its own slot of the table is hashed; false for any other.

@@ -482,7 +482,7 @@ void kuLight::BecomeBroken(kuEntity* activator) {
 	if (refSound.shader != nullptr || brokenSound[0] != '\0') {
 		StopSound(0, false);
 		const kuSoundShader* alternate =
-		    refSound.shader != nullptr ? refSound.shader->GetAltSound() : declManager->FindSound(brokenSound);
+		    refSound.shader != nullptr ? refSound.shader->GetAltSound() : gameLocal.FindSound(brokenSound);
 		// a light that never made an emitter plays nothing here
 		if (alternate != nullptr && refSound.referenceSound != nullptr) {
 			refSound.referenceSound->StartSound(alternate, 0, 0.0f, 0, true);
@@ -491,7 +491,7 @@ void kuLight::BecomeBroken(kuEntity* activator) {
 
 	const char* brokenMaterial = spawnArgs.GetString("mtr_broken");
 	if (brokenMaterial[0] != '\0') {
-		renderLight.material = declManager->FindMaterial(brokenMaterial, false);
+		renderLight.material = gameLocal.FindMaterial(brokenMaterial, false);
 		PresentLightDefChange();
 	}
 	UpdateVisuals();

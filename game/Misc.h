@@ -650,6 +650,8 @@ private:
 	bool playerOriented = false;
 	bool disabled = false;   // a repeating quake switched off
 	float shakeTime = 0.0f;  // seconds of pushing per quake
+	// "snd_quake", looked up when the quake spawns or is restored: a quake comes in a tick, which cannot parse
+	const kuSoundShader* quakeSound = nullptr;
 
 	// wait spread by random, drawn from the game's generator
 	float NextDelay();

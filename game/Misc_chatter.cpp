@@ -39,7 +39,7 @@ void kuFuncRadioChatter::Event_Activate(kuEntity*) {
 	}
 	const char* sound = spawnArgs.GetString("snd_radiochatter", "");
 	if (sound[0] != '\0' && player != nullptr) {
-		const kuSoundShader* shader = declManager->FindSound(sound);
+		const kuSoundShader* shader = gameLocal.FindSound(sound);
 		int length = 0;
 		player->StartSoundShader(shader, SND_CHANNEL_RADIO, SSF_GLOBAL, false, &length);
 		time = static_cast<float>(length + 150) / 1000.0f;

@@ -43,6 +43,7 @@ void kuEarthQuake::Spawn() {
 	playerOriented = spawnArgs.GetBool("playerOriented");
 	disabled = false;
 	shakeTime = spawnArgs.GetFloat("shakeTime", "0");
+	quakeSound = gameLocal.FindSound(spawnArgs.GetString("snd_quake"));
 	if (!triggered) {
 		PostEventSec(&EV_Activate, spawnArgs.GetFloat("wait"), this);
 	}
@@ -69,6 +70,7 @@ void kuEarthQuake::Restore(kuRestoreGame* savefile) {
 	savefile->ReadBool(playerOriented);
 	savefile->ReadBool(disabled);
 	savefile->ReadFloat(shakeTime);
+	quakeSound = gameLocal.FindSound(spawnArgs.GetString("snd_quake"));
 	if (gameLocal.time < shakeStopTime) {
 		BecomeActive(TF_THINK);
 	}
@@ -104,9 +106,8 @@ void kuEarthQuake::Event_Activate(kuEntity* activator) {
 	}
 	ActivateTargets(activator);
 
-	const kuSoundShader* shader = declManager->FindSound(spawnArgs.GetString("snd_quake"));
 	kuEntity* source = playerOriented ? static_cast<kuEntity*>(player) : this;
-	source->StartSoundShader(shader, SND_CHANNEL_ANY, SHF_GLOBAL, false, nullptr);
+	source->StartSoundShader(quakeSound, SND_CHANNEL_ANY, SHF_GLOBAL, false, nullptr);
 
 	if (shakeTime > 0.0f) {
 		shakeStopTime = TimeAfter(Milliseconds(shakeTime));

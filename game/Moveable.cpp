@@ -748,7 +748,12 @@ void kuExplodingBarrel::ClientThink(const int, const float fraction, const bool)
 
 void kuExplodingBarrel::Damage(kuEntity* inflictor, kuEntity* by, const kuVec3& dir, const char* damageDefName,
                                const float damageScale, const int location) {
-	const kuDict* def = gameLocal.FindEntityDefDict(damageDefName, true);
+	bool late = false;
+	const kuDict* def = gameLocal.FindEntityDefDict(damageDefName, true, &late);
+	// a definition still loading does no damage yet; it is there from the next tick
+	if (late) {
+		return;
+	}
 	if (def == nullptr) {
 		gameLocal.Error("Unknown damageDef '%s'\n", damageDefName);
 	}

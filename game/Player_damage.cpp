@@ -80,9 +80,12 @@ void kuPlayer::Damage(kuEntity* inflictor, kuEntity* attacker, const kuVec3& dir
 	if (attacker != nullptr && attacker->IsType(kuAI::Type) && (PowerUpActive(0) || influenceActive != 0)) {
 		return;
 	}
-	const kuDeclEntityDef* damageDef = gameLocal.FindEntityDef(damageDefName, false);
+	bool late = false;
+	const kuDeclEntityDef* damageDef = gameLocal.FindEntityDef(damageDefName, false, &late);
 	if (damageDef == nullptr) {
-		gameLocal.Warning("Unknown damageDef '%s'", damageDefName);
+		if (!late) {  // a late one has said so
+			gameLocal.Warning("Unknown damageDef '%s'", damageDefName);
+		}
 		return;
 	}
 	const kuDict& def = damageDef->dict;
@@ -249,7 +252,11 @@ int kuPlayer::AdjustDamageAmount(const int inDamage) {
 
 void kuPlayer::ServerDealDamage(int damage, kuEntity& inflictor, kuEntity& attacker, const kuVec3& dir,
                                 const char* damageDefName, const int location) {
-	const kuDeclEntityDef* damageDef = gameLocal.FindEntityDef(damageDefName, false);
+	bool late = false;
+	const kuDeclEntityDef* damageDef = gameLocal.FindEntityDef(damageDefName, false, &late);
+	if (damageDef == nullptr && late) {  // it has said so
+		return;
+	}
 	if (damageDef == nullptr) {
 		if (kuThread* thread = kuThread::CurrentThread()) {
 			thread->Warning("Unknown damageDef '%s'", damageDefName);

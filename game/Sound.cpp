@@ -111,7 +111,7 @@ void kuSound::ReparseSoundRef() {
 }
 
 void kuSound::SetSound(const char* sound) {
-	const kuSoundShader* shader = declManager->FindSound(sound);
+	const kuSoundShader* shader = gameLocal.FindSound(sound);
 	if (shader != refSound.shader) {
 		FreeSoundEmitter(true);
 	}

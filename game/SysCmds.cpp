@@ -78,6 +78,7 @@ void TestModel_f(const kuCmdArgs& args) {
 	const kuVec3 origin = player->GetPhysics()->GetOrigin() + player->viewAngles.ToForward() * 100.0f;
 	dict.Set("origin", origin.ToString());
 	dict.Set("angle", va("%f", player->viewAngles.yaw + 180.0f));
+	gameLocal.CacheDictionaryMedia(&dict);
 	kuEntity* ent = gameLocal.SpawnEntityType(kuTestModel::Type, &dict);
 	gameLocal.testModel = ent;
 	if (ent != nullptr) {
@@ -231,6 +232,8 @@ void Cmd_Spawn_f(const kuCmdArgs& args) {
 	for (int i = 2; i < args.Argc() - 1; i += 2) {
 		dict.Set(args.Argv(i), args.Argv(i + 1));
 	}
+	// as a map's entities are: what the keys name is loaded now, not in the ticks that use it
+	gameLocal.CacheDictionaryMedia(&dict);
 	gameLocal.SpawnEntityDef(dict);
 }
 
@@ -359,6 +362,7 @@ void Cmd_TestFx_f(const kuCmdArgs& args) {
 	dict.Set("origin", offset.ToString());
 	dict.Set("test", "1");
 	dict.Set("fx", args.Argv(1));
+	gameLocal.CacheDictionaryMedia(&dict);
 	gameLocal.testFx = gameLocal.SpawnEntityType(kuEntityFx::Type, &dict);
 }
 
@@ -904,6 +908,7 @@ void Cmd_TestLight_f(const kuCmdArgs& args) {
 		dict.Set(args.Argv(i), args.Argv(i + 1));
 	}
 	dict.Set("name", FreeLightName("spawned_light_%d").c_str());
+	gameLocal.CacheDictionaryMedia(&dict);
 	gameLocal.SpawnEntityDef(dict);
 	gameLocal.Printf("Created new light\n");
 }
@@ -925,6 +930,7 @@ void Cmd_TestPointLight_f(const kuCmdArgs& args) {
 		dict.Set(args.Argv(i), args.Argv(i + 1));
 	}
 	dict.Set("name", FreeLightName("light_%d").c_str());
+	gameLocal.CacheDictionaryMedia(&dict);
 	gameLocal.SpawnEntityDef(dict);
 	gameLocal.Printf("Created new point light\n");
 }

@@ -105,6 +105,18 @@ entityDef damage_blast {
 	"selfDamageScale"	"0.5"
 }
 
+// Damage the game names itself where a missing definition ends the map: a figure gibbed by a crushing push or
+// its own fall, and the blow of a thrown figure.
+entityDef damage_gib {
+	"damage"	"1000"
+	"gib"	"1"
+}
+
+entityDef damage_thrown_ragdoll {
+	"damage"	"20"
+	"knockback"	"20"
+}
+
 // The environment suit's light: in front of the eye, turned with the view.
 entityDef envirosuit_light {
 	"spawnclass"	"kuLight"

@@ -132,6 +132,7 @@ void kuDeclManagerLocal::Init2() {
 
 void kuDeclManagerLocal::Shutdown() {
 	RemoveCommands();
+	requested.Clear();
 	for (int i = 0; i < DECL_MAX_TYPES; i++) {
 		for (int j = 0; j < declsByType[i].Num(); j++) {
 			kuDeclLocal* decl = declsByType[i][j];
@@ -334,6 +335,58 @@ const kuDecl* kuDeclManagerLocal::FindType(declType_t type, const char* name, bo
 	return decl->declObject;
 }
 
+const kuDecl* kuDeclManagerLocal::FindTypeOrRequest(declType_t type, const char* name, bool makeDefault,
+                                                    declRequest_t* request) {
+	if (request != nullptr) {
+		*request = DECL_REQUEST_NONE;
+	}
+	if (!kuLib::mainThreadInitialized || kuLib::IsMainThread()) {
+		return FindType(type, name, makeDefault);
+	}
+	kuScopedCriticalSection lock(declLock);
+	if (name == nullptr || name[0] == '\0') {
+		name = "_emptyName";
+	}
+	kuDeclLocal* decl = FindTypeWithoutParsing(type, name, makeDefault);
+	if (decl == nullptr) {
+		return nullptr;
+	}
+	if (decl->state != DS_UNPARSED) {
+		decl->AllocateSelf();
+		decl->usedThisLevel = true;
+		decl->usedEver = true;
+		return decl->declObject;
+	}
+	bool asked = false;
+	for (int i = 0; i < requested.Num() && !asked; i++) {
+		asked = requested[i] == decl;
+	}
+	if (!asked) {
+		requested.Append(decl);
+	}
+	if (request != nullptr) {
+		*request = asked ? DECL_REQUEST_PENDING : DECL_REQUEST_NEW;
+	}
+	// the object, when there is one, holds valid data until the main thread parses it between ticks
+	return makeDefault ? decl->declObject : nullptr;
+}
+
+void kuDeclManagerLocal::ParseRequested() {
+	if (kuLib::mainThreadInitialized && !kuLib::IsMainThread()) {
+		common->Warning("kuDeclManager::ParseRequested: not on the main thread");
+		return;
+	}
+	kuList<kuDeclLocal*> records;
+	{
+		kuScopedCriticalSection lock(declLock);
+		records = requested;
+		requested.Clear();
+	}
+	for (int i = 0; i < records.Num(); i++) {
+		FindType(records[i]->type, records[i]->name.c_str(), true);
+	}
+}
+
 const kuDecl* kuDeclManagerLocal::FindDeclWithoutParsing(declType_t type, const char* name, bool makeDefault) {
 	kuDeclLocal* decl = FindTypeWithoutParsing(type, name, makeDefault);
 	return decl != nullptr ? decl->declObject : nullptr;
@@ -470,6 +523,11 @@ bool kuDeclManagerLocal::RenameDecl(declType_t type, const char* oldName, const 
 */
 
 void kuDeclManagerLocal::BeginLevelLoad() {
+	{
+		// what the last level asked for late is the new level's to ask again
+		kuScopedCriticalSection lock(declLock);
+		requested.Clear();
+	}
 	for (int i = 0; i < DECL_MAX_TYPES; i++) {
 		for (int j = 0; j < declsByType[i].Num(); j++) {
 			declsByType[i][j]->Purge();

@@ -130,6 +130,13 @@ inline kuDecl* kuDeclAllocator() {
 }
 typedef kuDecl* (*kuDeclAllocatorFunc)();
 
+// What FindTypeOrRequest did with a declaration it could not parse on its thread.
+enum declRequest_t {
+	DECL_REQUEST_NONE,     // the answer is FindType's
+	DECL_REQUEST_NEW,      // held back and asked of the main thread by this call
+	DECL_REQUEST_PENDING,  // held back, asked before and not parsed yet
+};
+
 class kuDeclManager {
 public:
 	virtual ~kuDeclManager() {}
@@ -162,6 +169,13 @@ public:
 	// Finds (or creates) the declaration, parses it on first use and marks it used. Under the
 	// manager's lock; a parse from a thread other than the main thread is an error.
 	virtual const kuDecl* FindType(declType_t type, const char* name, bool makeDefault = true) = 0;
+	// FindType for a caller on any thread. Off the main thread a declaration that would have to be parsed is not:
+	// it is kept for ParseRequested and the answer is its object as it stands (its default data since the level
+	// started) with makeDefault, else null; request, when given, says whether that happened.
+	virtual const kuDecl* FindTypeOrRequest(declType_t type, const char* name, bool makeDefault,
+	                                        declRequest_t* request) = 0;
+	// Parses what FindTypeOrRequest kept; the main thread, while no other thread looks declarations up.
+	virtual void ParseRequested() = 0;
 	// Neither parses nor creates the object: null for a record never used.
 	virtual const kuDecl* FindDeclWithoutParsing(declType_t type, const char* name, bool makeDefault = true) = 0;
 	virtual void ReloadFile(const char* filename, bool force) = 0;

@@ -151,6 +151,9 @@ public:
 	const char* GetDeclNameFromType(declType_t type) const override;
 	declType_t GetDeclTypeFromName(const char* typeName) const override;
 	const kuDecl* FindType(declType_t type, const char* name, bool makeDefault = true) override;
+	const kuDecl* FindTypeOrRequest(declType_t type, const char* name, bool makeDefault,
+	                                declRequest_t* request) override;
+	void ParseRequested() override;
 	const kuDecl* FindDeclWithoutParsing(declType_t type, const char* name, bool makeDefault = true) override;
 	void ReloadFile(const char* filename, bool force) override;
 	int GetNumDecls(declType_t type) override;
@@ -191,6 +194,7 @@ private:
 	void AddRecord(kuDeclLocal* decl, int hash);
 
 	kuSysMutex declLock;
+	kuList<kuDeclLocal*> requested;  // by FindTypeOrRequest, under declLock, for ParseRequested
 	kuList<kuDeclTypeEntry*> typeTable;
 	kuList<kuDeclFolderEntry*> folderTable;
 	kuList<kuDeclFile*> loadedFileList;

@@ -401,7 +401,7 @@ namespace {
 void PlayMeleeSound(kuEntity* ent, const kuDict* def, const char* key) {
 	const char* snd = def->GetString(key);
 	if (snd[0] != '\0') {
-		ent->StartSoundShader(declManager->FindSound(snd), MONSTER_WEAPON_CHANNEL, 0, false, nullptr);
+		ent->StartSoundShader(gameLocal.FindSound(snd), MONSTER_WEAPON_CHANNEL, 0, false, nullptr);
 	}
 }
 
@@ -434,8 +434,12 @@ bool kuAI::SavingThrow(kuActor& enemyEnt, const kuDict* meleeDef) {
 }
 
 bool kuAI::AttackMelee(const char* meleeDefName) {
-	const kuDict* meleeDef = gameLocal.FindEntityDefDict(meleeDefName, false);
+	bool late = false;
+	const kuDict* meleeDef = gameLocal.FindEntityDefDict(meleeDefName, false, &late);
 	if (meleeDef == nullptr) {
+		if (late) {  // a miss until the main thread has loaded it
+			return false;
+		}
 		gameLocal.Error("Unknown melee '%s'", meleeDefName);
 		return false;
 	}
@@ -452,13 +456,17 @@ bool kuAI::AttackMelee(const char* meleeDefName) {
 }
 
 void kuAI::DirectDamage(const char* meleeDefName, kuEntity* ent) {
-	const kuDict* meleeDef = gameLocal.FindEntityDefDict(meleeDefName, false);
+	bool late = false;
+	const kuDict* meleeDef = gameLocal.FindEntityDefDict(meleeDefName, false, &late);
 	if (meleeDef == nullptr) {
+		if (late) {  // no blow until the main thread has loaded it
+			return;
+		}
 		gameLocal.Error("Unknown damage def '%s' on '%s'", meleeDefName, GetName());
 		return;
 	}
 	if (!ent->flags.takeDamage) {
-		StartSoundShader(declManager->FindSound(meleeDef->GetString("snd_miss")), MONSTER_WEAPON_CHANNEL, 0, false,
+		StartSoundShader(gameLocal.FindSound(meleeDef->GetString("snd_miss")), MONSTER_WEAPON_CHANNEL, 0, false,
 		                 nullptr);
 		return;
 	}

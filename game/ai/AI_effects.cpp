@@ -150,7 +150,11 @@ kuEntity* kuAI::StartEmitter(const char* emitterName, const char* jointName, con
 	kuMat3 axis;
 	GetJointWorldTransform(joint, gameLocal.time, offset, axis);
 
-	const kuDeclEntityDef* def = gameLocal.FindEntityDef("func_emitter", false);
+	bool late = false;
+	const kuDeclEntityDef* def = gameLocal.FindEntityDef("func_emitter", false, &late);
+	if (late) {  // none until the main thread has loaded it
+		return nullptr;
+	}
 	kuDict args;
 	if (def != nullptr) {
 		args = def->dict;

@@ -1317,7 +1317,11 @@ void kuAI::Event_SetHomingMissileGoal() {
 }
 
 void kuAI::Event_LaunchProjectile(const char* entityDefName) {
-	const kuDict* def = gameLocal.FindEntityDefDict(entityDefName, true);
+	bool late = false;
+	const kuDict* def = gameLocal.FindEntityDefDict(entityDefName, true, &late);
+	if (late) {  // nothing to launch until the main thread has loaded it
+		return;
+	}
 	kuEntity* ent = nullptr;
 	if (def != nullptr) {
 		gameLocal.SpawnEntityDef(*def, &ent);

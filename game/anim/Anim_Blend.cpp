@@ -1923,7 +1923,8 @@ kuRenderModel* kuAnimator::SetModel(const char* modelname) {
 	if (modelname == nullptr || modelname[0] == '\0') {
 		return nullptr;
 	}
-	modelDef = static_cast<const kuDeclModelDef*>(declManager->FindType(DECL_MODELDEF, modelname, false));
+	// a model declaration still loading is missing for now: the model is set anew once the main thread has it
+	modelDef = static_cast<const kuDeclModelDef*>(gameLocal.FindDecl(DECL_MODELDEF, modelname, false));
 	if (modelDef == nullptr) {
 		return nullptr;
 	}

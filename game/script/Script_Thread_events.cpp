@@ -546,6 +546,8 @@ void kuThread::Event_GetEntity(const char* name) {
 void kuThread::Event_Spawn(const char* classname) {
 	kuEntity* ent = nullptr;
 	threadArgs.Set("classname", classname);
+	// as a map's entities are; in a tick what the map did not load comes for the next one
+	gameLocal.CacheDictionaryMedia(&threadArgs);
 	if (!gameLocal.SpawnEntityDef(threadArgs, &ent)) {
 		ent = nullptr;
 	}
@@ -769,13 +771,18 @@ void kuThread::Event_FadeTo(const kuVec3& color, float alpha, float time) {
 }
 
 void kuThread::Event_StartMusic(const char* name) {
-	if (gameLocal.gameSoundWorld != nullptr) {
+	bool late = false;
+	if (name[0] != '\0') {
+		gameLocal.FindDecl(DECL_SOUND, name, true, &late);
+	}
+	// silent until the main thread has loaded it: the sound world would look it up here
+	if (gameLocal.gameSoundWorld != nullptr && !late) {
 		gameLocal.gameSoundWorld->PlayShaderDirectly(name, -1);
 	}
 }
 
 void kuThread::Event_CacheSoundShader(const char* name) {
-	declManager->FindSound(name);
+	gameLocal.FindSound(name);
 }
 
 void kuThread::Event_SetShaderParm(int parmnum, float value) {

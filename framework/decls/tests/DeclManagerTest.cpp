@@ -297,6 +297,61 @@ TEST_F(DeclTest, ParsingFromAnotherThreadIsRefused) {
 	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "two")->GetState(), DS_UNPARSED);
 }
 
+TEST_F(DeclTest, LookupsFromAnotherThreadAskTheMainThreadToParse) {
+	Put("def/a.def", "entityDef one { }\nentityDef two { \"v\" \"2\" }\nentityDef three { }\n");
+	Start();
+	declManager->BeginLevelLoad();  // as a map starts: every declaration has its object, holding its default
+	const kuDecl* one = declManager->FindType(DECL_ENTITYDEF, "one");
+	// what the other thread got, and what it was told, call by call
+	struct found_t {
+		const kuDecl* decl;
+		declRequest_t request;
+	} got[6] = {};
+	auto lookUp = [&](int i, const char* name, bool makeDefault) {
+		got[i].decl = declManager->FindTypeOrRequest(DECL_ENTITYDEF, name, makeDefault, &got[i].request);
+	};
+	std::thread worker([&] {
+		lookUp(0, "one", false);      // parsed: found as FindType finds it
+		lookUp(1, "two", false);      // held back, asked for
+		lookUp(2, "two", false);      // asked for already
+		lookUp(3, "three", true);     // held back: its object as it stands
+		lookUp(4, "nowhere", false);  // no such declaration: nothing to ask for
+	});
+	worker.join();
+	EXPECT_EQ(got[0].decl, one);
+	EXPECT_EQ(got[0].request, DECL_REQUEST_NONE);
+	EXPECT_EQ(got[1].decl, nullptr);
+	EXPECT_EQ(got[1].request, DECL_REQUEST_NEW);
+	EXPECT_EQ(got[2].decl, nullptr);
+	EXPECT_EQ(got[2].request, DECL_REQUEST_PENDING);
+	EXPECT_EQ(got[3].decl, declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "three"));
+	EXPECT_EQ(got[3].request, DECL_REQUEST_NEW);
+	EXPECT_EQ(got[4].decl, nullptr);
+	EXPECT_EQ(got[4].request, DECL_REQUEST_NONE);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "nowhere", false), nullptr);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "two")->GetState(), DS_UNPARSED);
+
+	// between ticks the main thread parses what was asked for, once each
+	declManager->ParseRequested();
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "two")->GetState(), DS_PARSED);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "three")->GetState(), DS_PARSED);
+	const kuDecl* two = nullptr;
+	std::thread again([&] { two = declManager->FindTypeOrRequest(DECL_ENTITYDEF, "two", false, &got[5].request); });
+	again.join();
+	EXPECT_EQ(two, declManager->FindType(DECL_ENTITYDEF, "two"));
+	EXPECT_EQ(got[5].request, DECL_REQUEST_NONE);
+	EXPECT_STREQ(static_cast<const kuDeclEntityDef*>(two)->dict.GetString("v"), "2");
+
+	// a new level forgets what the last one asked for
+	declManager->BeginLevelLoad();
+	std::thread after([&] { lookUp(0, "one", false); });
+	after.join();
+	EXPECT_EQ(got[0].request, DECL_REQUEST_NEW);
+	declManager->BeginLevelLoad();
+	declManager->ParseRequested();
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, "one")->GetState(), DS_UNPARSED);
+}
+
 TEST_F(DeclTest, ListingsAndPrints) {
 	Put("def/a.def", "entityDef one { \"v\" \"1\" }\n");
 	Start();

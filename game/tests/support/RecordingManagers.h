@@ -75,6 +75,13 @@ public:
 		Inside inside(depth);
 		return real->FindType(type, name, makeDefault);
 	}
+	const kuDecl* FindTypeOrRequest(declType_t type, const char* name, bool makeDefault,
+	                                declRequest_t* request) override {
+		Outer(Find(makeDefault, type, name));
+		Inside inside(depth);
+		return real->FindTypeOrRequest(type, name, makeDefault, request);
+	}
+	void ParseRequested() override { real->ParseRequested(); }
 	const kuDecl* FindDeclWithoutParsing(declType_t type, const char* name, bool makeDefault) override {
 		return real->FindDeclWithoutParsing(type, name, makeDefault);
 	}
