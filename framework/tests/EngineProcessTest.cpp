@@ -1350,9 +1350,22 @@ TEST_P(ProfileKilledProcessTest, AProfileWriteKilledAtAnyStepLeavesAGoodProfileF
 		// and the profile's own checksum are printed before its listing ends)
 		const char* const shown = first ? "[FinishProcessor] : kuSaveGameProcessorSaveProfile"
 		                                : "[FinishProcessor] : kuSaveGameProcessorLoadProfile";
-		const EngineRun next = EngineKilledWhen(
-		    SaveTicking({}), "the profile was read",
-		    [&](const std::string& out, const std::string&) { return out.find(shown) != std::string::npos; });
+		// and until every profile write it began has ended too: killed in its own write, it would leave the unfinished
+		// file this test looks for (it did now and then on a loaded machine)
+		auto after = [](const std::string& out, const std::string& what, size_t from) {
+			int n = 0;
+			for (size_t at = out.find(what, from); at != std::string::npos; at = out.find(what, at + what.size())) {
+				n++;
+			}
+			return n;
+		};
+		const EngineRun next =
+		    EngineKilledWhen(SaveTicking({}), "the profile was read", [&](const std::string& out, const std::string&) {
+			    const size_t read = out.find(shown);
+			    return read != std::string::npos &&
+			           after(out, "[ExecuteProcessor] : kuSaveGameProcessorSaveProfile", 0) ==
+			               after(out, "[FinishProcessor] : kuSaveGameProcessorSaveProfile", 0);
+		    });
 		const std::string& out = next.out;
 		EXPECT_EQ(out.find("GDM_CORRUPT_PROFILE"), std::string::npos) << out;
 		EXPECT_EQ(out.find("Profile corrupt"), std::string::npos) << out;

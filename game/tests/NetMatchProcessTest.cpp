@@ -128,15 +128,10 @@ public:
 		return true;
 	}
 
-	// A press and release of the left button at x, y of the largest window.
-	bool ClickAt(int x, int y) {
-		if (!Point(x, y)) {
-			return false;
-		}
-		fakeButton(dpy, 1, 1, 0);
-		fakeButton(dpy, 1, 0, 0);
+	// The left button pressed or let go where the pointer is. The server has handled it when it returns.
+	void Button(bool down) {
+		fakeButton(dpy, 1, down ? 1 : 0, 0);
 		xsync(dpy, 0);
-		return true;
 	}
 
 	// The pointer to the middle of the largest window, which then takes the keys; false when there is none.
@@ -1020,7 +1015,14 @@ TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndT
 	ASSERT_EQ(icons.size(), 3u) << "an icon on each row";
 	ASSERT_EQ(mutedIcons(scores), "---");
 	for (const char* want : {"M--", "---"}) {
-		ASSERT_TRUE(hostKeys.ClickAt(icons[0].x + 2, icons[0].y + 2));
+		// The pointer onto the icon, the press and the release each in frames of their own: on a loaded machine
+		// a move and a click sent at once reached the movie in one frame, and the click was now and then lost.
+		ASSERT_TRUE(hostKeys.Point(icons[0].x + 2, icons[0].y + 2));
+		settle(host, "over");
+		hostKeys.Button(true);
+		settle(host, "pressed");
+		hostKeys.Button(false);
+		settle(host, "released");
 		// the pointer away again, where its cursor covers no icon
 		ASSERT_TRUE(hostKeys.Point());
 		std::string shown;
