@@ -73,12 +73,12 @@ TEST_F(PlayerWeaponKeysProcessTest, EveryHeldWeaponComesBackByItsKeyAndByTheWhee
 		const char* weapon;
 	};
 	const std::vector<press_t> presses = {
-	    {"1", "weapon_fists"},         {"1", "weapon_pistol"},      {"2", "weapon_shotgun"},
-	    {"1", "weapon_pistol"},        {"3", "weapon_machinegun"},  {"2", "weapon_shotgun"},
-	    {"4", "weapon_chaingun"},      {"5", "weapon_handgrenade"}, {"6", "weapon_plasmagun"},
+	    {"1", "weapon_fists"},          {"1", "weapon_pistol"},      {"2", "weapon_shotgun"},
+	    {"1", "weapon_pistol"},         {"3", "weapon_machinegun"},  {"2", "weapon_shotgun"},
+	    {"4", "weapon_chaingun"},       {"5", "weapon_handgrenade"}, {"6", "weapon_plasmagun"},
 	    {"7", "weapon_rocketlauncher"}, {"8", "weapon_grabber"},     {"0", "weapon_fists"},
-	    {"1", "weapon_pistol"},        {"0", "weapon_fists"},       {"7", "weapon_rocketlauncher"},
-	    {"0", "weapon_fists"},         {"1", "weapon_pistol"},
+	    {"1", "weapon_pistol"},         {"0", "weapon_fists"},       {"7", "weapon_rocketlauncher"},
+	    {"0", "weapon_fists"},          {"1", "weapon_pistol"},
 	};
 	std::string before = "weapon_pistol";
 	for (const press_t& p : presses) {
@@ -89,9 +89,9 @@ TEST_F(PlayerWeaponKeysProcessTest, EveryHeldWeaponComesBackByItsKeyAndByTheWhee
 
 	// the wheel down from the pistol through every held weapon that cycles (not the flashlight or the PDA),
 	// round to the pistol again; then up, back the way it came
-	const std::vector<std::string> cycle = {"weapon_shotgun",        "weapon_machinegun", "weapon_chaingun",
-	                                        "weapon_handgrenade",    "weapon_plasmagun",  "weapon_rocketlauncher",
-	                                        "weapon_grabber",        "weapon_fists",      "weapon_pistol"};
+	const std::vector<std::string> cycle = {"weapon_shotgun",     "weapon_machinegun", "weapon_chaingun",
+	                                        "weapon_handgrenade", "weapon_plasmagun",  "weapon_rocketlauncher",
+	                                        "weapon_grabber",     "weapon_fists",      "weapon_pistol"};
 	for (const std::string& weapon : cycle) {
 		ASSERT_TRUE(Wheel(true));
 		EXPECT_EQ(CurrentUntil(weapon), weapon) << "the wheel down after " << before;
