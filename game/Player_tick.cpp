@@ -229,8 +229,10 @@ void kuPlayer::Think() {
 		int count = 0;
 		for (kuActor* ent = enemyList.Next(); ent != nullptr; ent = ent->enemyNode.Next()) {
 			gameLocal.Printf("enemy (%d)'%s'\n", ent->entityNumber, ent->name.c_str());
-			gameLocal.gameRenderWorld->DebugBounds(colorRed, ent->GetPhysics()->GetBounds().Expand(2.0f),
-			                                       ent->GetPhysics()->GetOrigin());
+			if (gameLocal.gameRenderWorld != nullptr) {
+				gameLocal.gameRenderWorld->DebugBounds(colorRed, ent->GetPhysics()->GetBounds().Expand(2.0f),
+				                                       ent->GetPhysics()->GetOrigin());
+			}
 			count++;
 		}
 		gameLocal.Printf("%d: enemies\n", count);
