@@ -26,6 +26,7 @@
 #include "renderer/world/RenderWorld.h"
 #include "swf/SWF.h"
 #include "sys/Sys.h"
+#include "ui/UserInterface.h"
 
 // ---- inventory ------------------------------------------------------------------------------------------------
 
@@ -258,6 +259,14 @@ void kuPlayer::Spawn() {
 		hudManager->ActivateMenu(true);
 		hud = hudManager->GetHud();
 	}
+	if (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum()) {
+		if (const char* cursorName = spawnArgs.GetString("cursor", nullptr); cursorName != nullptr) {
+			cursor = uiManager->FindGui(cursorName, true, common->IsMultiplayer(), false);
+		}
+		if (cursor != nullptr) {
+			cursor->Activate(true, gameLocal.time);
+		}
+	}
 	if (pdaMenu != nullptr && (!common->IsMultiplayer() || entityNumber == gameLocal.GetLocalClientNum())) {
 		pdaMenu->Initialize("pda", gameLocal.gameSoundWorld);
 	}
@@ -280,6 +289,14 @@ void kuPlayer::Spawn() {
 		if (kuEntity* devmap = gameLocal.FindEntity("devmap")) {
 			devmap->ActivateTargets(this);
 		}
+	}
+
+	// the e-mails carried here from the last level go into the PDA read first
+	if (kuDeclPDA* pda = const_cast<kuDeclPDA*>(GetPDA())) {
+		for (int i = 0; i < inventory.emails.Num(); i++) {
+			pda->AddEmail(inventory.emails[i], true);
+		}
+		pda->SetSecurity(kuLocalization::GetString("#str_00066"));
 	}
 
 	if (gameLocal.world != nullptr && gameLocal.world->spawnArgs.GetBool("no_Weapons")) {
@@ -340,6 +357,13 @@ void kuPlayer::Spawn() {
 	bloomEnabled = false;
 	bloomSpeed = 1.0f;
 	bloomIntensity = -0.01f;
+
+	// a demo never starts with a weapon to reload
+	if (cvarSystem->GetCVarBool("g_demoMode")) {
+		if (kuWeapon* w = weapon.GetEntity(); w != nullptr && w->AmmoInClip() == 0) {
+			w->ForceAmmoInClip();
+		}
+	}
 }
 
 void kuPlayer::BuildWeaponToggles() {

@@ -406,7 +406,6 @@ public:
 	int skinIndex = 0;
 	int aimHighlightPlayer = -1;
 	int previousAimHighlight = -1;
-	bool wantsRespawn = false;
 
 	static const int ABYSSTIME = 5;
 	// The sound channels of PDA audio logs and of PDA videos.
@@ -723,6 +722,7 @@ public:
 	// What has the focus: an in-world GUI and its entity, or a living character; none until the focus is found.
 	kuEntity* focusGUIent = nullptr;
 	kuUserInterface* focusUI = nullptr;
+	kuUserInterface* cursor = nullptr;  // the "cursor" GUI, the GUI manager's
 	kuActor* focusCharacter = nullptr;
 	// The rest of the focus: a vehicle, the talk cursor, until when it holds, and the mouse the GUI has had.
 	kuEntity* focusVehicle = nullptr;
@@ -854,6 +854,8 @@ public:
 	void ClearPowerUps();
 	void UpdatePowerUps();
 	float PowerUpModifier(int kind);
+	// The health pool holding amount, no more than the health the maximum still lacks.
+	float HealthPoolUpTo(float amount) const;
 	void GiveHealthPool(float amount);
 	void StopAbysstime(bool quick);
 	void Event_StopAbysstime(int mode);
@@ -967,6 +969,8 @@ private:
 	// The power-up event to the clients, at most what its 16-bit field holds at a time.
 	void SendPowerUpEvent(int powerup, int duration);
 	void PlaceEnviroSuitLight();
+	// Whose views show the body's and the head's shadows, and the head's influence skin.
+	void UpdateShadowViews();
 };
 
 #endif

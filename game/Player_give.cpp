@@ -672,7 +672,7 @@ void kuPlayer::UpdatePowerUps() {
 	if (health > 0) {
 		renderEntity.customSkin = powerUpSkin != nullptr ? powerUpSkin : skin;
 	}
-	if (healthPool != 0.0f && gameLocal.time > nextHealthPulse && !GetScriptBool(AI_DEAD) && health > 0) {
+	if (healthPool > 0.0f && gameLocal.time > nextHealthPulse && !GetScriptBool(AI_DEAD) && health > 0) {
 		const int amount = healthPool > 5.0f ? 5 : static_cast<int>(healthPool);
 		health += amount;
 		if (health > inventory.maxHealth) {
@@ -712,7 +712,7 @@ float kuPlayer::PowerUpModifier(int kind) {
 	if (common->IsMultiplayer() && common->IsServer()) {
 		if (PowerUpActive(2)) {
 			if (healthPool <= 0.0f && !GetScriptBool(AI_DEAD) && health > 0) {
-				healthPool = std::min(static_cast<float>(inventory.maxHealth - health), healthPool + 100.0f);
+				healthPool = HealthPoolUpTo(healthPool + 100.0f);
 				nextHealthPulse = gameLocal.time;
 			}
 		} else {
@@ -726,8 +726,13 @@ void kuPlayer::GiveHealthPool(float amount) {
 	if (GetScriptBool(AI_DEAD) || health <= 0) {
 		return;
 	}
-	healthPool = std::min(static_cast<float>(inventory.maxHealth - health), healthPool + amount);
+	healthPool = HealthPoolUpTo(healthPool + amount);
 	nextHealthPulse = gameLocal.time;
+}
+
+float kuPlayer::HealthPoolUpTo(float amount) const {
+	// health over the maximum (mega health's 200) leaves nothing to pool: a pool below 0 would take the health down
+	return std::max(0.0f, std::min(static_cast<float>(inventory.maxHealth - health), amount));
 }
 
 void kuPlayer::StopAbysstime(bool quick) {

@@ -623,9 +623,7 @@ void kuPlayer::ClientThink(const int, const float fraction, const bool) {
 	}
 	UpdateDeathSkin(false);
 
-	const int hideId = !common->IsMultiplayer() && !g_showPlayerShadow.GetBool() ? entityNumber + 1 : 0;
-	renderEntity.hideShadowInViewId = hideId;
-	renderEntity.hideShadowFromLightNumber = entityNumber + 100;
+	UpdateShadowViews();
 
 	if (!gameLocal.inCinematic && renderEntity.hModel != nullptr) {
 		UpdateAnimation();

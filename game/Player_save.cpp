@@ -207,8 +207,7 @@ void kuPlayer::Save(kuSaveGame* savefile) const {
 	savefile->WriteInt(talkCursor);
 	savefile->WriteInt(focusTime);
 	savefile->WriteObject(focusVehicle);
-	// the GUI under the cursor is found again by the first focus update
-	savefile->WriteUserInterface(nullptr, false);
+	savefile->WriteUserInterface(cursor, common->IsMultiplayer());
 	savefile->WriteInt(lastGuiMouseX);
 	savefile->WriteInt(lastGuiMouseY);
 	savefile->WriteBool(tipUp);
@@ -429,8 +428,7 @@ void kuPlayer::Restore(kuRestoreGame* savefile) {
 	savefile->ReadInt(talkCursor);
 	savefile->ReadInt(focusTime);
 	focusVehicle = ReadEntityReference(savefile, "focus vehicle");
-	kuUserInterface* cursorGui = nullptr;
-	savefile->ReadUserInterface(cursorGui);
+	savefile->ReadUserInterface(cursor);
 	focusUI = nullptr;
 	savefile->ReadInt(lastGuiMouseX);
 	savefile->ReadInt(lastGuiMouseY);

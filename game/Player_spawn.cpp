@@ -193,6 +193,7 @@ void kuPlayer::Spectate(bool spectate, bool /*force*/) {
 }
 
 void kuPlayer::ServerSpectate(bool spectate) {
+	const bool wasSpectating = spectating;
 	if (spectating != spectate) {
 		Spectate(spectate, false);
 	}
@@ -217,7 +218,9 @@ void kuPlayer::ServerSpectate(bool spectate) {
 			newTeam = 1;
 		}
 		mp.SwitchToTeam(entityNumber, -1, newTeam);
-	} else if (gameLocal.gameType == kuMultiplayerGame::GAME_DM && entityNumber < kuMultiplayerGame::NUM_SLOTS) {
+	} else if (gameLocal.gameType == kuMultiplayerGame::GAME_DM && entityNumber < kuMultiplayerGame::NUM_SLOTS &&
+	           wasSpectating) {
+		// a new player's score starts at 0; a killed one respawning this way keeps its frags
 		mp.playerState[entityNumber].fragCount = 0;
 	}
 	SpawnFromSpawnSpot();

@@ -201,6 +201,8 @@ void kuPlayer::Think() {
 	UpdatePowerUps();
 	UpdateDeathSkin(false);
 
+	UpdateShadowViews();
+
 	// a player restored from a save has no render model yet (the record does not hold it): nothing to show
 	if (!g_stopTime.GetBool() && renderEntity.hModel != nullptr) {
 		UpdateAnimation();
@@ -218,6 +220,22 @@ void kuPlayer::Think() {
 	if (common->IsMultiplayer()) {
 		UpdatePlayerIcons();
 		DrawPlayerIcons();
+	}
+
+	if ((thinkFlags & TF_THINK) == 0) {
+		gameLocal.Printf("player %d not thinking?\n", entityNumber);
+	}
+	if (g_showEnemies.GetBool()) {
+		int count = 0;
+		for (kuActor* ent = enemyList.Next(); ent != nullptr; ent = ent->enemyNode.Next()) {
+			gameLocal.Printf("enemy (%d)'%s'\n", ent->entityNumber, ent->name.c_str());
+			if (gameLocal.gameRenderWorld != nullptr) {
+				gameLocal.gameRenderWorld->DebugBounds(colorRed, ent->GetPhysics()->GetBounds().Expand(2.0f),
+				                                       ent->GetPhysics()->GetOrigin());
+			}
+			count++;
+		}
+		gameLocal.Printf("%d: enemies\n", count);
 	}
 
 	// a player without a weapon still drags and edits: the weapon update runs both otherwise
@@ -248,12 +266,27 @@ void kuPlayer::Think() {
 	}
 }
 
+void kuPlayer::UpdateShadowViews() {
+	// only a single player's own view leaves its body's shadow out, unless asked to show it
+	const int hideId = !common->IsMultiplayer() && !g_showPlayerShadow.GetBool() ? entityNumber + 1 : 0;
+	// the first-person muzzle flash lights the view, not the body holding the gun
+	const int flashLight = entityNumber + 100;
+	renderEntity.hideShadowInViewId = hideId;
+	renderEntity.hideShadowFromLightNumber = flashLight;
+	if (kuEntity* headEnt = GetHeadEntity()) {
+		renderEntity_s* headRender = headEnt->GetRenderEntity();
+		headRender->customSkin = influenceSkin;
+		headRender->hideShadowInViewId = hideId;
+		headRender->hideShadowFromLightNumber = flashLight;
+	}
+}
+
 void kuPlayer::EvaluateControls() {
 	if (health <= 0 && !g_testDeath.GetBool()) {
 		if (common->IsMultiplayer()) {
 			if ((gameLocal.time > minRespawnTime && (usercmd.buttons & BUTTON_ATTACK) != 0) ||
 			    gameLocal.time > maxRespawnTime) {
-				wantsRespawn = true;
+				forceRespawn = true;
 			}
 		} else if (gameLocal.time > minRespawnTime) {
 			gameLocal.sessionCommand = "died";
@@ -435,9 +468,8 @@ void kuPlayer::AdjustSpeed() {
 		speed = pm_walkspeed.GetFloat();
 		bobFrac = 0.0f;
 	}
-	if (PowerUpActive(0)) {
-		speed *= 1.7f;
-	}
+	// the modifier also tops up a match's mega-health pool
+	speed *= PowerUpModifier(0);
 	if (influenceLevel == 3) {
 		speed *= 0.33f;
 	}

@@ -171,12 +171,17 @@ def decorate(nodes):
 
     for anchor, at in ANCHORS.items():
         nodes[anchor]["at"] = at
-    border = (200, 0, 0, 200)
+    # the damage border's frame is 101 - health: from frame 2 it deepens in steps of ten frames, a faint ring when
+    # the player is scratched, whole below health 60, and frame 1 (full health) shows none
     damage = nodes["_bottomLeft/playerInfo/info/healthBorder/damage"]
-    for name, size, at in (("top", (1280, 24), (0, 0)), ("bottom", (1280, 24), (0, 696)),
-                           ("left", (24, 720), (0, 0)), ("right", (24, 720), (1256, 0))):
-        damage["children"].append(mf.named("border_" + name, mf.box(size, border), at))
-    damage["children_at"] = (2, None)
+    for step in range(10):
+        frames = set(range(2 + step * 10, 12 + step * 10))
+        border = (200, 0, 0, min(200, 40 * (step + 1)))
+        for name, size, at in (("top", (1280, 24), (0, 0)), ("bottom", (1280, 24), (0, 696)),
+                               ("left", (24, 720), (0, 0)), ("right", (24, 720), (1256, 0))):
+            box = mf.named("border%d_%s" % (step, name), mf.box(size, border), at)
+            box[1]["frames"] = frames
+            damage["children"].append(box)
     nodes["_bottomLeft/playerInfo/info/healthBorder"]["at"] = (-40, -560)
     for path, at in (("_bottomLeft/playerInfo/info/health", (0, 40)), ("_bottomLeft/playerInfo/info/armor", (120, 40))):
         nodes[path]["at"] = at

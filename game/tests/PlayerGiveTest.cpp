@@ -325,6 +325,25 @@ TEST_F(PlayerGiveTest, TheHealthPoolPulsesFiveAtATimeAndDropsTheRest) {
 	EXPECT_EQ(P()->healthPool, 0.0f) << "nothing for the dead";
 }
 
+// Mega health's 200 is over the maximum: its pool, topped up by the power-up modifier on a match's server,
+// holds nothing then rather than the health over the maximum taken back off, and tops up the health once
+// it has fallen below the maximum.
+TEST_F(PlayerGiveTest, MegaHealthOverTheMaximumPoolsNothingUntilTheHealthFalls) {
+	kuBoxGame::roles.multiplayer = true;
+	kuBoxGame::roles.server = true;
+	P()->health = 200;
+	P()->inventory.powerupMask |= 1 << 2;
+	P()->inventory.powerupEnd[2] = gameLocal.time + 60000;
+	P()->PowerUpModifier(0);
+	EXPECT_EQ(P()->healthPool, 0.0f);
+	SetTime(gameLocal.time + 1);
+	P()->UpdatePowerUps();
+	EXPECT_EQ(P()->health, 200) << "mega health keeps its 200";
+	P()->health = 70;
+	P()->PowerUpModifier(0);
+	EXPECT_EQ(P()->healthPool, 30.0f) << "what the maximum lacks";
+}
+
 TEST_F(PlayerGiveTest, InventoryItemsAreFoundCountedAndRemoved) {
 	kuDict cell;
 	cell.Set("inv_name", "Pwr Cell Localised");

@@ -1,8 +1,8 @@
 // A player entering and leaving a match on the host: spawns with their
 // counter, effect throttle and telefrags, spectating free and following with
 // its 500 ms steps, kills on request with their respawn delays, teleporting
-// with the telefrag on exit, team balance, and the respawn message sent to a
-// remote player.
+// with the telefrag on exit, team balance, a deathmatch score across a
+// respawn, and the respawn message sent to a remote player.
 
 #include <gtest/gtest.h>
 
@@ -247,6 +247,25 @@ TEST_F(PlayerMatchSpawnTest, LeavingTheSpectatorsJoinsTheSmallerTeamAndKeepsItsO
 		p->ServerSpectate(false);
 		EXPECT_FALSE(p->spectating);
 		EXPECT_EQ(p->team, c.joined) << c.ownTeam << " against " << c.otherTeam;
+	}
+}
+
+// In deathmatch a player who leaves the spectators starts from no frags; a killed player the rules put back
+// into play the same way keeps the frags it has.
+TEST_F(PlayerMatchSpawnTest, ADeathmatchRespawnKeepsTheFragsAndLeavingTheSpectatorsClearsThem) {
+	gameLocal.gameType = kuMultiplayerGame::GAME_DM;
+	kuPlayer* p = P(0);
+	struct case_t {
+		bool spectating;
+		int frags;
+	} const cases[] = {{false, 3}, {true, 0}};
+	for (const case_t& c : cases) {
+		gameLocal.mpGame.playerState[0].fragCount = 3;
+		p->wantSpectate = false;
+		p->spectating = c.spectating;
+		p->ServerSpectate(false);
+		EXPECT_FALSE(p->spectating);
+		EXPECT_EQ(gameLocal.mpGame.playerState[0].fragCount, c.frags) << (c.spectating ? "a spectator" : "a respawn");
 	}
 }
 

@@ -14,6 +14,7 @@
 #include "game/Player.h"
 #include "game/menus/MenuScreen_HUD.h"
 #include "game/tests/support/BoxGame.h"
+#include "kulib/LangDict.h"
 
 namespace {
 
@@ -153,6 +154,34 @@ TEST_F(PlayerPdaTest, EmailsAndSecurityNeedAPdaAndGoToTheFirst) {
 	player->GiveSecurity("Level 3");
 	EXPECT_STREQ(own->GetSecurity(), "Level 3");
 	EXPECT_EQ(screen.Take(), "security");
+}
+
+// A PDA and its e-mails carried into the next level: the new level's player puts the e-mails into its first
+// PDA and the PDA's security text back to the default, at its spawn, not only when a save is loaded.
+TEST_F(PlayerPdaTest, ACarriedPdaGetsItsEmailsAndSecurityTextAtSpawn) {
+	kuDeclPDA* own = const_cast<kuDeclPDA*>(Pda("pdas/carried"));
+	player->GivePDA(own, nullptr);
+	player->GiveEmail(Email("emails/carried"));
+	player->GiveSecurity("Level 3");
+	player->SavePersistantInfo();
+	// the next level's declarations hold none of what was added to them
+	own->RemoveAddedEmailsAndVideos();
+	own->SetSecurity("");
+	const int before = own->GetNumEmails();
+	player->hud = nullptr;
+
+	const std::string map =
+	    Map("pda" + std::to_string(++maps), Ent("\"classname\" \"worldspawn\" \"def_player\" \"player_pda\"") +
+	                                            Ent("\"classname\" \"info_player_start\" \"origin\" \"0 0 0\""));
+	gameLocal.MapShutdown();
+	gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, -2, 0);
+	gameLocal.SpawnPlayer(0);
+	player = Player();
+	ASSERT_NE(player, nullptr);
+	player->hud = &screen;
+	ASSERT_EQ(player->GetPDA(), own);
+	EXPECT_EQ(own->GetNumEmails(), before + 1) << "the carried e-mail in the PDA";
+	EXPECT_STREQ(own->GetSecurity(), kuLocalization::GetString("#str_00066"));
 }
 
 TEST_F(PlayerPdaTest, ObjectivesComeUpCompleteAndComeDown) {

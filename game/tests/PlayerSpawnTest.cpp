@@ -242,6 +242,39 @@ TEST_F(PlayerSpawnTest, NamedWeaponSlotsAreTheFirstExactMatch) {
 	EXPECT_FALSE(p->hiddenWeapon);
 }
 
+// The GUI the "cursor" key names, found through the GUI manager (loaded when needed) and activated at the
+// spawn's time; none without the key.
+class CursorGui : public kuRecording::Gui {
+public:
+	std::string activated;
+	const char* Activate(bool activate, int time) override {
+		activated = (activate ? "on@" : "off@") + std::to_string(time);
+		return "";
+	}
+};
+class CursorGuis : public kuRecording::Guis {
+public:
+	std::vector<std::string> found;
+	CursorGui gui;
+	kuUserInterface* FindGui(const char* path, bool autoLoad, bool needUnique, bool) override {
+		found.push_back(std::string(path) + (autoLoad ? " load" : "") + (needUnique ? " unique" : ""));
+		return &gui;
+	}
+};
+
+TEST_F(PlayerSpawnTest, TheCursorGuiIsFoundAndActivatedAtSpawn) {
+	CursorGuis guis;
+	kuUserInterfaceManager* saved = uiManager;
+	uiManager = &guis;
+	const std::string loaded = LoadWith("", false);
+	const std::string spawned = SpawnWith({{"cursor", "guis/cursor.gui"}});
+	uiManager = saved;
+	ASSERT_EQ(loaded, "<no error>");
+	ASSERT_EQ(spawned, "<no error>");
+	EXPECT_EQ(guis.found, std::vector<std::string>{"guis/cursor.gui load"});
+	EXPECT_EQ(guis.gui.activated, "on@" + std::to_string(gameLocal.time));
+}
+
 TEST_F(PlayerSpawnTest, TheLevelWithoutWeaponsTakesTheFists) {
 	ASSERT_EQ(LoadWith("\"no_Weapons\" \"1\""), "<no error>");
 	EXPECT_TRUE(Player()->hiddenWeapon);

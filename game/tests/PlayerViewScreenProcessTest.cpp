@@ -245,4 +245,40 @@ TEST_F(PlayerViewOverlayProcessTest, TheHudBlobsAndAFlashLieOverTheViewAsTheySho
 	EXPECT_EQ(flashLeft, 0) << "the flash has gone";
 }
 
+// A single player's own body is left out of its view, and so is its shadow unless g_showPlayerShadow asks for
+// it. A lamp spawned low behind the player throws the body's shadow over the floor and up the far wall (the gun
+// in the player's hand, which would throw one of its own, is taken away): asked for, it darkens them; not asked
+// for, nothing of it shows, before and after.
+TEST_F(PlayerViewOverlayProcessTest, OwnBodyShadowInASinglePlayersViewOnlyWhenAsked) {
+	WriteAutoexec("set ui_showGun 0\n");
+	std::ofstream(SaveBase() + "/steps.cfg") << "wait 30\nremove player1_weapon_worldmodel\n"
+	                                         << "spawn light origin \"126 0 -80\" light 600\n"
+	                                         << "setviewpos 160 0 -60 0\nwait 60\n"
+	                                         << ShotSteps("hidden") << "set g_showPlayerShadow 1\nwait 5\n"
+	                                         << ShotSteps("shown") << "set g_showPlayerShadow 0\nwait 5\n"
+	                                         << ShotSteps("hiddenAgain") << "quit\n";
+	const kuProgramRun run = RunMapSteps("game/testbox", "steps.cfg");
+	const std::vector<rgb_t> hidden = WideShot(SaveBase(), "hidden.tga");
+	const std::vector<rgb_t> shown = WideShot(SaveBase(), "shown.tga");
+	const std::vector<rgb_t> again = WideShot(SaveBase(), "hiddenAgain.tga");
+	ASSERT_FALSE(hidden.empty()) << run.out;
+	ASSERT_FALSE(shown.empty()) << run.out;
+	ASSERT_FALSE(again.empty()) << run.out;
+	const int W = 640, H = 480;
+	// darker means by more than a dither
+	int shadowed = 0, brighter = 0, changedAgain = 0;
+	for (int y = 0; y < H; y++) {
+		for (int x = 0; x < W; x++) {
+			const rgb_t& a = hidden[y * W + x];
+			const rgb_t& b = shown[y * W + x];
+			const int darker = (a.r + a.g + a.b) - (b.r + b.g + b.b);
+			shadowed += darker > 60;
+			brighter += darker < -6;
+			changedAgain += !Same(a, again[y * W + x]);
+		}
+	}
+	EXPECT_GT(shadowed, 5000) << "asked for, the body's shadow darkens the floor and the wall";
+	EXPECT_EQ(brighter, 0) << "nothing lighter with the shadow";
+	EXPECT_EQ(changedAgain, 0) << "not asked for again, it has gone again";
+}
 }  // namespace

@@ -106,6 +106,10 @@ entityDef damage_chamber_other {
 	"damage" "1000"
 	"knockback" "0"
 }
+entityDef player_armed_pistol {
+	"inherit" "player_armed"
+	"current_weapon" "1"
+}
 entityDef moveable_item_pistol {
 	"spawnclass" "kuMoveableItem"
 	"inv_ammo_bullets" "0"
@@ -218,6 +222,27 @@ protected:
 };
 
 // ---- selection
+
+// A player that spawns holding the pistol without a bullet starts with an empty clip; in a demo its clip is
+// filled at spawn, so that nobody watching one reloads first.
+TEST_F(PlayerWeaponTest, ADemoFillsTheEmptyClipOfTheWeaponItSpawnsWith) {
+	for (const bool demo : {false, true}) {
+		cvarSystem->SetCVarBool("g_demoMode", demo);
+		const std::string map = Map(demo ? "armed_demo" : "armed_plain",
+		                            Ent("\"classname\" \"worldspawn\" \"def_player\" \"player_armed_pistol\"") +
+		                                Ent("\"classname\" \"info_player_start\" \"origin\" \"0 0 0\""));
+		const std::string error = Error([&] {
+			gameLocal.MapShutdown();
+			gameLocal.InitFromNewMap(map.c_str(), &room, nullptr, -2, 0);
+			gameLocal.SpawnPlayer(0);
+		});
+		cvarSystem->SetCVarBool("g_demoMode", false);
+		ASSERT_EQ(error, "<no error>");
+		ASSERT_NE(W(), nullptr);
+		EXPECT_EQ(P()->currentWeapon, 1);
+		EXPECT_EQ(W()->AmmoInClip(), demo ? 12 : 0) << (demo ? "a demo" : "a game");
+	}
+}
 
 TEST_F(PlayerWeaponTest, SelectionTakesOnlyAHeldUsableSlotInTheTable) {
 	const int all = (1 << 0) | (1 << 1) | (1 << 2) | (1 << 3) | (1 << 7) | (1 << 11);

@@ -1,6 +1,7 @@
 // Seen as a player sees it: the shipped HUD movie drawn over an empty view on
 // the virtual display through the real renderer. Hurt, the damage border rings
-// the screen in red; at full health the edges stay dark. A crosshair marks the
+// the screen in red, the deeper the lower the health; at full health the edges
+// stay dark. A crosshair marks the
 // middle of the screen while one is up.
 
 #include <string>
@@ -73,6 +74,27 @@ TEST_F(HudDrawTest, TheDamageBorderRingsTheScreenOnlyWhileHurt) {
 	hud.GetHud()->UpdateHealthArmor(&player);
 	Frame();
 	EXPECT_EQ(RedAlongTheTop(), 0);
+}
+
+// The border's frame is 101 - health, and the movie deepens it every ten frames: faint at a scratch, whole (200
+// red at alpha 200 over the black view) below health 60, gone at full health. Read at the middle of its top
+// band, each health after the one before, down and back up.
+TEST_F(HudDrawTest, TheDamageBorderDeepensAsHealthFallsAndGoesWhenHealed) {
+	struct case_t {
+		int health;
+		int alpha;
+	};
+	const case_t cases[] = {{100, 0},  {99, 40},  {90, 40}, {89, 80}, {75, 120}, {62, 160}, {60, 160},
+	                        {59, 200}, {20, 200}, {1, 200}, {85, 80}, {95, 40},  {100, 0}};
+	for (const case_t& c : cases) {
+		player.health = c.health;
+		hud.GetHud()->UpdateHealthArmor(&player);
+		Frame();
+		const rgb_t p = ReadPixel(WIDTH / 2, HEIGHT - 3);
+		EXPECT_NEAR(p.r, 200 * c.alpha / 255, 3) << "health " << c.health;
+		EXPECT_EQ(p.g, 0) << "health " << c.health;
+		EXPECT_EQ(p.b, 0) << "health " << c.health;
+	}
 }
 
 // The crosshair the player asks for marks the middle of the screen; with none asked for the middle stays dark.
