@@ -23,7 +23,7 @@
 extern kuCVar swf_forceAlpha;
 extern kuCVar swf_textStrokeSizeGlyphSpacer;
 
-kuCVar swf_printTexts("swf_printTexts", "0", CVAR_INTEGER,
+kuCVar swf_printTexts("swf_printTexts", "0", CVAR_INTEGER | CVAR_NOTCHEAT,
                       "a new value prints every text the next frame draws: its movie, screen rectangle and string");
 
 namespace {

@@ -324,12 +324,45 @@ def dialog_movie():
     m.add(*font_tag(3, MOVIE_FONT))
     m.add(*edit_text(4, 3, 640, 40, 30, (235, 205, 120, 255), variable="titleVal", align=2))
     m.add(*edit_text(5, 3, 640, 180, 24, (235, 235, 240, 255), variable="messageInfo", align=2, multiline=True))
+    m.add(*edit_text(6, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer1", align=2))
+    m.add(*edit_text(7, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer2", align=2))
+    m.add(*edit_text(8, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer3", align=2))
+    m.add(*edit_text(9, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer4", align=2))
     m.add(*place(1, 2))
     m.add(*place(2, 4, "txtTitle", 320, 240))
     m.add(*place(3, 5, "txtMessage", 320, 300))
-    m.add("DoAction", swf_asm.assemble(DIALOG_KEYS), long_form=True)
+    for i in range(4):
+        m.add(*place(4 + i, 6 + i, "txtAnswer%d" % (i + 1), 320 + 160 * i, 440))
+    # the two frames loop, each naming the answers of the dialog shown now
+    m.add("DoAction", swf_asm.assemble(DIALOG_KEYS + "\n" + DIALOG_ANSWERS), long_form=True)
+    m.show_frame()
+    m.add("DoAction", swf_asm.assemble(DIALOG_ANSWERS), long_form=True)
     m.show_frame()
     return m
+
+
+# The answers a dialog of each type offers, by the engine's dialog types: accept, continue, accept and cancel,
+# yes and no, cancel, the two waits (none), wait with cancel, dynamic (its own labels), quick save (none), the
+# timed revert's keep and cancel, crawl save (none), continue large and the benchmark's accept.
+DIALOG_TYPE_ANSWERS = {0: ["#STR_SWF_ACCEPT"], 1: ["#str_swf_continue"], 2: ["#STR_SWF_ACCEPT", "#STR_SWF_CANCEL"],
+                       3: ["#str_swf_yes", "#str_swf_no"], 4: ["#STR_SWF_CANCEL"], 7: ["#STR_SWF_CANCEL"],
+                       10: ["#STR_SWF_ACCEPT", "#STR_SWF_CANCEL"], 12: ["#str_swf_continue"], 13: ["#STR_SWF_ACCEPT"]}
+
+
+def dialog_answers():
+    """answer1..answer4: the labels the engine gave ("opt1Txt".."opt4Txt") where it gave one, else the type's own."""
+    # on the globals, where the answers' texts read them
+    lines = ['Push "_global"\nGetVariable\nPush "answer%d", ""\nSetMember' % n for n in range(1, 5)]
+    for kind, answers in DIALOG_TYPE_ANSWERS.items():
+        lines += ['Push "Infotype"', "GetVariable", "Push %d" % kind, "Equals2", "Not", "If type%d" % kind]
+        lines += ['Push "_global"\nGetVariable\nPush "answer%d", "%s"\nSetMember' % (n, a)
+                  for n, a in enumerate(answers, 1)]
+        lines += ["type%d:" % kind]
+    for n in range(1, 5):
+        lines += ['Push "opt%dTxt"' % n, "GetVariable", "StringLength", "Push 0", "Greater", "Not", "If given%d" % n,
+                  'Push "_global"', "GetVariable", 'Push "answer%d", "opt%dTxt"' % (n, n), "GetVariable", "SetMember",
+                  "given%d:" % n]
+    return "\n".join(lines)
 
 
 # The dialog takes keys: Enter or the pad's first button runs the accept answer (a dynamic dialog's first
@@ -339,8 +372,8 @@ DIALOG_KEYS = "\n".join(
     sum([['Push "shortcutKeys"', "GetVariable", 'Push "%s"' % key, "DefineFunction () {", 'Push 0, "%s"' % answer,
            "CallFunction", "Pop", "}", "SetMember"]
          for key, answer in (("ENTER", "acceptCallBack"), ("JOY1", "acceptCallBack"), ("ESCAPE", "cancelCallBack"),
-                             ("BACKSPACE", "cancelCallBack"), ("JOY2", "cancelCallBack"))], []) +
-    ["Stop"])
+                             ("BACKSPACE", "cancelCallBack"), ("JOY2", "cancelCallBack"))], []))
+DIALOG_ANSWERS = dialog_answers()
 
 
 def save_indicator_movie():
@@ -448,9 +481,27 @@ def shell_screen(name, heading):
         # the party lobby's members are the screen's own "options"
         children, extras = children[:1], MP_SCREENS[name]()
     mark_focused_rows(extras)
+    keep_in_narrow_screens(extras)
     node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
+
+
+# Where an option panel's heading, help line and back button stand: inside the middle 960 units that a 4:3
+# screen shows of the 1280-unit stage, the heading and help line below the menu bar and above the screen's
+# panel, the back button left of that panel.
+NARROW_PLACES = {"txtHeading": (180, 64), "helpTooltip": (180, 100), "btnBack": (180, 0)}
+
+
+def keep_in_narrow_screens(extras):
+    for name, node in extras:
+        if name != "info" or node.get("at", (0, 0)) != (0, 0):
+            continue  # the credits' panel stands inside already
+        for part_name, part in node["children"]:
+            x, y = part.get("at", (0, 0))
+            if part_name in NARROW_PLACES and x == 0:
+                # the back button keeps its height beside the screen's panel
+                part["at"] = (NARROW_PLACES[part_name][0], y if part_name == "btnBack" else NARROW_PLACES[part_name][1])
 
 
 # the bar behind the focused row of an option list
@@ -493,7 +544,7 @@ SCREEN_HEADINGS = {"menuStart": "#str_swf_press_start", "menuMain": "VORK 3", "m
 def text_height(node, units):
     """Every text of the tree in units high, where the tests' fixture uses the engine font's own 48."""
     if node.get("kind") == "text":
-        node["height"] = units * 20
+        node["height"] = node.get("units", units) * 20
     for child in [c for _, c in node.get("children", [])]:
         text_height(child, units)
     return node
@@ -599,6 +650,9 @@ CAMPAIGN_SCREENS = {"menuNewGame": lambda: [mf.option_panel(8)], "menuDifficulty
                     "menuCredits": credits_panel}
 
 CAMPAIGN_TEXTS = [
+    ("#str_swf_continue_game", "Continue Game"), ("#str_swf_continue_desc", "Go on from your last save."),
+    ("#str_01866", "New Game"), ("#str_02209", "Start the campaign from its first map."),
+    ("#str_01867", "Load Game"),
     ("#str_02207", "New Game"), ("#str_04088", "Difficulty"), ("#str_02218", "Credits"), ("#str_02305", "Back"),
     ("#str_swf_vork3", "VORK 3"), ("#str_swf_mordant", "Mordant Deep"), ("#str_swf_keldar_tales", "Keldar Tales"),
     ("#str_04089", "Recruit"), ("#str_02358", "For newcomers: enemies hit softly and rarely."),
@@ -633,13 +687,25 @@ def campaign_texts():
 
 # ---- the settings screens: controls, key bindings, game pad and the pad's layout diagram
 
+def slider_bar():
+    """A slider's 101 frames, one for each percent: ten segments, each shown from its tenth on."""
+    segments = []
+    for k in range(10):
+        segment = mf.named("segment%d" % k, mf.box((10, 14), (235, 205, 120, 255)), (12 * k, 0))
+        segment[1]["frames"] = set(range(10 * k + 2, 102))
+        segments.append(segment)
+    return mf.sprite(frames=101, children=segments)
+
+
 def control_row():
     """A settings row: its label and the value's sprite of each option type, with the arrows that adjust it."""
     row = mf.button()
     row["children"] = row["children"] + [
+        # the label, then the value between the arrows: a bar for a slider, else its text
         mf.named("type", mf.sprite(frames=5, children=[mf.label_text("label0"),
-                                                     mf.named("sliderBar", mf.sprite(frames=101), (300, 0)),
-                                                     mf.label_text("sliderText")])),
+                                                     mf.named("sliderBar", slider_bar(), (300, 4)),
+                                                     mf.named("sliderText", mf.label_text("sliderText")[1],
+                                                              (300, 0))])),
         mf.named("btnLess", mf.sprite(), (280, 0)), mf.named("btnMore", mf.sprite(), (420, 0))]
     return row
 
@@ -660,12 +726,43 @@ def bindings_panel():
     """The bindings' panel: fourteen rows, the restore button, the prompt that asks for a key and the highlight
     stopped on the row being bound."""
     name, panel = mf.option_panel(14)
+    for child_name, child in panel["children"]:
+        if child_name != "options":
+            continue
+        # the fourteen rows fit the screen's height in smaller texts: the action, its keys in the next column
+        for item_name, item in child["children"]:
+            if item_name.startswith("item"):
+                row = int(item_name[4:])
+                item["at"] = (360, BINDING_TOP + BINDING_STEP * row)
+                for part_name, part in item["children"]:
+                    if part_name in BINDING_COLUMNS:
+                        part["at"] = (BINDING_COLUMNS[part_name], 0)
+                        small_texts(part)
+    blinder = []
+    for row in range(14):
+        fill = mf.named("fill%d" % row, mf.box((560, BINDING_STEP), (90, 90, 40, 160)),
+                        (354, BINDING_TOP + BINDING_STEP * row))
+        fill[1]["frames"] = {row + 1}
+        blinder.append(fill)
     panel["children"] = panel["children"] + [
-        mf.named("btnRestore", mf.button(), (300, 300)),
-        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (0, 500)),
-        mf.named("blinder", mf.sprite(frames=14, children=[mf.named("fill", mf.box((560, 28), (90, 90, 40, 160)))]),
-                 (0, 40))]
+        mf.named("btnRestore", mf.button(), (180, 350)),
+        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (180, 226)),
+        mf.named("blinder", mf.sprite(frames=14, children=blinder))]
     return [(name, panel)]
+
+
+# the bindings' rows: where the first stands, how far apart they run, and where each column starts in a row
+BINDING_TOP = 436
+BINDING_STEP = 18
+BINDING_COLUMNS = {"label0": 0, "label1": 220, "label2": 400}
+
+
+def small_texts(node):
+    """Every text of the tree 15 units high, where the rest of the shell's are 22."""
+    if node.get("kind") == "text":
+        node["units"] = 15
+    for _, child in node.get("children", []):
+        small_texts(child)
 
 
 LAYOUT_TEXTS = ["txtJoy1", "txtJoy2", "txtJoy3", "txtJoy4", "txtDpad", "txtStart", "txtBack", "txtLClick",

@@ -1,0 +1,163 @@
+// Every screen read as a player reads it, at two window sizes: the engine
+// program under a virtual display, walked by keys through the front end's
+// screens and its quit dialog, then onto the box map's HUD and pause menu.
+// On each screen the texts the movie runtime drew are read back with their
+// screen rectangles (swf_printTexts): none may show a string key, leave the
+// screen or cover another, and a dialog shows its answers.
+
+#include <string>
+#include <vector>
+
+#include "game/menus/tests/FrontEndDriver.h"
+
+namespace {
+
+using frontend::drawnText_t;
+using frontend::frameTexts_t;
+
+struct windowSize_t {
+	int width, height;
+};
+
+// A screen of the walk: the keys that lead to it from the one before, a text found on it alone once it shows,
+// and the answers a dialog on it offers.
+struct screen_t {
+	const char* name;
+	const char* keys;
+	const char* shows;
+	std::vector<const char*> answers;
+};
+
+// The front end from its root menu, whose bar starts on its first entry (DEV, Campaign, Multiplayer, Settings,
+// Credits, Quit); each screen's focus starts on its first row.
+const screen_t SHELL_SCREENS[] = {
+    {"root menu", "", "VORK 3", {}},
+    {"developer list", "Return", "Landing Pad", {}},
+    {"campaign", "Escape Right Return", "Load Game", {}},
+    {"new game", "Return", "Keldar Tales", {}},
+    {"difficulty", "Return", "Nightmare", {}},
+    {"settings", "Escape Escape Escape Right Right Return", "Stereoscopic 3D", {}},
+    {"controls", "Return", "Mouse Sensitivity", {}},
+    {"key bindings", "Return", "Restore Defaults", {}},
+    {"game options", "Escape Escape Down Return", "Weapon Shadows", {}},
+    {"system options", "Escape Down Return", "Vertical Sync", {}},
+    {"quit dialog", "Escape Escape Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
+};
+
+// The box map: its HUD, then the pause menu over it.
+const screen_t GAME_SCREENS[] = {
+    {"pause menu", "Escape", "Paused", {}},
+    {"pause quit dialog",
+     "Up Return",
+     "Quit the game? Progress since your last save will be lost.",
+     {"Accept", "Cancel"}},
+};
+
+bool Overlap(const drawnText_t& a, const drawnText_t& b) {
+	return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+std::string Describe(const drawnText_t& t) {
+	return "\"" + t.text + "\" (" + t.movie + " " + std::to_string(t.x1) + "," + std::to_string(t.y1) + " - " +
+	       std::to_string(t.x2) + "," + std::to_string(t.y2) + ")";
+}
+
+// What is wrong with a screen's texts, one line a fault; empty when it reads right.
+std::string Faults(const frameTexts_t& frame, const screen_t& screen) {
+	std::string faults;
+	for (size_t i = 0; i < frame.texts.size(); i++) {
+		const drawnText_t& t = frame.texts[i];
+		if (t.text.find('#') != std::string::npos) {
+			faults += "a string key: " + Describe(t) + "\n";
+		}
+		if (t.x1 < 0 || t.y1 < 0 || t.x2 > frame.width || t.y2 > frame.height) {
+			faults += "off the screen: " + Describe(t) + "\n";
+		}
+		for (size_t j = i + 1; j < frame.texts.size(); j++) {
+			// a dialog's panel hides what lies under it
+			const bool oneInDialog = (t.movie == "dialog") != (frame.texts[j].movie == "dialog");
+			if (!oneInDialog && Overlap(t, frame.texts[j])) {
+				faults += "overlapping: " + Describe(t) + " and " + Describe(frame.texts[j]) + "\n";
+			}
+		}
+	}
+	for (const char* answer : screen.answers) {
+		if (frame.Find(answer) == nullptr) {
+			faults += std::string("no answer \"") + answer + "\"\n";
+		}
+	}
+	return faults;
+}
+
+std::string Listing(const frameTexts_t& frame) {
+	std::string list;
+	for (const drawnText_t& t : frame.texts) {
+		list += "  " + Describe(t) + "\n";
+	}
+	return list;
+}
+
+class ScreenTextsProcessTest : public frontend::Driver, public testing::WithParamInterface<windowSize_t> {
+protected:
+	void SetUp() override {
+		prefix = "screentexts";
+		undrawn = true;
+		Driver::SetUp();
+	}
+	void Start(const std::vector<std::string>& extra) {
+		std::vector<std::string> args = {"+set", "r_windowWidth",  std::to_string(GetParam().width),
+		                                 "+set", "r_windowHeight", std::to_string(GetParam().height)};
+		args.insert(args.end(), extra.begin(), extra.end());
+		Driver::Start(args, {"ALSOFT_DRIVERS=no-such-output"});
+	}
+	// Walks the screens: each one's keys, then its texts once it shows, checked.
+	void Visit(const screen_t* screens, size_t count) {
+		for (size_t i = 0; i < count; i++) {
+			const screen_t& screen = screens[i];
+			const std::vector<std::string> keys = kuWordsOf(screen.keys);
+			for (const std::string& key : keys) {
+				if (!key.empty()) {
+					ASSERT_TRUE(Key(key)) << screen.name;
+				}
+			}
+			const bool shown =
+			    ShowsTexts([&](const frameTexts_t& frame) { return frame.Find(screen.shows) != nullptr; });
+			ASSERT_TRUE(shown) << screen.name << " never shows \"" << screen.shows << "\"; its last texts:\n"
+			                   << Listing(lastTexts);
+			EXPECT_EQ(lastTexts.width, GetParam().width);
+			EXPECT_EQ(lastTexts.height, GetParam().height);
+			EXPECT_EQ(Faults(lastTexts, screen), "") << screen.name << ":\n" << Listing(lastTexts);
+		}
+	}
+};
+
+TEST_P(ScreenTextsProcessTest, EveryFrontEndScreenShowsEnglishTextsInsideTheScreenAndClearOfEachOther) {
+	Start({});
+	Visit(SHELL_SCREENS, sizeof(SHELL_SCREENS) / sizeof(SHELL_SCREENS[0]));
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+TEST_P(ScreenTextsProcessTest, TheHudAndThePauseMenuOfARunningMapShowEnglishTextsClearOfEachOther) {
+	Start({"+set", "com_disableAutoSaves", "1", "+map", "game/testbox"});
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
+	// the HUD over the map
+	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) {
+		for (const drawnText_t& t : frame.texts) {
+			if (t.movie == "hud") {
+				return true;
+			}
+		}
+		return false;
+	})) << Listing(lastTexts);
+	EXPECT_EQ(Faults(lastTexts, {"hud", "", "", {}}), "") << Listing(lastTexts);
+	Visit(GAME_SCREENS, sizeof(GAME_SCREENS) / sizeof(GAME_SCREENS[0]));
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, ScreenTextsProcessTest,
+                         testing::Values(windowSize_t{1280, 720}, windowSize_t{640, 480}),
+                         [](const testing::TestParamInfo<windowSize_t>& info) {
+	                         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
