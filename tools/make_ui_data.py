@@ -469,8 +469,10 @@ def start_extras():
 def shell_screen(name, heading):
     """A screen whose panel, heading and widgets are there from "rollOn" to its roll-off frames, stopped first
     on a real screen's empty frame, so a screen not shown draws nothing."""
-    panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,))),
-                                mf.named("txtHeading", mf.text(heading), (30, 40))])
+    panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,)))])
+    # the credits' lines roll across their panel, which their own heading names
+    if name != "menuCredits":
+        panel["children"].append(mf.named("txtHeading", mf.text(heading), (30, 40)))
     children = [mf.named("panel", panel, (340, 420 if name == "menuStart" else 260)), mf.named("options", mf.sprite())]
     extras = start_extras() if name == "menuStart" else copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, []))
     if name in CAMPAIGN_SCREENS:
@@ -621,23 +623,30 @@ def intro_tree(name):
     for i in range(count):
         text = mf.text(multiline=True)
         text["bounds"] = (0, 1040 * 20, 0, 160 * 20)
-        children.append(mf.named("info%d" % i, mf.sprite([None, "active"], [
-            mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))], {1: mf.STOP}), at(i)))
+        # the text is there for the shell to fill from the start, and shows once its turn comes ("active")
+        info = mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))
+        info[1]["shown_from"] = 2
+        children.append(mf.named("info%d" % i, mf.sprite([None, "active"], [info], {1: mf.STOP}), at(i)))
     if with_image:
-        children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", mf.sprite())])))
+        # the shell gives "img" its background at the sprite's own size: the stage
+        img = mf.sprite(children=[mf.named("fill", mf.box((1280, 720), (0, 0, 0, 255)))])
+        children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", img)])))
+    # an opaque stage under it all, so that the menu the intro was started from is gone
+    children.insert(0, mf.named("backdrop", mf.box((1280, 720), (0, 0, 0, 255))))
     return text_height(mf.sprite(children=children), 22)
 
 
 def credits_panel():
     """The credits' "info" panel: heading, back button and the sixteen lines of the roll. A ticker among the
-    lines asks for the next line each time its loop ends; "roll" is a still frame, so that playing it again
-    keeps the lines' texts."""
+    lines asks for the next line each time its loop ends; "roll" is the list's one still frame, so that playing it
+    again keeps the lines' texts."""
     step = mf.push(0, "updateCredits") + bytes([0x3D, 0x17])
     items = [mf.named("item%d" % k, mf.sprite(children=[
         mf.named(field, mf.text(), (x, 0)) for field, x in (("heading", 0), ("subHeading", 0), ("title", 0),
                                                              ("entry", 40))]), (0, 30 * k)) for k in range(16)]
     ticker = mf.sprite(frames=6, actions={6: step})
-    options = mf.sprite([None, "roll"], items + [mf.named("ticker", ticker)], {1: mf.STOP, 2: mf.STOP})
+    # one frame: played on a last frame, a sprite loops back to its first and places its lines anew, empty
+    options = mf.sprite(["roll"], items + [mf.named("ticker", ticker)], {1: mf.STOP})
     return [mf.named("info", mf.sprite(children=[mf.named("txtHeading", mf.text()), mf.named("btnBack", mf.button(),
                                                                                             (0, 560)),
                                                  mf.named("options", options, (0, 60))]), (340, 60))]
@@ -774,13 +783,13 @@ def layout_panel():
     def diagram(frames):
         return mf.sprite(frames=frames, children=[mf.named(t, mf.text(), (0, 24 * i))
                                                   for i, t in enumerate(LAYOUT_TEXTS)])
-    row_list = mf.named("options", mf.sprite(children=[mf.named("info", mf.sprite(children=[
-        mf.named("list", mf.sprite(children=[mf.named("item0", control_row())]))]))]))
+    # the list binds its row right under "options", as every option list does
+    row_list = mf.named("options", mf.sprite(children=[mf.named("item0", control_row())]))
     control_info = mf.sprite(children=[row_list, mf.named("layoutpada", diagram(4), (0, 60)),
                                        mf.named("layoutPADB", diagram(4), (0, 60))])
     return [mf.named("info", mf.sprite(children=[
         mf.named("txtHeading", mf.text()), mf.named("gradient", mf.sprite()),
-        mf.named("controlInfo", control_info, (0, 40)), mf.named("btnBack", mf.button(), (0, 460))]))]
+        mf.named("controlInfo", control_info, (180, 110)), mf.named("btnBack", mf.button(), (0, 640))]))]
 
 
 # the controls and the bindings apart from the hub, so that a screenshot tells which is up

@@ -5,6 +5,7 @@
 // screen rectangles (swf_printTexts): none may show a string key, leave the
 // screen or cover another, and a dialog shows its answers.
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,11 @@ bool Overlap(const drawnText_t& a, const drawnText_t& b) {
 	return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
 }
 
+// A dialog's panel and an intro's backdrop hide what lies under them.
+bool Covers(const std::string& movie) {
+	return movie == "dialog" || movie.find("Intro") != std::string::npos;
+}
+
 std::string Describe(const drawnText_t& t) {
 	return "\"" + t.text + "\" (" + t.movie + " " + std::to_string(t.x1) + "," + std::to_string(t.y1) + " - " +
 	       std::to_string(t.x2) + "," + std::to_string(t.y2) + ")";
@@ -74,9 +80,8 @@ std::string Faults(const frameTexts_t& frame, const screen_t& screen) {
 			faults += "off the screen: " + Describe(t) + "\n";
 		}
 		for (size_t j = i + 1; j < frame.texts.size(); j++) {
-			// a dialog's panel hides what lies under it
-			const bool oneInDialog = (t.movie == "dialog") != (frame.texts[j].movie == "dialog");
-			if (!oneInDialog && Overlap(t, frame.texts[j])) {
+			const bool apart = t.movie != frame.texts[j].movie && (Covers(t.movie) || Covers(frame.texts[j].movie));
+			if (!apart && Overlap(t, frame.texts[j])) {
 				faults += "overlapping: " + Describe(t) + " and " + Describe(frame.texts[j]) + "\n";
 			}
 		}
@@ -151,6 +156,91 @@ TEST_P(ScreenTextsProcessTest, TheHudAndThePauseMenuOfARunningMapShowEnglishText
 	})) << Listing(lastTexts);
 	EXPECT_EQ(Faults(lastTexts, {"hud", "", "", {}}), "") << Listing(lastTexts);
 	Visit(GAME_SCREENS, sizeof(GAME_SCREENS) / sizeof(GAME_SCREENS[0]));
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+// The base game's intro texts in their order, as the shipped English texts make them.
+const char* const VORK_INTRO[] = {"Year 2151. The relay on Vork Station has gone silent.",
+                                  "Its crew of four hundred sent no word for nine days.",
+                                  "You are the only one sent.",
+                                  "The shuttle leaves you at the lower dock.",
+                                  "The lights are still on.",
+                                  "Something moves behind the bulkheads.",
+                                  "Find the crew. Find out why."};
+constexpr int VORK_INTRO_TEXTS = sizeof(VORK_INTRO) / sizeof(VORK_INTRO[0]);
+
+// Which intro text a typed string is on its way to (its characters so far, the rest blanks), or -1.
+int IntroText(const std::string& shown) {
+	std::string typed = shown;
+	while (!typed.empty() && typed.back() == ' ') {
+		typed.pop_back();
+	}
+	for (int i = 0; i < VORK_INTRO_TEXTS && !typed.empty(); i++) {
+		if (std::string(VORK_INTRO[i]).compare(0, typed.size(), typed) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+TEST_P(ScreenTextsProcessTest, TheIntroShowsEachTextOnceItsTurnHasComeAndNoneBefore) {
+	Start({});
+	// the campaign, the new game's first campaign, the first difficulty
+	Visit(SHELL_SCREENS, 1);
+	for (const char* key : {"Right", "Return", "Return", "Return", "Return"}) {
+		ASSERT_TRUE(Key(key));
+	}
+	// frames until the third text shows; each frame's intro texts are the ones whose turn has come: a text
+	// shows only once the one before it has been typed whole
+	bool whole[VORK_INTRO_TEXTS] = {};
+	int moments = 0;  // the first frames that show the first, second and third text
+	const bool third = ShowsTexts([&](const frameTexts_t& frame) {
+		int newest = -1;
+		for (const drawnText_t& t : frame.texts) {
+			if (t.movie != "vorkIntro") {
+				continue;
+			}
+			const int i = IntroText(t.text);
+			EXPECT_GE(i, 0) << "not an intro text: " << Describe(t);
+			if (i < 0) {
+				continue;
+			}
+			EXPECT_TRUE(i == 0 || whole[i - 1]) << "shown before its turn: " << Describe(t) << "\n" << Listing(frame);
+			newest = i > newest ? i : newest;
+		}
+		for (const drawnText_t& t : frame.texts) {
+			const int i = t.movie == "vorkIntro" ? IntroText(t.text) : -1;
+			whole[i >= 0 ? i : 0] |= i >= 0 && t.text == VORK_INTRO[i];
+		}
+		if (newest >= moments) {
+			EXPECT_EQ(Faults(frame, {"intro", "", "", {}}), "") << Listing(frame);
+			moments = newest + 1;
+		}
+		return moments >= 3;
+	});
+	ASSERT_TRUE(third) << Listing(lastTexts);
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+TEST_P(ScreenTextsProcessTest, TheCreditsRollShowsEachLineOnTheScreen) {
+	Start({});
+	Visit(SHELL_SCREENS, 1);
+	for (const char* key : {"Right", "Right", "Right", "Right", "Return"}) {
+		ASSERT_TRUE(Key(key));
+	}
+	// the first section's lines, then the next heading: each seen while it rolls, inside the screen and clear
+	const std::vector<std::string> lines = {"VORK 3", "Project Lead", "Ada Bergar", "Technical Director",
+	                                        "DEVELOPMENT"};
+	std::vector<bool> seen(lines.size());
+	const bool rolled = ShowsTexts([&](const frameTexts_t& frame) {
+		EXPECT_EQ(Faults(frame, {"credits", "", "", {}}), "") << Listing(frame);
+		for (size_t i = 0; i < lines.size(); i++) {
+			seen[i] = seen[i] || frame.Find(lines[i]) != nullptr;
+		}
+		return std::find(seen.begin(), seen.end(), false) == seen.end() || HasFailure();
+	});
+	ASSERT_TRUE(rolled) << Listing(lastTexts);
+	EXPECT_FALSE(HasFailure());
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
