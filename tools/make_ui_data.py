@@ -489,10 +489,10 @@ def shell_screen(name, heading):
     return mf.named(name, node)
 
 
-# Where an option panel's heading, help line and back button stand: inside the middle 960 units that a 4:3
-# screen shows of the 1280-unit stage, the heading and help line below the menu bar and above the screen's
-# panel, the back button left of that panel.
-NARROW_PLACES = {"txtHeading": (180, 64), "helpTooltip": (180, 100), "btnBack": (180, 0)}
+# Where an option panel's heading, help line and back button stand: inside the middle 900 units that a 5:4
+# screen shows of the 1280-unit stage (960 on a 4:3 one), the heading and help line below the menu bar and
+# above the screen's panel, the back button left of that panel.
+NARROW_PLACES = {"txtHeading": (200, 64), "helpTooltip": (200, 100), "btnBack": (200, 0)}
 
 
 def keep_in_narrow_screens(extras):
@@ -754,8 +754,8 @@ def bindings_panel():
         fill[1]["frames"] = {row + 1}
         blinder.append(fill)
     panel["children"] = panel["children"] + [
-        mf.named("btnRestore", mf.button(), (180, 350)),
-        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (180, 226)),
+        mf.named("btnRestore", mf.button(), (200, 350)),
+        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (200, 226)),
         mf.named("blinder", mf.sprite(frames=14, children=blinder))]
     return [(name, panel)]
 
@@ -789,7 +789,7 @@ def layout_panel():
                                        mf.named("layoutPADB", diagram(4), (0, 60))])
     return [mf.named("info", mf.sprite(children=[
         mf.named("txtHeading", mf.text()), mf.named("gradient", mf.sprite()),
-        mf.named("controlInfo", control_info, (180, 110)), mf.named("btnBack", mf.button(), (0, 640))]))]
+        mf.named("controlInfo", control_info, (200, 110)), mf.named("btnBack", mf.button(), (0, 640))]))]
 
 
 # the controls and the bindings apart from the hub, so that a screenshot tells which is up
