@@ -1,6 +1,6 @@
 // Every screen read as a player reads it, at two window sizes: the engine
 // program under a virtual display, walked by keys through the front end's
-// screens and its quit dialog, then onto the box map's HUD and pause menu.
+// screens and its quit dialog, then onto the box map's HUD, PDA and pause menu.
 // On each screen the texts the movie runtime drew are read back with their
 // screen rectangles (swf_printTexts): none may show a string key, leave the
 // screen or cover another, and a dialog shows its answers.
@@ -45,8 +45,10 @@ const screen_t SHELL_SCREENS[] = {
     {"quit dialog", "Escape Escape Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
 };
 
-// The box map: its HUD, then the pause menu over it.
+// The box map: the player's own PDA and a found one over the HUD, then the pause menu.
 const screen_t GAME_SCREENS[] = {
+    {"pda", "", "Personal PDA", {}},
+    {"hud", "Escape", "Unknown location", {}},
     {"pause menu", "Escape", "Paused", {}},
     {"pause quit dialog",
      "Up Return",
@@ -142,7 +144,7 @@ TEST_P(ScreenTextsProcessTest, EveryFrontEndScreenShowsEnglishTextsInsideTheScre
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
-TEST_P(ScreenTextsProcessTest, TheHudAndThePauseMenuOfARunningMapShowEnglishTextsClearOfEachOther) {
+TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEnglishTextsClearOfEachOther) {
 	Start({"+set", "com_disableAutoSaves", "1", "+map", "game/testbox"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
 	// the HUD over the map
@@ -155,6 +157,9 @@ TEST_P(ScreenTextsProcessTest, TheHudAndThePauseMenuOfARunningMapShowEnglishText
 		return false;
 	})) << Listing(lastTexts);
 	EXPECT_EQ(Faults(lastTexts, {"hud", "", "", {}}), "") << Listing(lastTexts);
+	Command("give pda");
+	Command("give pda pda_lab");
+	Command("script \"$player1.openPDA()\"");
 	Visit(GAME_SCREENS, sizeof(GAME_SCREENS) / sizeof(GAME_SCREENS[0]));
 	EXPECT_EQ(Quit(), 0) << Log();
 }
