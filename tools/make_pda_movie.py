@@ -241,8 +241,26 @@ def check(data):
 
 
 # The player's own PDA, which a PDA given without a name of its own is: the owner card shows the player's name.
-PERSONAL_PDA = """// The player's own PDA, written by tools/make_pda_movie.py.
-pda personal { name "Personal PDA" fullname "Marine" id "0000" post "Vork Station" title "Marine" security "None" }
+PERSONAL_PDA = """// The player's own PDA and its video disk, written by tools/make_pda_movie.py.
+pda personal { name "Personal PDA" fullname "Marine" id "0000" post "Vork Station" title "Marine" security "None"
+	pda_video video_station }
+video video_station { name "Station Briefing" info "The last message from the relay." preview textures/pda/preview_station
+	video video/pda/station_briefing }
+"""
+# the shipped video disk's materials: its preview picture drawn in 2D and its cinematic
+SHIPPED_VIDEO_MATERIALS = """// The shipped video disk's pictures, written by tools/make_pda_movie.py.
+textures/pda/preview_station
+{
+	{
+		map	textures/pda/preview_station.tga
+	}
+}
+video/pda/station_briefing
+{
+	{
+		videomap	loop	video/pda/station_briefing.roq
+	}
+}
 """
 
 # The texts of a declaration of each PDA kind that the engine reads as "#str_<name>_<kind>_<keyword>" from the
@@ -418,6 +436,9 @@ def main():
     check(data)
     write_if_changed(os.path.join(sys.argv[1], "swf/pda.swf"), data)
     write_if_changed(os.path.join(sys.argv[1], "newpdas/personal.pda"), PERSONAL_PDA.encode())
+    write_if_changed(os.path.join(sys.argv[1], "materials/pda_video.mtr"), SHIPPED_VIDEO_MATERIALS.encode())
+    write_if_changed(os.path.join(sys.argv[1], "textures/pda/preview_station.tga"), solid_tga((60, 110, 170)))
+    write_if_changed(os.path.join(sys.argv[1], "video/pda/station_briefing.roq"), roq_clip(3))
     write_if_changed(os.path.join(sys.argv[1], "strings/english_pda.lang"), texts(sys.argv[1]))
     if len(sys.argv) == 3:
         for name, contents in fixture_files().items():

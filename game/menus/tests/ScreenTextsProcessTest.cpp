@@ -147,6 +147,8 @@ TEST_P(ScreenTextsProcessTest, EveryFrontEndScreenShowsEnglishTextsInsideTheScre
 TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEnglishTextsClearOfEachOther) {
 	Start({"+set", "com_disableAutoSaves", "1", "+map", "game/testbox"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
+	// every picture the shipped declarations name loads (a default video's text once named a material "}")
+	EXPECT_EQ(Log().find("Couldn't load image"), std::string::npos) << Log();
 	// the HUD over the map
 	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) {
 		for (const drawnText_t& t : frame.texts) {
