@@ -536,6 +536,18 @@ def mark_focused_rows(extras):
                 row["children"] = [highlight] + list(row["children"])
 
 
+def mark_focused_entry(entry, labels):
+    """A menu bar entry's "sel" bar, which the bar fits under the entry's text (centred on its origin, 300 units
+    wide at full size), shows on its focused states."""
+    for part_name, part in entry["children"]:
+        if part_name == "sel":
+            part["frames"] = {2 * i + k for i, label in enumerate(labels, 1) for k in (-1, 0)
+                              if label.startswith("sel_") or label == "selecting"}
+            for bar_name, bar in part["children"]:
+                if bar_name == "bar":
+                    bar["children"] = [mf.named("fill", mf.box((300, 4), ROW_HIGHLIGHT), (-150, 28))]
+
+
 SCREEN_HEADINGS = {"menuStart": "#str_swf_press_start", "menuMain": "VORK 3", "menuPause": "#str_swf_paused",
                    "menuCampaign": "#str_swf_campaign", "menuNewGame": "#str_swf_new_game",
                    "menuDifficulty": "#str_swf_difficulty", "menuLoad": "#str_swf_load",
@@ -571,7 +583,7 @@ def shell_tree(in_game):
             node["at"] = (0, 24)
             for entry_name, entry in node["children"]:
                 if entry_name.startswith("btn"):
-                    hold_states(entry)
+                    mark_focused_entry(entry, hold_states(entry))
         elif name == "pacifier":
             # the shell names what it waits for in this global; the text shows it
             node["at"] = (560, 620)
