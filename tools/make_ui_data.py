@@ -722,11 +722,12 @@ def control_row():
     """A settings row: its label and the value's sprite of each option type, with the arrows that adjust it."""
     row = mf.button()
     row["children"] = row["children"] + [
-        # the label, then the value between the arrows: a bar for a slider, else its text
-        mf.named("type", mf.sprite(frames=5, children=[mf.label_text("label0"),
-                                                     mf.named("sliderBar", slider_bar(), (300, 4)),
-                                                     mf.named("sliderText", mf.label_text("sliderText")[1],
-                                                              (300, 0))])),
+        # the label, then the value between the arrows: a bar for a slider, else its text; a frame for each option
+        # type, stopped on the first (a text's, which the row never stops at: played on, the frames looped and
+        # placed the texts anew, empty)
+        mf.named("type", mf.sprite(frames=5, actions={1: mf.STOP},
+                                   children=[mf.label_text("label0"), mf.named("sliderBar", slider_bar(), (300, 4)),
+                                             mf.named("sliderText", mf.label_text("sliderText")[1], (300, 0))])),
         mf.named("btnLess", mf.sprite(), (280, 0)), mf.named("btnMore", mf.sprite(), (420, 0))]
     return row
 

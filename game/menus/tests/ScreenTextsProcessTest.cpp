@@ -40,9 +40,13 @@ const screen_t SHELL_SCREENS[] = {
     {"settings", "Escape Escape Escape Right Right Return", "Stereoscopic 3D", {}},
     {"controls", "Return", "Mouse Sensitivity", {}},
     {"key bindings", "Return", "Restore Defaults", {}},
-    {"game options", "Escape Escape Down Return", "Weapon Shadows", {}},
+    {"game pad", "Escape Down Return", "Merged Thresholds", {}},
+    {"controller layout", "Return", "Layout 1", {}},
+    {"game options", "Escape Escape Escape Down Return", "Weapon Shadows", {}},
     {"system options", "Escape Down Return", "Vertical Sync", {}},
-    {"quit dialog", "Escape Escape Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
+    {"stereoscopic 3D", "Escape Down Return", "Eye Separation", {}},
+    {"multiplayer", "Escape Escape Left Return", "Create Private Match", {}},
+    {"quit dialog", "Escape Right Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
 };
 
 // The box map: the player's own PDA and a found one over the HUD, then the pause menu.
