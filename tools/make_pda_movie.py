@@ -241,8 +241,9 @@ def check(data):
 
 
 # The player's own PDA, which a PDA given without a name of its own is: the owner card shows the player's name.
-PERSONAL_PDA = """// The player's own PDA and its video disk, written by tools/make_pda_movie.py.
-pda personal { name "Personal PDA" fullname "Marine" id "0000" post "Vork Station" title "Marine" security "None"
+PERSONAL_PDA = """// The player's own PDA, and the relay's PDA with its video disk, written by tools/make_pda_movie.py.
+pda personal { name "Personal PDA" fullname "Marine" id "0000" post "Vork Station" title "Marine" security "None" }
+pda pda_station { name "Relay PDA" fullname "Relay Keeper" id "0002" post "Relay" title "Keeper" security "None"
 	pda_video video_station }
 video video_station { name "Station Briefing" info "The last message from the relay." preview textures/pda/preview_station
 	video video/pda/station_briefing }

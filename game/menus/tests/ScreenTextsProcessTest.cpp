@@ -41,7 +41,7 @@ const screen_t SHELL_SCREENS[] = {
     {"controls", "Return", "Mouse Sensitivity", {}},
     {"key bindings", "Return", "Restore Defaults", {}},
     {"game pad", "Escape Down Return", "Merged Thresholds", {}},
-    {"controller layout", "Return", "Layout 1", {}},
+    {"controller layout", "Return", "Flashlight", {}},
     {"game options", "Escape Escape Escape Down Return", "Weapon Shadows", {}},
     {"system options", "Escape Down Return", "Vertical Sync", {}},
     {"stereoscopic 3D", "Escape Down Return", "Eye Separation", {}},
