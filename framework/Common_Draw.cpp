@@ -59,6 +59,7 @@ void kuCommonLocal::Draw() {
 	if (com_sleepDraw.GetInteger() > 0) {
 		Sys_Sleep(com_sleepDraw.GetInteger());
 	}
+	kuSWF::BeginFrameTexts();
 	const float vw = (float)renderSystem->GetVirtualWidth();
 	const float vh = (float)renderSystem->GetVirtualHeight();
 	auto blackScreen = [&] {
@@ -101,6 +102,7 @@ void kuCommonLocal::Draw() {
 		DrawWipeModel();
 	}
 	commonDialog.Render(loadGUI != nullptr);
+	kuSWF::EndFrameTexts();
 	console->Draw(false);
 	WriteDemoFrameEnd();
 }

@@ -96,6 +96,11 @@ public:
 	// through gui's 2D calls: the stage fitted to the height, black bars, the
 	// cursor. Allocates nothing but the strings and lines of the edit texts drawn.
 	void Render(kuRenderSystem* gui, int time = 0, bool isSplitscreen = false);
+	// The frame's drawing calls these around all it draws, on the thread that draws movies. When
+	// swf_printTexts has been given a new value, every text drawn between them is printed at the end:
+	// its movie, its screen rectangle in pixels and the string it shows, then the screen's size.
+	static void BeginFrameTexts();
+	static void EndFrameTexts();
 	// One system event (SWF_Events.cpp): true when a script handler took it. A
 	// movie takes events only while loaded, active and, when it asks for that,
 	// inhibiting control.

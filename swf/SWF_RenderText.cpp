@@ -23,9 +23,33 @@
 extern kuCVar swf_forceAlpha;
 extern kuCVar swf_textStrokeSizeGlyphSpacer;
 
+kuCVar swf_printTexts("swf_printTexts", "0", CVAR_INTEGER | CVAR_NOTCHEAT,
+                      "a new value prints every text the next frame draws: its movie, screen rectangle and string");
+
 namespace {
 
 const float ALPHA_EPSILON = 0.001f;
+
+// A text a frame drew: the glyphs' screen rectangle in pixels and the characters drawn.
+struct drawnText_t {
+	kuStr movie;
+	kuStr text;
+	float x1 = 0.0f, y1 = 0.0f, x2 = 0.0f, y2 = 0.0f;
+};
+// Only the thread that draws movies touches these, between BeginFrameTexts and EndFrameTexts.
+kuList<drawnText_t, TAG_SWF> frameTexts;
+bool recordingTexts = false;
+int printedTexts = 0;
+
+// Widens a text's rectangle by a quad's corners.
+void Extend(drawnText_t& d, const kuVec4& a, const kuVec4& b, const kuVec4& c, const kuVec4& e) {
+	for (const kuVec4* v : {&a, &b, &c, &e}) {
+		d.x1 = v->x < d.x1 ? v->x : d.x1;
+		d.y1 = v->y < d.y1 ? v->y : d.y1;
+		d.x2 = v->x > d.x2 ? v->x : d.x2;
+		d.y2 = v->y > d.y2 ? v->y : d.y2;
+	}
+}
 
 // The length of an axis; a vector too short to normalise gives 1e30 times its squared length.
 float AxisLength(float a, float b) {
@@ -432,6 +456,13 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 	}
 
 	// ---- drawing the lines
+	drawnText_t* drawn = nullptr;
+	if (recordingTexts) {
+		drawn = &frameTexts.Alloc();
+		drawn->movie = name;
+		drawn->x1 = drawn->y1 = 1e30f;
+		drawn->x2 = drawn->y2 = -1e30f;
+	}
 	int c = 1;
 	for (int i = 0; i < first && i < numLines; i++) {
 		c += lines[i].Length();
@@ -490,8 +521,10 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 			default:
 				break;
 		}
-		const int drawn = li - first;
-		const float lineTop = drawn * lineSpacing + y1;
+		const float lineTop = (li - first) * lineSpacing + y1;
+		if (drawn != nullptr && li > first) {
+			drawn->text += '\n';
+		}
 		const float baseline = font->GetAscender(glyphScale) + lineTop;
 		kuVec4 current = base;
 		gui->SetColor(current);
@@ -541,6 +574,11 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 				               Corner(m, ix + iw, y + ih, 1.0f, 1.0f), Corner(m, ix, y + ih, 0.0f, 1.0f),
 				               found.material);
 				gui->SetColor(base);
+				if (drawn != nullptr) {
+					Extend(*drawn, Corner(m, ix, y, 0, 0), Corner(m, ix + iw, y, 0, 0), Corner(m, ix, y + ih, 0, 0),
+					       Corner(m, ix + iw, y + ih, 0, 0));
+					drawn->text += line.Mid(at, found.endIndex - lineStart - at);
+				}
 				x += iw + extra;
 				index = found.endIndex - lineStart;
 				icon++;
@@ -577,6 +615,14 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 				gui->SetColor(current);
 			}
 			glyph(0.0f, 0.0f);
+			if (drawn != nullptr) {
+				drawn->text += line.Mid(at, index - at);
+				// a space's empty box widens nothing
+				if (g.width > 0.0f && g.height > 0.0f) {
+					Extend(*drawn, Corner(m, left, top, 0, 0), Corner(m, left + gw, top, 0, 0),
+					       Corner(m, left, top + gh, 0, 0), Corner(m, left + gw, top + gh, 0, 0));
+				}
+			}
 			x += advance + extra;
 			if (cursor == c) {
 				DrawEditCursor(gui, x - 1.0f, lineTop, 1.0f, lineSpacing, m);
@@ -584,4 +630,33 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 			c++;
 		}
 	}
+}
+
+// ---- the texts a frame draws
+
+void kuSWF::BeginFrameTexts() {
+	frameTexts.Clear();
+	recordingTexts = swf_printTexts.GetInteger() != printedTexts;
+	if (recordingTexts) {
+		printedTexts = swf_printTexts.GetInteger();
+	}
+}
+
+void kuSWF::EndFrameTexts() {
+	if (!recordingTexts) {
+		return;
+	}
+	recordingTexts = false;
+	for (const drawnText_t& d : frameTexts) {
+		// a text with nothing but spaces drew nothing
+		if (d.x1 > d.x2) {
+			continue;
+		}
+		kuStr text = d.text;
+		text.Replace("\n", "\\n");
+		kuLib::Printf("swfText %d %s %.0f %.0f %.0f %.0f %s\n", printedTexts, d.movie.c_str(), d.x1, d.y1, d.x2, d.y2,
+		              text.c_str());
+	}
+	kuLib::Printf("swfTexts %d end %d %d\n", printedTexts, renderSystem->GetWidth(), renderSystem->GetHeight());
+	frameTexts.Clear();
 }

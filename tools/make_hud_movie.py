@@ -187,6 +187,10 @@ def decorate(nodes):
         nodes[path]["at"] = at
     add("_bottomLeft/playerInfo/info", "panel", mf.box((240, 90), (20, 24, 32, 160)))
     add("_bottomRight/ammoInfo", "panel", mf.box((240, 90), (20, 24, 32, 160)))
+    # the clip's count on the left of the panel, the reserve (or a clipless weapon's total) on its right
+    nodes["_bottomRight/ammoInfo/info/clip"]["at"] = (20, 30)
+    for path in ("_bottomRight/ammoInfo/info/ammoCount", "_bottomRight/ammoInfo/info/txtVal"):
+        nodes[path]["at"] = (140, 30)
     add("_left/tip/info/backing", "panel", mf.box((400, 60), (20, 24, 32, 200)))
     add("_center/newWeapon", "panel", mf.box((200, 60), (40, 90, 40, 200)))
     add("_bottomLeft/pickupInfo", "panel", mf.box((300, 120), (20, 24, 32, 160)), (0, -140))

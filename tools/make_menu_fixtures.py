@@ -301,8 +301,13 @@ class Writer:
                     removing = frame not in frames and frame - 1 in frames
                 if removing:
                     timeline.add("RemoveObject2", struct.pack("<H", depth))
+                # a child with "shown_from" is there from its first frame, scaled to nothing until that frame
+                shown_from = child.get("shown_from")
                 if placing:
-                    timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0))))
+                    timeline.add("PlaceObject2", place(depth, child_id, name, child.get("at", (0, 0)),
+                                                       hidden=shown_from is not None and frame < shown_from))
+                elif shown_from == frame:
+                    timeline.add("PlaceObject2", move(depth, child.get("at", (0, 0))))
             if label is not None:
                 timeline.label(label)
             action = node["actions"].get(frame, STOP if label is not None else None)
@@ -314,18 +319,37 @@ class Writer:
         return cid
 
 
-def place(depth, character, name, at=(0, 0)):
-    w = swf_writer.BitWriter()
-    w.byte(0x20 | 0x04 | 0x02)  # name, matrix, character
-    w.u16(depth)
-    w.u16(character)
-    w.u(1, 0)  # no scale
+def placement_matrix(w, at, hidden=False):
+    if hidden:
+        w.u(1, 1)  # a scale of zero on both axes
+        w.u(5, 2)
+        w.s(2, 0)
+        w.s(2, 0)
+    else:
+        w.u(1, 0)  # no scale
     w.u(1, 0)  # no rotation
     w.u(5, 16)  # translation in twips
     w.s(16, at[0] * 20)
     w.s(16, at[1] * 20)
     w.align()
+
+
+def place(depth, character, name, at=(0, 0), hidden=False):
+    w = swf_writer.BitWriter()
+    w.byte(0x20 | 0x04 | 0x02)  # name, matrix, character
+    w.u16(depth)
+    w.u16(character)
+    placement_matrix(w, at, hidden)
     w.raw(name.encode() + b"\0")
+    return w.data()
+
+
+def move(depth, at):
+    """The character at depth given its plain matrix again."""
+    w = swf_writer.BitWriter()
+    w.byte(0x04 | 0x01)  # matrix, move
+    w.u16(depth)
+    placement_matrix(w, at)
     return w.data()
 
 

@@ -14,8 +14,10 @@ not, without a definition and without an icon.
 Usage: make_pda_movie.py <base folder> [fixture folder]. Output is the same on every run; files are replaced
 only when their bytes change."""
 
+import glob
 import math
 import os
+import re
 import struct
 import sys
 
@@ -238,9 +240,70 @@ def check(data):
         assert name in listed[parent or "_root"], "%s missing" % path
 
 
-def texts():
-    lines = ["// English texts of the PDA, written by tools/make_pda_movie.py.", "{"]
+# The player's own PDA, which a PDA given without a name of its own is: the owner card shows the player's name.
+PERSONAL_PDA = """// The player's own PDA, and the relay's PDA with its video disk, written by tools/make_pda_movie.py.
+pda personal { name "Personal PDA" fullname "Marine" id "0000" post "Vork Station" title "Marine" security "None" }
+pda pda_station { name "Relay PDA" fullname "Relay Keeper" id "0002" post "Relay" title "Keeper" security "None"
+	pda_video video_station }
+video video_station { name "Station Briefing" info "The last message from the relay." preview textures/pda/preview_station
+	video video/pda/station_briefing }
+"""
+# the shipped video disk's materials: its preview picture drawn in 2D and its cinematic
+SHIPPED_VIDEO_MATERIALS = """// The shipped video disk's pictures, written by tools/make_pda_movie.py.
+textures/pda/preview_station
+{
+	{
+		map	textures/pda/preview_station.tga
+	}
+}
+video/pda/station_briefing
+{
+	{
+		videomap	loop	video/pda/station_briefing.roq
+	}
+}
+"""
+
+# The texts of a declaration of each PDA kind that the engine reads as "#str_<name>_<kind>_<keyword>" from the
+# language files, not from the declaration itself.
+DECL_TEXTS = {"pda": ("name", "fullname", "id", "post", "title", "security"), "email": ("subject", "to", "from", "date"),
+              "video": ("name", "info"), "audio": ("info", "name")}
+DECL_TOKEN = re.compile(r'"((?:[^"\\]|\\.)*)"|([{}])|([^\s{}"]+)')
+
+
+def decl_texts(source):
+    """[(key, text)] of every PDA, e-mail, video and audio declaration in source, a .pda file's text."""
+    source = re.sub(r"//[^\n]*", "", source)
+    tokens = [m.group(1) if m.group(1) is not None else m.group(2) or m.group(3) for m in DECL_TOKEN.finditer(source)]
+    out = []
+    i = 0
+    while i + 2 < len(tokens):
+        kind, name = tokens[i].lower(), tokens[i + 1]
+        if tokens[i + 2] != "{":
+            i += 1
+            continue
+        i += 3
+        depth = 1
+        while i < len(tokens) and depth > 0:
+            token = tokens[i]
+            depth += token == "{"
+            depth -= token == "}"
+            if depth == 1 and kind in DECL_TEXTS and token.lower() in DECL_TEXTS[kind] and i + 1 < len(tokens):
+                out.append(("#str_%s_%s_%s" % (name, kind, token.lower()), tokens[i + 1]))
+                i += 1
+            i += 1
+    return out
+
+
+def texts(base):
+    lines = ["// English texts of the PDA and of the shipped PDAs, e-mails, videos and audio logs, written by",
+             "// tools/make_pda_movie.py.", "{"]
     lines += ['\t"%s"\t"%s"' % (key, value) for key, value in TEXTS]
+    sources = [PERSONAL_PDA] + [open(path, encoding="utf-8").read()
+                                for path in sorted(glob.glob(os.path.join(base, "newpdas", "*.pda")))
+                                if os.path.basename(path) != "personal.pda"]
+    for source in sources:
+        lines += ['\t"%s"\t"%s"' % (key, value) for key, value in decl_texts(source)]
     return ("\n".join(lines) + "\n}\n").encode()
 
 
@@ -373,7 +436,11 @@ def main():
     data, _ = mf.movie(tree(), hm.MOVIE_FONT, STAGE)
     check(data)
     write_if_changed(os.path.join(sys.argv[1], "swf/pda.swf"), data)
-    write_if_changed(os.path.join(sys.argv[1], "strings/english_pda.lang"), texts())
+    write_if_changed(os.path.join(sys.argv[1], "newpdas/personal.pda"), PERSONAL_PDA.encode())
+    write_if_changed(os.path.join(sys.argv[1], "materials/pda_video.mtr"), SHIPPED_VIDEO_MATERIALS.encode())
+    write_if_changed(os.path.join(sys.argv[1], "textures/pda/preview_station.tga"), solid_tga((60, 110, 170)))
+    write_if_changed(os.path.join(sys.argv[1], "video/pda/station_briefing.roq"), roq_clip(3))
+    write_if_changed(os.path.join(sys.argv[1], "strings/english_pda.lang"), texts(sys.argv[1]))
     if len(sys.argv) == 3:
         for name, contents in fixture_files().items():
             write_if_changed(os.path.join(sys.argv[2], name), contents)

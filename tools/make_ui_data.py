@@ -324,12 +324,45 @@ def dialog_movie():
     m.add(*font_tag(3, MOVIE_FONT))
     m.add(*edit_text(4, 3, 640, 40, 30, (235, 205, 120, 255), variable="titleVal", align=2))
     m.add(*edit_text(5, 3, 640, 180, 24, (235, 235, 240, 255), variable="messageInfo", align=2, multiline=True))
+    m.add(*edit_text(6, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer1", align=2))
+    m.add(*edit_text(7, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer2", align=2))
+    m.add(*edit_text(8, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer3", align=2))
+    m.add(*edit_text(9, 3, 160, 36, 24, (235, 205, 120, 255), variable="answer4", align=2))
     m.add(*place(1, 2))
     m.add(*place(2, 4, "txtTitle", 320, 240))
     m.add(*place(3, 5, "txtMessage", 320, 300))
-    m.add("DoAction", swf_asm.assemble(DIALOG_KEYS), long_form=True)
+    for i in range(4):
+        m.add(*place(4 + i, 6 + i, "txtAnswer%d" % (i + 1), 320 + 160 * i, 440))
+    # the two frames loop, each naming the answers of the dialog shown now
+    m.add("DoAction", swf_asm.assemble(DIALOG_KEYS + "\n" + DIALOG_ANSWERS), long_form=True)
+    m.show_frame()
+    m.add("DoAction", swf_asm.assemble(DIALOG_ANSWERS), long_form=True)
     m.show_frame()
     return m
+
+
+# The answers a dialog of each type offers, by the engine's dialog types: accept, continue, accept and cancel,
+# yes and no, cancel, the two waits (none), wait with cancel, dynamic (its own labels), quick save (none), the
+# timed revert's keep and cancel, crawl save (none), continue large and the benchmark's accept.
+DIALOG_TYPE_ANSWERS = {0: ["#STR_SWF_ACCEPT"], 1: ["#str_swf_continue"], 2: ["#STR_SWF_ACCEPT", "#STR_SWF_CANCEL"],
+                       3: ["#str_swf_yes", "#str_swf_no"], 4: ["#STR_SWF_CANCEL"], 7: ["#STR_SWF_CANCEL"],
+                       10: ["#STR_SWF_ACCEPT", "#STR_SWF_CANCEL"], 12: ["#str_swf_continue"], 13: ["#STR_SWF_ACCEPT"]}
+
+
+def dialog_answers():
+    """answer1..answer4: the labels the engine gave ("opt1Txt".."opt4Txt") where it gave one, else the type's own."""
+    # on the globals, where the answers' texts read them
+    lines = ['Push "_global"\nGetVariable\nPush "answer%d", ""\nSetMember' % n for n in range(1, 5)]
+    for kind, answers in DIALOG_TYPE_ANSWERS.items():
+        lines += ['Push "Infotype"', "GetVariable", "Push %d" % kind, "Equals2", "Not", "If type%d" % kind]
+        lines += ['Push "_global"\nGetVariable\nPush "answer%d", "%s"\nSetMember' % (n, a)
+                  for n, a in enumerate(answers, 1)]
+        lines += ["type%d:" % kind]
+    for n in range(1, 5):
+        lines += ['Push "opt%dTxt"' % n, "GetVariable", "StringLength", "Push 0", "Greater", "Not", "If given%d" % n,
+                  'Push "_global"', "GetVariable", 'Push "answer%d", "opt%dTxt"' % (n, n), "GetVariable", "SetMember",
+                  "given%d:" % n]
+    return "\n".join(lines)
 
 
 # The dialog takes keys: Enter or the pad's first button runs the accept answer (a dynamic dialog's first
@@ -339,8 +372,8 @@ DIALOG_KEYS = "\n".join(
     sum([['Push "shortcutKeys"', "GetVariable", 'Push "%s"' % key, "DefineFunction () {", 'Push 0, "%s"' % answer,
            "CallFunction", "Pop", "}", "SetMember"]
          for key, answer in (("ENTER", "acceptCallBack"), ("JOY1", "acceptCallBack"), ("ESCAPE", "cancelCallBack"),
-                             ("BACKSPACE", "cancelCallBack"), ("JOY2", "cancelCallBack"))], []) +
-    ["Stop"])
+                             ("BACKSPACE", "cancelCallBack"), ("JOY2", "cancelCallBack"))], []))
+DIALOG_ANSWERS = dialog_answers()
 
 
 def save_indicator_movie():
@@ -436,8 +469,10 @@ def start_extras():
 def shell_screen(name, heading):
     """A screen whose panel, heading and widgets are there from "rollOn" to its roll-off frames, stopped first
     on a real screen's empty frame, so a screen not shown draws nothing."""
-    panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,))),
-                                mf.named("txtHeading", mf.text(heading), (30, 40))])
+    panel = mf.sprite(children=[mf.named("fill", mf.box((600, 160), SCREEN_PANELS.get(name, (70, 80, 100)) + (255,)))])
+    # the credits' lines roll across their panel, which their own heading names
+    if name != "menuCredits":
+        panel["children"].append(mf.named("txtHeading", mf.text(heading), (30, 40)))
     children = [mf.named("panel", panel, (340, 420 if name == "menuStart" else 260)), mf.named("options", mf.sprite())]
     extras = start_extras() if name == "menuStart" else copy.deepcopy(mf.SHELL_SCREEN_EXTRAS.get(name, []))
     if name in CAMPAIGN_SCREENS:
@@ -448,9 +483,27 @@ def shell_screen(name, heading):
         # the party lobby's members are the screen's own "options"
         children, extras = children[:1], MP_SCREENS[name]()
     mark_focused_rows(extras)
+    keep_in_narrow_screens(extras)
     node = mf.sprite(SCREEN_LABELS, children + extras, {1: mf.STOP})
     node["children_at"] = (SCREEN_LABELS.index("rollOn") + 1, SCREEN_LABELS.index("rollOff") + 1)
     return mf.named(name, node)
+
+
+# Where an option panel's heading, help line and back button stand: inside the middle 900 units that a 5:4
+# screen shows of the 1280-unit stage (960 on a 4:3 one), the heading and help line below the menu bar and
+# above the screen's panel, the back button left of that panel.
+NARROW_PLACES = {"txtHeading": (200, 64), "helpTooltip": (200, 100), "btnBack": (200, 0)}
+
+
+def keep_in_narrow_screens(extras):
+    for name, node in extras:
+        if name != "info" or node.get("at", (0, 0)) != (0, 0):
+            continue  # the credits' panel stands inside already
+        for part_name, part in node["children"]:
+            x, y = part.get("at", (0, 0))
+            if part_name in NARROW_PLACES and x == 0:
+                # the back button keeps its height beside the screen's panel
+                part["at"] = (NARROW_PLACES[part_name][0], y if part_name == "btnBack" else NARROW_PLACES[part_name][1])
 
 
 # the bar behind the focused row of an option list
@@ -483,6 +536,18 @@ def mark_focused_rows(extras):
                 row["children"] = [highlight] + list(row["children"])
 
 
+def mark_focused_entry(entry, labels):
+    """A menu bar entry's "sel" bar, which the bar fits under the entry's text (centred on its origin, 300 units
+    wide at full size), shows on its focused states."""
+    for part_name, part in entry["children"]:
+        if part_name == "sel":
+            part["frames"] = {2 * i + k for i, label in enumerate(labels, 1) for k in (-1, 0)
+                              if label.startswith("sel_") or label == "selecting"}
+            for bar_name, bar in part["children"]:
+                if bar_name == "bar":
+                    bar["children"] = [mf.named("fill", mf.box((300, 4), ROW_HIGHLIGHT), (-150, 28))]
+
+
 SCREEN_HEADINGS = {"menuStart": "#str_swf_press_start", "menuMain": "VORK 3", "menuPause": "#str_swf_paused",
                    "menuCampaign": "#str_swf_campaign", "menuNewGame": "#str_swf_new_game",
                    "menuDifficulty": "#str_swf_difficulty", "menuLoad": "#str_swf_load",
@@ -493,7 +558,7 @@ SCREEN_HEADINGS = {"menuStart": "#str_swf_press_start", "menuMain": "VORK 3", "m
 def text_height(node, units):
     """Every text of the tree in units high, where the tests' fixture uses the engine font's own 48."""
     if node.get("kind") == "text":
-        node["height"] = units * 20
+        node["height"] = node.get("units", units) * 20
     for child in [c for _, c in node.get("children", [])]:
         text_height(child, units)
     return node
@@ -518,7 +583,7 @@ def shell_tree(in_game):
             node["at"] = (0, 24)
             for entry_name, entry in node["children"]:
                 if entry_name.startswith("btn"):
-                    hold_states(entry)
+                    mark_focused_entry(entry, hold_states(entry))
         elif name == "pacifier":
             # the shell names what it waits for in this global; the text shows it
             node["at"] = (560, 620)
@@ -570,23 +635,30 @@ def intro_tree(name):
     for i in range(count):
         text = mf.text(multiline=True)
         text["bounds"] = (0, 1040 * 20, 0, 160 * 20)
-        children.append(mf.named("info%d" % i, mf.sprite([None, "active"], [
-            mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))], {1: mf.STOP}), at(i)))
+        # the text is there for the shell to fill from the start, and shows once its turn comes ("active")
+        info = mf.named("txtInfo", mf.sprite(children=[mf.named("txtVal", text)]))
+        info[1]["shown_from"] = 2
+        children.append(mf.named("info%d" % i, mf.sprite([None, "active"], [info], {1: mf.STOP}), at(i)))
     if with_image:
-        children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", mf.sprite())])))
+        # the shell gives "img" its background at the sprite's own size: the stage
+        img = mf.sprite(children=[mf.named("fill", mf.box((1280, 720), (0, 0, 0, 255)))])
+        children.insert(0, mf.named("intro", mf.sprite(children=[mf.named("img", img)])))
+    # an opaque stage under it all, so that the menu the intro was started from is gone
+    children.insert(0, mf.named("backdrop", mf.box((1280, 720), (0, 0, 0, 255))))
     return text_height(mf.sprite(children=children), 22)
 
 
 def credits_panel():
     """The credits' "info" panel: heading, back button and the sixteen lines of the roll. A ticker among the
-    lines asks for the next line each time its loop ends; "roll" is a still frame, so that playing it again
-    keeps the lines' texts."""
+    lines asks for the next line each time its loop ends; "roll" is the list's one still frame, so that playing it
+    again keeps the lines' texts."""
     step = mf.push(0, "updateCredits") + bytes([0x3D, 0x17])
     items = [mf.named("item%d" % k, mf.sprite(children=[
         mf.named(field, mf.text(), (x, 0)) for field, x in (("heading", 0), ("subHeading", 0), ("title", 0),
                                                              ("entry", 40))]), (0, 30 * k)) for k in range(16)]
     ticker = mf.sprite(frames=6, actions={6: step})
-    options = mf.sprite([None, "roll"], items + [mf.named("ticker", ticker)], {1: mf.STOP, 2: mf.STOP})
+    # one frame: played on a last frame, a sprite loops back to its first and places its lines anew, empty
+    options = mf.sprite(["roll"], items + [mf.named("ticker", ticker)], {1: mf.STOP})
     return [mf.named("info", mf.sprite(children=[mf.named("txtHeading", mf.text()), mf.named("btnBack", mf.button(),
                                                                                             (0, 560)),
                                                  mf.named("options", options, (0, 60))]), (340, 60))]
@@ -599,6 +671,9 @@ CAMPAIGN_SCREENS = {"menuNewGame": lambda: [mf.option_panel(8)], "menuDifficulty
                     "menuCredits": credits_panel}
 
 CAMPAIGN_TEXTS = [
+    ("#str_swf_continue_game", "Continue Game"), ("#str_swf_continue_desc", "Go on from your last save."),
+    ("#str_01866", "New Game"), ("#str_02209", "Start the campaign from its first map."),
+    ("#str_01867", "Load Game"),
     ("#str_02207", "New Game"), ("#str_04088", "Difficulty"), ("#str_02218", "Credits"), ("#str_02305", "Back"),
     ("#str_swf_vork3", "VORK 3"), ("#str_swf_mordant", "Mordant Deep"), ("#str_swf_keldar_tales", "Keldar Tales"),
     ("#str_04089", "Recruit"), ("#str_02358", "For newcomers: enemies hit softly and rarely."),
@@ -633,13 +708,26 @@ def campaign_texts():
 
 # ---- the settings screens: controls, key bindings, game pad and the pad's layout diagram
 
+def slider_bar():
+    """A slider's 101 frames, one for each percent: ten segments, each shown from its tenth on."""
+    segments = []
+    for k in range(10):
+        segment = mf.named("segment%d" % k, mf.box((10, 14), (235, 205, 120, 255)), (12 * k, 0))
+        segment[1]["frames"] = set(range(10 * k + 2, 102))
+        segments.append(segment)
+    return mf.sprite(frames=101, children=segments)
+
+
 def control_row():
     """A settings row: its label and the value's sprite of each option type, with the arrows that adjust it."""
     row = mf.button()
     row["children"] = row["children"] + [
-        mf.named("type", mf.sprite(frames=5, children=[mf.label_text("label0"),
-                                                     mf.named("sliderBar", mf.sprite(frames=101), (300, 0)),
-                                                     mf.label_text("sliderText")])),
+        # the label, then the value between the arrows: a bar for a slider, else its text; a frame for each option
+        # type, stopped on the first (a text's, which the row never stops at: played on, the frames looped and
+        # placed the texts anew, empty)
+        mf.named("type", mf.sprite(frames=5, actions={1: mf.STOP},
+                                   children=[mf.label_text("label0"), mf.named("sliderBar", slider_bar(), (300, 4)),
+                                             mf.named("sliderText", mf.label_text("sliderText")[1], (300, 0))])),
         mf.named("btnLess", mf.sprite(), (280, 0)), mf.named("btnMore", mf.sprite(), (420, 0))]
     return row
 
@@ -660,12 +748,43 @@ def bindings_panel():
     """The bindings' panel: fourteen rows, the restore button, the prompt that asks for a key and the highlight
     stopped on the row being bound."""
     name, panel = mf.option_panel(14)
+    for child_name, child in panel["children"]:
+        if child_name != "options":
+            continue
+        # the fourteen rows fit the screen's height in smaller texts: the action, its keys in the next column
+        for item_name, item in child["children"]:
+            if item_name.startswith("item"):
+                row = int(item_name[4:])
+                item["at"] = (360, BINDING_TOP + BINDING_STEP * row)
+                for part_name, part in item["children"]:
+                    if part_name in BINDING_COLUMNS:
+                        part["at"] = (BINDING_COLUMNS[part_name], 0)
+                        small_texts(part)
+    blinder = []
+    for row in range(14):
+        fill = mf.named("fill%d" % row, mf.box((560, BINDING_STEP), (90, 90, 40, 160)),
+                        (354, BINDING_TOP + BINDING_STEP * row))
+        fill[1]["frames"] = {row + 1}
+        blinder.append(fill)
     panel["children"] = panel["children"] + [
-        mf.named("btnRestore", mf.button(), (300, 300)),
-        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (0, 500)),
-        mf.named("blinder", mf.sprite(frames=14, children=[mf.named("fill", mf.box((560, 28), (90, 90, 40, 160)))]),
-                 (0, 40))]
+        mf.named("btnRestore", mf.button(), (200, 350)),
+        mf.named("rebind", mf.sprite(children=[mf.named("txtPrompt", mf.text("#str_swf_press_key"))]), (200, 226)),
+        mf.named("blinder", mf.sprite(frames=14, children=blinder))]
     return [(name, panel)]
+
+
+# the bindings' rows: where the first stands, how far apart they run, and where each column starts in a row
+BINDING_TOP = 436
+BINDING_STEP = 18
+BINDING_COLUMNS = {"label0": 0, "label1": 220, "label2": 400}
+
+
+def small_texts(node):
+    """Every text of the tree 15 units high, where the rest of the shell's are 22."""
+    if node.get("kind") == "text":
+        node["units"] = 15
+    for _, child in node.get("children", []):
+        small_texts(child)
 
 
 LAYOUT_TEXTS = ["txtJoy1", "txtJoy2", "txtJoy3", "txtJoy4", "txtDpad", "txtStart", "txtBack", "txtLClick",
@@ -677,13 +796,13 @@ def layout_panel():
     def diagram(frames):
         return mf.sprite(frames=frames, children=[mf.named(t, mf.text(), (0, 24 * i))
                                                   for i, t in enumerate(LAYOUT_TEXTS)])
-    row_list = mf.named("options", mf.sprite(children=[mf.named("info", mf.sprite(children=[
-        mf.named("list", mf.sprite(children=[mf.named("item0", control_row())]))]))]))
+    # the list binds its row right under "options", as every option list does
+    row_list = mf.named("options", mf.sprite(children=[mf.named("item0", control_row())]))
     control_info = mf.sprite(children=[row_list, mf.named("layoutpada", diagram(4), (0, 60)),
                                        mf.named("layoutPADB", diagram(4), (0, 60))])
     return [mf.named("info", mf.sprite(children=[
         mf.named("txtHeading", mf.text()), mf.named("gradient", mf.sprite()),
-        mf.named("controlInfo", control_info, (0, 40)), mf.named("btnBack", mf.button(), (0, 460))]))]
+        mf.named("controlInfo", control_info, (200, 110)), mf.named("btnBack", mf.button(), (0, 640))]))]
 
 
 # the controls and the bindings apart from the hub, so that a screenshot tells which is up

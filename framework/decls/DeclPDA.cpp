@@ -90,9 +90,16 @@ bool ParseItem(const kuDecl& decl, const char* text, int textLength, int flags, 
 	return true;
 }
 
-// The next token names the declaration.
+// The next token names the declaration; null at the body's end, which is left for the caller to read. A default
+// definition's own text ("Default Video") holds a keyword whose name would otherwise be the closing brace.
 const char* NextName(kuLexer& src, kuToken& token) {
-	src.ReadToken(&token);
+	if (!src.ReadToken(&token)) {
+		return nullptr;
+	}
+	if (token == "}") {
+		src.UnreadToken(&token);
+		return nullptr;
+	}
 	return token.c_str();
 }
 
@@ -125,26 +132,34 @@ void kuDeclPDA::FreeData() {
 }
 
 bool kuDeclPDA::Parse(const char* text, const int textLength, bool allowBinary) {
-	const bool parsed = ParseItem(
-	    *this, text, textLength, DECL_LEXER_FLAGS, "PDA", "#str_%s_pda_",
-	    {{"name", &pdaName},
-	     {"fullname", &fullName},
-	     {"id", &identifier},
-	     {"post", &post},
-	     {"title", &title},
-	     {"security", &security}},
-	    [this](kuLexer& src, kuToken& token, const kuStr&) {
-		    if (token.Icmp("icon") == 0) {
-			    icon = NextName(src, token);
-		    } else if (token.Icmp("pda_email") == 0) {
-			    emails.Append(static_cast<const kuDeclEmail*>(declManager->FindType(DECL_EMAIL, NextName(src, token))));
-		    } else if (token.Icmp("pda_audio") == 0) {
-			    audios.Append(static_cast<const kuDeclAudio*>(declManager->FindType(DECL_AUDIO, NextName(src, token))));
-		    } else if (token.Icmp("pda_video") == 0) {
-			    videos.Append(static_cast<const kuDeclVideo*>(declManager->FindType(DECL_VIDEO, NextName(src, token))));
-		    }
-		    return true;
-	    });
+	const bool parsed =
+	    ParseItem(*this, text, textLength, DECL_LEXER_FLAGS, "PDA", "#str_%s_pda_",
+	              {{"name", &pdaName},
+	               {"fullname", &fullName},
+	               {"id", &identifier},
+	               {"post", &post},
+	               {"title", &title},
+	               {"security", &security}},
+	              [this](kuLexer& src, kuToken& token, const kuStr&) {
+		              if (token.Icmp("icon") == 0) {
+			              if (const char* name = NextName(src, token)) {
+				              icon = name;
+			              }
+		              } else if (token.Icmp("pda_email") == 0) {
+			              if (const char* name = NextName(src, token)) {
+				              emails.Append(static_cast<const kuDeclEmail*>(declManager->FindType(DECL_EMAIL, name)));
+			              }
+		              } else if (token.Icmp("pda_audio") == 0) {
+			              if (const char* name = NextName(src, token)) {
+				              audios.Append(static_cast<const kuDeclAudio*>(declManager->FindType(DECL_AUDIO, name)));
+			              }
+		              } else if (token.Icmp("pda_video") == 0) {
+			              if (const char* name = NextName(src, token)) {
+				              videos.Append(static_cast<const kuDeclVideo*>(declManager->FindType(DECL_VIDEO, name)));
+			              }
+		              }
+		              return true;
+	              });
 	if (!parsed) {
 		return false;
 	}
@@ -259,11 +274,17 @@ bool kuDeclVideo::Parse(const char* text, const int textLength, bool allowBinary
 	return ParseItem(*this, text, textLength, PDA_ITEM_LEXER_FLAGS, "Video", "#str_%s_video_",
 	                 {{"name", &videoName}, {"info", &info}}, [this](kuLexer& src, kuToken& token, const kuStr&) {
 		                 if (token.Icmp("preview") == 0) {
-			                 preview = declManager->FindMaterial(NextName(src, token));
+			                 if (const char* name = NextName(src, token)) {
+				                 preview = declManager->FindMaterial(name);
+			                 }
 		                 } else if (token.Icmp("video") == 0) {
-			                 video = declManager->FindMaterial(NextName(src, token));
+			                 if (const char* name = NextName(src, token)) {
+				                 video = declManager->FindMaterial(name);
+			                 }
 		                 } else if (token.Icmp("audio") == 0) {
-			                 audio = declManager->FindSound(NextName(src, token));
+			                 if (const char* name = NextName(src, token)) {
+				                 audio = declManager->FindSound(name);
+			                 }
 		                 }
 		                 return true;
 	                 });
@@ -296,7 +317,9 @@ bool kuDeclAudio::Parse(const char* text, const int textLength, bool allowBinary
 	return ParseItem(*this, text, textLength, PDA_ITEM_LEXER_FLAGS, "Audio", "#str_%s_audio_",
 	                 {{"info", &info}, {"name", &audioName}}, [this](kuLexer& src, kuToken& token, const kuStr&) {
 		                 if (token.Icmp("audio") == 0) {
-			                 audio = declManager->FindSound(NextName(src, token));
+			                 if (const char* name = NextName(src, token)) {
+				                 audio = declManager->FindSound(name);
+			                 }
 		                 }
 		                 return true;
 	                 });

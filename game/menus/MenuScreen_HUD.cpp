@@ -393,17 +393,22 @@ void kuMenuScreen_HUD::UpdateWeaponInfo(kuPlayer* player) {
 	ammoInfo->SetVisible(true);
 	ammoInfo->StopFrame(hasClip ? 1 : 2);
 	ammoInfo->SetYPos(IsMultiplayer() ? 20.0f : 0.0f);
+	kuSWFTextInstance* totalOnlyText = ChildText(ammoInfo, "info", "txtVal");
+	kuSWFTextInstance* clipCountText = ChildText(ammoInfo, "info", "clip", "clipCount", "txtVal");
+	kuSWFTextInstance* ammoCountText = ChildText(ammoInfo, "info", "ammoCount", "txtVal");
+	// the texts of the other kind of weapon may keep the last one's numbers: a weapon shows one total
 	if (!hasClip) {
-		SetStrokedText(ChildText(ammoInfo, "info", "txtVal"), totalText.c_str(), 0.75f, 1.5f);
+		SetStrokedText(clipCountText, "", 0.75f, 1.5f);
+		SetStrokedText(ammoCountText, "", 0.75f, 1.5f);
+		SetStrokedText(totalOnlyText, totalText.c_str(), 0.75f, 1.5f);
 		return;
 	}
+	SetStrokedText(totalOnlyText, "", 0.75f, 1.5f);
 	kuSWFSpriteInstance* clip = ChildSprite(ammoInfo, "info", "clip");
 	kuSWFSpriteInstance* lowAmmoSprite = ChildSprite(ammoInfo, "info", "lowAmmo");
 	kuSWFSpriteInstance* clipEmpty = ChildSprite(ammoInfo, "info", "clipEmpty");
 	kuSWFSpriteInstance* noAmmo = ChildSprite(ammoInfo, "info", "noAmmo");
 	kuSWFSpriteInstance* ammoCount = ChildSprite(ammoInfo, "info", "ammoCount");
-	kuSWFTextInstance* clipCountText = ChildText(ammoInfo, "info", "clip", "clipCount", "txtVal");
-	kuSWFTextInstance* ammoCountText = ChildText(ammoInfo, "info", "ammoCount", "txtVal");
 
 	if (clip != nullptr && lowAmmoSprite != nullptr && clipEmpty != nullptr) {
 		if (inClip == 0) {

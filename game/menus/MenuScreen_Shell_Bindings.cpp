@@ -262,6 +262,9 @@ void kuMenuScreen_Shell_Bindings::ShowScreen(mainMenuTransition_t transition) {
 		options->SetViewIndex(1);
 		options->SetFocusIndex(1);
 	}
+	UpdateBindingDisplay();
+	kuMenuScreen::ShowScreen(transition);
+	// the screen's parts exist once it has rolled on: the prompt and highlight are hidden from then
 	kuMenuHandler* const handler = GetMenuData();
 	kuSWF* const movie = handler != nullptr ? handler->GetGUI() : nullptr;
 	if (movie != nullptr) {
@@ -272,8 +275,6 @@ void kuMenuScreen_Shell_Bindings::ShowScreen(mainMenuTransition_t transition) {
 		}
 	}
 	ToggleWait(false);
-	UpdateBindingDisplay();
-	kuMenuScreen::ShowScreen(transition);
 }
 
 void kuMenuScreen_Shell_Bindings::HideScreen(mainMenuTransition_t transition) {
@@ -317,6 +318,7 @@ void kuMenuScreen_Shell_Bindings::ToggleWait(bool wait) {
 			}
 		}
 		btnRestore->SetLabel("#str_swf_restore_defaults");
+		btnRestore->Update();
 	}
 }
 

@@ -119,6 +119,8 @@ bool GoFullScreen(const glimpParms_t& parms) {
 		return false;
 	}
 	SDL_SetWindowPosition(window, x, y);
+	// sized first: without a window manager to take the full-screen request the window keeps its old size
+	SDL_SetWindowSize(window, parms.width, parms.height);
 	if (width == parms.width && height == parms.height && (parms.refreshRate == 0 || parms.refreshRate == rate)) {
 		return SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 	}

@@ -60,6 +60,25 @@ TEST_F(DeclPDATest, TextsFromTheDeclarations) {
 	EXPECT_NE(bad, nullptr);
 }
 
+// The default video and audio texts ("Default Video", "Default Audio") hold their own keyword: its name was the
+// body's closing brace, looked up as a material and a sound that map loads then warned of.
+TEST_F(DeclPDATest, DefaultVideoAndAudioLookUpNoClosingBrace) {
+	// and a keyword at a body's end names nothing
+	Put("newpdas/b.pda", "video vid_end { name \"End\" preview }\naudio log_end { audio }\n");
+	Start();
+	const kuDeclVideo* video = static_cast<const kuDeclVideo*>(declManager->FindType(DECL_VIDEO, "no_such_video"));
+	const kuDeclAudio* audio = static_cast<const kuDeclAudio*>(declManager->FindType(DECL_AUDIO, "no_such_log"));
+	ASSERT_NE(video, nullptr);
+	ASSERT_NE(audio, nullptr);
+	EXPECT_EQ(video->GetRoq(), nullptr);
+	EXPECT_EQ(video->GetPreview(), nullptr);
+	EXPECT_EQ(audio->GetWave(), nullptr);
+	EXPECT_EQ(static_cast<const kuDeclVideo*>(declManager->FindType(DECL_VIDEO, "vid_end"))->GetPreview(), nullptr);
+	EXPECT_EQ(static_cast<const kuDeclAudio*>(declManager->FindType(DECL_AUDIO, "log_end"))->GetWave(), nullptr);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_MATERIAL, "}", false), nullptr);
+	EXPECT_EQ(declManager->FindDeclWithoutParsing(DECL_SOUND, "}", false), nullptr);
+}
+
 TEST_F(DeclPDATest, ItemsAddedAtRunTime) {
 	cvarSystem->SetCVarBool("g_useOldPDAStrings", true);
 	Start();

@@ -113,6 +113,64 @@ struct view_t {
 	float x = 0, y = 0, z = 0, yaw = 0;
 };
 
+// A text the movie runtime drew in a frame, as swf_printTexts reports it: its movie, the screen rectangle of its
+// glyphs in pixels from the top left, and the string it shows.
+struct drawnText_t {
+	std::string movie;
+	int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+	std::string text;
+};
+// One frame's texts and the screen's size; ok when the engine reported them.
+struct frameTexts_t {
+	bool ok = false;
+	int width = 0, height = 0;
+	std::vector<drawnText_t> texts;
+	// The first text that shows exactly s, or null.
+	const drawnText_t* Find(const std::string& s) const {
+		for (const drawnText_t& t : texts) {
+			if (t.text == s) {
+				return &t;
+			}
+		}
+		return nullptr;
+	}
+};
+
+// The frame numbered serial in the engine's output, when its end has been printed.
+inline frameTexts_t ParseTexts(const std::string& log, int serial) {
+	frameTexts_t frame;
+	const std::string text = "swfText " + std::to_string(serial) + " ";
+	const std::string end = "swfTexts " + std::to_string(serial) + " end ";
+	for (size_t at = 0; at < log.size();) {
+		size_t next = log.find('\n', at);
+		if (next == std::string::npos) {
+			break;  // a line still being written
+		}
+		const std::string line = log.substr(at, next - at);
+		at = next + 1;
+		if (line.compare(0, end.size(), end) == 0) {
+			frame.ok = sscanf(line.c_str() + end.size(), "%d %d", &frame.width, &frame.height) == 2;
+		} else if (line.compare(0, text.size(), text) == 0) {
+			drawnText_t t;
+			char movie[128];
+			int used = 0;
+			if (sscanf(line.c_str() + text.size(), "%127s %d %d %d %d %n", movie, &t.x1, &t.y1, &t.x2, &t.y2, &used) <
+			    5) {
+				continue;
+			}
+			t.movie = movie;
+			const std::string shown = line.substr(text.size() + used);
+			for (size_t i = 0; i < shown.size(); i++) {
+				const bool newline = shown[i] == '\\' && i + 1 < shown.size() && shown[i + 1] == 'n';
+				t.text += newline ? '\n' : shown[i];
+				i += newline;
+			}
+			frame.texts.push_back(t);
+		}
+	}
+	return frame;
+}
+
 class Driver : public testing::Test {
 protected:
 	static void SetUpTestSuite() { Display().Start(); }
@@ -217,6 +275,31 @@ protected:
 		}
 		return false;
 	}
+	// The texts of the next frame the engine draws (swf_printTexts); not ok when none is reported within the bound.
+	frameTexts_t Texts() {
+		const int serial = ++textFrames;
+		Command("set swf_printTexts " + std::to_string(serial));
+		frameTexts_t frame;
+		Poll([&] {
+			frame = ParseTexts(Log(), serial);
+			return frame.ok;
+		});
+		return frame;
+	}
+	// Frames' texts until one satisfies shows (kept in lastTexts); false when none does within the bound.
+	bool ShowsTexts(const std::function<bool(const frameTexts_t&)>& shows) {
+		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+			lastTexts = Texts();
+			if (!lastTexts.ok) {
+				return false;
+			}
+			if (shows(lastTexts)) {
+				return true;
+			}
+			usleep(POLL_MS * 1000);
+		}
+		return false;
+	}
 	// xdotool on the engine's window: the pointer moved into it first, so it has the keyboard's focus. With
 	// shotAfterKey a screenshot follows, so the frame that took the key has been drawn before the next key.
 	bool Key(const std::string& key) {
@@ -287,7 +370,9 @@ protected:
 	pid_t pid = -1;
 	int runs = 0;
 	int shots = 0;
-	int asked = 0;  // "where" questions so far
+	int asked = 0;       // "where" questions so far
+	int textFrames = 0;  // frames whose texts were asked for
+	frameTexts_t lastTexts;
 	std::string window;
 	std::string last;
 };

@@ -142,4 +142,33 @@ TEST_F(FrontEndProcessTest, TheDeveloperListShowsItsRowsNamesAndTheFocusMovesWit
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
+// The amber underline of a menu bar entry: its pixels in the band under the text's rectangle.
+int Underline(const std::string& tga, const frontend::drawnText_t& entry) {
+	return frontend::PixelsNearIn(tga, ROW_HIGHLIGHT, entry.x1, entry.y2, entry.x2, entry.y2 + 8);
+}
+
+TEST_F(FrontEndProcessTest, TheFocusedMenuBarEntryAloneIsUnderlined) {
+	ASSERT_TRUE(Shows(OnRoot)) << Log();
+	const frontend::frameTexts_t bar = Texts();
+	const frontend::drawnText_t* entries[2] = {bar.Find("DEV"), bar.Find("Campaign")};
+	ASSERT_TRUE(entries[0] != nullptr && entries[1] != nullptr) << Log();
+	for (int focused = 0; focused < 2; focused++) {
+		if (focused > 0) {
+			ASSERT_TRUE(Key("Right"));
+		}
+		ASSERT_TRUE(Shows([&](const std::string& tga) {
+			for (int i = 0; i < 2; i++) {
+				const int width = entries[i]->x2 - entries[i]->x1;
+				if ((Underline(tga, *entries[i]) > width) != (i == focused)) {
+					return false;
+				}
+			}
+			return true;
+		})) << focused
+		    << "\n"
+		    << Log();
+	}
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
 }  // namespace

@@ -700,6 +700,15 @@ TEST_F(ShellPadTest, TheLayoutCyclesAndTheDiagramFollowsEachStep) {
 	};
 	EXPECT_EQ(diagram("txtLClick"), "Jump");
 	EXPECT_EQ(diagram("txtJoy3"), "#str_swf_action_use");
+	// the layout's row shows its label and the layout's name
+	auto rowText = [&](const char* field) {
+		kuSWFSpriteInstance* type =
+		    root.GetNestedSprite("menuControllerLayout", "info", "controlInfo", "options", "item0", "type");
+		kuSWFTextInstance* t = type != nullptr ? type->GetScriptObject()->GetNestedText(field, "txtVal") : nullptr;
+		return t != nullptr ? std::string(t->text.c_str()) : std::string("<none>");
+	};
+	EXPECT_EQ(rowText("label0"), "CONTROL LAYOUT");
+	EXPECT_EQ(rowText("sliderText"), "#str_swf_config_pada_0");
 	EXPECT_EQ(diagram("txtJoy1"), "");
 	// the movie resolves the layout's key when it draws it
 	EXPECT_STREQ(layout->GetSettingsData().GetField(0).ToString().c_str(), "#str_swf_config_pada_0");

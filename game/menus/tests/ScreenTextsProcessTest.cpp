@@ -1,0 +1,264 @@
+// Every screen read as a player reads it, at two window sizes: the engine
+// program under a virtual display, walked by keys through the front end's
+// screens and its quit dialog, then onto the box map's HUD, PDA and pause menu.
+// On each screen the texts the movie runtime drew are read back with their
+// screen rectangles (swf_printTexts): none may show a string key, leave the
+// screen or cover another, and a dialog shows its answers.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "game/menus/tests/FrontEndDriver.h"
+
+namespace {
+
+using frontend::drawnText_t;
+using frontend::frameTexts_t;
+
+struct windowSize_t {
+	int width, height;
+};
+
+// A screen of the walk: the keys that lead to it from the one before, a text found on it alone once it shows,
+// and the answers a dialog on it offers.
+struct screen_t {
+	const char* name;
+	const char* keys;
+	const char* shows;
+	std::vector<const char*> answers;
+};
+
+// The front end from its root menu, whose bar starts on its first entry (DEV, Campaign, Multiplayer, Settings,
+// Credits, Quit); each screen's focus starts on its first row.
+const screen_t SHELL_SCREENS[] = {
+    {"root menu", "", "VORK 3", {}},
+    {"developer list", "Return", "Landing Pad", {}},
+    {"campaign", "Escape Right Return", "Load Game", {}},
+    {"new game", "Return", "Keldar Tales", {}},
+    {"difficulty", "Return", "Nightmare", {}},
+    {"settings", "Escape Escape Escape Right Right Return", "Stereoscopic 3D", {}},
+    {"controls", "Return", "Mouse Sensitivity", {}},
+    {"key bindings", "Return", "Restore Defaults", {}},
+    {"game pad", "Escape Down Return", "Merged Thresholds", {}},
+    {"controller layout", "Return", "Flashlight", {}},
+    {"game options", "Escape Escape Escape Down Return", "Weapon Shadows", {}},
+    {"system options", "Escape Down Return", "Vertical Sync", {}},
+    {"stereoscopic 3D", "Escape Down Return", "Eye Separation", {}},
+    {"multiplayer", "Escape Escape Left Return", "Create Private Match", {}},
+    {"quit dialog", "Escape Right Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
+};
+
+// The box map: the player's own PDA and a found one over the HUD, then the pause menu.
+const screen_t GAME_SCREENS[] = {
+    {"pda", "", "Personal PDA", {}},
+    {"hud", "Escape", "Unknown location", {}},
+    {"pause menu", "Escape", "Paused", {}},
+    {"pause quit dialog",
+     "Up Return",
+     "Quit the game? Progress since your last save will be lost.",
+     {"Accept", "Cancel"}},
+};
+
+bool Overlap(const drawnText_t& a, const drawnText_t& b) {
+	return a.x1 < b.x2 && b.x1 < a.x2 && a.y1 < b.y2 && b.y1 < a.y2;
+}
+
+// A dialog's panel and an intro's backdrop hide what lies under them.
+bool Covers(const std::string& movie) {
+	return movie == "dialog" || movie.find("Intro") != std::string::npos;
+}
+
+std::string Describe(const drawnText_t& t) {
+	return "\"" + t.text + "\" (" + t.movie + " " + std::to_string(t.x1) + "," + std::to_string(t.y1) + " - " +
+	       std::to_string(t.x2) + "," + std::to_string(t.y2) + ")";
+}
+
+// What is wrong with a screen's texts, one line a fault; empty when it reads right.
+std::string Faults(const frameTexts_t& frame, const screen_t& screen) {
+	std::string faults;
+	for (size_t i = 0; i < frame.texts.size(); i++) {
+		const drawnText_t& t = frame.texts[i];
+		if (t.text.find('#') != std::string::npos) {
+			faults += "a string key: " + Describe(t) + "\n";
+		}
+		if (t.x1 < 0 || t.y1 < 0 || t.x2 > frame.width || t.y2 > frame.height) {
+			faults += "off the screen: " + Describe(t) + "\n";
+		}
+		for (size_t j = i + 1; j < frame.texts.size(); j++) {
+			const bool apart = t.movie != frame.texts[j].movie && (Covers(t.movie) || Covers(frame.texts[j].movie));
+			if (!apart && Overlap(t, frame.texts[j])) {
+				faults += "overlapping: " + Describe(t) + " and " + Describe(frame.texts[j]) + "\n";
+			}
+		}
+	}
+	for (const char* answer : screen.answers) {
+		if (frame.Find(answer) == nullptr) {
+			faults += std::string("no answer \"") + answer + "\"\n";
+		}
+	}
+	return faults;
+}
+
+std::string Listing(const frameTexts_t& frame) {
+	std::string list;
+	for (const drawnText_t& t : frame.texts) {
+		list += "  " + Describe(t) + "\n";
+	}
+	return list;
+}
+
+class ScreenTextsProcessTest : public frontend::Driver, public testing::WithParamInterface<windowSize_t> {
+protected:
+	void SetUp() override {
+		prefix = "screentexts";
+		undrawn = true;
+		Driver::SetUp();
+	}
+	void Start(const std::vector<std::string>& extra) {
+		std::vector<std::string> args = {"+set", "r_windowWidth",  std::to_string(GetParam().width),
+		                                 "+set", "r_windowHeight", std::to_string(GetParam().height)};
+		args.insert(args.end(), extra.begin(), extra.end());
+		Driver::Start(args, {"ALSOFT_DRIVERS=no-such-output"});
+	}
+	// Walks the screens: each one's keys, then its texts once it shows, checked.
+	void Visit(const screen_t* screens, size_t count) {
+		for (size_t i = 0; i < count; i++) {
+			const screen_t& screen = screens[i];
+			const std::vector<std::string> keys = kuWordsOf(screen.keys);
+			for (const std::string& key : keys) {
+				if (!key.empty()) {
+					ASSERT_TRUE(Key(key)) << screen.name;
+				}
+			}
+			const bool shown =
+			    ShowsTexts([&](const frameTexts_t& frame) { return frame.Find(screen.shows) != nullptr; });
+			ASSERT_TRUE(shown) << screen.name << " never shows \"" << screen.shows << "\"; its last texts:\n"
+			                   << Listing(lastTexts);
+			EXPECT_EQ(lastTexts.width, GetParam().width);
+			EXPECT_EQ(lastTexts.height, GetParam().height);
+			EXPECT_EQ(Faults(lastTexts, screen), "") << screen.name << ":\n" << Listing(lastTexts);
+		}
+	}
+};
+
+TEST_P(ScreenTextsProcessTest, EveryFrontEndScreenShowsEnglishTextsInsideTheScreenAndClearOfEachOther) {
+	Start({});
+	Visit(SHELL_SCREENS, sizeof(SHELL_SCREENS) / sizeof(SHELL_SCREENS[0]));
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEnglishTextsClearOfEachOther) {
+	Start({"+set", "com_disableAutoSaves", "1", "+map", "game/testbox"});
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/testbox\n") != std::string::npos; })) << Log();
+	// every picture the shipped declarations name loads (a default video's text once named a material "}")
+	EXPECT_EQ(Log().find("Couldn't load image"), std::string::npos) << Log();
+	// the HUD over the map
+	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) {
+		for (const drawnText_t& t : frame.texts) {
+			if (t.movie == "hud") {
+				return true;
+			}
+		}
+		return false;
+	})) << Listing(lastTexts);
+	EXPECT_EQ(Faults(lastTexts, {"hud", "", "", {}}), "") << Listing(lastTexts);
+	Command("give pda");
+	Command("give pda pda_lab");
+	Command("script \"$player1.openPDA()\"");
+	Visit(GAME_SCREENS, sizeof(GAME_SCREENS) / sizeof(GAME_SCREENS[0]));
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+// The base game's intro texts in their order, as the shipped English texts make them.
+const char* const VORK_INTRO[] = {"Year 2151. The relay on Vork Station has gone silent.",
+                                  "Its crew of four hundred sent no word for nine days.",
+                                  "You are the only one sent.",
+                                  "The shuttle leaves you at the lower dock.",
+                                  "The lights are still on.",
+                                  "Something moves behind the bulkheads.",
+                                  "Find the crew. Find out why."};
+constexpr int VORK_INTRO_TEXTS = sizeof(VORK_INTRO) / sizeof(VORK_INTRO[0]);
+
+// Which intro text a typed string is on its way to (its characters so far, the rest blanks), or -1.
+int IntroText(const std::string& shown) {
+	std::string typed = shown;
+	while (!typed.empty() && typed.back() == ' ') {
+		typed.pop_back();
+	}
+	for (int i = 0; i < VORK_INTRO_TEXTS && !typed.empty(); i++) {
+		if (std::string(VORK_INTRO[i]).compare(0, typed.size(), typed) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+TEST_P(ScreenTextsProcessTest, TheIntroShowsEachTextOnceItsTurnHasComeAndNoneBefore) {
+	Start({});
+	// the campaign, the new game's first campaign, the first difficulty
+	Visit(SHELL_SCREENS, 1);
+	for (const char* key : {"Right", "Return", "Return", "Return", "Return"}) {
+		ASSERT_TRUE(Key(key));
+	}
+	// frames until the third text shows; each frame's intro texts are the ones whose turn has come: a text
+	// shows only once the one before it has been typed whole
+	bool whole[VORK_INTRO_TEXTS] = {};
+	int moments = 0;  // the first frames that show the first, second and third text
+	const bool third = ShowsTexts([&](const frameTexts_t& frame) {
+		int newest = -1;
+		for (const drawnText_t& t : frame.texts) {
+			if (t.movie != "vorkIntro") {
+				continue;
+			}
+			const int i = IntroText(t.text);
+			EXPECT_GE(i, 0) << "not an intro text: " << Describe(t);
+			if (i < 0) {
+				continue;
+			}
+			EXPECT_TRUE(i == 0 || whole[i - 1]) << "shown before its turn: " << Describe(t) << "\n" << Listing(frame);
+			newest = i > newest ? i : newest;
+		}
+		for (const drawnText_t& t : frame.texts) {
+			const int i = t.movie == "vorkIntro" ? IntroText(t.text) : -1;
+			whole[i >= 0 ? i : 0] |= i >= 0 && t.text == VORK_INTRO[i];
+		}
+		if (newest >= moments) {
+			EXPECT_EQ(Faults(frame, {"intro", "", "", {}}), "") << Listing(frame);
+			moments = newest + 1;
+		}
+		return moments >= 3;
+	});
+	ASSERT_TRUE(third) << Listing(lastTexts);
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+TEST_P(ScreenTextsProcessTest, TheCreditsRollShowsEachLineOnTheScreen) {
+	Start({});
+	Visit(SHELL_SCREENS, 1);
+	for (const char* key : {"Right", "Right", "Right", "Right", "Return"}) {
+		ASSERT_TRUE(Key(key));
+	}
+	// the first section's lines, then the next heading: each seen while it rolls, inside the screen and clear
+	const std::vector<std::string> lines = {"VORK 3", "Project Lead", "Ada Bergar", "Technical Director",
+	                                        "DEVELOPMENT"};
+	std::vector<bool> seen(lines.size());
+	const bool rolled = ShowsTexts([&](const frameTexts_t& frame) {
+		EXPECT_EQ(Faults(frame, {"credits", "", "", {}}), "") << Listing(frame);
+		for (size_t i = 0; i < lines.size(); i++) {
+			seen[i] = seen[i] || frame.Find(lines[i]) != nullptr;
+		}
+		return std::find(seen.begin(), seen.end(), false) == seen.end() || HasFailure();
+	});
+	ASSERT_TRUE(rolled) << Listing(lastTexts);
+	EXPECT_FALSE(HasFailure());
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowSizes, ScreenTextsProcessTest,
+                         testing::Values(windowSize_t{1280, 720}, windowSize_t{640, 480}),
+                         [](const testing::TestParamInfo<windowSize_t>& info) {
+	                         return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                         });
+
+}  // namespace
