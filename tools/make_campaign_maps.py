@@ -21,10 +21,15 @@ sys.path.insert(0, HERE)
 
 import make_aas  # noqa: E402
 import make_game_data  # noqa: E402
+import make_sideroom_map  # noqa: E402
 import make_world  # noqa: E402
 
 WALL = 16
 PORTAL = 48
+# the doorways between a campaign level's rooms: half their width, their height, and half the wall's thickness
+DOOR_HALF, DOOR_HEIGHT, DOOR_WALL = 48, 128, 4
+MONSTER_KINDS = ("grunt", "gunner", "drone")
+MAX_MONSTERS = 4
 
 # Each campaign's levels in play order: map name, title, description, rooms, room width, half height,
 # light colour. The first and last of each are the ones the shell's campaign table starts and ends on.
@@ -97,7 +102,7 @@ OTHERS = [
     ("testmaps/walk", "Walk Test", "Four plain rooms in a row to walk through.", 4, 256, 96, "1 1 1"),
 ]
 
-EXIT_DEFS = """// the level exit: made by tools/make_campaign_maps.py
+EXIT_DEFS = """// the level exit and the campaign's ammunition: made by tools/make_campaign_maps.py
 
 // triggered, it ends the level: "nextMap" names the level after it, "endOfGame" ends the campaign
 entityDef target_endlevel {
@@ -109,7 +114,23 @@ entityDef trigger_exit {
 	"spawnclass"	"kuTrigger_Multi"
 	"wait"	"-1"
 }
+
+// two clips of the pistol's bullets
+entityDef item_ammo_bullets {
+	"spawnclass"	"kuItem"
+	"model"	"models/items/cube.ase"
+	"size"	"16"
+	"spin"	"1"
+	"inv_name"	"Bullets"
+	"inv_ammo_bullets"	"24"
+	"snd_acquire"	"item_pickup"
+}
 """
+
+
+def campaigns():
+    """Each campaign's levels in play order; the third as the developer list has it and as the shell plays it."""
+    return (VORK, MORD, KELD, KELD_SHELL[:1] + KELD[1:-1] + KELD_SHELL[1:])
 
 
 def exits():
@@ -133,16 +154,70 @@ def string_key(name, suffix=""):
 
 
 def shell_brushes(rooms, width, half):
-    """Floor, ceiling and the four outer walls around the whole row, WALL thick."""
+    """Floor, ceiling and the four outer walls around the whole row, WALL thick, of the opaque wall material, so
+    that neither a body nor a monster's sight passes them."""
     lo = (0, -half, -half)
     hi = (rooms * width, half, half)
-    return make_game_data.walls_around(lo, hi, WALL)
+    return [make_game_data.brush(b[0], b[1], make_game_data.WALL_MATERIAL) for b in box_corners(lo, hi, WALL)]
+
+
+def box_corners(lo, hi, wall):
+    """The corners of the six walls, wall thick, closing the box from lo to hi."""
+    out = []
+    for axis in range(3):
+        for side in (0, 1):
+            mins = [lo[i] - wall for i in range(3)]
+            maxs = [hi[i] + wall for i in range(3)]
+            if side == 0:
+                maxs[axis] = lo[axis]
+            else:
+                mins[axis] = hi[axis]
+            out.append((mins, maxs))
+    return out
+
+
+def lintel(half):
+    """The top of a doorway between rooms: DOOR_HEIGHT over the floor."""
+    return -half + DOOR_HEIGHT
+
+
+def inner_wall_brushes(rooms, width, half):
+    """The walls between rooms, each with its doorway about the row's middle line and a lintel over it."""
+    out = []
+    for i in range(1, rooms):
+        x = i * width
+        for mins, maxs in (((x - DOOR_WALL, -half, -half), (x + DOOR_WALL, -DOOR_HALF, half)),
+                           ((x - DOOR_WALL, DOOR_HALF, -half), (x + DOOR_WALL, half, half)),
+                           ((x - DOOR_WALL, -DOOR_HALF, lintel(half)), (x + DOOR_WALL, DOOR_HALF, half))):
+            out.append(make_game_data.brush(mins, maxs, make_game_data.WALL_MATERIAL))
+    return out
+
+
+def door_bounds(half):
+    """The door's model bounds one unit inside its doorway (the clip world grows them)."""
+    high = DOOR_HEIGHT // 2
+    return [("mins", "%d %d %d" % (1 - DOOR_WALL, 1 - DOOR_HALF, 1 - high)),
+            ("maxs", "%d %d %d" % (DOOR_WALL - 1, DOOR_HALF - 1, high - 1))]
+
+
+def fights(name):
+    """The monsters of a campaign level: more as its campaign goes on, the kinds in turn."""
+    for levels in campaigns():
+        for k, level in enumerate(levels):
+            if level[0] == name:
+                count = min(1 + k // 3, MAX_MONSTERS)
+                return [MONSTER_KINDS[(k + j) % len(MONSTER_KINDS)] for j in range(count)], k
+    return [], 0
 
 
 def level_map(name, rooms, width, half, colour, exit_to):
     fmt = make_game_data.fmt
     floor = -half
-    ents = [([("classname", "worldspawn")], shell_brushes(rooms, width, half)),
+    campaign = exit_to is not False
+    brushes = shell_brushes(rooms, width, half)
+    if campaign:
+        brushes += inner_wall_brushes(rooms, width, half)
+    ents = [([("classname", "worldspawn")], brushes),
             ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %s" % fmt(floor + 32)),
               ("angle", "0")], ())]
     for i in range(rooms):
@@ -158,7 +233,8 @@ def level_map(name, rooms, width, half, colour, exit_to):
     end = rooms * width
     ents.append(([("classname", "moveable_crate"), ("name", "prop_crate"),
                   ("origin", "%s %s %s" % (fmt(end - 48), fmt(half - 48), fmt(floor + 32)))], ()))
-    if exit_to is not False:
+    if campaign:
+        ents += campaign_entities(name, rooms, width, half)
         pairs = [("classname", "target_endlevel"), ("name", "exit"),
                  ("origin", "%s 0 %s" % (fmt(end - 32), fmt(floor + 32)))]
         pairs.append(("endOfGame", "1") if exit_to is None else ("nextMap", exit_to))
@@ -168,6 +244,99 @@ def level_map(name, rooms, width, half, colour, exit_to):
                       ("origin", "%s 0 0" % fmt(end - 32)), ("mins", "-31 %s %s" % (fmt(1 - half), fmt(1 - half))),
                       ("maxs", "31 %s %s" % (fmt(half - 1), fmt(half - 1))), ("target", "exit")], ()))
     return make_game_data.map_text(ents)
+
+
+def campaign_entities(name, rooms, width, half):
+    """A campaign level's doors, monsters, the pickups to beat them with and, on some levels, a lift and a mover."""
+    fmt = make_game_data.fmt
+    floor = -half
+    ents = []
+    # each door rises into its lintel when a player touches it and stays open
+    for i in range(1, rooms):
+        ents.append(([("classname", "func_door"), ("name", "door%d" % i),
+                      ("origin", "%d 0 %d" % (i * width, floor + DOOR_HEIGHT // 2)), ("movedir", "-1"),
+                      ("time", "0.5"), ("wait", "-1")] + door_bounds(half), ()))
+    # ammunition beside the start
+    ents.append(([("classname", "item_ammo_bullets"), ("name", "pickup_ammo"),
+                  ("origin", "24 0 %s" % fmt(floor + 16))], ()))
+    kinds, k = fights(name)
+    for j, kind in enumerate(kinds):
+        # the rooms past the first, the farthest first; each room's monsters side by side near its far wall
+        room = rooms - 1 - (j % (rooms - 1))
+        row = j // (rooms - 1)
+        x = (room + 0.75) * width - 24 * row
+        y = (row % 2 * 2 - 1) * min(half / 3, 48) if row else 0
+        z = floor + (24 if kind == "drone" else 0)
+        ents.append(([("classname", "monster_campaign_" + kind), ("name", "%s%d" % (kind, j + 1)),
+                      ("origin", "%s %s %s" % (fmt(x), fmt(y), fmt(z))), ("angle", "180")], ()))
+    # health and ammunition just inside each room that holds a fight, by its side wall
+    for room in sorted(set(rooms - 1 - (j % (rooms - 1)) for j in range(len(kinds)))):
+        ents.append(([("classname", "item_ammo_bullets"), ("name", "pickup_ammo%d" % room),
+                      ("origin", "%s %s %s" % (fmt(room * width + 40), fmt(half - 32), fmt(floor + 16)))], ()))
+        ents.append(([("classname", "item_medkit"), ("name", "pickup_medkit%d" % room),
+                      ("origin", "%s %s %s" % (fmt(room * width + 40), fmt(32 - half), fmt(floor + 16)))], ()))
+    # the second level of each campaign has a mover bobbing under the ceiling of its second room, the third a
+    # lift beside the second room's way through
+    x = 1.5 * width
+    if k == 1:
+        ents.append(([("classname", "func_bobbing"), ("name", "bobber"),
+                      ("origin", "%s 0 %s" % (fmt(x), fmt(half - 40))), ("height", "16"), ("speed", "4"),
+                      ("mins", "-15 -15 -7"), ("maxs", "15 15 7")], ()))
+    if k == 2:
+        ents.append(([("classname", "func_plat"), ("name", "lift"),
+                      ("origin", "%s %s %s" % (fmt(x), fmt(40 - half), fmt(floor + 72))), ("height", "64"),
+                      ("mins", "-31 -23 -7"), ("maxs", "31 23 7")], ()))
+    return ents
+
+
+def room_surfaces(i, rooms, width, half):
+    """Room i's floor, ceiling and walls, each wall between rooms with its doorway left open."""
+    x0, x1 = i * width, (i + 1) * width
+    floor, top = -half, lintel(half)
+    quad, rect = make_sideroom_map.quad, make_sideroom_map.rect
+    floor_material, wall_material = make_game_data.FLOOR, make_game_data.WALL_MATERIAL
+    out = [quad(floor_material, rect(2, floor, (x0, -half), (x1, half)), (0, 0, 1)),
+           quad(floor_material, rect(2, half, (x0, -half), (x1, half)), (0, 0, -1))]
+    for axis, coord, facing, door in ((0, x0, 1, i > 0), (0, x1, -1, i + 1 < rooms)):
+        normal = (facing, 0, 0)
+        if door:
+            out.append(quad(wall_material, rect(axis, coord, (-half, floor), (-DOOR_HALF, half)), normal))
+            out.append(quad(wall_material, rect(axis, coord, (-DOOR_HALF, top), (DOOR_HALF, half)), normal))
+            out.append(quad(wall_material, rect(axis, coord, (DOOR_HALF, floor), (half, half)), normal))
+        else:
+            out.append(quad(wall_material, rect(axis, coord, (-half, floor), (half, half)), normal))
+    for coord, facing in ((-half, 1), (half, -1)):
+        out.append(quad(wall_material, rect(1, coord, (x0, floor), (x1, half)), (0, facing, 0)))
+    return out
+
+
+def proc_text(rooms, width, half):
+    """The world of a campaign level: one render area a room, a portal in each doorway."""
+    fmt = make_world.fmt
+    floor, top = -half, lintel(half)
+    parts = ["mapProcFile003\n"]
+    for i in range(rooms):
+        parts.append(make_world.model_text("_area%d" % i, room_surfaces(i, rooms, width, half)))
+    lines = ["interAreaPortals {", "\t%d %d" % (rooms, rooms - 1)]
+    for i in range(1, rooms):
+        # wound as make_world.py winds its portals: facing from the first room into the second
+        c = i * width
+        pts = [(c, -DOOR_HALF, floor), (c, DOOR_HALF, floor), (c, DOOR_HALF, top), (c, -DOOR_HALF, top)]
+        lines.append("\t4 %d %d " % (i - 1, i) + " ".join("( " + " ".join(fmt(v) for v in p) + " )" for p in pts))
+    lines.append("}")
+    parts.append("\n".join(lines) + "\n")
+    # planes (a b c d) with a x + b y + c z + d > 0 in front; children: node, -1 - area, or 0 for solid
+    nodes = [((1, 0, 0, 0), 1, 0), ((-1, 0, 0, rooms * width), 2, 0), ((0, 1, 0, half), 3, 0),
+             ((0, -1, 0, half), 4 if rooms > 1 else -1, 0)]
+    for i in range(1, rooms):
+        front = len(nodes) + 1 if i + 1 < rooms else -1 - i
+        nodes.append(((1, 0, 0, -i * width), front, -1 - (i - 1)))
+    lines = ["nodes {", "\t%d" % len(nodes)]
+    for plane, front, back in nodes:
+        lines.append("\t( " + " ".join(fmt(v) for v in plane) + " ) %d %d" % (front, back))
+    lines.append("}")
+    parts.append("\n".join(lines) + "\n")
+    return "".join(parts)
 
 
 def map_defs():
@@ -198,12 +367,19 @@ def main(argv):
     exit_of = exits()
     for name, _, _, rooms, width, half, colour in all_maps():
         path = os.path.join(base, "maps", name)
-        text = level_map(name, rooms, width, half, colour, exit_of.get(name, False))
+        exit_to = exit_of.get(name, False)
+        if exit_to is not False and rooms == 1:
+            # a campaign level leads through a door: its one room becomes two
+            rooms, width = 2, width // 2
+        text = level_map(name, rooms, width, half, colour, exit_to)
         make_game_data.write_if_changed(path + ".map", text)
-        world = make_world.World(rooms, float(width), float(half), float(PORTAL), 2)
-        make_game_data.write_if_changed(path + ".proc", make_world.world_text(
-            world, material=make_game_data.FLOOR, end_walls=make_game_data.WALL_MATERIAL,
-            side_walls=make_game_data.WALL_MATERIAL))
+        if exit_to is not False:
+            proc = proc_text(rooms, width, half)
+        else:
+            world = make_world.World(rooms, float(width), float(half), float(PORTAL), 2)
+            proc = make_world.world_text(world, material=make_game_data.FLOOR, end_walls=make_game_data.WALL_MATERIAL,
+                                         side_walls=make_game_data.WALL_MATERIAL)
+        make_game_data.write_if_changed(path + ".proc", proc)
         crc = make_aas.geometry_crc(text)
         nav = make_aas.nav_world(rooms, width, half)
         make_aas.write_if_changed(path + ".aas48", nav.text(crc=crc))

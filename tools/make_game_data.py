@@ -301,6 +301,9 @@ float GAME_FPS;
 // The test monsters' script object (tools/make_monster_data.py).
 #include "script/monster_test.script"
 
+// The campaign's monsters (tools/make_campaign_monsters.py), on the test monsters' events.
+#include "script/monster_campaign.script"
+
 // The grabber's script object (tools/make_grabber_data.py).
 #include "script/weapon_grabber.script"
 
