@@ -170,7 +170,16 @@ object monster_campaign : monster_test {
 	void	approach();
 	void	watchProgress(float range);
 	void	attack();
+	void	tell(string what);
 };
+
+// what it does to its enemy and where it stands as it does it
+void monster_campaign::tell(string what) {
+	vector at;
+
+	at = getOrigin();
+	sys.println("campaign: " + getName() + " " + what + " " + foe.getName() + " from " + at_x + " " + at_y + " " + at_z);
+}
 
 void monster_campaign::legs_idle() {
 	idleAnim(2, "idle");
@@ -258,7 +267,7 @@ void monster_campaign_grunt::attack() {
 			reached = 1;
 			stopMove();
 			animState(2, "legs_idle", 4);
-			sys.println("campaign: " + getName() + " reaches " + foe.getName());
+			tell("reaches");
 		}
 		nearestAt = sys.getTime();
 		faceEnemy();
@@ -266,7 +275,7 @@ void monster_campaign_grunt::attack() {
 			nextBlow = sys.getTime() + 1;
 			directDamage(foe, "melee_campaign_grunt");
 			startSound("snd_attack", 1, 0);
-			sys.println("campaign: " + getName() + " strikes " + foe.getName());
+			tell("strikes");
 		}
 		return;
 	}
@@ -307,7 +316,7 @@ void monster_campaign_gunner::fire() {
 	shot = attackMissile("flash");
 	startSound("snd_attack", 1, 0);
 	if (shot != $null_entity) {
-		sys.println("campaign: " + getName() + " fires at " + foe.getName());
+		tell("fires at");
 	}
 }
 
@@ -345,7 +354,7 @@ void monster_campaign_gunner::attack() {
 			reached = 1;
 			stopMove();
 			animState(2, "legs_idle", 4);
-			sys.println("campaign: " + getName() + " reaches " + foe.getName());
+			tell("reaches");
 		}
 		nearestAt = sys.getTime();
 		fire();
@@ -384,7 +393,7 @@ void monster_campaign_drone::attack() {
 		if (!reached) {
 			reached = 1;
 			stopMove();
-			sys.println("campaign: " + getName() + " reaches " + foe.getName());
+			tell("reaches");
 		}
 		nearestAt = sys.getTime();
 		fire();
