@@ -29,7 +29,7 @@ PORTAL = 48
 # the doorways between a campaign level's rooms: half their width, their height, and half the wall's thickness
 DOOR_HALF, DOOR_HEIGHT, DOOR_WALL = 48, 128, 4
 MONSTER_KINDS = ("grunt", "gunner", "drone")
-MAX_MONSTERS = 4
+MAX_MONSTERS = 3
 
 # Each campaign's levels in play order: map name, title, description, rooms, room width, half height,
 # light colour. The first and last of each are the ones the shell's campaign table starts and ends on.
@@ -200,12 +200,13 @@ def door_bounds(half):
             ("maxs", "%d %d %d" % (DOOR_WALL - 1, DOOR_HALF - 1, high - 1))]
 
 
-def fights(name):
-    """The monsters of a campaign level: more as its campaign goes on, the kinds in turn."""
+def fights(name, rooms):
+    """The monsters of a campaign level: more as its campaign goes on, the kinds in turn, at most two a room so
+    that they do not crowd each other in a doorway."""
     for levels in campaigns():
         for k, level in enumerate(levels):
             if level[0] == name:
-                count = min(1 + k // 3, MAX_MONSTERS)
+                count = min(1 + k // 3, MAX_MONSTERS, 2 * (rooms - 1))
                 return [MONSTER_KINDS[(k + j) % len(MONSTER_KINDS)] for j in range(count)], k
     return [], 0
 
@@ -259,7 +260,7 @@ def campaign_entities(name, rooms, width, half):
     # ammunition beside the start
     ents.append(([("classname", "item_ammo_bullets"), ("name", "pickup_ammo"),
                   ("origin", "24 0 %s" % fmt(floor + 16))], ()))
-    kinds, k = fights(name)
+    kinds, k = fights(name, rooms)
     for j, kind in enumerate(kinds):
         # the rooms past the first, the farthest first; each room's monsters side by side near its far wall
         room = rooms - 1 - (j % (rooms - 1))

@@ -296,6 +296,7 @@ void monster_campaign_grunt::attack() {
 // comes near enough to see its enemy, fires every second and a half, and once hurt runs for cover, waits there
 // and comes back
 object monster_campaign_gunner : monster_campaign {
+	float	backing;
 	float	nextShot;
 	float	reached;
 	float	health;
@@ -349,6 +350,23 @@ void monster_campaign_gunner::attack() {
 		return;
 	}
 	range = enemyRange();
+	// too near: it backs off to fire from farther
+	if (range < 128 && !backing) {
+		backing = 1;
+		moveOutOfRange(foe, 224);
+		animState(2, "legs_walk", 4);
+		tell("backs off from");
+		return;
+	}
+	if (backing) {
+		if (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && range < 224) {
+			nearestAt = sys.getTime();
+			return;
+		}
+		backing = 0;
+		stopMove();
+		animState(2, "legs_idle", 4);
+	}
 	if (range < 320 && canSee(foe)) {
 		if (!reached) {
 			reached = 1;

@@ -678,7 +678,8 @@ def box_map():
     ])
 
 
-def dm_map(flags=True):
+def dm_map(flags=True, added=()):
+    """The deathmatch room; the added entities (their pairs) go after its own."""
     spots = [("64 -64 -96", "0", "1"), ("448 64 -96", "1", "1"), ("64 64 -96", "0", None), ("448 -64 -96", "1", None)]
     ents = [([("classname", "worldspawn")], box_brushes())]
     for i, (origin, team, initial) in enumerate(spots):
@@ -706,6 +707,7 @@ def dm_map(flags=True):
             ents.append(([("classname", "trigger_flag"), ("name", name), ("origin", "%s 0 -96" % x), ("team", team),
                           ("player", "1"), ("eventflag", "flagcapture"), ("mins", "-32 -32 -32"),
                           ("maxs", "32 32 32")], ()))
+    ents += [(pairs, ()) for pairs in added]
     return map_text(ents)
 
 

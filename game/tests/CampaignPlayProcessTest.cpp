@@ -5,9 +5,6 @@
 // seconds) and die to the pistol, aimed at where each says it stands and fired
 // with the mouse; then the player walks into the exit. The last level ends the
 // campaign. The levels are read from the shipped maps (make_campaign_maps.py).
-// A level takes about fifteen seconds here, a campaign minutes: too long for
-// the suite's budget, so the three are run by hand
-// (--gtest_also_run_disabled_tests) until a level's fight is made shorter.
 
 #include <gtest/gtest.h>
 
@@ -31,6 +28,7 @@ struct Monster {
 struct Level {
 	std::vector<float> doors;  // their x, in order
 	std::vector<Monster> monsters;
+	std::vector<std::pair<float, float>> ammo;  // where the bullets lie
 	float exitX = 0;
 	std::string next;  // empty on the last level
 	bool endOfGame = false;
@@ -72,6 +70,11 @@ Level Read(const std::string& map) {
 			level.doors.push_back(x);
 		} else if (classname.compare(0, 17, "monster_campaign_") == 0) {
 			level.monsters.push_back({Key(ent, "name"), x});
+		} else if (classname == "item_ammo_bullets") {
+			const std::string origin = Key(ent, "origin");
+			float y = 0;
+			sscanf(origin.c_str(), "%*f %f", &y);
+			level.ammo.emplace_back(x, y);
 		} else if (classname == "trigger_exit") {
 			level.exitX = x;
 		} else if (classname == "target_endlevel") {
@@ -126,24 +129,33 @@ protected:
 	}
 
 	// Shoots the monster until it dies: aimed at the place it last said it stands, a click a shot.
+	// A corpse in the line of fire stops the shots: the player steps aside after a few.
 	void Kill(const std::string& name, float px, size_t from) {
 		const std::string says = "campaign: " + name + " ";
 		const std::string died = says + "dies";
-		for (int shots = 0; shots < 200 && Log().find(died, from) == std::string::npos; shots++) {
+		const float aside[] = {0.0f, 40.0f, -40.0f};
+		for (int shots = 0; shots < 90 && Log().find(died, from) == std::string::npos; shots++) {
 			const std::string log = Log();
 			float x = NAN, y = NAN;
 			for (size_t at = log.find(says, from); at != std::string::npos; at = log.find(says, at + 1)) {
 				const size_t line = log.find('\n', at);
 				const size_t by = log.rfind(" from ", line);
-				if (by != std::string::npos && by > at) {
-					sscanf(log.c_str() + by, " from %f %f", &x, &y);
+				float ax = 0, ay = 0, az = 0;
+				// where it stands as it attacks (a walk's line gives its range alone)
+				if (by != std::string::npos && by > at &&
+				    sscanf(log.c_str() + by, " from %f %f %f", &ax, &ay, &az) == 3) {
+					x = ax;
+					y = ay;
 				}
 			}
 			if (std::isnan(x)) {
 				usleep(100 * 1000);
 				continue;
 			}
-			Stand(px, 0, atan2f(y, x - px) * 180.0f / static_cast<float>(M_PI));
+			// a shot from inside the monster's body misses it: from a step back when it stands that near
+			const float py = aside[shots / 6 % 3];
+			const float sx = std::hypot(x - px, y - py) < 64.0f ? px - 64.0f : px;
+			Stand(sx, py, atan2f(y - py, x - sx) * 180.0f / static_cast<float>(M_PI));
 			Command("wait 2");
 			if (shots % 10 == 9) {
 				Reload();
@@ -154,14 +166,42 @@ protected:
 		EXPECT_NE(After(died, from), std::string::npos) << name << ": " << Log().substr(from);
 	}
 
-	void Play(const std::string& first) {
-		Start({"+set", "com_disableAutoSaves", "1", "+set", "sensitivity", "0", "+set", "pm_normalviewheight",
-		       EYE_HEIGHT, "+set", "com_fixedTic", "1", "+set", "g_debugWeapon", "1", "+devmap", first},
+	// Plays count levels of the campaign that starts on first, from its level number skip on: the first of them
+	// loaded at the console, each other by the exit of the one before it, and the last one's exit taken too.
+	void Play(const std::string& first, int skip, int count) {
+		std::string map = first;
+		for (int i = 0; i < skip; i++) {
+			map = Read(map).next;
+			ASSERT_FALSE(map.empty()) << first << " has fewer than " << skip + 1 << " levels";
+		}
+		// the game's clock runs three ticks a frame and the world is not drawn: nothing here looks at the picture
+		Start({"+set",
+		       "com_disableAutoSaves",
+		       "1",
+		       "+set",
+		       "sensitivity",
+		       "0",
+		       "+set",
+		       "pm_normalviewheight",
+		       EYE_HEIGHT,
+		       "+set",
+		       "com_fixedTic",
+		       "1",
+		       "+set",
+		       "timescale",
+		       "3",
+		       "+set",
+		       "r_skipRender",
+		       "1",
+		       "+devmap",
+		       map},
 		      {"ALSOFT_DRIVERS=no-such-output"});
-		ASSERT_NE(After(" msec to load " + first + "\n", 0), std::string::npos) << Log();
+		ASSERT_NE(After(" msec to load " + map + "\n", 0), std::string::npos) << Log();
 		ASSERT_TRUE(Focus());
 		Command("bind mouse1 _attack");
+		// the player does not die of the fights: the test shoots slower than a player would
 		Command("god");
+		ASSERT_NE(After("godmode ON", 0), std::string::npos) << Log();
 		// the first click signs the player in; its profile's first save lets go of every held button
 		Stand(32, 0, 180);
 		Click();
@@ -169,14 +209,23 @@ protected:
 		// a press that the save let go of may leave the pistol firing at the wall: a click, and a full clip
 		Click();
 		Reload();
-		std::string map = first;
 		size_t from = 0;
-		for (int levels = 0; levels < 40; levels++) {
+		for (int levels = 0; levels < count; levels++) {
 			SCOPED_TRACE(map);
 			const Level level = Read(map);
 			ASSERT_FALSE(level.monsters.empty()) << "a fight in every level";
 			ASSERT_FALSE(level.doors.empty()) << "a door in every level";
 			float px = 64;
+			// the bullets that lie between from and to, picked up
+			const auto pickUp = [&](float fromX, float toX) {
+				for (const auto& at : level.ammo) {
+					if (at.first >= fromX && at.first < toX) {
+						Stand(at.first, at.second, 0);
+						Command("wait 10");
+					}
+				}
+			};
+			pickUp(0, level.doors[0]);
 			for (size_t d = 0; d < level.doors.size(); d++) {
 				// up to the door, which opens to the touch; then a step back from the doorway
 				const float door = level.doors[d];
@@ -190,14 +239,23 @@ protected:
 						continue;
 					}
 					SCOPED_TRACE(m.name);
-					ASSERT_NE(After("campaign: " + m.name + " wakes on sight of player1", from), std::string::npos)
-					    << Log().substr(from);
-					ASSERT_NE(After("campaign: " + m.name + " reaches player1", from), std::string::npos)
-					    << Log().substr(from);
+					// it wakes and comes up to the player, unless a shot at another put it down first
+					const auto saysOrDies = [&](const std::string& what) {
+						return Poll([&] {
+							const std::string log = Log();
+							return log.find("campaign: " + m.name + " " + what, from) != std::string::npos ||
+							       log.find("campaign: " + m.name + " dies", from) != std::string::npos;
+						});
+					};
+					ASSERT_TRUE(saysOrDies("wakes on sight of player1")) << Log().substr(from);
+					ASSERT_TRUE(saysOrDies("reaches player1")) << Log().substr(from);
 					Kill(m.name, px, from);
 				}
+				pickUp(door, beyond);
 			}
 			EXPECT_EQ(Log().find(" is stuck at range ", from), std::string::npos) << Log().substr(from);
+			EXPECT_NE(Log().find(" reaches player1 from ", from), std::string::npos)
+			    << "a fight: " << Log().substr(from);
 			if (level.endOfGame) {
 				// the end unlocks the campaign's hardest skill
 				Stand(level.exitX, 0, 0);
@@ -206,14 +264,19 @@ protected:
 					usleep(200 * 1000);
 					return Log().find("ightmare\" is:\"1\"", from) != std::string::npos;
 				})) << Log().substr(from);
+				EXPECT_EQ(levels + 1, count) << "the campaign ended early";
 				break;
 			}
 			ASSERT_FALSE(level.next.empty());
 			Stand(level.exitX, 0, 0);
-			ASSERT_NE((from = After(" msec to load " + level.next + "\n", from)), std::string::npos) << Log();
+			ASSERT_NE((from = After("Map: " + level.next + "\n", from)), std::string::npos) << Log();
+			ASSERT_NE(After(" msec to load " + level.next + "\n", from), std::string::npos) << Log();
 			map = level.next;
-			// the pointer back in the new level's window, and the pistol loaded
+			// the level's new player is mortal again; the pointer back in its window, and the pistol loaded
+			Command("god");
+			ASSERT_NE(After("godmode ON", from), std::string::npos) << Log().substr(from);
 			ASSERT_TRUE(Focus());
+			Stand(32, 0, 180);
 			Click();
 			Reload();
 		}
@@ -226,16 +289,60 @@ protected:
 	static constexpr const char* EYE = "0";
 };
 
-TEST_F(CampaignPlayProcessTest, DISABLED_TheFirstCampaignPlaysThroughFromItsFirstLevelToItsEnd) {
-	Play("game/box");
+// The first level's monster stands in the second room facing the door: the wall and the shut door between them
+// hide the player, who stands in the first room in its line of sight; it wakes once the player opens the door.
+TEST_F(CampaignPlayProcessTest, AMonsterBehindAShutDoorSeesThePlayerOnlyOnceTheDoorOpens) {
+	const Level level = Read("game/box");
+	ASSERT_EQ(level.doors.size(), 1u);
+	ASSERT_EQ(level.monsters.size(), 1u);
+	ASSERT_GT(level.monsters[0].x, level.doors[0]);
+	Start({"+set", "com_disableAutoSaves", "1", "+set", "timescale", "3", "+set", "r_skipRender", "1", "+devmap",
+	       "game/box"},
+	      {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_NE(After(" msec to load game/box\n", 0), std::string::npos) << Log();
+	const std::string wakes = "campaign: " + level.monsters[0].name + " wakes on sight of player1";
+	// three seconds of the game's ticks in its sight line, out of the door's reach
+	Stand(64, 0, 0);
+	Command("wait 60; echo looked at the door");
+	const size_t looked = After("\nlooked at the door", 0);
+	ASSERT_NE(looked, std::string::npos) << Log();
+	EXPECT_EQ(Log().find(wakes), std::string::npos) << Log();
+	// up to the door, which opens to the touch, and back
+	Stand(level.doors[0] - 40, 0, 0);
+	Command("wait 30");
+	Stand(64, 0, 0);
+	EXPECT_NE(After(wakes, looked), std::string::npos) << Log();
+	EXPECT_EQ(Quit(), 0);
 }
 
-TEST_F(CampaignPlayProcessTest, DISABLED_TheSecondCampaignPlaysThroughFromItsFirstLevelToItsEnd) {
-	Play("game/box_mord");
+// Each campaign in runs of a few levels, which the suite runs side by side: the first campaign has 27 levels,
+// the second 12 and the third 8, the last run of each ending its campaign.
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels1To5) {
+	Play("game/box", 0, 5);
 }
-
-TEST_F(CampaignPlayProcessTest, DISABLED_TheThirdCampaignPlaysThroughFromItsFirstLevelToItsEnd) {
-	Play("game/box_keld");
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels6To10) {
+	Play("game/box", 5, 5);
+}
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels11To15) {
+	Play("game/box", 10, 5);
+}
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels16To20) {
+	Play("game/box", 15, 5);
+}
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels21To27AndItsEnd) {
+	Play("game/box", 20, 7);
+}
+TEST_F(CampaignPlayProcessTest, TheSecondCampaignsLevels1To6) {
+	Play("game/box_mord", 0, 6);
+}
+TEST_F(CampaignPlayProcessTest, TheSecondCampaignsLevels7To12AndItsEnd) {
+	Play("game/box_mord", 6, 6);
+}
+TEST_F(CampaignPlayProcessTest, TheThirdCampaignsLevels1To4) {
+	Play("game/box_keld", 0, 4);
+}
+TEST_F(CampaignPlayProcessTest, TheThirdCampaignsLevels5To8AndItsEnd) {
+	Play("game/box_keld", 4, 4);
 }
 
 }  // namespace
