@@ -2,7 +2,8 @@
 """Writes the maps the front end names: the three campaigns' levels, their demos and the developer list's
 walk test, each a small row of lit rooms of its own size and light colour.
 
-  def/campaign.def                the level exit's entity definitions
+  def/campaign.def                the level exit's entity definitions and the ammunition the levels hold
+  models/campaign/door.ase        the doors between a level's rooms, their material and picture
   def/campaign_maps.def           each map's mapDef: its name and description texts
   strings/english_maps.lang       those texts in English
   maps/<name>.map                 its start, lights, a few pickups and props, and (campaign levels) an exit
@@ -14,6 +15,7 @@ walk test, each a small row of lit rooms of its own size and light colour.
 Usage: make_campaign_maps.py <base folder>. Files are replaced only when their bytes change."""
 
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -21,6 +23,7 @@ sys.path.insert(0, HERE)
 
 import make_aas  # noqa: E402
 import make_game_data  # noqa: E402
+import make_item_data  # noqa: E402
 import make_sideroom_map  # noqa: E402
 import make_world  # noqa: E402
 
@@ -43,7 +46,7 @@ VORK = [
     ("game/pumps", "Pump Hall", "A tall blue hall of pipes and pumps.", 2, 448, 144, "0.5 0.7 1"),
     ("game/reactor", "Reactor Ring", "Four warm chambers around the core.", 4, 256, 128, "1 0.5 0.4"),
     ("game/archive", "Archive Vaults", "Dim vaults of old records.", 3, 320, 96, "0.8 0.7 0.6"),
-    ("game/cargo", "Cargo Lift", "A single high shaft for heavy loads.", 1, 448, 160, "0.9 0.8 0.4"),
+    ("game/cargo", "Cargo Lift", "A single high shaft for heavy loads.", 1, 512, 144, "0.9 0.8 0.4"),
     ("game/whitewing", "White Wing", "The first wing of clean white labs.", 2, 352, 104, "0.95 1 1"),
     ("game/violetwing", "Violet Wing", "The second wing, under violet lamps.", 3, 288, 104, "0.8 0.6 1"),
     ("game/tram", "Tram Line", "A long run of platforms along the rails.", 4, 288, 96, "0.7 0.8 0.9"),
@@ -131,6 +134,36 @@ entityDef item_ammo_bullets {
 def campaigns():
     """Each campaign's levels in play order; the third as the developer list has it and as the shell plays it."""
     return (VORK, MORD, KELD, KELD_SHELL[:1] + KELD[1:-1] + KELD_SHELL[1:])
+
+
+DOOR_MODEL = "models/campaign/door.ase"
+DOOR_MATERIAL = "models/campaign/door"
+DOOR_MATERIALS = """// the campaign levels' doors: made by tools/make_campaign_maps.py
+models/campaign/door
+{
+	diffusemap	models/campaign/door
+}
+"""
+
+
+def door_ase():
+    """A door the size of its doorway, of its own material."""
+    corners = [(x, y, z) for z in (-DOOR_HEIGHT // 2, DOOR_HEIGHT // 2) for y in (-DOOR_HALF, DOOR_HALF)
+               for x in (-DOOR_WALL, DOOR_WALL)]
+    text = make_item_data.cube_ase(corners)
+    assert '"models/items/cube.tga"' in text
+    return text.replace('"models/items/cube.tga"', '"%s.tga"' % DOOR_MATERIAL)
+
+
+def door_tga():
+    """A 32 x 32 pale steel picture with dark seams: four panels and a band across the middle."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 32, 32, 24, 0)
+    out = bytearray()
+    for y in range(32):
+        for x in range(32):
+            seam = x in (0, 15, 16, 31) or y in (0, 31) or 14 <= y <= 17
+            out += bytes((120, 120, 112)) if seam else bytes((240, 236, 225))  # blue, green, red
+    return header + bytes(out)
 
 
 def exits():
@@ -254,8 +287,8 @@ def campaign_entities(name, rooms, width, half):
     ents = []
     # each door rises into its lintel when a player touches it and stays open
     for i in range(1, rooms):
-        ents.append(([("classname", "func_door"), ("name", "door%d" % i),
-                      ("origin", "%d 0 %d" % (i * width, floor + DOOR_HEIGHT // 2)), ("movedir", "-1"),
+        ents.append(([("classname", "func_door"), ("name", "door%d" % i), ("model", DOOR_MODEL),
+                      ("origin", "%d 0 %d" % (i * width - DOOR_WALL // 2, floor + DOOR_HEIGHT // 2)), ("movedir", "-1"),
                       ("time", "0.5"), ("wait", "-1")] + door_bounds(half), ()))
     # ammunition beside the start
     ents.append(([("classname", "item_ammo_bullets"), ("name", "pickup_ammo"),
@@ -363,6 +396,12 @@ def main(argv):
         return 2
     base = argv[1]
     make_game_data.write_if_changed(os.path.join(base, "def", "campaign.def"), EXIT_DEFS)
+    make_game_data.write_if_changed(os.path.join(base, "materials", "campaign.mtr"), DOOR_MATERIALS)
+    make_game_data.write_if_changed(os.path.join(base, DOOR_MODEL), door_ase())
+    tga = os.path.join(base, DOOR_MATERIAL + ".tga")
+    if not os.path.exists(tga) or open(tga, "rb").read() != door_tga():
+        with open(tga, "wb") as f:
+            f.write(door_tga())
     make_game_data.write_if_changed(os.path.join(base, "def", "campaign_maps.def"), map_defs())
     make_game_data.write_if_changed(os.path.join(base, "strings", "english_maps.lang"), strings())
     exit_of = exits()

@@ -329,8 +329,11 @@ TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels11To15) {
 TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels16To20) {
 	Play("game/box", 15, 5);
 }
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels21To27AndItsEnd) {
-	Play("game/box", 20, 7);
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels21To24) {
+	Play("game/box", 20, 4);
+}
+TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels25To27AndItsEnd) {
+	Play("game/box", 24, 3);
 }
 TEST_F(CampaignPlayProcessTest, TheSecondCampaignsLevels1To6) {
 	Play("game/box_mord", 0, 6);
