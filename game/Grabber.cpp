@@ -100,7 +100,7 @@ bool kuGrabber::grabbableAI(const char* className) {
 		return false;
 	}
 	const char* rest = className + 8;
-	return kuStr::Cmpn(rest, "flying_flyingskull", 15) == 0 || kuStr::Cmpn(rest, "beast_crawler", 11) == 0 ||
+	return kuStr::Cmpn(rest, "flying_ember", 12) == 0 || kuStr::Cmpn(rest, "beast_crawler", 13) == 0 ||
 	       kuStr::Cmp(rest, "flying_shade") == 0 || kuStr::Cmp(rest, "beast_wisp") == 0 ||
 	       kuStr::Cmp(rest, "beast_mite") == 0;
 }

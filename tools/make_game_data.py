@@ -301,6 +301,9 @@ float GAME_FPS;
 // The test monsters' script object (tools/make_monster_data.py).
 #include "script/monster_test.script"
 
+// The campaign's monsters (tools/make_campaign_monsters.py), on the test monsters' events.
+#include "script/monster_campaign.script"
+
 // The grabber's script object (tools/make_grabber_data.py).
 #include "script/weapon_grabber.script"
 
@@ -684,7 +687,8 @@ def box_map():
     ])
 
 
-def dm_map(flags=True):
+def dm_map(flags=True, added=()):
+    """The deathmatch room; the added entities (their pairs) go after its own."""
     spots = [("64 -64 -96", "0", "1"), ("448 64 -96", "1", "1"), ("64 64 -96", "0", None), ("448 -64 -96", "1", None)]
     ents = [([("classname", "worldspawn")], box_brushes())]
     for i, (origin, team, initial) in enumerate(spots):
@@ -712,6 +716,7 @@ def dm_map(flags=True):
             ents.append(([("classname", "trigger_flag"), ("name", name), ("origin", "%s 0 -96" % x), ("team", team),
                           ("player", "1"), ("eventflag", "flagcapture"), ("mins", "-32 -32 -32"),
                           ("maxs", "32 32 32")], ()))
+    ents += [(pairs, ()) for pairs in added]
     return map_text(ents)
 
 

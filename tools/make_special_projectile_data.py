@@ -7,6 +7,7 @@ projectile, with their damage, and an actor to aim them at:
     maps/game/guidedtest.map      a long room with the start at one end facing down it and the dummy at the
                                   other (written when run alone)
     maps/game/guidedtest.proc     its world (make_world.py)
+    maps/game/guidedtest.aas48, 96  its navigation files (make_aas.py): the room's floor as one area
     maps/game/guidedtest.script   fire_guided(stopTick) launches a guided missile
                                   from the player's eye, off to its left, at the dummy and prints where it is
                                   each tick and where it ends
@@ -21,6 +22,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 
+import make_aas  # noqa: E402
 import make_game_data  # noqa: E402
 
 SPECIAL_DEFS = """// The self-steering missiles and the beam projectile: made by tools/make_special_projectile_data.py
@@ -268,7 +270,13 @@ def guided_map():
 
 def write_map(base):
     maps = os.path.join(base, "maps", "game")
-    write_if_changed(os.path.join(maps, "guidedtest.map"), guided_map())
+    text = guided_map()
+    write_if_changed(os.path.join(maps, "guidedtest.map"), text)
+    crc = make_aas.geometry_crc(text)
+    nav = make_aas.nav_world(1, ROOM_MAX[0], ROOM_MAX[1])
+    make_aas.write_if_changed(os.path.join(maps, "guidedtest.aas48"), nav.text(crc=crc))
+    make_aas.write_if_changed(os.path.join(maps, "guidedtest.aas96"),
+                              nav.text(crc=crc, extension="aas96", bbox="(-24 -24 0)-(24 24 82)"))
     write_if_changed(os.path.join(maps, "guidedtest.script"), MAP_SCRIPT)
     subprocess.run([sys.executable, os.path.join(HERE, "make_world.py"), os.path.join(maps, "guidedtest.proc"),
                     "--rooms", "1", "--width", str(ROOM_MAX[0]), "--half", str(ROOM_MAX[1]), "--material",

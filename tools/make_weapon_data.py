@@ -33,6 +33,7 @@ Output is the same on every run."""
 import math
 import os
 import subprocess
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -79,25 +80,30 @@ SCREEN_CORNERS = [((12.0, -3.4, -2.2), (0, 0)), ((12.0, -5.8, -2.2), (1, 0)), ((
 CLIP_GUI = "guis/weapons/clip.gui"
 
 
-def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None, screen=False):
-    """An md5mesh of the joints and one box from at along x, centred on at across, all of it bound to the origin
-    joint; turned names joints with an orientation of their own; screen adds the GUI's screen as a second mesh."""
+def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None, screen=False, boxes=None, surface=SURFACE):
+    """An md5mesh of the joints and one box from at along x, centred on at across (or the boxes given, each as
+    its two corners), all of it bound to the origin joint; turned names joints with an orientation of their own;
+    screen adds the GUI's screen as a second mesh."""
     turned = turned or {}
     out = ["MD5Version 10", 'commandline "made by make_weapon_data.py"', "",
            "numJoints %d" % len(joints), "numMeshes %d" % (2 if screen else 1), "", "joints {"]
     for name, parent, pos in joints:
         out.append('\t"%s"\t%d ( %g %g %g ) ( %s )' % ((name, parent) + pos + (turned.get(name, "0 0 0"),)))
     out += ["}", ""]
-    x, y, z = size
-    ax, ay, az = at
-    corners = [(ax + cx, ay + cy, az + cz) for cz in (-z, z) for cy in (-y, y) for cx in (0, x)]
+    if boxes is None:
+        x, y, z = size
+        ax, ay, az = at
+        boxes = [((ax, ay - y, az - z), (ax + x, ay + y, az + z))]
     faces = [(0, 2, 3, 1), (4, 5, 7, 6), (0, 1, 5, 4), (2, 6, 7, 3), (0, 4, 6, 2), (1, 3, 7, 5)]
-    out += ["mesh {", '\tshader "%s"' % SURFACE, "", "\tnumverts %d" % len(corners)]
+    corners, tris = [], []
+    for lo, hi in boxes:
+        first = len(corners)
+        corners += [(cx, cy, cz) for cz in (lo[2], hi[2]) for cy in (lo[1], hi[1]) for cx in (lo[0], hi[0])]
+        for a, b, c, d in faces:
+            tris += [(first + a, first + b, first + c), (first + a, first + c, first + d)]
+    out += ["mesh {", '\tshader "%s"' % surface, "", "\tnumverts %d" % len(corners)]
     for i in range(len(corners)):
         out.append("\tvert %d ( %g %g ) %d 1" % (i, i % 2, (i // 2) % 2, i))
-    tris = []
-    for a, b, c, d in faces:
-        tris += [(a, b, c), (a, c, d)]
     out += ["", "\tnumtris %d" % len(tris)]
     for i, (a, b, c) in enumerate(tris):
         out.append("\ttri %d %d %d %d" % (i, a, b, c))
@@ -114,6 +120,58 @@ def mesh_text(joints, size, at=(0.0, 0.0, 0.0), turned=None, screen=False):
             out.append("\tweight %d 0 1 ( %g %g %g )" % (i, x, y, z))
         out += ["}", ""]
     return "\n".join(out)
+
+
+def box(x0, x1, y, z, hy, hz):
+    """A box from x0 to x1 along the view, centred on y and z across, hy and hz its half sizes."""
+    return ((x0, y - hy, z - hz), (x1, y + hy, z + hz))
+
+
+# Each weapon's view model as the player sees it held low and to the right (forward x, left y, up z), its
+# boxes' colour (red, green, blue): the fists two fists, the guns a barrel with a grip, a stock, a magazine or a
+# drum as each has, the grenade a ball in the hand, the flashlight a tube with its head.
+VIEW_SHAPES = {
+    "weapon_fists": ((200, 150, 120), [box(8, 13, 7, -8, 2.5, 2.5), box(8, 13, -7, -8, 2.5, 2.5),
+                                      box(0, 8, 7, -9, 1.5, 1.5), box(0, 8, -7, -9, 1.5, 1.5)]),
+    "weapon_pistol": ((90, 90, 100), [box(6, 16, -5, -5, 1, 1.2), box(6, 9, -5, -8, 0.9, 2.2)]),
+    "weapon_shotgun": ((120, 80, 50), [box(4, 24, -5, -5, 1, 1), box(8, 18, -5, -6.6, 1.1, 0.7),
+                                      box(-2, 6, -5, -6.5, 1.3, 2)]),
+    "weapon_machinegun": ((70, 80, 70), [box(4, 22, -5, -5, 0.8, 0.8), box(2, 12, -5, -5.5, 1.5, 1.8),
+                                        box(7, 10, -5, -9, 1, 2)]),
+    "weapon_chaingun": ((80, 80, 90), [box(6, 22, -4, -4.5, 0.6, 0.6), box(6, 22, -6, -4.5, 0.6, 0.6),
+                                      box(6, 22, -5, -6, 0.6, 0.6), box(0, 8, -5, -5.5, 2.5, 2.5)]),
+    "weapon_handgrenade": ((70, 110, 60), [box(8, 12, -5, -7, 2, 2), box(9, 11, -5, -4.5, 0.5, 0.5)]),
+    "weapon_plasmagun": ((60, 90, 160), [box(4, 20, -5, -5, 1.4, 1.4), box(8, 16, -5, -3, 0.8, 0.6),
+                                        box(6, 9, -5, -8, 0.9, 2)]),
+    "weapon_rocketlauncher": ((90, 100, 60), [box(0, 24, -6, -4, 2.5, 2.5), box(8, 11, -6, -8, 0.9, 2)]),
+    "weapon_flashlight": ((60, 60, 70), [box(4, 16, -5, -6, 1, 1), box(16, 19, -5, -6, 1.6, 1.6)]),
+}
+
+
+def view_surface(name):
+    return "models/weapons/" + name[len("weapon_"):]
+
+
+def view_materials():
+    out = []
+    for name in VIEW_SHAPES:
+        out.append("\n%s\n{\n\tdiffusemap\t%s\n}\n" % (view_surface(name), view_surface(name)))
+    return "".join(out)
+
+
+def view_picture(colour):
+    """An uncompressed 24-bit 8 x 8 TGA of one colour."""
+    header = struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, 8, 8, 24, 0)
+    r, g, b = colour
+    return header + bytes([b, g, r]) * 64
+
+
+def view_mesh(name):
+    """The weapon's view model: the view joints (the flashlight's turned), its shape and the clip screen."""
+    _, boxes = VIEW_SHAPES[name]
+    if name == "weapon_flashlight":
+        return mesh_text(VIEW_JOINTS, None, turned=FLASHLIGHT_TURNED, boxes=boxes, surface=view_surface(name))
+    return mesh_text(VIEW_JOINTS, None, screen=True, boxes=boxes, surface=view_surface(name))
 
 
 def anim_text(joints, bits, frames, rate, turned=None):
@@ -626,8 +684,9 @@ def model_defs():
                 continue
             # the flashlight's own view model: the light's joint turned back along the view
             files = "flashlight_view" if (name, kind) == ("weapon_flashlight", "view") else kind
+            mesh = "%s_view" % name[len("weapon_"):] if kind == "view" and name in VIEW_SHAPES else files
             out.append("model %s_%s {" % (name, kind))
-            out.append("\tmesh models/weapons/%s.md5mesh" % files)
+            out.append("\tmesh models/weapons/%s.md5mesh" % mesh)
             for anim in ANIMS:
                 out.append("\tanim %s models/weapons/%s_%s.md5anim" % (anim, files, anim))
             out += ["}", ""]
@@ -1017,9 +1076,16 @@ def main(argv):
                                      ("flashlight_view", VIEW_JOINTS, FLASHLIGHT_TURNED)):
             write_if_changed(os.path.join(base, "models", "weapons", "%s_%s.md5anim" % (kind, anim)),
                              anim_text(joints, bits, frames, rate, turned))
+    for name, (colour, _) in VIEW_SHAPES.items():
+        stem = name[len("weapon_"):]
+        write_if_changed(os.path.join(base, "models", "weapons", stem + "_view.md5mesh"), view_mesh(name))
+        picture = os.path.join(base, view_surface(name) + ".tga")
+        if not os.path.exists(picture) or open(picture, "rb").read() != view_picture(colour):
+            with open(picture, "wb") as f:
+                f.write(view_picture(colour))
     write_if_changed(os.path.join(base, "def", "weapons.def"), model_defs())
     write_if_changed(os.path.join(base, "particles", "weapons.prt"), PARTICLES)
-    write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS + icon_materials())
+    write_if_changed(os.path.join(base, "materials", "weapons.mtr"), MATERIALS + view_materials() + icon_materials())
     write_projectile_data(base)
     # the self-steering missiles and the beam projectile
     import make_special_projectile_data

@@ -228,8 +228,8 @@ TEST_F(GrabberTest, OnlySmallSlowGrabbableObjectsWithinReachArePickedUp) {
 
 TEST_F(GrabberTest, SmallMonstersAreKnownByTheirClassNamePastItsFirstEightCharacters) {
 	const std::pair<const char*, bool> cases[] = {
-	    {"monster_flying_flyingskull", true},
-	    {"monster_flying_flyingskull_red", true},
+	    {"monster_flying_ember", true},
+	    {"monster_flying_ember_red", true},
 	    {"monster_beast_crawler", true},
 	    {"xxxxxxxxbeast_crawler_big", true},
 	    {"monster_flying_shade", true},
@@ -237,11 +237,10 @@ TEST_F(GrabberTest, SmallMonstersAreKnownByTheirClassNamePastItsFirstEightCharac
 	    {"monster_beast_wisp", true},
 	    {"monster_beast_mite", true},
 	    {"monster_beast_mites", false},
-	    {"monster_flying_flyingsk", true},
-	    {"monster_flying_flyings", false},
-	    {"monster_beast_crawl", true},
-	    {"monster_beast_craw", false},
-	    {"flying_flyingskull", false},
+	    // the whole prefix counts: one character short matches none
+	    {"monster_flying_embe", false},
+	    {"monster_beast_crawle", false},
+	    {"flying_ember", false},
 	    {"short", false},
 	    {"", false},
 	};

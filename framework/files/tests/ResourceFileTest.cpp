@@ -446,6 +446,9 @@ TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndSt
 	                       "materials/a.mtr",
 	                       "script/vork_defs.script",
 	                       "script/vork_main.script",
+	                       "script/weapon_grabber.script",
+	                       "script/map_office1.script",
+	                       "script/ai_monster_flying_ember.script",
 	                       "strings/english"};
 	for (const char* f : files) {
 		Put(std::string("B/base/") + f, f);
@@ -482,8 +485,11 @@ TEST_F(ResourceFileTest, BuildGameSplitsRecordedManifestsIntoMapCommonSoundAndSt
 	EXPECT_EQ(EntryNames(Contents("S/base/_sound_pc_en.resources")), (Names{"sound/vo/bye.wav"}));
 	EXPECT_EQ(EntryNames(Contents("S/base/_sound_pc.resources")), (Names{"sound/fx/boom.wav"}));
 	EXPECT_EQ(Contents("S/base/_sound_pc_it.resources"), "<missing>");  // an empty list writes nothing
-	EXPECT_EQ(EntryNames(Contents("S/base/_ordered.resources")),
-	          (Names{"materials/a.mtr", "materials/b.mtr", "script/vork_main.script", "script/vork_defs.script"}));
+	// the scripts follow the fixed list's order, not the folder's
+	EXPECT_EQ(
+	    EntryNames(Contents("S/base/_ordered.resources")),
+	    (Names{"materials/a.mtr", "materials/b.mtr", "script/vork_main.script", "script/vork_defs.script",
+	           "script/ai_monster_flying_ember.script", "script/map_office1.script", "script/weapon_grabber.script"}));
 
 	// the image both maps preload with the same parameters is common once; the model is not
 	EXPECT_NE(testCommon.prints.find("preload missed models/only_a.bma\n"), std::string::npos);

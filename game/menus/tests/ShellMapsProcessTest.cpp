@@ -226,8 +226,9 @@ TEST_P(ShellMapsProcessTest, EachNamedMapLoadsInTurnAndShowsItsLitRoomsFromItsSt
 		const std::string shot = kuReadWholeFile(SaveBase() + "/shot" + std::to_string(i) + ".tga");
 		ASSERT_EQ(shot.size(), 18u + 640 * 480 * 3);
 		EXPECT_GT(Colours(shot), 2000u) << "a lit, textured view, not flat fills";
-		// the floor ahead, below the save dialog and between the bars of the heads-up display
-		EXPECT_GT(BrightPart(shot, 240, 400, 400, 420), 100);
+		// ahead, below the save dialog and between the bars of the heads-up display, the floor, or on a campaign
+		// level the foot of the door at the end of the first room and the floor before it
+		EXPECT_GT(std::max(BrightPart(shot, 240, 400, 400, 420), BrightPart(shot, 240, 450, 400, 470)), 100);
 	}
 }
 
