@@ -1375,6 +1375,9 @@ void kuGameLocal::MapClear(bool clearClients) {
 }
 
 void kuGameLocal::MapShutdown() {
+	// A load that failed is shut down by the engine's error path before the load sees the error: its objects are
+	// the reader's to delete, once, and the table and the frame commands' thread may point at them.
+	AbandonRestore();
 	// without a map there is nothing to shut down, and nothing to announce
 	if (gameState == GAMESTATE_UNINITIALIZED || gameState == GAMESTATE_NOMAP) {
 		return;

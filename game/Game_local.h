@@ -436,6 +436,12 @@ public:
 	bool InitFromSaveGame(const char* mapName, kuRenderWorld* renderWorld, kuSoundWorld* soundWorld,
 	                      kuFile* saveGameFile, kuFile* stringTableFile, int saveGameVersion) override;
 	void GetSaveGameDetails(kuSaveGameDetails& details) override;
+	// The reader of the load under way, from the making of its objects until the game owns them; else null.
+	const kuRestoreGame* RestoreUnderWay() const { return restoring; }
+	// Ends the load under way, which failed: each of its objects is deleted once and nothing of the game points
+	// at one. Nothing when no load is under way. The reader's error comes here, and so does the map's shut-down,
+	// which the engine's error path runs before the load's own catch sees the error.
+	void AbandonRestore();
 
 	// At most 1024 characters each. Warnings and errors go through the running
 	// script thread when there is one, so that they report the script position.
@@ -584,7 +590,7 @@ public:
 	bool SimulateProjectiles();
 
 private:
-	bool forcedEntNumAllowed;
+	bool forcedEntNumAllowed;  // set while a game caller spawns with "spawn_entnum"
 	// Objects whose spawn is under way, innermost last; the map clear of an error's
 	// shutdown deletes the registered ones and leaves null here, so they are freed once.
 	std::vector<kuClass*> spawningObjects;
@@ -592,10 +598,10 @@ private:
 	// Spawns obj; an error while spawning frees it, then goes on.
 	void CallSpawnOrFree(kuClass* obj, bool forcedEntNum);
 
+	kuRestoreGame* restoring = nullptr;
+
 	// Items of the game's section after the script program.
 	void RestoreGameSection(kuRestoreGame& savegame);
-	// After a failed restore: no object of the load stays, and nothing points at one.
-	void AbandonRestore(kuRestoreGame& savegame);  // set while a game caller spawns with "spawn_entnum"
 };
 
 extern kuGameLocal gameLocal;

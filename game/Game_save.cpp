@@ -188,9 +188,11 @@ bool kuGameLocal::InitFromSaveGame(const char* mapName, kuRenderWorld* renderWor
 		Error("kuGameLocal::InitFromSaveGame: the saved game state cannot be read");
 	}
 	kuRestoreGame savegame(pipe.get(), stringTableFile, saveGameVersion);
+	restoring = &savegame;
 	try {
 		savegame.CreateObjects();
 		if (!program.Restore(&savegame)) {
+			restoring = nullptr;
 			savegame.DeleteObjects();
 			program.Restart();
 			return false;
@@ -198,12 +200,14 @@ bool kuGameLocal::InitFromSaveGame(const char* mapName, kuRenderWorld* renderWor
 		RestoreGameSection(savegame);
 		savegame.RestoreObjects();
 	} catch (const kuAllocError& e) {
-		AbandonRestore(savegame);
+		AbandonRestore();
 		Mem_OutOfMemory("game restore", e.size);
 	} catch (...) {
-		AbandonRestore(savegame);
+		// the engine's error path may have ended the load already, in the map's shut-down
+		AbandonRestore();
 		throw;
 	}
+	restoring = nullptr;
 	savingOrRestoring = false;
 	pipe->Finish();
 
@@ -215,7 +219,13 @@ bool kuGameLocal::InitFromSaveGame(const char* mapName, kuRenderWorld* renderWor
 	return true;
 }
 
-void kuGameLocal::AbandonRestore(kuRestoreGame& savegame) {
+void kuGameLocal::AbandonRestore() {
+	if (restoring == nullptr) {
+		return;
+	}
+	// once: a second call, from the error's way out, finds nothing to do
+	kuRestoreGame& savegame = *restoring;
+	restoring = nullptr;
 	// the objects go, and with them every pointer into them
 	savegame.AbandonObjects();
 	world = nullptr;

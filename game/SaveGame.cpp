@@ -561,7 +561,12 @@ void kuRestoreGame::Error(const char* fmt, ...) {
 	va_start(argptr, fmt);
 	vsnprintf(text, sizeof(text), fmt, argptr);
 	va_end(argptr);
-	AbandonObjects();
+	// the game's load lets go of its pointers into the objects too: the error path shuts its map down
+	if (gameLocal.RestoreUnderWay() == this) {
+		gameLocal.AbandonRestore();
+	} else {
+		AbandonObjects();
+	}
 	gameLocal.Error("%s", text);
 }
 
@@ -655,8 +660,8 @@ void kuRestoreGame::CreateObjects() {
 		try {
 			objects[i] = type->CreateInstance();
 		} catch (const kuException&) {
-			// an abstract class's factory raised: free the rest before passing it on
-			objects.RemoveIndex(i);
+			// an abstract class's factory raised: free the rest before passing it on (its entry is still null,
+			// and the error path may have freed them all already, shutting the game's map down)
 			DeleteObjects();
 			throw;
 		}

@@ -23,6 +23,9 @@
 #include <utility>
 #include <vector>
 
+#include "framework/CommonLocal.h"
+#include "framework/files/File.h"
+#include "framework/files/File_SaveGame.h"
 #include "kulib/hashing/MD5.h"
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
@@ -1440,4 +1443,86 @@ TEST_F(SaveProcessTest, ADamagedSaveIsListedAndRefusedAndTheProgramPlaysAndSaves
 	const size_t relisted = out.find("Savegames found: 4\n", saved);
 	ASSERT_NE(relisted, std::string::npos) << out.substr(saved);
 	EXPECT_NE(out.find("\tafter - OK\n", relisted), std::string::npos) << out.substr(relisted);
+}
+
+// The game state of a save folder's state file as it is before compression, and that state put back: the file's
+// checksum and clear header stay as the engine wrote them.
+std::string SavedGameState(const std::string& path) {
+	const std::string bytes = kuReadWholeFile(path);
+	if (bytes.size() <= 4) {
+		ADD_FAILURE() << "no state in " << path;
+		return "";
+	}
+	kuFile_Memory file("gamedata.save", bytes.data() + 4, static_cast<int>(bytes.size()) - 4);
+	saveGameHeader_t header;
+	EXPECT_TRUE(Com_ReadSaveGameHeader(file, header)) << path;
+	kuFile_SaveGamePipelined pipe;
+	EXPECT_TRUE(pipe.OpenForReading(&file));
+	std::string raw;
+	char chunk[4096];
+	for (int n; (n = pipe.Read(chunk, sizeof(chunk))) > 0;) {
+		raw.append(chunk, n);
+	}
+	pipe.Finish();
+	return raw;
+}
+
+void PutSavedGameState(const std::string& path, const std::string& raw) {
+	const std::string bytes = kuReadWholeFile(path);
+	kuFile_Memory file("gamedata.save", bytes.data() + 4, static_cast<int>(bytes.size()) - 4);
+	saveGameHeader_t header;
+	ASSERT_TRUE(Com_ReadSaveGameHeader(file, header)) << path;
+	kuFile_Memory out("gamedata.save");
+	out.Write(bytes.data() + 4, file.Tell());
+	{
+		kuFile_SaveGamePipelined pipe;
+		ASSERT_TRUE(pipe.OpenForWriting(&out));
+		pipe.Write(raw.data(), static_cast<int>(raw.size()));
+		ASSERT_TRUE(pipe.Finish());
+	}
+	const uint32_t sum = MD5_BlockChecksum(out.GetDataPtr(), static_cast<uint64_t>(out.Length()));
+	std::string checked = {(char)(sum >> 24), (char)(sum >> 16), (char)(sum >> 8), (char)sum};
+	checked.append(out.GetDataPtr(), out.Length());
+	std::ofstream(path, std::ios::binary | std::ios::trunc) << checked;
+}
+
+// A save whose last script thread's record names a function the program lacks: the restore fails in that record,
+// after the game took in the frame commands' thread, and the error path shuts the map down with nothing of the load
+// freed twice (it crashed there). The load is reported, and the same process plays and saves on.
+TEST_F(SaveProcessTest, ASaveFailingInAThreadRecordIsRefusedAndTheProgramPlaysAndSavesOn) {
+	const EngineRun made =
+	    Engine(SaveTicking({"+map", "game/testbox", "+wait", "30", "+saveGame", "thread", "+wait", "3", "+quit"}));
+	ASSERT_EQ(made.status, 0) << made.err;
+	const std::string path = SaveBase() + "/savegame/GAME-thread/gamedata.save";
+	std::string raw = SavedGameState(path);
+	ASSERT_GT(raw.size(), 100u);
+	// the last object is a thread: its record ends with the waiting call's function and self, and its
+	// interpreter names the thread itself (the last index, the object count) 33 bytes from the end
+	auto be32 = [&raw](size_t at) {
+		return (int)(((uint32_t)(uint8_t)raw[at] << 24) | ((uint32_t)(uint8_t)raw[at + 1] << 16) |
+		             ((uint32_t)(uint8_t)raw[at + 2] << 8) | (uint8_t)raw[at + 3]);
+	};
+	const size_t delayedAt = raw.size() - 8;
+	ASSERT_EQ(be32(delayedAt), -1);
+	ASSERT_EQ(be32(raw.size() - 33), be32(0));
+	const char missing[4] = {0, 1, (char)0x86, (char)0x9f};  // function 99999
+	raw.replace(delayedAt, 4, missing, 4);
+	PutSavedGameState(path, raw);
+
+	const EngineRun run = Engine(SaveTicking(kuWordsOf(
+	    "+wait 5 +loadGame thread +wait 10 +echo load_done +map game/testbox +wait 30 +saveGame after +wait 5 +quit")));
+	EXPECT_EQ(run.status, 0) << run.err;
+	const std::string& out = run.out;
+	const size_t restore = out.find("------- Game Map Init SaveGame -------\n");
+	ASSERT_NE(restore, std::string::npos) << out;
+	EXPECT_NE(out.find("ERROR: kuThread::Restore: waiting call of function 99999 outside the program", restore),
+	          std::string::npos)
+	    << out.substr(restore);
+	const size_t refused = out.find("WARNING: The saved game 'thread' could not be restored\n", restore);
+	ASSERT_NE(refused, std::string::npos) << out.substr(restore);
+	const size_t done = out.find("load_done", refused);
+	ASSERT_NE(done, std::string::npos) << out.substr(refused);
+	const size_t change = out.find("--------- Execute Map Change ---------\nMap: game/testbox\n", done);
+	ASSERT_NE(change, std::string::npos) << out.substr(done);
+	EXPECT_NE(out.find("\nSaved: after\n", change), std::string::npos) << out.substr(change);
 }

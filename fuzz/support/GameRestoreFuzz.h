@@ -3,7 +3,8 @@
 
 // The game restore targets' common end: restores a game from its state and string files over mapName, which
 // either raises the engine's recoverable error (a damaged save, reported as such) or leaves every entity in its
-// own slot; either way the map shuts down to an empty entity table and no object outlives it.
+// own slot; either way the map shuts down to an empty entity table and no object outlives it. As in the engine, an
+// error shuts the map down before the load's own catch sees it.
 
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
@@ -14,6 +15,7 @@
 
 inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile* state, kuFile* strings,
                               int baseObjects) {
+	testCommon.beforeError = [] { gameLocal.MapShutdown(); };
 	try {
 		if (gameLocal.InitFromSaveGame(mapName, world, nullptr, state, strings, SAVEGAME_VERSION)) {
 			KuFuzzCheck(gameLocal.GameState() == GAMESTATE_ACTIVE);
@@ -28,6 +30,7 @@ inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile*
 		}
 	} catch (const kuException&) {
 	}
+	testCommon.beforeError = nullptr;
 	gameLocal.MapShutdown();
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		KuFuzzCheck(gameLocal.entities[i] == nullptr);

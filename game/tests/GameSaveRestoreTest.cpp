@@ -4,11 +4,14 @@
 // back and the game runs on as it would have; a changed main script, or a
 // line run with the console's script command, refuses the save; the frame
 // number follows the tick rate; damaged counts are refused through the
-// reader's error; an out-of-memory anywhere in a restore leaves nothing; and
-// the details the load menu shows.
+// reader's error; a restore that fails once its objects exist frees each of
+// them once, also where the engine's error path shuts the map down before the
+// load's catch; an out-of-memory anywhere in a restore leaves nothing; and the
+// details the load menu shows.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -28,6 +31,16 @@
 #include "kulib/Heap.h"
 #include "sys/SaveGameDetails.h"
 
+// An entity whose restore refuses with a game error of its own, raised past the reader, once the table holds the
+// load's entities.
+class kuRefusingEntity : public kuEntity {
+public:
+	CLASS_PROTOTYPE(kuRefusingEntity);
+	void Restore(kuRestoreGame*) { gameLocal.Error("kuRefusingEntity::Restore: refused"); }
+};
+CLASS_DECLARATION(kuEntity, kuRefusingEntity)
+END_CLASS
+
 namespace {
 
 using namespace kuBoxGame;
@@ -44,6 +57,7 @@ protected:
 	std::string mapName;
 
 	void TearDown() override {
+		roles.beforeError = nullptr;
 		WriteFile("script/vork_main.script", mainScript);
 		GameTest::TearDown();
 	}
@@ -374,6 +388,81 @@ TEST_F(GameSaveRestoreTest, ASaveCutShortIsAnErrorNeverACrash) {
 	}
 }
 
+// The engine's error path shuts the map down before the error reaches the load's own catch. A restore that fails
+// once its objects exist, in the reader's checks of the frame commands' thread or in a game error of a class's own,
+// leaves the map to that shut-down with no object deleted twice and nothing pointing at one (the shut-down deleted
+// the thread the reader had freed, or the entities of the table the catch then freed again); the game then loads a
+// whole save.
+TEST_F(GameSaveRestoreTest, AFailedRestoreThatTheErrorPathShutsDownFreesEachObjectOnce) {
+	Load(false);
+	Spawn("a");
+	// the frame commands' thread is the one thread: the last object, whose record ends the file
+	ASSERT_EQ(kuThread::GetThreads().Num(), 1);
+	ASSERT_EQ(kuThread::GetThreads()[0], gameLocal.frameCommandThread);
+	const save_t save = Save();
+	const bytes_t raw = Inflate(save.state);
+	const size_t end = raw.size();
+	const int threadIndex = BE32(raw, 0);  // the object count
+	// from the end: the waiting call's self and function, then its flag, two times, name and arguments, the
+	// interpreter's four flags and its thread
+	const size_t delayedAt = end - 8;
+	const size_t interpreterThreadAt = end - 33;
+	ASSERT_EQ(BE32(raw, delayedAt), -1);
+	ASSERT_EQ(BE32(raw, interpreterThreadAt), threadIndex);
+	auto with = [&raw](size_t at, int value) {
+		bytes_t damaged = raw;
+		PutBE32(damaged, at, value);
+		return damaged;
+	};
+	// the targets' class read as one no object can be made of
+	bytes_t abstractStrings = save.strings;
+	const std::string target = "kuTarget";
+	auto found = std::search(abstractStrings.begin(), abstractStrings.end(), target.begin(), target.end());
+	ASSERT_NE(found, abstractStrings.end());
+	std::copy_n("kuEntity", target.size(), found);
+	kuDict args;
+	args.Set("name", "refusing");
+	ASSERT_NE(gameLocal.SpawnEntityType(kuRefusingEntity::Type, &args), nullptr);
+	const save_t refusing = Save();
+
+	struct case_t {
+		const char* what;
+		bytes_t state;
+		bytes_t strings;
+		const char* error;
+	};
+	const case_t cases[] = {
+	    {"a waiting call of a function the program lacks", with(delayedAt, 99999), save.strings,
+	     "kuThread::Restore: waiting call of function 99999 outside the program"},
+	    {"an object index past the list", with(interpreterThreadAt, threadIndex + 1), save.strings,
+	     "kuRestoreGame::ReadObject: invalid object index"},
+	    {"an entity for the thread", with(interpreterThreadAt, 1), save.strings,
+	     "kuInterpreter::Restore: the thread is a 'kuPlayerStart'"},
+	    {"a record cut short", bytes_t(raw.begin(), raw.end() - 6), save.strings,
+	     "kuRestoreGame: the state file ends early"},
+	    {"an abstract class", raw, abstractStrings, "Cannot instanciate abstract class kuEntity."},
+	    {"a class's own game error", Inflate(refusing.state), refusing.strings, "kuRefusingEntity::Restore: refused"},
+	};
+	gameLocal.MapShutdown();
+	const int baseObjects = kuClass::NumObjects();
+	roles.beforeError = [] { gameLocal.MapShutdown(); };
+	for (const case_t& c : cases) {
+		EXPECT_EQ(Error([&] { Restore({Deflate(c.state), c.strings}); }), c.error) << c.what;
+		EXPECT_EQ(gameLocal.GameState(), GAMESTATE_NOMAP) << c.what;
+		EXPECT_EQ(gameLocal.frameCommandThread, nullptr) << c.what;
+		EXPECT_EQ(gameLocal.world, nullptr) << c.what;
+		EXPECT_TRUE(gameLocal.spawnedEntities.IsListEmpty()) << c.what;
+		for (int i = 0; i < MAX_GENTITIES; i++) {
+			ASSERT_EQ(gameLocal.entities[i], nullptr) << c.what;
+		}
+		EXPECT_EQ(kuThread::GetThreads().Num(), 0) << c.what;
+		EXPECT_EQ(kuClass::NumObjects(), baseObjects) << c.what;
+	}
+	roles.beforeError = nullptr;
+	EXPECT_TRUE(Restore(save));
+	EXPECT_NE(gameLocal.FindEntity("a"), nullptr);
+}
+
 TEST_F(GameSaveRestoreTest, AnOutOfMemoryAnywhereInARestoreLeavesNothing) {
 	Load();
 	Spawn("a");
@@ -381,9 +470,14 @@ TEST_F(GameSaveRestoreTest, AnOutOfMemoryAnywhereInARestoreLeavesNothing) {
 	const save_t save = Save();
 	ASSERT_TRUE(Restore(save));
 	gameLocal.MapShutdown();
-	ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
-		return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, state, strings, SAVEGAME_VERSION);
-	});
+	// the error left to the load's catch, and the map shut down by the engine's error path first
+	for (bool errorPathShutsDown : {false, true}) {
+		SCOPED_TRACE(errorPathShutsDown ? "shut down by the error path" : "left to the catch");
+		roles.beforeError = errorPathShutsDown ? std::function<void()>([] { gameLocal.MapShutdown(); }) : nullptr;
+		ExpectOutOfMemoryRestoresLeaveNothing(save, [&](kuFile* state, kuFile* strings) {
+			return gameLocal.InitFromSaveGame(mapName.c_str(), &room, nullptr, state, strings, SAVEGAME_VERSION);
+		});
+	}
 }
 
 // ---- an independent reader ---------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "framework/CoreServices.h"
 #include "framework/console/CVarSystem.h"
@@ -199,6 +200,16 @@ void kuTestCommon::Error(const char* fmt, ...) {
 	const std::string text = Format(fmt, args);
 	va_end(args);
 	errors.push_back(text);
+	if (beforeError) {
+		// an error of the hook's own is thrown as it is
+		std::function<void()> hook = std::move(beforeError);
+		struct putBack_t {
+			std::function<void()>& slot;
+			std::function<void()>& hook;
+			~putBack_t() { slot = std::move(hook); }
+		} putBack{beforeError, hook};
+		hook();
+	}
 	throw kuException(text.c_str());
 }
 

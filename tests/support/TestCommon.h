@@ -33,6 +33,8 @@ public:
 	kuDemoFile* writeDemo = nullptr;
 	kuSoundWorld* soundWorld = nullptr;  // what SW() hands out
 	std::vector<int> gameSwitches;       // each SwitchToGame's game, none carried out
+	// Run by Error before it throws, as the engine's error path leaves the map first; not again while it runs.
+	std::function<void()> beforeError;
 
 	void Clear();
 
