@@ -7,7 +7,7 @@
 #
 #   tools/fuzz-all.sh [seconds per target, default 20] [build folder, default build/fuzz]
 #   tools/fuzz-all.sh --wall SECONDS [build folder]  shares about that much wall time among the
-#                                                    targets, 8 to 20 s each, the slow ones of
+#                                                    targets, 7 to 20 s each, the slow ones of
 #                                                    tools/fuzz-slow.txt twice the others' (CI's run)
 #   tools/fuzz-all.sh --build-only [build folder]   configures and builds, runs nothing
 #
