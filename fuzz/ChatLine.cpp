@@ -151,5 +151,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		hud.Cleanup();
 	}
 	commands.Remove();
+	// what the input printed goes with it: an input that ends holding more blocks than it began with is run again
+	// and its leaks searched for, which took most of the time
+	KuFuzzReset();
 	return 0;
 }
