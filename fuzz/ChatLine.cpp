@@ -75,7 +75,7 @@ std::string Expected(const std::string& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 1 || size > 1024) {
 		return 0;
 	}
@@ -151,8 +151,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		hud.Cleanup();
 	}
 	commands.Remove();
-	// what the input printed goes with it: an input that ends holding more blocks than it began with is run again
-	// and its leaks searched for, which took most of the time
-	KuFuzzReset();
 	return 0;
 }

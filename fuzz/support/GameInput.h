@@ -2,9 +2,7 @@
 #define FUZZ_SUPPORT_GAMEINPUT_H
 
 // One input of a game target, from its start to its end: what the input printed and asked of the recording
-// managers goes with it. An input that ends holding more blocks than it began with is run again and its leaks
-// searched for over the whole game's memory, which took longer than the input itself; and the managers' log
-// grew by every input.
+// managers goes with it (see KuFuzzInput); the managers' log grew by every input.
 
 #include "fuzz/support/Fuzz.h"
 #include "game/tests/support/RecordingManagers.h"
