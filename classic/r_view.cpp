@@ -76,8 +76,11 @@ void R_InitTextureMapping() {
 		}
 		g->angleToColumn[i] = column;
 	}
-	for (int x = 0; x <= g->viewWidth; x++) {
-		int i = 0;
+	// each column takes the first angle whose column is not right of it; columns fall as angles grow, so the
+	// search goes on from the next column's angle rather than from the first (a view wide and fine took millions
+	// of steps)
+	int i = 0;
+	for (int x = g->viewWidth; x >= 0; x--) {
 		while (i < FINEANGLES / 2 - 1 && g->angleToColumn[i] > x) {
 			i++;
 		}

@@ -75,7 +75,7 @@ std::string Expected(const std::string& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 1 || size > 1024) {
 		return 0;
 	}

@@ -135,6 +135,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static bool started = false;
 	if (!started) {
 		StartCommands();
+		// Holds every variable's name and value in the text pool for the whole run, so that a moved dictionary
+		// going frees only the texts an input changed: each pool entry freed walks the whole pool.
+		// (never freed, so that it cannot outlive the pool at exit)
+		static kuDict* const held = new kuDict;
+		cvarSystem->MoveCVarsToDict(CVAR_ALL, *held, false);
 		started = true;
 	}
 	const int roads = data[0];

@@ -6,6 +6,7 @@
 // not run the same data); either way every entity keeps its own slot.
 
 #include "fuzz/GameNetCommon.h"
+#include "fuzz/support/GameInput.h"
 #include "sys/session/SnapShot.h"
 
 namespace {
@@ -19,7 +20,7 @@ void Apply(kuSnapShot& ss) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > 8192) {
 		return 0;
 	}

@@ -5,11 +5,12 @@
 // error of an unknown type. Due events are then delivered.
 
 #include "fuzz/GameNetCommon.h"
+#include "fuzz/support/GameInput.h"
 #include "game/Player.h"
 #include "game/Weapon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size < 2 || size > 16384) {
 		return 0;
 	}

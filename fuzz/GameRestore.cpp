@@ -15,6 +15,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/GameRestoreFuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
@@ -66,7 +67,7 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size < 4 || size > (1 << 18)) {
 		return 0;
 	}

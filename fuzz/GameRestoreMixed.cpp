@@ -18,6 +18,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/files/File_SaveGame.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/GameRestoreFuzz.h"
 #include "game/Class.h"
 #include "game/Entity.h"
@@ -119,7 +120,7 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size < 1 || size > 1 + 3 * 256) {
 		return 0;
 	}

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/GlassGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/BrittleFracture.h"
@@ -20,7 +21,7 @@
 #include "kulib/BitMsg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}

@@ -59,7 +59,7 @@ kuUserInterfaceLocal* Fresh() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	kuGuiFuzzSession session;
 	uiManager->Init();
 

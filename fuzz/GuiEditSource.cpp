@@ -38,7 +38,7 @@ void StartOnce() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	kuGuiFuzzSession session;
 	struct stop_t {
 		~stop_t() { kuKeyInput::ClearStates(); }

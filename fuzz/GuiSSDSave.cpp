@@ -86,7 +86,7 @@ int SlotsInUse() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	kuGuiFuzzSession session;
 	uiManager->Init();
 	kuGameSSDWindow::random.SetSeed(7);

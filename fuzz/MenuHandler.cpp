@@ -406,7 +406,7 @@ void MovieOp(KuFuzzByteReader& in, kuMenuWidget* a, FuzzHandler& handler) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
 	}

@@ -12,6 +12,7 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/UserCmdMgr.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/PlayerRoom.h"
 #include "game/Game_local.h"
@@ -55,7 +56,7 @@ const int MAX_CMDS = 120;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	StartOnce();
 	kuPlayer* player = static_cast<kuPlayer*>(gameLocal.entities[0]);
 	KuFuzzCheck(player != nullptr && player->IsType(kuPlayer::Type));

@@ -2,8 +2,8 @@
 // tag (JPEGTables, DefineBits, DefineBitsJPEG2, DefineBitsJPEG3,
 // DefineBitsLossless, DefineBitsLossless2; a JPEGTables also decodes the same
 // bytes as a DefineBits after it), the rest is its body in a buffer of exactly
-// its size; then the atlas is packed. Decoders must refuse what they cannot
-// read with a warning and never read past the body.
+// its size. Decoders must refuse what they cannot read with a warning and
+// never read past the body. The atlas they are packed into is SWFImageAtlas's.
 
 #include <cstdlib>
 #include <vector>
@@ -58,6 +58,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		sum += image.pixels[bytes - 1];
 		(void)sum;
 	}
-	swf.WriteSwfImageAtlas("generated/swf/fuzzimage.tga");
 	return 0;
 }

@@ -116,7 +116,6 @@ void StartOnce() {
 	world = new kuRoomWorld;
 	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
 	gameLocal.Init();
-	gameLocal.InitFromNewMap("maps/fuzzevents.map", world, nullptr, -2, 0);
 	// the classes answer events once the game has started them
 	for (int i = 0; i < kuEventDef::NumEventCommands(); i++) {
 		const kuEventDef* ev = kuEventDef::GetEventCommand(i);
@@ -131,7 +130,13 @@ void StartOnce() {
 			events.push_back(ev);
 		}
 	}
+	// The declarations are compiled once, into the program every input's restart goes back to; the compiler reads
+	// the definitions script before each text, so after the start it holds none (reading them all again took
+	// more than a third of an input's time).
 	Write("script/vork_defs.script", Declarations());
+	gameLocal.program.Startup("script/vork_main.script");
+	gameLocal.InitFromNewMap("maps/fuzzevents.map", world, nullptr, -2, 0);
+	Write("script/vork_defs.script", "// declared at the start\n");
 	atexit([] {
 		gameLocal.Shutdown();
 		delete world;
@@ -342,5 +347,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuEvent::ClearEventList();
 	// and the program as the map left it, so the next input's function is new
 	program.Restart();
+	// what the input printed and asked of the managers goes with it: an input that ends with more blocks than it
+	// began with is run again and its leaks searched for, which took most of the time
+	kuRecording::Log().clear();
+	KuFuzzReset();
 	return 0;
 }

@@ -7,9 +7,12 @@
 #
 #   tools/fuzz-all.sh [seconds per target, default 20] [build folder, default build/fuzz]
 #   tools/fuzz-all.sh --wall SECONDS [build folder]  shares about that much wall time among the
-#                                                    targets, 8 to 20 s each (CI's run)
+#                                                    targets, 7 to 20 s each, the slow ones of
+#                                                    tools/fuzz-slow.txt twice the others' (CI's run)
 #   tools/fuzz-all.sh --build-only [build folder]   configures and builds, runs nothing
 #
+# A target with a dictionary of its input's words, fuzz/dict/<target>.dict, is given it. Each clean
+# target's line says how many inputs it ran a second.
 # FUZZ_JOBS sets how many targets run at once (default: the processor count).
 # Needs clang; the build folder is configured and brought up to date first.
 set -euo pipefail
@@ -37,10 +40,20 @@ if [ "$wall" != 0 ]; then
   seconds=$((wall / (rounds > 0 ? rounds : 1)))
   seconds=$((seconds < 8 ? 8 : (seconds > 20 ? 20 : seconds)))
 fi
-# libFuzzer stops at its first check past a whole second beyond -max_total_time, and a target takes another
-# fifth of a second to start and end: asked for a second less, a target runs the seconds it was given
-# (measured: 4.2 to 4.5 s for -max_total_time=3)
-limit=$((seconds > 1 ? seconds - 1 : 1))
+# Targets that run few inputs a second (tools/fuzz-slow.txt) need more time to reach as far: in CI's run each takes
+# twice the share of the others, the others a little less, so that the whole takes the same time.
+slow_targets=$({ grep -v '^#' tools/fuzz-slow.txt 2>/dev/null || true; } | awk 'NF { print $1 }')
+plain_seconds=$seconds
+slow_seconds=$seconds
+if [ "$wall" != 0 ]; then
+  slow_count=0
+  for name in $slow_targets; do
+    [ -f "fuzz/$name.cpp" ] && slow_count=$((slow_count + 1))
+  done
+  plain_seconds=$((seconds * targets / (targets + slow_count)))
+  plain_seconds=$((plain_seconds < 5 ? 5 : plain_seconds))
+  slow_seconds=$((plain_seconds * 2))
+fi
 
 # in CI (CI=true) every compiler warning fails the build
 werror=$([ "${CI:-}" = true ] && echo ON || echo OFF)
@@ -73,11 +86,22 @@ fault_of() {
 
 fuzz_one() {
   local name=$1
+  # libFuzzer stops at its first check past a whole second beyond -max_total_time, and a target takes another
+  # fifth of a second to start and end: asked for a second less, a target runs the seconds it was given
+  # (measured: 4.2 to 4.5 s for -max_total_time=3)
+  local limit=$(($2 > 1 ? $2 - 1 : 1))
   local dir=$scratch/$name
   mkdir -p "$dir/new"
-  if "$build/fuzz/fuzz_$name" -max_total_time="$limit" -timeout=25 -rss_limit_mb=2048 \
+  # a text target's words and punctuation, where it has them
+  local dict=()
+  [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+  local start=$SECONDS
+  if "$build/fuzz/fuzz_$name" -max_total_time="$limit" -timeout=25 -rss_limit_mb=2048 "${dict[@]}" \
       -artifact_prefix="$dir/" -print_final_stats=1 "$dir/new" "fuzz/corpus/$name" >"$dir/log" 2>&1; then
-    echo "fuzz: $name: clean ($(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$') runs)"
+    local runs
+    runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$')
+    local took=$((SECONDS - start > 0 ? SECONDS - start : 1))
+    echo "fuzz: $name: clean (${runs:-0} runs, $(( ${runs:-0} / took )) a second)"
     return 0
   fi
   local fault
@@ -104,13 +128,23 @@ running=0
 # tests) until it is mended; tools/fuzz-open.txt names each with the fault.
 # An empty list (or no file) leaves nothing out; grep finding no line must not end the script.
 open_faults=$({ grep -v '^#' tools/fuzz-open.txt 2>/dev/null || true; } | awk '{print $1}')
+# the slow targets first, so that their longer runs do not end the run alone
+ordered=()
+for name in $slow_targets; do
+  [ -f "fuzz/$name.cpp" ] && ordered+=("$name")
+done
 for src in fuzz/*.cpp; do
   name=$(basename "$src" .cpp)
+  grep -qx "$name" <<<"$slow_targets" || ordered+=("$name")
+done
+for name in "${ordered[@]}"; do
   if grep -qx "$name" <<<"$open_faults"; then
     echo "fuzz: $name: left out, open fault in tools/fuzz-open.txt"
     continue
   fi
-  fuzz_one "$name" &
+  share=$plain_seconds
+  grep -qx "$name" <<<"$slow_targets" && share=$slow_seconds
+  fuzz_one "$name" "$share" &
   running=$((running + 1))
   if [ "$running" -ge "$jobs" ]; then
     wait -n || failed=1
@@ -128,4 +162,8 @@ if [ "$failed" != 0 ]; then
   echo "fuzz: faults found; their inputs are new seeds under fuzz/corpus/"
   exit 1
 fi
-echo "fuzz: every target ran ${seconds} s without a find"
+if [ "$plain_seconds" = "$slow_seconds" ]; then
+  echo "fuzz: every target ran ${plain_seconds} s without a find"
+else
+  echo "fuzz: every target ran its share (${plain_seconds} s, ${slow_seconds} s for the slow ones) without a find"
+fi

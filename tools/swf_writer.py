@@ -1225,8 +1225,8 @@ def main():
         with open(os.path.join(data_dir, name.replace(".swf", ".tags")), "w") as f:
             f.write("\n".join(yaswfp_names(os.path.join(data_dir, name))) + "\n")
 
-    # seeds: every movie here, and the image tag bodies alone for the decoder targets
-    for target in ("SWFLoad", "SWFImage"):
+    # seeds: every movie here, and the image tag bodies alone for the decoder targets (read alone, and packed)
+    for target in ("SWFLoad", "SWFImage", "SWFImageAtlas"):
         os.makedirs(os.path.join(corpus_dir, target), exist_ok=True)
     for name in list(movies) + ["ffmpeg.swf", "freehep.swf"]:
         with open(os.path.join(data_dir, name), "rb") as f:
@@ -1238,7 +1238,8 @@ def main():
             if code in ("DefineBits", "JPEGTables", "DefineBitsJPEG2", "DefineBitsJPEG3", "DefineBitsLossless",
                         "DefineBitsLossless2"):
                 # first byte: the tag code the target hands the body to
-                write(os.path.join(corpus_dir, "SWFImage", "%02d_%s" % (seed, code)), bytes([TAG[code]]) + body)
+                for target in ("SWFImage", "SWFImageAtlas"):
+                    write(os.path.join(corpus_dir, target, "%02d_%s" % (seed, code)), bytes([TAG[code]]) + body)
                 seed += 1
 
 

@@ -350,7 +350,9 @@ void skip(kuFile* fp, uint64_t len) {
 		const int c = len > sizeof(tmp) ? static_cast<int>(sizeof(tmp)) : static_cast<int>(len);
 		len -= c;
 		if (fp->Read(tmp, c) != c) {
+			// the file has ended: a length read from it may still ask for gigabytes
 			ctl->cmsg(CMSG_ERROR, VERB_NORMAL, "%s: skip: %s", current_filename, "unexpected end of file");
+			return;
 		}
 	}
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -19,6 +20,18 @@ const size_t KU_FUZZ_MAX_DECODED = 1 << 18;
 // Junk may decode for ever (the arithmetic decoder never runs dry): a few bytes out per byte in reach every
 // state of a decoder, and keep an input to a millisecond or so.
 const size_t KU_FUZZ_DECODED_PER_BYTE = 4;
+
+// One compressor of each kind for the whole run, started again by Init for every stream: the LZSS
+// ones hold megabytes of window and chains, whose fresh pages cost more than the coding of an input.
+inline kuCompressor& KuFuzzCompressorOf(kuCompressor* (*alloc)()) {
+	static std::map<kuCompressor* (*)(), std::unique_ptr<kuCompressor>> made;
+	std::unique_ptr<kuCompressor>& c = made[alloc];
+	if (c == nullptr) {
+		c.reset(alloc());
+		KuFuzzCheck(c != nullptr);
+	}
+	return *c;
+}
 
 // Only the first maxPayload bytes of an input are coded; a coder whose every byte costs much (the arithmetic
 // coder's model update walks its whole table) asks for fewer.
@@ -34,7 +47,7 @@ inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const
 
 	{
 		kuTestMemoryFile in(payload);
-		std::unique_ptr<kuCompressor> c(alloc());
+		kuCompressor* const c = &KuFuzzCompressorOf(alloc);
 		c->Init(&in, false, 8);
 		std::vector<unsigned char> out(piece);
 		size_t total = 0;
@@ -53,7 +66,7 @@ inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const
 
 	kuTestMemoryFile packed;
 	{
-		std::unique_ptr<kuCompressor> c(alloc());
+		kuCompressor* const c = &KuFuzzCompressorOf(alloc);
 		c->Init(&packed, true, 8);
 		for (size_t at = 0; at < payload.size(); at += piece) {
 			const int n = static_cast<int>(std::min<size_t>(piece, payload.size() - at));
@@ -61,7 +74,7 @@ inline void KuFuzzCompressor(kuCompressor* (*alloc)(), bool matchingCalls, const
 		}
 		c->FinishCompress();
 	}
-	std::unique_ptr<kuCompressor> c(alloc());
+	kuCompressor* const c = &KuFuzzCompressorOf(alloc);
 	c->Init(&packed, false, 8);
 	std::vector<unsigned char> back(payload.size() + 1);
 	size_t at = 0;

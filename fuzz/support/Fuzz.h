@@ -29,6 +29,17 @@ inline void KuFuzzReset() {
 	testCommon.Clear();
 }
 
+// One input, from its start to its end: what it printed goes with it. An input that ends holding more blocks
+// than it began with is run again and its leaks searched for over the whole process's memory, which can take
+// longer than the input itself.
+class KuFuzzInput {
+public:
+	KuFuzzInput() { KuFuzzReset(); }
+	~KuFuzzInput() { KuFuzzReset(); }
+	KuFuzzInput(const KuFuzzInput&) = delete;
+	KuFuzzInput& operator=(const KuFuzzInput&) = delete;
+};
+
 // Returns when the fatal error's text begins with one of the accepted
 // prefixes; otherwise reports it and aborts.
 void KuFuzzAcceptFatal(const kuTestFatalError& error, std::initializer_list<const char*> accepted);

@@ -263,6 +263,21 @@ TEST_F(MidiConfig, SkipReadsAndReportsShortReads) {
 	close_file(f);
 }
 
+TEST_F(MidiConfig, SkipPastTheEndStopsAtTheEnd) {
+	// a song's length of four gigabytes read on for millions of short reads, each reported
+	Write("bytes.bin", "abc");
+	kuFile* f = open_file("bytes.bin", 1, 2);
+	ASSERT_NE(f, nullptr);
+	miditest::messages.clear();
+	skip(f, 0xffffffffull);
+	int reports = 0;
+	for (const std::string& m : miditest::messages) {
+		reports += m.find("bytes.bin: skip:") != std::string::npos;
+	}
+	EXPECT_EQ(reports, 1);
+	close_file(f);
+}
+
 TEST_F(MidiConfig, SafeMallocRefusesStrangeSizesAndFailures) {
 	host_control_mode.opened = 1;
 	EXPECT_EQ(safe_malloc((1 << 21) + 1), nullptr);
