@@ -145,8 +145,8 @@ TEST_F(HudLocationProcessTest, APDAShowsItsDownloadAndThenItsMarkerUntilItOpens)
 
 	int inside = 0;
 	int outside = 0;
-	// the download notice: the middle of the screen, above the crosshair's row
-	DifferencesIn(before, download, 0.3f, 0.3f, 0.75f, 0.6f, inside, outside);
+	// the download notice: the middle of the screen, with the security text under it
+	DifferencesIn(before, download, 0.3f, 0.3f, 0.75f, 0.65f, inside, outside);
 	EXPECT_GT(inside, 200) << "the download notice is up";
 	EXPECT_EQ(outside, 0);
 	// the marker: beside the vitals, in the lower left; the notice has gone
