@@ -341,11 +341,7 @@ const char* const kNormalKinds[] = {"heightfield", "stone"};
 
 image_t Generated(const std::string& kind, int side) {
 	const int stored = side == 512 ? 128 : side;  // the largest are kept as a mosaic of crops
-	image_t img = ReadPhoto(("pictures/" + kind + "-" + std::to_string(side) + ".rgba").c_str(), stored, stored);
-	if (img.w != 0 && img.w == stored) {
-		return img;
-	}
-	return {};
+	return ReadPhoto(("pictures/" + kind + "-" + std::to_string(side) + ".rgba").c_str(), stored, stored);
 }
 
 std::map<std::string, double>& WorstRatio() {
@@ -356,13 +352,15 @@ std::map<std::string, double>& WorstRatio() {
 void RunKind(benchmark::State& state, const char* entry, encode_t fn, bool coCgY, const char* kind, int squishFlags) {
 	cvarSystem->SetCVarInteger("jobs_numThreads", 0);
 	std::vector<uint8_t> out(static_cast<size_t>(128 * 128));
+	for (int side : {32, 128, 512}) {
+		if (Generated(kind, side).w == 0) {
+			state.SkipWithError(KU_BENCH_SKIPPED "the generated pictures are not in the source tree");
+			return;
+		}
+	}
 	for (auto _ : state) {
 		for (int side : {32, 128, 512}) {
 			image_t img = Generated(kind, side);
-			if (img.w == 0) {
-				state.SkipWithError(KU_BENCH_SKIPPED "the generated pictures are not in the source tree");
-				return;
-			}
 			if (coCgY) {
 				kuColorSpace::ConvertRGBToCoCg_Y(img.pixels.data(), img.pixels.data(), img.w, img.h);
 			}
@@ -414,7 +412,8 @@ KU_COLOUR_KINDS_BENCH(CompressYCoCgDXT5HQ, true, kSquishDXT5);
 KU_COLOUR_KINDS_BENCH(CompressYCoCgCTX1DXT5AHQ, true, kSquishDXT5);
 KU_NORMAL_KINDS_BENCH(CompressNormalMapDXT1HQ, kSquishDXT1);
 KU_NORMAL_KINDS_BENCH(CompressNormalMapDXT5HQ, kSquishDXT5);
-KU_NORMAL_KINDS_BENCH(CompressNormalMapDXN2HQ, kSquishDXT5);
+// here DXN2 is measured against libsquish's BC5 of the same two channels, which fits their ends alone
+KU_NORMAL_KINDS_BENCH(CompressNormalMapDXN2HQ, squish::kBc5);
 
 // Each encoder on a 256 x 256 picture, tiled with the quarters of the smooth
 // picture and the photograph crops in turn, on 8 job threads against 1: the
