@@ -364,7 +364,15 @@ void RunKind(benchmark::State& state, const char* entry, encode_t fn, bool coCgY
 			if (coCgY) {
 				kuColorSpace::ConvertRGBToCoCg_Y(img.pixels.data(), img.pixels.data(), img.w, img.h);
 			}
-			const double squishTime = SquishSeconds(img, squishFlags);
+			// libsquish's DXT1 leaves out pixels of alpha below 128, which the DXT1 and CTX1 encoders here
+			// do not read: it takes the picture opaque, so that both fit every pixel
+			image_t opaque = img;
+			if ((squishFlags & squish::kDxt1) != 0) {
+				for (size_t i = 3; i < opaque.pixels.size(); i += 4) {
+					opaque.pixels[i] = 255;
+				}
+			}
+			const double squishTime = SquishSeconds(opaque, squishFlags);
 			const int runs = Runs(img);
 			const auto start = std::chrono::steady_clock::now();
 			for (int run = 0; run < runs; run++) {
