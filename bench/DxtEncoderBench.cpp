@@ -325,6 +325,104 @@ KU_HQ_BENCH(CompressNormalMapDXN2HQ, NORMAL, kSearchSide, kSquishDXT5);
 KU_HQ_BENCH(CompressNormalMapDXT1RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT1);
 KU_HQ_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide, kSquishDXT5);
 
+// ---- the high-quality encoders on every kind of picture
+//
+// The pictures of tools/make_dxt_pictures.py, kinds that make the searches
+// work in their own ways: flat colours with hard edges, a logo and an icon of
+// few colours, a drawn figure, an alpha cut-out, noise, a photo-like texture, a
+// gradient, and normal maps of a smooth height field and of rough stone; each
+// at 32 x 32, 128 x 128 and 512 x 512 (sixteen 32 x 32 crops of it). Each
+// picture's time on one thread over libsquish's on the same blocks
+// (x_squish_<side>), and a last row per encoder with the worst of them
+// (x_squish_worst), which holds the encoder's aim.
+
+const char* const kColourKinds[] = {"flat", "logo", "icon", "figure", "cutout", "noise", "photo", "gradient"};
+const char* const kNormalKinds[] = {"heightfield", "stone"};
+
+image_t Generated(const std::string& kind, int side) {
+	const int stored = side == 512 ? 128 : side;  // the largest are kept as a mosaic of crops
+	return ReadPhoto(("pictures/" + kind + "-" + std::to_string(side) + ".rgba").c_str(), stored, stored);
+}
+
+std::map<std::string, double>& WorstRatio() {
+	static std::map<std::string, double> worst;
+	return worst;
+}
+
+void RunKind(benchmark::State& state, const char* entry, encode_t fn, bool coCgY, const char* kind, int squishFlags) {
+	cvarSystem->SetCVarInteger("jobs_numThreads", 0);
+	std::vector<uint8_t> out(static_cast<size_t>(128 * 128));
+	for (int side : {32, 128, 512}) {
+		if (Generated(kind, side).w == 0) {
+			state.SkipWithError(KU_BENCH_SKIPPED "the generated pictures are not in the source tree");
+			return;
+		}
+	}
+	for (auto _ : state) {
+		for (int side : {32, 128, 512}) {
+			image_t img = Generated(kind, side);
+			if (coCgY) {
+				kuColorSpace::ConvertRGBToCoCg_Y(img.pixels.data(), img.pixels.data(), img.w, img.h);
+			}
+			// libsquish's DXT1 leaves out pixels of alpha below 128, which the DXT1 and CTX1 encoders here
+			// do not read: it takes the picture opaque, so that both fit every pixel
+			image_t opaque = img;
+			if ((squishFlags & squish::kDxt1) != 0) {
+				for (size_t i = 3; i < opaque.pixels.size(); i += 4) {
+					opaque.pixels[i] = 255;
+				}
+			}
+			const double squishTime = SquishSeconds(opaque, squishFlags);
+			const int runs = Runs(img);
+			const auto start = std::chrono::steady_clock::now();
+			for (int run = 0; run < runs; run++) {
+				kuDxtEncoder enc;
+				(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
+				benchmark::DoNotOptimize(out.data());
+			}
+			const double ratio = Seconds(start) / runs / squishTime;
+			state.counters["x_squish_" + std::to_string(side)] = ratio;
+			double& worst = WorstRatio()[entry];
+			worst = std::max(worst, ratio);
+		}
+	}
+}
+
+void RunWorst(benchmark::State& state, const char* entry) {
+	for (auto _ : state) {
+	}
+	state.counters["x_squish_worst"] = WorstRatio()[entry];
+}
+
+#define KU_KIND_BENCH(name, coCgY, kind, squishFlags)                                                \
+	BENCHMARK_CAPTURE(RunKind, name##_##kind, #name, &kuDxtEncoder::name, coCgY, #kind, squishFlags) \
+	    ->Unit(benchmark::kMillisecond)                                                              \
+	    ->Iterations(1)
+#define KU_COLOUR_KINDS_BENCH(name, coCgY, squishFlags) \
+	KU_KIND_BENCH(name, coCgY, flat, squishFlags);      \
+	KU_KIND_BENCH(name, coCgY, logo, squishFlags);      \
+	KU_KIND_BENCH(name, coCgY, icon, squishFlags);      \
+	KU_KIND_BENCH(name, coCgY, figure, squishFlags);    \
+	KU_KIND_BENCH(name, coCgY, cutout, squishFlags);    \
+	KU_KIND_BENCH(name, coCgY, noise, squishFlags);     \
+	KU_KIND_BENCH(name, coCgY, photo, squishFlags);     \
+	KU_KIND_BENCH(name, coCgY, gradient, squishFlags);  \
+	BENCHMARK_CAPTURE(RunWorst, name##_Worst, #name)->Iterations(1)
+#define KU_NORMAL_KINDS_BENCH(name, squishFlags)          \
+	KU_KIND_BENCH(name, false, heightfield, squishFlags); \
+	KU_KIND_BENCH(name, false, stone, squishFlags);       \
+	BENCHMARK_CAPTURE(RunWorst, name##_Worst, #name)->Iterations(1)
+
+KU_COLOUR_KINDS_BENCH(CompressImageDXT1HQ, false, kSquishDXT1);
+KU_COLOUR_KINDS_BENCH(CompressImageDXT5HQ, false, kSquishDXT5);
+KU_COLOUR_KINDS_BENCH(CompressImageCTX1HQ, true, kSquishDXT1);
+KU_COLOUR_KINDS_BENCH(CompressYCoCgDXT5HQ, true, kSquishDXT5);
+KU_COLOUR_KINDS_BENCH(CompressYCoCgCTX1DXT5AHQ, true, kSquishDXT5);
+KU_NORMAL_KINDS_BENCH(CompressNormalMapDXT1HQ, kSquishDXT1);
+KU_NORMAL_KINDS_BENCH(CompressNormalMapDXT5HQ, kSquishDXT5);
+// here DXN2 is measured against libsquish's BC5 of the same two channels, which fits their ends alone
+KU_NORMAL_KINDS_BENCH(CompressNormalMapDXN2HQ, squish::kBc5);
+
 // Each encoder on a 256 x 256 picture, tiled with the quarters of the smooth
 // picture and the photograph crops in turn, on 8 job threads against 1: the
 // speed-up (speedup_8_over_1). The fastest of the runs of each count, since
@@ -436,10 +534,12 @@ int main(int argc, char** argv) {
 	std::map<std::string, kuBenchAim> aims;
 	for (const char* name : {"CompressImageDXT1HQ", "CompressImageDXT5HQ"}) {
 		aims[std::string("BM_") + name + "/x_squish"] = kuBenchAim::AtMost(3.0);
+		aims[std::string("RunWorst/") + name + "_Worst/iterations:1/x_squish_worst"] = kuBenchAim::AtMost(3.0);
 	}
 	for (const char* name : {"CompressNormalMapDXT1HQ", "CompressNormalMapDXT5HQ", "CompressNormalMapDXN2HQ",
 	                         "CompressNormalMapDXT1RenormalizeHQ", "CompressNormalMapDXT5RenormalizeHQ"}) {
 		aims[std::string("BM_") + name + "/x_squish"] = kuBenchAim::AtMost(5.0);
+		aims[std::string("RunWorst/") + name + "_Worst/iterations:1/x_squish_worst"] = kuBenchAim::AtMost(5.0);
 	}
 	for (const char* name : {"CompressImageDXT1HQ", "CompressImageDXT5HQ", "CompressImageCTX1HQ", "CompressYCoCgDXT5HQ",
 	                         "CompressYCoCgCTX1DXT5AHQ", "CompressNormalMapDXT1HQ", "CompressNormalMapDXT5HQ",

@@ -89,6 +89,10 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 	struct channel2_t {
 		int bound[34][34];
 		float four[34][34][4], three[34][34][4];
+		struct pair_t {
+			int bound, place;  // place: x n2 + (n2 - 1 - y), the walk's order of (x, y)
+		} byBound[34 * 34];
+		int count;
 	};
 	channel2_t ch2;
 	for (int x = 0; x < n2; x++) {
@@ -103,6 +107,25 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 			memcpy(ch2.three[x][y], three, sizeof(three));
 		}
 	}
+	// The channel-2 pairs by their bound, least first, made when the walk has
+	// met enough pairs of the first two channels to repay the sort: most
+	// blocks of smooth pictures meet a few and scan them in the walk's order.
+	ch2.count = -1;
+	auto sortChannel2 = [&] {
+		ch2.count = 0;
+		for (int x = 0; x < n2; x++) {
+			for (int y = n2 - 1; y >= 0; y--) {
+				if (ch2.bound[x][y] != kuDxtSearch::channelBounds_t<512>::kNoPair) {
+					ch2.byBound[ch2.count++] = {ch2.bound[x][y], x * n2 + (n2 - 1 - y)};
+				}
+			}
+		}
+		std::sort(ch2.byBound, ch2.byBound + ch2.count, [](const channel2_t::pair_t& l, const channel2_t::pair_t& r) {
+			return l.bound != r.bound ? l.bound < r.bound : l.place < r.place;
+		});
+	};
+	constexpr int kScannedRuns = 16;
+	int runs = 0;
 
 	// The walk, in the order that decides ties; a pair whose bound cannot beat
 	// the limit is passed over, and so is a whole run of pairs sharing a bound.
@@ -197,33 +220,76 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 					if (leastPart + bounds[2].least >= Limit(best, seed)) {
 						continue;
 					}
-					int64_t limit = Limit(best, seed);  // follows the best
-					for (int x = 0; x < n2; x++) {
-						const int a2 = lo[2] + x;
-						if (leastPart + bounds[2].RowLeast(a2) >= limit) {
-							continue;
-						}
-						for (int y = n2 - 1; y >= 0; y--) {
-							const int t2 = ch2.bound[x][y];
-							if (leastPart + t2 >= limit) {
+					if (++runs <= kScannedRuns) {
+						int64_t limit = Limit(best, seed);  // follows the best
+						for (int x = 0; x < n2; x++) {
+							const int a2 = lo[2] + x;
+							if (leastPart + bounds[2].RowLeast(a2) >= limit) {
 								continue;
 							}
-							const int b2 = lo[2] + y;
-							for (int o = 0; o < count; o++) {
-								if (parts[o].least + t2 >= limit) {
+							for (int y = n2 - 1; y >= 0; y--) {
+								const int t2 = ch2.bound[x][y];
+								if (leastPart + t2 >= limit) {
 									continue;
 								}
-								const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
-								const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
-								const int e = lanes_t::Complete(parts[o], planes[2], last, limit);
-								if (e < limit) {
-									best = e;
-									limit = Limit(best, seed);
-									const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
-									const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
-									bestLow = fourColorsOnly ? (aLarger ? A : B) : A;
-									bestHigh = fourColorsOnly ? (aLarger ? B : A) : B;
+								const int b2 = lo[2] + y;
+								for (int o = 0; o < count; o++) {
+									if (parts[o].least + t2 >= limit) {
+										continue;
+									}
+									const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
+									const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
+									const int e = lanes_t::Complete(parts[o], planes[2], last, limit);
+									if (e < limit) {
+										best = e;
+										limit = Limit(best, seed);
+										const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | a2);
+										const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | b2);
+										bestLow = fourColorsOnly ? (aLarger ? A : B) : A;
+										bestHigh = fourColorsOnly ? (aLarger ? B : A) : B;
+									}
 								}
+							}
+						}
+						continue;
+					}
+					// By the sorted pairs the walk stops at the first that cannot beat the
+					// best. They come out of the walk's order: a pair replaces the best by a
+					// lower error, or by the same error found in this run at an earlier place
+					// in the walk (the walk would have met it first), so the search keeps the
+					// walk's first pair of the least error.
+					if (ch2.count < 0) {
+						sortChannel2();
+					}
+					const int64_t limit = Limit(best, seed);
+					bool here = false;  // the best is a pair of this run
+					int herePlace = 0;
+					for (int i = 0; i < ch2.count; i++) {
+						const channel2_t::pair_t q = ch2.byBound[i];
+						if (leastPart + q.bound >= (here ? best + 1 : limit)) {
+							break;
+						}
+						const int64_t beat = here ? (q.place < herePlace ? best + 1 : best) : limit;
+						if (leastPart + q.bound >= beat) {
+							continue;
+						}
+						const int x = q.place / n2, y = n2 - 1 - q.place % n2;
+						for (int o = 0; o < count; o++) {
+							const int64_t lim = here ? (q.place < herePlace ? best + 1 : best) : limit;
+							if (parts[o].least + q.bound >= lim) {
+								continue;
+							}
+							const int c0 = orders[o].aFirst ? x : y, c1 = orders[o].aFirst ? y : x;
+							const float* last = orders[o].four ? ch2.four[c0][c1] : ch2.three[c0][c1];
+							const int e = lanes_t::Complete(parts[o], planes[2], last, lim);
+							if (e < lim) {
+								best = e;
+								here = true;
+								herePlace = q.place;
+								const uint16_t A = static_cast<uint16_t>((a0 << 11) | (a1 << 5) | (lo[2] + x));
+								const uint16_t B = static_cast<uint16_t>((b0 << 11) | (b1 << 5) | (lo[2] + y));
+								bestLow = fourColorsOnly ? (aLarger ? A : B) : A;
+								bestHigh = fourColorsOnly ? (aLarger ? B : A) : B;
 							}
 						}
 					}

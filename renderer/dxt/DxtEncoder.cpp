@@ -1,5 +1,6 @@
 #include "renderer/dxt/DxtEncoder.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>

@@ -238,9 +238,9 @@ std::string Key(const entry_t& e, const picture_t& pic) {
 	return std::string(e.name) + " " + pic.name + " " + std::to_string(pic.w) + "x" + std::to_string(pic.h);
 }
 
-std::map<std::string, std::string> ReadPins() {
+std::map<std::string, std::string> ReadPins(const char* file) {
 	std::map<std::string, std::string> pins;
-	FILE* f = fopen(kPinFile, "r");
+	FILE* f = fopen(file, "r");
 	if (f == nullptr) {
 		return pins;
 	}
@@ -261,42 +261,25 @@ std::map<std::string, std::string> ReadPins() {
 	return pins;
 }
 
-TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
-	if (getenv("KU_WRITE_DXT_PINS") != nullptr) {
-		FILE* f = fopen(kPinFile, "w");
-		ASSERT_NE(f, nullptr);
-		fprintf(f, "# <entry point> <picture> <size> = <bytes written> <MD5 of them>\n");
-		for (const entry_t& e : kEntries) {
-			for (const picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
-				fprintf(f, "%s = %s\n", Key(e, pic).c_str(), Encode(e, pic).c_str());
-				fflush(f);
-			}
-		}
-		fclose(f);
-		GTEST_SKIP() << "wrote " << kPinFile;
-	}
-	const auto pins = ReadPins();
-	ASSERT_FALSE(pins.empty()) << kPinFile;
-	struct case_t {
-		const entry_t* entry;
-		picture_t picture;
-		std::string bytes;
-	};
-	std::vector<case_t> cases;
-	for (const entry_t& e : kEntries) {
-		for (picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
-			cases.push_back({&e, std::move(pic), {}});
-		}
-	}
-	// Most of the time goes into the searches themselves, so the cases are
-	// encoded on a few threads, each encoder on its own; pictures large enough
-	// to go to the job list stay on this thread, the job manager taking one
-	// caller at a time.
-	auto alone = [](const case_t& c) { return (c.picture.w / 4) * (c.picture.h / 4) >= DXT_PARALLEL_BLOCKS; };
+struct case_t {
+	const entry_t* entry;
+	picture_t picture;
+	std::string bytes;
+};
+
+// Most of the time goes into the searches themselves, so the cases are
+// encoded on a few threads, each encoder on its own; pictures large enough
+// to go to the job list stay on this thread, the job manager taking one
+// caller at a time.
+bool Alone(const case_t& c) {
+	return (c.picture.w / 4) * (c.picture.h / 4) >= DXT_PARALLEL_BLOCKS;
+}
+
+void EncodeCases(std::vector<case_t>& cases) {
 	std::atomic<size_t> next{0};
 	auto work = [&] {
 		for (size_t i = next++; i < cases.size(); i = next++) {
-			if (!alone(cases[i])) {
+			if (!Alone(cases[i])) {
 				cases[i].bytes = Encode(*cases[i].entry, cases[i].picture);
 			}
 		}
@@ -309,11 +292,39 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 	for (std::thread& t : threads) {
 		t.join();
 	}
-	size_t checked = 0;
 	for (case_t& c : cases) {
-		if (alone(c)) {
+		if (Alone(c)) {
 			c.bytes = Encode(*c.entry, c.picture);
 		}
+	}
+}
+
+void WritePins(const char* file, const std::vector<case_t>& cases) {
+	FILE* f = fopen(file, "w");
+	ASSERT_NE(f, nullptr);
+	fprintf(f, "# <entry point> <picture> <size> = <bytes written> <MD5 of them>\n");
+	for (const case_t& c : cases) {
+		fprintf(f, "%s = %s\n", Key(*c.entry, c.picture).c_str(), c.bytes.c_str());
+	}
+	fclose(f);
+}
+
+TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
+	std::vector<case_t> cases;
+	for (const entry_t& e : kEntries) {
+		for (picture_t& pic : Pictures(e.slow, e.fn == &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ)) {
+			cases.push_back({&e, std::move(pic), {}});
+		}
+	}
+	EncodeCases(cases);
+	if (getenv("KU_WRITE_DXT_PINS") != nullptr) {
+		WritePins(kPinFile, cases);
+		GTEST_SKIP() << "wrote " << kPinFile;
+	}
+	const auto pins = ReadPins(kPinFile);
+	ASSERT_FALSE(pins.empty()) << kPinFile;
+	size_t checked = 0;
+	for (case_t& c : cases) {
 		const std::string key = Key(*c.entry, c.picture);
 		const auto it = pins.find(key);
 		ASSERT_NE(it, pins.end()) << "no pin for " << key;
@@ -327,6 +338,66 @@ TEST(DxtEncoderPinTest, EveryHighQualityEntryPointWritesThePinnedBytes) {
 		}
 	}
 	EXPECT_EQ(checked, pins.size()) << "pins left unchecked";
+}
+
+// The generated pictures of tools/make_dxt_pictures.py, each kind of picture
+// that makes the searches work in its own way: flat colours with hard edges,
+// few colours, a drawn figure, an alpha cut-out, a photo-like texture, a
+// gradient, normal maps of a smooth height field and of rough stone; the
+// colour entry points take the colour pictures, the normal-map ones the normal
+// maps. Digests taken from the searches before their bounds for these kinds.
+// The noise picture is left to the benchmark: its full-range blocks take the
+// searches far longer than a test should, and blocks of noise are pinned above.
+const char* const kPicturePinFile = "renderer/dxt/tests/data/picture-pins.txt";
+const char* const kColourKinds[] = {"flat", "logo", "icon", "figure", "cutout", "photo", "gradient"};
+const char* const kNormalKinds[] = {"heightfield", "stone"};
+
+// The whole 32 x 32 picture, and of the larger ones a band of 16 rows across
+// the middle (of the 512 x 512 one, across its mosaic of crops): enough of
+// their blocks, kept quick.
+picture_t Generated(const std::string& kind, int side) {
+	const std::string name = kind + "-" + std::to_string(side);
+	const int stored = side == 512 ? 128 : side;
+	const image_t pixels = ReadAll("renderer/dxt/tests/data/pictures/" + name + ".rgba");
+	EXPECT_EQ(pixels.size(), static_cast<size_t>(stored * stored * 4)) << name;
+	if (pixels.size() != static_cast<size_t>(stored * stored * 4)) {
+		return {name, 0, 0, {}};
+	}
+	if (side == 32) {
+		return {name, side, side, pixels};
+	}
+	return {name, stored, 16, Crop(pixels, stored, 0, stored / 2 - 8, stored, 16)};
+}
+
+TEST(DxtEncoderPinTest, GeneratedPicturesOfEveryKindGiveThePinnedBytes) {
+	std::vector<case_t> cases;
+	for (const entry_t& e : kEntries) {
+		if (e.slow) {
+			continue;
+		}
+		const bool normals = std::string(e.name).find("NormalMap") != std::string::npos;
+		std::vector<const char*> kinds(normals ? std::begin(kNormalKinds) : std::begin(kColourKinds),
+		                               normals ? std::end(kNormalKinds) : std::end(kColourKinds));
+		for (const char* kind : kinds) {
+			for (int side : {32, 128, 512}) {
+				cases.push_back({&e, Generated(kind, side), {}});
+			}
+		}
+	}
+	EncodeCases(cases);
+	if (getenv("KU_WRITE_DXT_PINS") != nullptr) {
+		WritePins(kPicturePinFile, cases);
+		GTEST_SKIP() << "wrote " << kPicturePinFile;
+	}
+	const auto pins = ReadPins(kPicturePinFile);
+	ASSERT_FALSE(pins.empty()) << kPicturePinFile;
+	for (const case_t& c : cases) {
+		const std::string key = Key(*c.entry, c.picture);
+		const auto it = pins.find(key);
+		ASSERT_NE(it, pins.end()) << "no pin for " << key;
+		EXPECT_EQ(c.bytes, it->second) << key;
+	}
+	EXPECT_EQ(cases.size(), pins.size()) << "pins left unchecked";
 }
 
 // The renormalising searches skip pairs by bounds and walk in their own
