@@ -190,22 +190,8 @@ def shell_brushes(rooms, width, half):
     that neither a body nor a monster's sight passes them."""
     lo = (0, -half, -half)
     hi = (rooms * width, half, half)
-    return [make_game_data.brush(b[0], b[1], make_game_data.WALL_MATERIAL) for b in box_corners(lo, hi, WALL)]
-
-
-def box_corners(lo, hi, wall):
-    """The corners of the six walls, wall thick, closing the box from lo to hi."""
-    out = []
-    for axis in range(3):
-        for side in (0, 1):
-            mins = [lo[i] - wall for i in range(3)]
-            maxs = [hi[i] + wall for i in range(3)]
-            if side == 0:
-                maxs[axis] = lo[axis]
-            else:
-                mins[axis] = hi[axis]
-            out.append((mins, maxs))
-    return out
+    return [make_game_data.brush(mins, maxs, make_game_data.WALL_MATERIAL)
+            for mins, maxs in make_game_data.box_corners(lo, hi, WALL)]
 
 
 def lintel(half):

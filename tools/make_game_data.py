@@ -612,8 +612,9 @@ def brush(mins, maxs, material=MATERIAL):
     return lines
 
 
-def walls_around(lo, hi, wall=WALL):
-    """Six walls, wall thick, closing the box from lo to hi: floor, ceiling and the four sides."""
+def box_corners(lo, hi, wall=WALL):
+    """The corners (mins, maxs) of the six walls, wall thick, closing the box from lo to hi: floor, ceiling and the
+    four sides."""
     out = []
     for axis in range(3):
         for side in (0, 1):
@@ -623,8 +624,13 @@ def walls_around(lo, hi, wall=WALL):
                 maxs[axis] = lo[axis]
             else:
                 mins[axis] = hi[axis]
-            out.append(brush(mins, maxs))
+            out.append((mins, maxs))
     return out
+
+
+def walls_around(lo, hi, wall=WALL):
+    """Six walls, wall thick, closing the box from lo to hi: floor, ceiling and the four sides."""
+    return [brush(mins, maxs) for mins, maxs in box_corners(lo, hi, wall)]
 
 
 def box_brushes():

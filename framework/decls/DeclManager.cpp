@@ -314,12 +314,16 @@ void kuDeclManagerLocal::AddRecord(kuDeclLocal* decl, int hash) {
 	names.Add(hash, index);
 }
 
-const kuDecl* kuDeclManagerLocal::FindType(declType_t type, const char* name, bool makeDefault) {
-	kuScopedCriticalSection lock(declLock);
+kuDeclLocal* kuDeclManagerLocal::FindRecord(declType_t type, const char*& name, bool makeDefault) {
 	if (name == nullptr || name[0] == '\0') {
 		name = "_emptyName";
 	}
-	kuDeclLocal* decl = FindTypeWithoutParsing(type, name, makeDefault);
+	return FindTypeWithoutParsing(type, name, makeDefault);
+}
+
+const kuDecl* kuDeclManagerLocal::FindType(declType_t type, const char* name, bool makeDefault) {
+	kuScopedCriticalSection lock(declLock);
+	kuDeclLocal* decl = FindRecord(type, name, makeDefault);
 	if (decl == nullptr) {
 		return nullptr;
 	}
@@ -344,10 +348,7 @@ const kuDecl* kuDeclManagerLocal::FindTypeOrRequest(declType_t type, const char*
 		return FindType(type, name, makeDefault);
 	}
 	kuScopedCriticalSection lock(declLock);
-	if (name == nullptr || name[0] == '\0') {
-		name = "_emptyName";
-	}
-	kuDeclLocal* decl = FindTypeWithoutParsing(type, name, makeDefault);
+	kuDeclLocal* decl = FindRecord(type, name, makeDefault);
 	if (decl == nullptr) {
 		return nullptr;
 	}

@@ -173,6 +173,8 @@ public:
 	void Touch(const kuDecl* decl) override;
 
 	kuDeclLocal* FindTypeWithoutParsing(declType_t type, const char* name, bool makeDefault = true);
+	// FindTypeWithoutParsing of the name, "_emptyName" standing for none (name is set to it); under the lock.
+	kuDeclLocal* FindRecord(declType_t type, const char*& name, bool makeDefault);
 	const kuDeclTypeEntry* GetDeclType(int type) const { return typeTable[type]; }
 	int NumLoadedFiles() const { return loadedFileList.Num(); }
 	const kuDeclFile* LoadedFile(int i) const { return loadedFileList[i]; }

@@ -143,16 +143,6 @@ protected:
 		p.Send("set com_skipGameDraw 1");
 	}
 
-	// What p printed for the console line, up to an echo sent after it (the console runs its lines in order).
-	std::string Printed(EngineProcess& p, const std::string& line) {
-		const std::string mark = "printed" + std::to_string(++asked);
-		const size_t from = p.out.size();
-		p.Send(line);
-		p.Send("echo " + mark);
-		const size_t end = WaitFor(p, "\n" + mark + " ", from);
-		return end == std::string::npos ? std::string() : p.out.substr(from, end - from);
-	}
-
 	// The pane's rows as p's map script finds them, one line each, top row first.
 	std::string Rows(EngineProcess& p) {
 		std::istringstream in(Printed(p, "script glass_rows()"));
@@ -265,8 +255,6 @@ protected:
 		Printed(host, "wait 5");
 		Printed(host, "trigger " + gun);
 	}
-
-	int asked = 0;
 };
 
 bool Holed(const std::string& rows) {

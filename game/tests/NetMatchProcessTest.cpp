@@ -300,16 +300,6 @@ protected:
 		return spot;
 	}
 
-	// What p printed for the console line, up to an echo sent after it.
-	std::string Printed(EngineProcess& p, const std::string& line) {
-		const std::string mark = "printed" + std::to_string(++asked);
-		const size_t from = p.out.size();
-		p.Send(line);
-		p.Send("echo " + mark);
-		const size_t end = WaitFor(p, "\n" + mark + " ", from);
-		return end == std::string::npos ? std::string() : p.out.substr(from, end - from);
-	}
-
 	// Runs the console line on p until what it prints makes done true (a snapshot or event takes a moment to
 	// come); whether it did.
 	bool PrintsUntil(EngineProcess& p, const std::string& line, const std::function<bool(const std::string&)>& done,
@@ -373,8 +363,6 @@ protected:
 		}
 		return false;
 	}
-
-	int asked = 0;
 };
 
 // An entity's line in a listing, between its line ends.

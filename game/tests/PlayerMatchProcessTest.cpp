@@ -44,15 +44,7 @@ protected:
 		host.Send("set g_debugDamage 1");
 	}
 
-	// What p printed for the console line, up to an echo sent after it.
-	std::string Printed(EngineProcess& p, const std::string& line) {
-		const std::string mark = "printed" + std::to_string(++asked);
-		const size_t from = p.out.size();
-		p.Send(line);
-		p.Send("echo " + mark);
-		const size_t end = WaitFor(p, "\n" + mark + " ", from);
-		return end == std::string::npos ? std::string() : p.out.substr(from, end - from);
-	}
+	using kuThreeEngineTest::Printed;
 	std::string Printed(const std::string& line) { return Printed(host, line); }
 
 	// What a script line printing one value on p printed: the line before the echo sent after it.
@@ -117,8 +109,6 @@ protected:
 		float yaw = 0;
 		return line != std::string::npos && sscanf(text.c_str() + line + 1, "(%f %f %f) %f", &x, &y, &z, &yaw) == 4;
 	}
-
-	int asked = 0;
 };
 
 TEST_F(PlayerMatchProcessTest, AKilledPlayerRespawnsWholeAtASpotAndMegaHealthRefillsIt) {

@@ -185,6 +185,16 @@ protected:
 		}
 	}
 
+	// What p printed for the console line, up to an echo sent after it (the console runs its lines in order).
+	std::string Printed(EngineProcess& p, const std::string& line) {
+		const std::string mark = "printed" + std::to_string(++asked);
+		const size_t from = p.out.size();
+		p.Send(line);
+		p.Send("echo " + mark);
+		const size_t end = WaitFor(p, "\n" + mark + " ", from);
+		return end == std::string::npos ? std::string() : p.out.substr(from, end - from);
+	}
+
 	// Asks p to quit and waits for it while reading every engine; its exit code.
 	int Stop(EngineProcess& p) {
 		const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -209,6 +219,7 @@ protected:
 	std::string dir;
 	EngineProcess host, first, second;
 	std::string seen;
+	int asked = 0;  // console lines asked of the engines, which marks each one's answer
 
 private:
 	const char* prefix;
