@@ -336,9 +336,6 @@ KU_HQ_BENCH(CompressNormalMapDXT5RenormalizeHQ, NORMAL, kRenormalizeSide, kSquis
 // (x_squish_<side>), and a last row per encoder with the worst of them
 // (x_squish_worst), which holds the encoder's aim.
 
-const char* const kColourKinds[] = {"flat", "logo", "icon", "figure", "cutout", "noise", "photo", "gradient"};
-const char* const kNormalKinds[] = {"heightfield", "stone"};
-
 image_t Generated(const std::string& kind, int side) {
 	const int stored = side == 512 ? 128 : side;  // the largest are kept as a mosaic of crops
 	return ReadPhoto(("pictures/" + kind + "-" + std::to_string(side) + ".rgba").c_str(), stored, stored);
