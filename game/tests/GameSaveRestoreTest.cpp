@@ -419,7 +419,7 @@ TEST_F(GameSaveRestoreTest, AFailedRestoreThatTheErrorPathShutsDownFreesEachObje
 	const std::string target = "kuTarget";
 	auto found = std::search(abstractStrings.begin(), abstractStrings.end(), target.begin(), target.end());
 	ASSERT_NE(found, abstractStrings.end());
-	std::copy_n("kuEntity", target.size(), found);
+	std::copy_n("kuCamera", target.size(), found);
 	kuDict args;
 	args.Set("name", "refusing");
 	ASSERT_NE(gameLocal.SpawnEntityType(kuRefusingEntity::Type, &args), nullptr);
@@ -440,7 +440,7 @@ TEST_F(GameSaveRestoreTest, AFailedRestoreThatTheErrorPathShutsDownFreesEachObje
 	     "kuInterpreter::Restore: the thread is a 'kuPlayerStart'"},
 	    {"a record cut short", bytes_t(raw.begin(), raw.end() - 6), save.strings,
 	     "kuRestoreGame: the state file ends early"},
-	    {"an abstract class", raw, abstractStrings, "Cannot instanciate abstract class kuEntity."},
+	    {"an abstract class", raw, abstractStrings, "Cannot instanciate abstract class kuCamera."},
 	    {"a class's own game error", Inflate(refusing.state), refusing.strings, "kuRefusingEntity::Restore: refused"},
 	};
 	gameLocal.MapShutdown();

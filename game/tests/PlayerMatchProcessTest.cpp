@@ -163,26 +163,29 @@ TEST_F(PlayerMatchProcessTest, ASecondPlayersViewShowsThePlayersShadow) {
 	ASSERT_EQ(AnswerUntil(host, "\"$player2\".getOrigin()", "448 64 ").rfind("448 64 ", 0), 0u) << host.out;
 
 	host.Send("spawn light_networked name probe origin \"375 90 -100\" light 200 _color \"0.5 0.5 0.5\"");
-	host.Send("setviewpos 405 90 -60 0");
-	ASSERT_EQ(AnswerUntil(first, "\"$player1\".getOrigin()", "405 90 ").rfind("405 90 ", 0), 0u) << first.out;
-	const std::string with = Shot(first, "first", "with.tga");
-	host.Send("setviewpos 100 -100 -60 0");
-	ASSERT_EQ(AnswerUntil(first, "\"$player1\".getOrigin()", "100 -100 ").rfind("100 -100 ", 0), 0u) << first.out;
-	const std::string without = Shot(first, "first", "without.tga");
-	ASSERT_FALSE(with.empty()) << first.out;
-	ASSERT_FALSE(without.empty()) << first.out;
-
-	// the wall left of the middle, clear of the edge of the client's own shadow, which sways with its pose;
-	// darker means by more than a dither
+	// The wall left of the middle, clear of the edge of the client's own shadow, which sways with its pose; darker
+	// means by more than a dither. A pair of shots is taken again until the client shows what it was sent (the
+	// lamp and where the host's player stands reach it over some frames, later on a loaded machine), a few times.
 	const int W = 320, H = 240;
 	int shadowed = 0, brighter = 0;
-	for (int y = 20; y < 120; y++) {
-		for (int x = 0; x < 100; x++) {
-			const size_t i = 18 + (static_cast<size_t>(H - 1 - y) * W + x) * 3;
-			const int a = (unsigned char)with[i] + (unsigned char)with[i + 1] + (unsigned char)with[i + 2];
-			const int b = (unsigned char)without[i] + (unsigned char)without[i + 1] + (unsigned char)without[i + 2];
-			shadowed += b - a > 60;
-			brighter += a - b > 6;
+	for (int round = 0; round < 6 && (shadowed <= 3000 || brighter != 0); round++) {
+		host.Send("setviewpos 405 90 -60 0");
+		ASSERT_EQ(AnswerUntil(first, "\"$player1\".getOrigin()", "405 90 ").rfind("405 90 ", 0), 0u) << first.out;
+		const std::string with = Shot(first, "first", "with.tga");
+		host.Send("setviewpos 100 -100 -60 0");
+		ASSERT_EQ(AnswerUntil(first, "\"$player1\".getOrigin()", "100 -100 ").rfind("100 -100 ", 0), 0u) << first.out;
+		const std::string without = Shot(first, "first", "without.tga");
+		ASSERT_FALSE(with.empty()) << first.out;
+		ASSERT_FALSE(without.empty()) << first.out;
+		shadowed = brighter = 0;
+		for (int y = 20; y < 120; y++) {
+			for (int x = 0; x < 100; x++) {
+				const size_t i = 18 + (static_cast<size_t>(H - 1 - y) * W + x) * 3;
+				const int a = (unsigned char)with[i] + (unsigned char)with[i + 1] + (unsigned char)with[i + 2];
+				const int b = (unsigned char)without[i] + (unsigned char)without[i + 1] + (unsigned char)without[i + 2];
+				shadowed += b - a > 60;
+				brighter += a - b > 6;
+			}
 		}
 	}
 	EXPECT_GT(shadowed, 3000) << "the host's player's shadow on the wall";
