@@ -261,6 +261,18 @@ double SquishSeconds(const image_t& img, int flags) {
 	return Seconds(start) / runs;
 }
 
+// Seconds the encoder takes for the whole picture, into out.
+double OurSeconds(const image_t& img, encode_t fn, std::vector<uint8_t>& out) {
+	const int runs = Runs(img);
+	const auto start = std::chrono::steady_clock::now();
+	for (int run = 0; run < runs; run++) {
+		kuDxtEncoder enc;
+		(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
+		benchmark::DoNotOptimize(out.data());
+	}
+	return Seconds(start) / runs;
+}
+
 void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int side, int squishFlags) {
 	// one thread: default submissions run on the calling thread
 	cvarSystem->SetCVarInteger("jobs_numThreads", 0);
@@ -271,14 +283,7 @@ void RunHighQuality(benchmark::State& state, encode_t fn, picture_t kind, int si
 	for (auto _ : state) {
 		for (const auto& img : pictures) {
 			squishTime += SquishSeconds(img, squishFlags);
-			const int runs = Runs(img);
-			const auto start = std::chrono::steady_clock::now();
-			for (int run = 0; run < runs; run++) {
-				kuDxtEncoder enc;
-				(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
-				benchmark::DoNotOptimize(out.data());
-			}
-			ours += Seconds(start) / runs;
+			ours += OurSeconds(img, fn, out);
 		}
 	}
 	// block by block, for the spread of the search's cost
@@ -370,14 +375,7 @@ void RunKind(benchmark::State& state, const char* entry, encode_t fn, bool coCgY
 				}
 			}
 			const double squishTime = SquishSeconds(opaque, squishFlags);
-			const int runs = Runs(img);
-			const auto start = std::chrono::steady_clock::now();
-			for (int run = 0; run < runs; run++) {
-				kuDxtEncoder enc;
-				(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
-				benchmark::DoNotOptimize(out.data());
-			}
-			const double ratio = Seconds(start) / runs / squishTime;
+			const double ratio = OurSeconds(img, fn, out) / squishTime;
 			state.counters["x_squish_" + std::to_string(side)] = ratio;
 			double& worst = WorstRatio()[entry];
 			worst = std::max(worst, ratio);

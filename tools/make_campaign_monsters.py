@@ -304,6 +304,7 @@ object monster_campaign_gunner : monster_campaign {
 	void	attack();
 	void	fire();
 	void	takeCover();
+	void	fireOrApproach(float reach, float stand);
 };
 
 void monster_campaign_gunner::fire() {
@@ -367,11 +368,21 @@ void monster_campaign_gunner::attack() {
 		stopMove();
 		animState(2, "legs_idle", 4);
 	}
-	if (range < 320 && canSee(foe)) {
+	fireOrApproach(320, 1);
+}
+
+// fires once within reach of its sight (standing still there when it stands on legs), else comes nearer
+void monster_campaign_gunner::fireOrApproach(float reach, float stand) {
+	float range;
+
+	range = enemyRange();
+	if (range < reach && canSee(foe)) {
 		if (!reached) {
 			reached = 1;
 			stopMove();
-			animState(2, "legs_idle", 4);
+			if (stand) {
+				animState(2, "legs_idle", 4);
+			}
 			tell("reaches");
 		}
 		nearestAt = sys.getTime();
@@ -404,31 +415,7 @@ void monster_campaign_drone::init() {
 }
 
 void monster_campaign_drone::attack() {
-	float range;
-
-	range = enemyRange();
-	if (range < 256 && canSee(foe)) {
-		if (!reached) {
-			reached = 1;
-			stopMove();
-			tell("reaches");
-		}
-		nearestAt = sys.getTime();
-		fire();
-		return;
-	}
-	if (reached) {
-		if (range < 400 && canSee(foe)) {
-			fire();
-			return;
-		}
-		reached = 0;
-		approach();
-	}
-	if (AI_MOVE_DONE || AI_DEST_UNREACHABLE) {
-		moveToEnemy();
-	}
-	watchProgress(range);
+	fireOrApproach(256, 0);
 }
 """
 

@@ -809,11 +809,7 @@ void kuCompiler::ParseVariableDef(kuTypeDef* type, const char* name) {
 namespace {
 
 uint32_t Bytes32(const void* p, size_t n) {
-	uint32_t h = 2166136261u;
-	for (size_t i = 0; i < n; i++) {
-		h = (h ^ static_cast<const unsigned char*>(p)[i]) * 16777619u;
-	}
-	return h;
+	return static_cast<uint32_t>(kuScriptKey(p, n));
 }
 
 // The key of a constant's value in the program's constant chains, by what FindImmediate compares:

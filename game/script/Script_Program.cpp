@@ -733,12 +733,11 @@ kuProgram::~kuProgram() {
 	FreeData();
 }
 
-namespace {
-
-// The key of a name in the program's indexes. The sum of the characters' codes by their places (the
-// string hash of the base library) gives the names scripts use, which differ in a digit or two, only a
-// few thousand values among tens of thousands of names; this one spreads them over every head.
-int NameKey(const char* name, size_t length) {
+// The sum of the characters' codes by their places (the string hash of the base library) gives the names
+// scripts use, which differ in a digit or two, only a few thousand values among tens of thousands of names;
+// this one spreads them over every head.
+int kuScriptKey(const void* bytes, size_t length) {
+	const char* name = static_cast<const char*>(bytes);
 	// eight characters at a time
 	const uint64_t m = 0xFF51AFD7ED558CCDull;
 	uint64_t h = 0x9E3779B97F4A7C15ull ^ length;
@@ -761,8 +760,10 @@ int NameKey(const char* name, size_t length) {
 	return static_cast<int>(static_cast<uint32_t>(h ^ (h >> 29)));
 }
 
+namespace {
+
 int NameKey(const char* name) {
-	return NameKey(name, strlen(name));
+	return kuScriptKey(name, strlen(name));
 }
 
 // Makes room in a list's index for one more entry, so that adding it cannot fail: an index of its own
@@ -817,7 +818,7 @@ kuTypeDef* kuProgram::FindType(const char* name) const {
 }
 
 kuVarDefName* kuProgram::FindDefName(const char* name, size_t length) const {
-	for (int i = varDefNameHash->First(NameKey(name, length)); i != -1; i = varDefNameHash->Next(i)) {
+	for (int i = varDefNameHash->First(kuScriptKey(name, length)); i != -1; i = varDefNameHash->Next(i)) {
 		const char* n = varDefNames[i]->Name();
 		if (strncmp(n, name, length) == 0 && n[length] == '\0') {
 			return varDefNames[i];
@@ -938,7 +939,7 @@ kuVarDef* kuProgram::AllocDef(kuTypeDef* type, const char* name, const kuVarDef*
 }
 
 kuVarDef* kuProgram::LookupDef(const char* name, size_t length, const kuVarDef* scope) const {
-	const uint32_t key = static_cast<uint32_t>(NameKey(name, length));
+	const uint32_t key = static_cast<uint32_t>(kuScriptKey(name, length));
 	// The nearest scope wins, the newest in it: in the given scope any definition, further up only those
 	// of a namespace (a namespace's definitions are seen from every scope inside it).
 	for (const kuVarDef* s = scope; s != nullptr; s = s->scope) {
@@ -982,7 +983,7 @@ kuVarDef* kuProgram::FindFreeResultDef(kuTypeDef* type, const char* name, kuVarD
                                        const kuVarDef* b) {
 	// the name's definitions in this scope, in the name chain's order
 	const size_t length = strlen(name);
-	for (kuVarDef* def = scopeChains.FirstNamed(scope, static_cast<uint32_t>(NameKey(name, length)), name, length);
+	for (kuVarDef* def = scopeChains.FirstNamed(scope, static_cast<uint32_t>(kuScriptKey(name, length)), name, length);
 	     def != nullptr; def = def->scopeLink.next) {
 		if (def == a || def == b) {
 			continue;
@@ -1070,7 +1071,7 @@ const function_t* kuProgram::FindFunction(const char* name) const {
 	const size_t length = strlen(name);
 	functionCacheSlot_t* slots = nullptr;
 	if (length < sizeof(functionCache[0].name)) {
-		slots = &functionCache[static_cast<uint32_t>(NameKey(name, length)) % (FUNCTION_CACHE_SIZE / 2) * 2];
+		slots = &functionCache[static_cast<uint32_t>(kuScriptKey(name, length)) % (FUNCTION_CACHE_SIZE / 2) * 2];
 		for (int i = 0; i < 2; i++) {
 			const functionCacheSlot_t& slot = slots[i];
 			if (slot.generation == definitionsGeneration && slot.length == static_cast<int>(length) &&

@@ -347,6 +347,9 @@ private:
 	kuTypeDef* type;
 };
 
+// The key of a name or a value's bytes in the program's and the compiler's hash indexes.
+int kuScriptKey(const void* bytes, size_t length);
+
 class kuProgram {
 public:
 	static constexpr int MAX_FUNCS = 3584;
