@@ -58,11 +58,13 @@ bool FiniteMat(const kuMat3& m) {
 	return FiniteVec(m[0]) && FiniteVec(m[1]) && FiniteVec(m[2]);
 }
 
-// Parts come one at a time: the list grows by its granularity, where SetNum alone reallocates for each part.
+// Parts come one at a time (a pane's shards, thousands of them): the list doubles, in whole steps of its
+// granularity, where SetNum alone reallocates and copies every part for each new one.
 template <class T, memTag_t tag>
 void GrowTo(kuList<T, tag>& list, int num) {
 	if (num > list.NumAllocated()) {
-		list.Resize((num + LIST_GRANULARITY - 1) / LIST_GRANULARITY * LIST_GRANULARITY);
+		const int wanted = std::max(num, 2 * list.NumAllocated());
+		list.Resize((wanted + LIST_GRANULARITY - 1) / LIST_GRANULARITY * LIST_GRANULARITY);
 	}
 	list.SetNum(num);
 }
