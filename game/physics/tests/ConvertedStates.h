@@ -12,8 +12,8 @@
 
 inline testing::AssertionResult StatesAreConverted(const kuPhysics_StaticMulti& phys) {
 	if (phys.GetNumSnapshotStates() != phys.GetNumParts()) {
-		return testing::AssertionFailure() << phys.GetNumSnapshotStates() << " snapshot states for "
-		                                   << phys.GetNumParts() << " parts";
+		return testing::AssertionFailure()
+		       << phys.GetNumSnapshotStates() << " snapshot states for " << phys.GetNumParts() << " parts";
 	}
 	for (int i = 0; i < phys.GetNumParts(); i++) {
 		const staticInterpolatePState_t want = ConvertPStateToInterpolateState(phys.GetPartState(i));
