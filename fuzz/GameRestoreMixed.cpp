@@ -103,6 +103,9 @@ void StartOnce() {
 	declManager->Init();
 	declManager->Init2();
 	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	// the save files code in the foreground: their worker threads, started and ended for both files of every
+	// input, waited on the scheduler longer than the restore took (SaveGameRead fuzzes the threaded modes)
+	cvarSystem->SetCVarInteger("sgf_threads", 0);
 	managers = new kuRecording::Managers;
 	world = new kuRoomWorld;
 	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));

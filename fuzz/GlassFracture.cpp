@@ -27,7 +27,7 @@ T Take(const uint8_t*& data, size_t& size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
@@ -51,28 +51,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		indexes[numIndexes++] = Take<int32_t>(data, size);
 	}
 
-	kuPhysics_StaticMulti physics;
-	kuGlassFracture glass(physics);
-	glass.SetMaxShardArea(maxArea);
-	glass.SetScratchSurface((flags & 1) != 0);
-	const glassPane_s pane = {verts, numVerts, indexes, numIndexes};
-	const int made = glass.CreateFractures(pane, entityNum, kuVec3(0, 0, 0), mat3_identity);
-	KuFuzzCheck(made == glass.NumShards());
-	// each merged polygon gives at least one shard, the splits stop at the cap
-	KuFuzzCheck(made <= kuGlassFracture::MAX_SHARDS + numIndexes / 3);
-	for (int i = 0; i < glass.NumShards(); i++) {
-		KuFuzzCheck(glass.GetShard(i)->clipModel->GetId() == i);
-		KuFuzzCheck(physics.GetClipModel(i) == glass.GetShard(i)->clipModel);
-	}
-	// the search grows with the square of the count; the cap test covers the large panes
-	if (glass.NumShards() <= 256) {
-		glass.FindNeighbours();
+	{
+		kuPhysics_StaticMulti physics;
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(maxArea);
+		glass.SetScratchSurface((flags & 1) != 0);
+		const glassPane_s pane = {verts, numVerts, indexes, numIndexes};
+		const int made = glass.CreateFractures(pane, entityNum, kuVec3(0, 0, 0), mat3_identity);
+		KuFuzzCheck(made == glass.NumShards());
+		// each merged polygon gives at least one shard, the splits stop at the cap
+		KuFuzzCheck(made <= kuGlassFracture::MAX_SHARDS + numIndexes / 3);
 		for (int i = 0; i < glass.NumShards(); i++) {
-			shard_s* a = glass.GetShard(i);
-			for (shard_s* b : a->neighbours) {
-				KuFuzzCheck(b != a && b->neighbours.FindIndex(a) != -1);
+			KuFuzzCheck(glass.GetShard(i)->clipModel->GetId() == i);
+			KuFuzzCheck(physics.GetClipModel(i) == glass.GetShard(i)->clipModel);
+		}
+		// the search grows with the square of the count; the cap test covers the large panes
+		if (glass.NumShards() <= 256) {
+			glass.FindNeighbours();
+			for (int i = 0; i < glass.NumShards(); i++) {
+				shard_s* a = glass.GetShard(i);
+				for (shard_s* b : a->neighbours) {
+					KuFuzzCheck(b != a && b->neighbours.FindIndex(a) != -1);
+				}
 			}
 		}
 	}
+	// the shards' trace models stay cached as they do in a map until it ends: each input is a map of its own
+	kuClipModel::ClearTraceModelCache();
 	return 0;
 }

@@ -58,9 +58,21 @@ bool FiniteMat(const kuMat3& m) {
 	return FiniteVec(m[0]) && FiniteVec(m[1]) && FiniteVec(m[2]);
 }
 
+// Parts come one at a time (a pane's shards, thousands of them): the list doubles, in whole steps of its
+// granularity, where SetNum alone reallocates and copies every part for each new one.
+template <class T, memTag_t tag>
+void GrowTo(kuList<T, tag>& list, int num) {
+	if (num > list.NumAllocated()) {
+		const int wanted = std::max(num, 2 * list.NumAllocated());
+		list.Resize((wanted + LIST_GRANULARITY - 1) / LIST_GRANULARITY * LIST_GRANULARITY);
+	}
+	list.SetNum(num);
+}
+
 }  // namespace
 
-kuPhysics_StaticMulti::kuPhysics_StaticMulti() : self(nullptr), hasMaster(false), isOrientated(false) {
+kuPhysics_StaticMulti::kuPhysics_StaticMulti()
+    : self(nullptr), hasMaster(false), isOrientated(false), convertedParts(1) {
 	SetDefaultStates();
 	current.SetGranularity(LIST_GRANULARITY);
 	clipModels.SetGranularity(LIST_GRANULARITY);
@@ -104,6 +116,7 @@ void kuPhysics_StaticMulti::Save(kuSaveGame* savefile) const {
 }
 
 void kuPhysics_StaticMulti::Restore(kuRestoreGame* savefile) {
+	StatesChanged(-1);
 	self = savefile->ReadEntity("kuPhysics_StaticMulti::Restore: the owner");
 
 	const int numParts = savefile->ReadCount(MAX_SAVED_PARTS, SAVED_PART_BYTES, "parts");
@@ -156,8 +169,9 @@ void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool
 	if (id >= clipModels.Num()) {
 		const int oldParts = current.Num();
 		const int oldModels = clipModels.Num();
-		current.SetNum(id + 1);
-		clipModels.SetNum(id + 1);
+		StatesChanged(oldParts);
+		GrowTo(current, id + 1);
+		GrowTo(clipModels, id + 1);
 		for (int i = oldParts; i <= id; i++) {
 			current[i] = defaultState;
 		}
@@ -184,12 +198,14 @@ void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool
 	current.SetNum(last + 1);
 	clipModels.SetNum(last + 1);
 
-	previous.SetNum(current.Num());
-	next.SetNum(current.Num());
-	for (int i = 0; i < current.Num(); i++) {
+	// every part's snapshot states are its current state's conversion; the parts still converted keep theirs
+	GrowTo(previous, current.Num());
+	GrowTo(next, current.Num());
+	for (int i = std::min(convertedParts, current.Num()); i < current.Num(); i++) {
 		next[i] = ConvertPStateToInterpolateState(current[i]);
 		previous[i] = next[i];
 	}
+	convertedParts = current.Num();
 }
 
 kuClipModel* kuPhysics_StaticMulti::GetClipModel(int id) const {
@@ -274,6 +290,7 @@ bool kuPhysics_StaticMulti::Evaluate(int, int) {
 	if (!hasMaster) {
 		return false;
 	}
+	StatesChanged(-1);
 	kuVec3 masterOrigin;
 	kuMat3 masterAxis;
 	MasterPosition(masterOrigin, masterAxis);
@@ -286,6 +303,7 @@ bool kuPhysics_StaticMulti::Evaluate(int, int) {
 }
 
 bool kuPhysics_StaticMulti::Interpolate(const float fraction) {
+	StatesChanged(-1);
 	if (current.Num() != previous.Num() || current.Num() != next.Num() || previous.Num() != next.Num()) {
 		// a snapshot of another part count: its states as they are; the clip models keep their number
 		current.SetNum(next.Num());
@@ -313,6 +331,7 @@ void kuPhysics_StaticMulti::SetOrigin(const kuVec3& newOrigin, int id) {
 		if (id >= current.Num()) {
 			return;
 		}
+		StatesChanged(id);
 		current[id].localOrigin = newOrigin;
 		if (hasMaster) {
 			MasterPosition(masterOrigin, masterAxis);
@@ -338,6 +357,7 @@ void kuPhysics_StaticMulti::SetAxis(const kuMat3& newAxis, int id) {
 		if (id >= current.Num()) {
 			return;
 		}
+		StatesChanged(id);
 		current[id].localAxis = newAxis;
 		if (hasMaster && isOrientated) {
 			MasterPosition(masterOrigin, masterAxis);
@@ -361,6 +381,7 @@ void kuPhysics_StaticMulti::SetAxis(const kuMat3& newAxis, int id) {
 void kuPhysics_StaticMulti::Translate(const kuVec3& translation, int id) {
 	for (int i = 0; i < clipModels.Num() && i < current.Num(); i++) {
 		if (id == -1 || id == i) {
+			StatesChanged(i);
 			current[i].localOrigin += translation;
 			current[i].origin += translation;
 			LinkPart(i);
@@ -374,6 +395,7 @@ void kuPhysics_StaticMulti::Rotate(const kuRotation& rotation, int id) {
 		if (id != -1 && id != i) {
 			continue;
 		}
+		StatesChanged(i);
 		staticPState_s& state = current[i];
 		state.origin = rotation * state.origin;
 		state.axis *= rotationAxis;
@@ -495,6 +517,7 @@ void kuPhysics_StaticMulti::SetMaster(kuEntity* master, const bool orientated) {
 	kuVec3 masterOrigin;
 	kuMat3 masterAxis;
 	MasterPosition(masterOrigin, masterAxis);
+	StatesChanged(-1);
 	for (staticPState_s& state : current) {
 		state.localOrigin = RowTimesTransposed(state.origin - masterOrigin, masterAxis);
 		state.localAxis = orientated ? state.axis * masterAxis.Transpose() : state.axis;
@@ -528,6 +551,7 @@ void kuPhysics_StaticMulti::WriteToSnapshot(kuBitMsg& msg) const {
 void kuPhysics_StaticMulti::ReadFromSnapshot(const kuBitMsg& msg) {
 	// a message too short for its count reads as no parts, not as a negative count
 	const int count = std::max(const_cast<kuBitMsg&>(msg).ReadBits(8), 0);
+	StatesChanged(-1);
 	previous = next;
 	next.SetNum(count);
 	for (int i = 0; i < count; i++) {
@@ -544,6 +568,8 @@ void kuPhysics_StaticMulti::RemoveIndex(int id, bool freeClipModel) {
 	if (clipModels[id] != nullptr && freeClipModel) {
 		delete clipModels[id];
 	}
+	// later parts move down onto snapshot states that stay where they are
+	StatesChanged(id);
 	clipModels.RemoveIndex(id);
 	if (id < current.Num()) {
 		current.RemoveIndex(id);

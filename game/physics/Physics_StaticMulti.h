@@ -7,6 +7,8 @@
 // follow the master, and on a client they take their poses from snapshots.
 // Wherever a part number is checked the bound is the count of clip models.
 
+#include <algorithm>
+
 #include "game/physics/Physics.h"
 #include "kulib/Heap.h"
 
@@ -116,6 +118,8 @@ public:
 	int GetNumParts() const { return current.Num(); }
 	const staticPState_s& GetPartState(int id) const { return current[id]; }
 	int GetNumSnapshotStates() const { return next.Num(); }
+	const staticInterpolatePState_t& GetPreviousState(int id) const { return previous[id]; }
+	const staticInterpolatePState_t& GetNextState(int id) const { return next[id]; }
 
 private:
 	kuEntity* self;
@@ -125,10 +129,16 @@ private:
 	kuList<staticInterpolatePState_t, TAG_PHYSICS_LIST> next;
 	bool hasMaster;
 	bool isOrientated;
+	// The leading parts whose previous and next states are still the conversion of their current state:
+	// SetClipModel converts only the parts past them, where converting all of them made a pane's fracture
+	// quadratic. Whatever changes a part's state or the snapshot states lowers it.
+	int convertedParts;
 
 	bool InRange(int id) const { return id >= 0 && id < clipModels.Num(); }
 	void LinkPart(int id);
 	void MasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
+	// Part id (every part for -1) no longer has its conversion in the snapshot states.
+	void StatesChanged(int id) { convertedParts = std::min(convertedParts, std::max(id, 0)); }
 };
 
 #endif

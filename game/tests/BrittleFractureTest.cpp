@@ -1,7 +1,8 @@
 // The fracture of glass panes without a running game: merging the triangles
 // into polygons, the shards tiling the pane below the area limit, the same
-// shards on every run, the neighbour links, the shard cap and the split that
-// finds everything on one side of its plane.
+// shards on every run, the neighbour links, the shard cap, the split that
+// finds everything on one side of its plane, and the parts' snapshot states
+// after every shard.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "game/BrittleFracture.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
+#include "game/physics/tests/ConvertedStates.h"
 #include "kulib/math/Angles.h"
 #include "kulib/math/Random.h"
 #include "renderer/models/Model_ase.h"
@@ -300,6 +302,44 @@ TEST(BrittleFracture, RemoveShardRenumbersClipModelsAndParts) {
 		EXPECT_EQ(s->clipModel->GetId(), i);
 		EXPECT_EQ(cut.physics->GetClipModel(i), s->clipModel);
 		EXPECT_EQ(s->neighbours.FindIndex(const_cast<shard_s*>(removed)), -1) << "link to a destroyed shard";
+	}
+}
+
+// The physics of a pane that checks, after every clip model the cut hands it, each part's snapshot states.
+class checkedParts_s : public kuPhysics_StaticMulti {
+public:
+	int clipModels = 0;
+	int wrong = 0;
+	std::string firstWrong;
+
+	void SetClipModel(kuClipModel* model, float density, int id, bool freeOld) override {
+		kuPhysics_StaticMulti::SetClipModel(model, density, id, freeOld);
+		clipModels++;
+		const testing::AssertionResult converted = StatesAreConverted(*this);
+		if (!converted && wrong++ == 0) {
+			firstWrong = "clip model " + std::to_string(clipModels) + ": " + converted.message();
+		}
+	}
+};
+
+// Each shard converts only the parts that changed since the one before (the new part and the one placed last),
+// where every part was converted again for each shard: over whole fractures, turned and placed, a second pane
+// cut beside the first after a shard went, every part's states are what converting all of them gives.
+TEST(BrittleFracture, EveryShardLeavesThePartsAsConvertingThemAllWould) {
+	checkedParts_s physics;
+	{
+		kuGlassFracture glass(physics);
+		glass.SetMaxShardArea(150.0f);
+		const paneFixture_s first = Rect(240, 180);
+		glass.CreateFractures(first.Pane(), 7, kuVec3(40, -20, 64), kuAngles(0, 30, 90).ToMat3());
+		const int firstShards = glass.NumShards();
+		ASSERT_GT(firstShards, 200);
+		glass.RemoveShard(firstShards / 2);
+		const paneFixture_s second = Fan({{0, 0}, {90, -10}, {120, 60}, {50, 110}, {-20, 70}});
+		glass.CreateFractures(second.Pane(), 8, kuVec3(-300, 5, 0), mat3_identity);
+		EXPECT_GT(glass.NumShards(), firstShards);
+		EXPECT_EQ(physics.clipModels, 2 * (glass.NumShards() + 1));
+		EXPECT_EQ(physics.wrong, 0) << physics.firstWrong;
 	}
 }
 

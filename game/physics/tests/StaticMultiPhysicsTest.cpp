@@ -1,8 +1,9 @@
 // Multi-part static physics: parts grown, trimmed and removed, operations on
 // one part and on all, the bounds of the whole, the unsupported traces, the
 // snapshot of 8 + 384 bits per part read back bit by bit, snapshots of
-// another part count and hostile values, and the save record with its
-// refused counts and an allocation-failure sweep.
+// another part count and hostile values, the snapshot states every clip model
+// leaves after each kind of change, and the save record with its refused
+// counts and an allocation-failure sweep.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
+#include "game/physics/tests/ConvertedStates.h"
 #include "game/physics/tests/ExpectNear.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
@@ -419,6 +421,93 @@ SaveFiles Saved(const kuPhysics_StaticMulti& phys) {
 		phys.Save(&save);
 	});
 	return files;
+}
+
+// Only the parts that changed since the last clip model are converted again: each kind of change, followed by a
+// new part or by a clip model replaced, leaves every part's snapshot states as converting all of them would.
+TEST_F(StaticMultiTest, EveryChangedPartIsConvertedAgainAtTheNextClipModel) {
+	struct world_s {
+		kuMultiProbe master;
+		kuMultiProbe owner;
+	};
+	struct change_s {
+		const char* name;
+		void (*change)(kuPhysics_StaticMulti& phys, world_s& w);
+	};
+	const change_s changes[] = {
+	    {"one part placed", [](kuPhysics_StaticMulti& p, world_s&) { p.SetOrigin(kuVec3(3, 4, 5), 1); }},
+	    {"one part turned", [](kuPhysics_StaticMulti& p, world_s&) { p.SetAxis(kuAngles(10, 35, -5).ToMat3(), 2); }},
+	    {"one part moved", [](kuPhysics_StaticMulti& p, world_s&) { p.Translate(kuVec3(0, 0, 7), 3); }},
+	    {"one part rotated",
+	     [](kuPhysics_StaticMulti& p, world_s&) { p.Rotate(kuRotation(vec3_origin, kuVec3(0, 0, 1), 40), 1); }},
+	    {"all parts placed", [](kuPhysics_StaticMulti& p, world_s&) { p.SetOrigin(kuVec3(-8, 2, 1), -1); }},
+	    {"all parts turned", [](kuPhysics_StaticMulti& p, world_s&) { p.SetAxis(kuAngles(10, 35, -5).ToMat3(), -1); }},
+	    {"bound",
+	     [](kuPhysics_StaticMulti& p, world_s& w) {
+		     w.owner.Bind(&w.master, true);
+		     p.SetMaster(&w.master, true);
+	     }},
+	    {"bound and following",
+	     [](kuPhysics_StaticMulti& p, world_s& w) {
+		     w.owner.Bind(&w.master, true);
+		     p.SetMaster(&w.master, true);
+		     p.SetClipModel(p.GetClipModel(0), 1.0f, 0);
+		     w.master.SetOrigin(kuVec3(0, 0, 50));
+		     w.master.SetAxis(kuAngles(10, 35, -5).ToMat3());
+		     p.Evaluate(16, 16);
+	     }},
+	    {"a snapshot read",
+	     [](kuPhysics_StaticMulti& p, world_s&) {
+		     Feed(p, Words(2, {1, 2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 5, 6, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0}));
+	     }},
+	    {"interpolated", [](kuPhysics_StaticMulti& p, world_s&) { p.Interpolate(0.5f); }},
+	    {"a snapshot read and interpolated",
+	     [](kuPhysics_StaticMulti& p, world_s&) {
+		     std::vector<float> words;
+		     for (int i = 0; i < 4; i++) {
+			     words.insert(words.end(), {9.0f * i, 1, 2, 0, 0.25f, 0, 0, 0, 0, 0, 0, 0});
+		     }
+		     Feed(p, Words(4, words));
+		     p.Interpolate(0.5f);
+	     }},
+	    {"a part removed", [](kuPhysics_StaticMulti& p, world_s&) { p.RemoveIndex(1); }},
+	    {"restored",
+	     [](kuPhysics_StaticMulti& p, world_s&) {
+		     kuPhysics_StaticMulti other;
+		     for (int i = 0; i < 3; i++) {
+			     other.SetClipModel(Box(2), 1.0f, i);
+			     other.SetOrigin(kuVec3(0, 20.0f * i, 0), i);
+		     }
+		     SaveFiles files = Saved(other);
+		     kuRestoreGame restore = files.Reader();
+		     restore.CreateObjects();
+		     ASSERT_EQ(Error([&] { p.Restore(&restore); }), "<no error>");
+	     }},
+	};
+	for (const change_s& c : changes) {
+		for (const bool grow : {true, false}) {
+			SCOPED_TRACE(std::string(c.name) + (grow ? ", then a new part" : ", then a clip model replaced"));
+			world_s w;
+			w.master.SetOrigin(kuVec3(100, 0, 0));
+			{
+				kuPhysics_StaticMulti phys;
+				phys.SetSelf(&w.owner);
+				for (int i = 0; i < 4; i++) {
+					phys.SetClipModel(Box(1.0f + i), 1.0f, i);
+					phys.SetOrigin(kuVec3(10.0f * i, -3.0f * i, 1), i);
+					phys.SetAxis(kuAngles(5.0f * i, 20.0f * i, 0).ToMat3(), i);
+				}
+				phys.SetClipModel(Box(1), 1.0f, 4);
+				EXPECT_TRUE(StatesAreConverted(phys));
+				c.change(phys, w);
+				phys.SetClipModel(Box(1), 1.0f, grow ? phys.GetNumClipModels() : 0);
+				EXPECT_TRUE(StatesAreConverted(phys));
+				phys.SetMaster(nullptr);
+				phys.SetSelf(nullptr);
+			}
+			w.owner.Unbind();
+		}
+	}
 }
 
 TEST_F(StaticMultiTest, SaveRecordRoundTripsAndRefusesWhatItCannotHold) {
