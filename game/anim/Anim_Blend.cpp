@@ -201,6 +201,287 @@ bool kuAnim::GetOriginRotation(kuQuat& rotation, int animNum, int currentTime, i
 	return true;
 }
 
+namespace {
+
+const char* const END_OF_LINE = "Unexpected end of line";
+
+// The rest of a frame command's line: the arguments after its keyword, read one at a time into token.
+struct frameCommandLine_t {
+	kuLexer& src;
+	const kuDeclModelDef* modelDef;
+	kuToken token;
+
+	bool Next(kuToken& argument) { return src.ReadTokenOnLine(&argument); }
+	bool Next() { return Next(token); }
+	const modelDefJoint_t* Joint() const { return modelDef->FindJoint(token.c_str()); }
+};
+
+// What each keyword's arguments make of fc (whose kind is already set): null when it is read, else the
+// error text. The argument texts are taken last, so that an error leaves nothing to free.
+using frameCommandParser_t = const char* (*)(frameCommandLine_t& line, frameCommand_t& fc);
+
+// ---- script calls and plain names
+
+const char* ParseName(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+const char* ParseScriptFunction(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	fc.function = gameLocal.program.FindFunction(line.token.c_str());
+	if (fc.function == nullptr) {
+		return ErrorText("Function '%s' not found", line.token.c_str());
+	}
+	return nullptr;
+}
+
+const char* ParseEvent(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	const kuEventDef* ev = kuEventDef::FindEvent(line.token.c_str());
+	if (ev == nullptr) {
+		return ErrorText("Event '%s' not found", line.token.c_str());
+	}
+	if (ev->GetNumArgs() != 0) {
+		return ErrorText("Event '%s' has arguments", line.token.c_str());
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+// ---- sounds, skins and effects
+
+const char* ParseSound(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	if (line.token.Cmpn("snd_", 4) == 0) {
+		fc.string = new kuStr(line.token);
+	} else {
+		fc.soundShader = declManager->FindSound(line.token.c_str());
+		if (fc.soundShader->GetState() == DS_DEFAULTED) {
+			gameLocal.Warning("Sound '%s' not found", line.token.c_str());
+		}
+	}
+	return nullptr;
+}
+
+const char* ParseSkin(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	if (line.token == "none") {
+		fc.skin = nullptr;
+	} else {
+		fc.skin = declManager->FindSkin(line.token.c_str());
+		if (fc.skin == nullptr) {
+			return ErrorText("Skin '%s' not found", line.token.c_str());
+		}
+	}
+	return nullptr;
+}
+
+const char* MissingParticle(const kuToken& name) {
+	if (declManager->FindType(DECL_PARTICLE, name.c_str(), true) == nullptr) {
+		return ErrorText("Particle '%s' not found", name.c_str());
+	}
+	return nullptr;
+}
+
+const char* ParseSmokeParticle(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	if (const char* error = MissingParticle(line.token)) {
+		return error;
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+const char* ParseFx(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	if (declManager->FindType(DECL_FX, line.token.c_str(), true) == nullptr) {
+		return ErrorText("fx '%s' not found", line.token.c_str());
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+// ---- attacks
+
+const char* ParseEntityDef(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	if (gameLocal.FindEntityDef(line.token.c_str(), false) == nullptr) {
+		return ErrorText("Unknown entityDef '%s'", line.token.c_str());
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+const char* ParseMissileJoint(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	// a muzzle flash may name no joint
+	if ((fc.type != FC_MUZZLEFLASH || line.token.Length() != 0) && line.Joint() == nullptr) {
+		return ErrorText("Joint '%s' not found", line.token.c_str());
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+const char* ParseProjectile(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	// the manager hands out no object for a definition nothing used yet: such a one is looked up in full
+	if (declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, line.token.c_str(), false) == nullptr &&
+	    declManager->FindType(DECL_ENTITYDEF, line.token.c_str(), false) == nullptr) {
+		return "Unknown projectile def";
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+// ---- commands on a joint: a joint that must exist, then the argument after it in token
+
+const char* ReadJointThenArgument(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	const modelDefJoint_t* jointDef = line.Joint();
+	if (jointDef == nullptr) {
+		return ErrorText("Joint '%s' not found", line.token.c_str());
+	}
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	fc.index = jointDef->jointHandle;
+	return nullptr;
+}
+
+const char* ParseFireAtTarget(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (const char* error = ReadJointThenArgument(line, fc)) {
+		return error;
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+const char* ParseTriggerFx(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (const char* error = ReadJointThenArgument(line, fc)) {
+		return error;
+	}
+	if (declManager->FindType(DECL_FX, line.token.c_str(), false) == nullptr) {
+		return "Unknown FX def";
+	}
+	fc.string = new kuStr(line.token);
+	return nullptr;
+}
+
+const char* ParseStartEmitter(frameCommandLine_t& line, frameCommand_t& fc) {
+	kuToken emitter;
+	if (!line.Next(emitter)) {
+		return END_OF_LINE;
+	}
+	if (const char* error = ReadJointThenArgument(line, fc)) {
+		return error;
+	}
+	if (const char* error = MissingParticle(line.token)) {
+		return error;
+	}
+	fc.string = new kuStr(emitter + " " + line.token);
+	return nullptr;
+}
+
+// ---- switches
+
+const char* ParseLeg(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (!line.Next()) {
+		return END_OF_LINE;
+	}
+	fc.index = atoi(line.token.c_str());
+	return nullptr;
+}
+
+// The file name is optional: without one the command stops what it started.
+const char* ParseFileName(frameCommandLine_t& line, frameCommand_t& fc) {
+	if (line.Next()) {
+		if (!PlainFileName(line.token.c_str())) {
+			return ErrorText("Invalid file name '%s'", line.token.c_str());
+		}
+		fc.string = new kuStr(line.token);
+	}
+	return nullptr;
+}
+
+// Keywords of the commands with arguments besides the sounds, and the kind and reader of each.
+const struct {
+	const char* keyword;
+	frameCommandType_t type;
+	frameCommandParser_t parse;
+} argumentCommands[] = {
+    {"call", FC_SCRIPTFUNCTION, ParseScriptFunction},
+    {"object_call", FC_SCRIPTFUNCTIONOBJECT, ParseName},
+    {"event", FC_EVENTFUNCTION, ParseEvent},
+    {"skin", FC_SKIN, ParseSkin},
+    {"trigger", FC_TRIGGER, ParseName},
+    {"triggerSmokeParticle", FC_TRIGGER_SMOKE_PARTICLE, ParseSmokeParticle},
+    {"melee", FC_MELEE, ParseEntityDef},
+    {"direct_damage", FC_DIRECTDAMAGE, ParseEntityDef},
+    {"attack_begin", FC_BEGINATTACK, ParseEntityDef},
+    {"muzzle_flash", FC_MUZZLEFLASH, ParseMissileJoint},
+    {"create_missile", FC_CREATEMISSILE, ParseMissileJoint},
+    {"launch_missile", FC_LAUNCHMISSILE, ParseMissileJoint},
+    {"fire_missile_at_target", FC_FIREMISSILEATTARGET, ParseFireAtTarget},
+    {"fx", FC_FX, ParseFx},
+    {"enableLegIK", FC_ENABLE_LEG_IK, ParseLeg},
+    {"disableLegIK", FC_DISABLE_LEG_IK, ParseLeg},
+    {"recordDemo", FC_RECORDDEMO, ParseFileName},
+    {"aviGame", FC_AVIGAME, ParseFileName},
+    {"launch_projectile", FC_LAUNCH_PROJECTILE, ParseProjectile},
+    {"trigger_fx", FC_TRIGGER_FX, ParseTriggerFx},
+    {"start_emitter", FC_START_EMITTER, ParseStartEmitter},
+    {"stop_emitter", FC_STOP_EMITTER, ParseName},
+};
+
+// Reads the command whose keyword is in line.token into fc: null when it is read, else the error text.
+const char* ParseFrameCommand(frameCommandLine_t& line, frameCommand_t& fc) {
+	for (const auto& command : argumentCommands) {
+		if (line.token == command.keyword) {
+			fc.type = command.type;
+			return command.parse(line, fc);
+		}
+	}
+	for (int i = 0; i < static_cast<int>(sizeof(soundCommands) / sizeof(soundCommands[0])); i++) {
+		if (line.token == soundCommands[i].keyword) {
+			fc.type = static_cast<frameCommandType_t>(FC_SOUND + i);
+			return ParseSound(line, fc);
+		}
+	}
+	for (const plainCommand_t& plain : plainCommands) {
+		if (line.token == plain.keyword) {
+			fc.type = plain.type;
+			return nullptr;
+		}
+	}
+	return ErrorText("Unknown command '%s'", line.token.c_str());
+}
+
+}  // namespace
+
 const char* kuAnim::AddFrameCommand(const kuDeclModelDef* modelDef, int framenum, kuLexer& src, const kuDict* def) {
 	// the model definition numbers frames from 1
 	if (Synced(0) == nullptr || framenum < 1 || framenum > anims[0]->NumFrames()) {
@@ -208,213 +489,15 @@ const char* kuAnim::AddFrameCommand(const kuDeclModelDef* modelDef, int framenum
 	}
 	framenum--;
 
-	kuToken token;
-	if (!src.ReadTokenOnLine(&token)) {
-		return "Unexpected end of line";
+	frameCommandLine_t line{src, modelDef, {}};
+	if (!line.Next()) {
+		return END_OF_LINE;
 	}
-	const auto argument = [&src](kuToken& arg) { return src.ReadTokenOnLine(&arg); };
-	const auto joint = [modelDef](const kuToken& jointName) { return modelDef->FindJoint(jointName.c_str()); };
-
 	frameCommand_t fc;
 	memset(&fc, 0, sizeof(fc));
 	fc.string = nullptr;
-
-	int soundKind = -1;
-	for (int i = 0; i < static_cast<int>(sizeof(soundCommands) / sizeof(soundCommands[0])); i++) {
-		if (token == soundCommands[i].keyword) {
-			soundKind = i;
-		}
-	}
-	const plainCommand_t* plain = nullptr;
-	for (const plainCommand_t& p : plainCommands) {
-		if (token == p.keyword) {
-			plain = &p;
-		}
-	}
-
-	if (token == "call") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_SCRIPTFUNCTION;
-		fc.function = gameLocal.program.FindFunction(token.c_str());
-		if (fc.function == nullptr) {
-			return ErrorText("Function '%s' not found", token.c_str());
-		}
-	} else if (token == "object_call") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_SCRIPTFUNCTIONOBJECT;
-		fc.string = new kuStr(token);
-	} else if (token == "event") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_EVENTFUNCTION;
-		const kuEventDef* ev = kuEventDef::FindEvent(token.c_str());
-		if (ev == nullptr) {
-			return ErrorText("Event '%s' not found", token.c_str());
-		}
-		if (ev->GetNumArgs() != 0) {
-			return ErrorText("Event '%s' has arguments", token.c_str());
-		}
-		fc.string = new kuStr(token);
-	} else if (soundKind >= 0) {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = static_cast<frameCommandType_t>(FC_SOUND + soundKind);
-		if (token.Cmpn("snd_", 4) == 0) {
-			fc.string = new kuStr(token);
-		} else {
-			fc.soundShader = declManager->FindSound(token.c_str());
-			if (fc.soundShader->GetState() == DS_DEFAULTED) {
-				gameLocal.Warning("Sound '%s' not found", token.c_str());
-			}
-		}
-	} else if (token == "skin") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_SKIN;
-		if (token == "none") {
-			fc.skin = nullptr;
-		} else {
-			fc.skin = declManager->FindSkin(token.c_str());
-			if (fc.skin == nullptr) {
-				return ErrorText("Skin '%s' not found", token.c_str());
-			}
-		}
-	} else if (token == "trigger") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_TRIGGER;
-		fc.string = new kuStr(token);
-	} else if (token == "triggerSmokeParticle") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_TRIGGER_SMOKE_PARTICLE;
-		if (declManager->FindType(DECL_PARTICLE, token.c_str(), true) == nullptr) {
-			return ErrorText("Particle '%s' not found", token.c_str());
-		}
-		fc.string = new kuStr(token);
-	} else if (token == "melee" || token == "direct_damage" || token == "attack_begin") {
-		fc.type = token == "melee" ? FC_MELEE : token == "direct_damage" ? FC_DIRECTDAMAGE : FC_BEGINATTACK;
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		if (gameLocal.FindEntityDef(token.c_str(), false) == nullptr) {
-			return ErrorText("Unknown entityDef '%s'", token.c_str());
-		}
-		fc.string = new kuStr(token);
-	} else if (token == "muzzle_flash" || token == "create_missile" || token == "launch_missile") {
-		fc.type = token == "muzzle_flash"     ? FC_MUZZLEFLASH
-		          : token == "create_missile" ? FC_CREATEMISSILE
-		                                      : FC_LAUNCHMISSILE;
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		// a muzzle flash may name no joint
-		if ((fc.type != FC_MUZZLEFLASH || token.Length() != 0) && joint(token) == nullptr) {
-			return ErrorText("Joint '%s' not found", token.c_str());
-		}
-		fc.string = new kuStr(token);
-	} else if (token == "fire_missile_at_target") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		const modelDefJoint_t* jointDef = joint(token);
-		if (jointDef == nullptr) {
-			return ErrorText("Joint '%s' not found", token.c_str());
-		}
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_FIREMISSILEATTARGET;
-		fc.string = new kuStr(token);
-		fc.index = jointDef->jointHandle;
-	} else if (token == "fx") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_FX;
-		if (declManager->FindType(DECL_FX, token.c_str(), true) == nullptr) {
-			return ErrorText("fx '%s' not found", token.c_str());
-		}
-		fc.string = new kuStr(token);
-	} else if (token == "enableLegIK" || token == "disableLegIK") {
-		fc.type = token == "enableLegIK" ? FC_ENABLE_LEG_IK : FC_DISABLE_LEG_IK;
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.index = atoi(token.c_str());
-	} else if (token == "recordDemo" || token == "aviGame") {
-		fc.type = token == "recordDemo" ? FC_RECORDDEMO : FC_AVIGAME;
-		if (argument(token)) {
-			if (!PlainFileName(token.c_str())) {
-				return ErrorText("Invalid file name '%s'", token.c_str());
-			}
-			fc.string = new kuStr(token);
-		}
-	} else if (token == "launch_projectile") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		// the manager hands out no object for a definition nothing used yet: such a one is looked up in full
-		if (declManager->FindDeclWithoutParsing(DECL_ENTITYDEF, token.c_str(), false) == nullptr &&
-		    declManager->FindType(DECL_ENTITYDEF, token.c_str(), false) == nullptr) {
-			return "Unknown projectile def";
-		}
-		fc.type = FC_LAUNCH_PROJECTILE;
-		fc.string = new kuStr(token);
-	} else if (token == "trigger_fx") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		const modelDefJoint_t* jointDef = joint(token);
-		if (jointDef == nullptr) {
-			return ErrorText("Joint '%s' not found", token.c_str());
-		}
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		if (declManager->FindType(DECL_FX, token.c_str(), false) == nullptr) {
-			return "Unknown FX def";
-		}
-		fc.type = FC_TRIGGER_FX;
-		fc.string = new kuStr(token);
-		fc.index = jointDef->jointHandle;
-	} else if (token == "start_emitter") {
-		kuToken emitter;
-		if (!argument(emitter) || !argument(token)) {
-			return "Unexpected end of line";
-		}
-		const modelDefJoint_t* jointDef = joint(token);
-		if (jointDef == nullptr) {
-			return ErrorText("Joint '%s' not found", token.c_str());
-		}
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		if (declManager->FindType(DECL_PARTICLE, token.c_str(), true) == nullptr) {
-			return ErrorText("Particle '%s' not found", token.c_str());
-		}
-		fc.type = FC_START_EMITTER;
-		fc.string = new kuStr(emitter + " " + token);
-		fc.index = jointDef->jointHandle;
-	} else if (token == "stop_emitter") {
-		if (!argument(token)) {
-			return "Unexpected end of line";
-		}
-		fc.type = FC_STOP_EMITTER;
-		fc.string = new kuStr(token);
-	} else if (plain != nullptr) {
-		fc.type = plain->type;
-	} else {
-		return ErrorText("Unknown command '%s'", token.c_str());
+	if (const char* error = ParseFrameCommand(line, fc)) {
+		return error;
 	}
 
 	if (frameLookup.Num() == 0) {
@@ -450,6 +533,48 @@ const char* kuAnim::AddFrameCommand(const kuDeclModelDef* modelDef, int framenum
 	return nullptr;
 }
 
+namespace {
+
+void StartFrameSound(kuEntity* ent, const frameCommand_t& command, const char* animName, int frame) {
+	const auto& sound = soundCommands[command.type - FC_SOUND];
+	if (command.type == FC_SOUND_CHATTER && !ent->CanPlayChatterSounds()) {
+		return;
+	}
+	if (command.string == nullptr) {
+		ent->StartSoundShader(command.soundShader, sound.channel, sound.flags, false, nullptr);
+	} else if (!ent->StartSound(command.string->c_str(), sound.channel, sound.flags, false, nullptr)) {
+		gameLocal.Warning(
+		    "Framecommand '%s' on entity '%s', anim '%s', frame %d: Could not find "
+		    "sound '%s'",
+		    sound.keyword, ent->GetName(), animName, frame + 1, command.string->c_str());
+	}
+}
+
+void TriggerFrameTarget(kuEntity* ent, const frameCommand_t& command, const char* animName, int frame) {
+	kuEntity* target = gameLocal.FindEntity(command.string->c_str());
+	if (target == nullptr) {
+		gameLocal.Warning(
+		    "Framecommand 'trigger' on entity '%s', anim '%s', frame %d: Could not "
+		    "find entity '%s'",
+		    ent->GetName(), animName, frame + 1, command.string->c_str());
+		return;
+	}
+	const bool single = !common->IsMultiplayer();
+	int oldTimeGroup = 0;
+	if (single) {
+		oldTimeGroup = gameLocal.time != gameLocal.slowTimeGroup.time ? 1 : 0;
+		gameLocal.SelectTimeGroup(target->timeGroup);
+	}
+	target->Signal(SIGNAL_TRIGGERED);
+	target->ProcessEvent(&EV_Activate, ent);
+	target->TriggerGuis();
+	if (single) {
+		gameLocal.SelectTimeGroup(oldTimeGroup);
+	}
+}
+
+}  // namespace
+
 void kuAnim::CallFrameCommands(kuEntity* ent, int from, int to) const {
 	if (frameLookup.Num() == 0 || Synced(0) == nullptr) {
 		return;
@@ -479,153 +604,123 @@ void kuAnim::CallFrameCommands(kuEntity* ent, int from, int to) const {
 		const int first = frameLookup[frame].firstCommand;
 		const int last = std::min(first + frameLookup[frame].num, frameCommands.Num());
 		for (int index = first; index < last; index++) {
-			const frameCommand_t& command = frameCommands[index];
-			switch (command.type) {
-				case FC_SCRIPTFUNCTION:
-					gameLocal.CallFrameCommand(ent, command.function);
-					break;
-				case FC_SCRIPTFUNCTIONOBJECT:
-					gameLocal.CallObjectFrameCommand(ent, command.string->c_str());
-					break;
-				case FC_EVENTFUNCTION: {
-					const kuEventDef* ev = kuEventDef::FindEvent(command.string->c_str());
-					if (ev != nullptr) {
-						ent->ProcessEvent(ev);
-					}
-					break;
-				}
-				case FC_SOUND:
-				case FC_SOUND_VOICE:
-				case FC_SOUND_VOICE2:
-				case FC_SOUND_BODY:
-				case FC_SOUND_BODY2:
-				case FC_SOUND_BODY3:
-				case FC_SOUND_WEAPON:
-				case FC_SOUND_ITEM:
-				case FC_SOUND_GLOBAL:
-				case FC_SOUND_CHATTER: {
-					const auto& sound = soundCommands[command.type - FC_SOUND];
-					if (command.type == FC_SOUND_CHATTER && !ent->CanPlayChatterSounds()) {
-						break;
-					}
-					if (command.string == nullptr) {
-						ent->StartSoundShader(command.soundShader, sound.channel, sound.flags, false, nullptr);
-					} else if (!ent->StartSound(command.string->c_str(), sound.channel, sound.flags, false, nullptr)) {
-						gameLocal.Warning(
-						    "Framecommand '%s' on entity '%s', anim '%s', frame %d: Could not find "
-						    "sound '%s'",
-						    sound.keyword, ent->GetName(), FullName(), frame + 1, command.string->c_str());
-					}
-					break;
-				}
-				case FC_SKIN:
-					ent->SetSkin(command.skin);
-					break;
-				case FC_TRIGGER: {
-					kuEntity* target = gameLocal.FindEntity(command.string->c_str());
-					if (target == nullptr) {
-						gameLocal.Warning(
-						    "Framecommand 'trigger' on entity '%s', anim '%s', frame %d: Could not "
-						    "find entity '%s'",
-						    ent->GetName(), FullName(), frame + 1, command.string->c_str());
-						break;
-					}
-					const bool single = !common->IsMultiplayer();
-					int oldTimeGroup = 0;
-					if (single) {
-						oldTimeGroup = gameLocal.time != gameLocal.slowTimeGroup.time ? 1 : 0;
-						gameLocal.SelectTimeGroup(target->timeGroup);
-					}
-					target->Signal(SIGNAL_TRIGGERED);
-					target->ProcessEvent(&EV_Activate, ent);
-					target->TriggerGuis();
-					if (single) {
-						gameLocal.SelectTimeGroup(oldTimeGroup);
-					}
-					break;
-				}
-				case FC_TRIGGER_SMOKE_PARTICLE:
-					ent->ProcessEvent(&AI_TriggerParticles, command.string->c_str());
-					break;
-				case FC_MELEE:
-					ent->ProcessEvent(&AI_AttackMelee, command.string->c_str());
-					break;
-				case FC_DIRECTDAMAGE:
-					// the event wants the entity to damage as well, which the command does not name: sending
-					// the name alone would be a game error each time the frame is reached
-					if (warnedDirectDamage.FindIndex(index) < 0) {
-						warnedDirectDamage.Append(index);
-						gameLocal.Warning(
-						    "Framecommand 'direct_damage' on entity '%s', anim '%s', frame %d: names "
-						    "no entity to damage; nothing sent",
-						    ent->GetName(), FullName(), frame + 1);
-					}
-					break;
-				case FC_BEGINATTACK:
-					ent->ProcessEvent(&AI_BeginAttack, command.string->c_str());
-					break;
-				case FC_MUZZLEFLASH:
-					ent->ProcessEvent(&AI_MuzzleFlash, command.string->c_str());
-					break;
-				case FC_CREATEMISSILE:
-					ent->ProcessEvent(&AI_CreateMissile, command.string->c_str());
-					break;
-				case FC_LAUNCHMISSILE:
-					ent->ProcessEvent(&AI_AttackMissile, command.string->c_str());
-					break;
-				case FC_FIREMISSILEATTARGET:
-					ent->ProcessEvent(&AI_FireMissileAtTarget, modelDef->GetJointName(command.index),
-					                  command.string->c_str());
-					break;
-				case FC_FX:
-					kuEntityFx::StartFx(command.string->c_str(), nullptr, nullptr, ent, true);
-					break;
-				case FC_ENABLE_LEG_IK:
-					ent->ProcessEvent(&EV_EnableLegIK, command.index);
-					break;
-				case FC_DISABLE_LEG_IK:
-					ent->ProcessEvent(&EV_DisableLegIK, command.index);
-					break;
-				case FC_RECORDDEMO:
-					if (command.string != nullptr) {
-						cmdSystem->BufferCommandText(EXEC_NOW, va("recordDemo %s", command.string->c_str()));
-					} else {
-						cmdSystem->BufferCommandText(EXEC_NOW, "stoprecording");
-					}
-					break;
-				case FC_AVIGAME:
-					if (command.string != nullptr) {
-						cmdSystem->BufferCommandText(EXEC_NOW, va("aviGame %s", command.string->c_str()));
-					} else {
-						cmdSystem->BufferCommandText(EXEC_NOW, "aviGame");
-					}
-					break;
-				case FC_LAUNCH_PROJECTILE:
-					ent->ProcessEvent(&AI_LaunchProjectile, command.string->c_str());
-					break;
-				case FC_TRIGGER_FX:
-					ent->ProcessEvent(&AI_TriggerFX, modelDef->GetJointName(command.index), command.string->c_str());
-					break;
-				case FC_START_EMITTER: {
-					const int blank = command.string->Find(' ');
-					const kuStr emitter = command.string->Left(blank);
-					const kuStr particle = command.string->Right(command.string->Length() - blank - 1);
-					ent->ProcessEvent(&AI_StartEmitter, emitter.c_str(), modelDef->GetJointName(command.index),
-					                  particle.c_str());
-					break;
-				}
-				case FC_STOP_EMITTER:
-					ent->ProcessEvent(&AI_StopEmitter, command.string->c_str());
-					break;
-				default:
-					for (const plainCommand_t& plain : plainCommands) {
-						if (plain.type == command.type) {
-							ent->ProcessEvent(plain.event);
-						}
-					}
-					break;
-			}
+			CallFrameCommand(ent, frameCommands[index], index, frame);
 		}
+	}
+}
+
+void kuAnim::CallFrameCommand(kuEntity* ent, const frameCommand_t& command, int index, int frame) const {
+	switch (command.type) {
+		case FC_SCRIPTFUNCTION:
+			gameLocal.CallFrameCommand(ent, command.function);
+			break;
+		case FC_SCRIPTFUNCTIONOBJECT:
+			gameLocal.CallObjectFrameCommand(ent, command.string->c_str());
+			break;
+		case FC_EVENTFUNCTION: {
+			const kuEventDef* ev = kuEventDef::FindEvent(command.string->c_str());
+			if (ev != nullptr) {
+				ent->ProcessEvent(ev);
+			}
+			break;
+		}
+		case FC_SOUND:
+		case FC_SOUND_VOICE:
+		case FC_SOUND_VOICE2:
+		case FC_SOUND_BODY:
+		case FC_SOUND_BODY2:
+		case FC_SOUND_BODY3:
+		case FC_SOUND_WEAPON:
+		case FC_SOUND_ITEM:
+		case FC_SOUND_GLOBAL:
+		case FC_SOUND_CHATTER:
+			StartFrameSound(ent, command, FullName(), frame);
+			break;
+		case FC_SKIN:
+			ent->SetSkin(command.skin);
+			break;
+		case FC_TRIGGER:
+			TriggerFrameTarget(ent, command, FullName(), frame);
+			break;
+		case FC_TRIGGER_SMOKE_PARTICLE:
+			ent->ProcessEvent(&AI_TriggerParticles, command.string->c_str());
+			break;
+		case FC_MELEE:
+			ent->ProcessEvent(&AI_AttackMelee, command.string->c_str());
+			break;
+		case FC_DIRECTDAMAGE:
+			// the event wants the entity to damage as well, which the command does not name: sending
+			// the name alone would be a game error each time the frame is reached
+			if (warnedDirectDamage.FindIndex(index) < 0) {
+				warnedDirectDamage.Append(index);
+				gameLocal.Warning(
+				    "Framecommand 'direct_damage' on entity '%s', anim '%s', frame %d: names "
+				    "no entity to damage; nothing sent",
+				    ent->GetName(), FullName(), frame + 1);
+			}
+			break;
+		case FC_BEGINATTACK:
+			ent->ProcessEvent(&AI_BeginAttack, command.string->c_str());
+			break;
+		case FC_MUZZLEFLASH:
+			ent->ProcessEvent(&AI_MuzzleFlash, command.string->c_str());
+			break;
+		case FC_CREATEMISSILE:
+			ent->ProcessEvent(&AI_CreateMissile, command.string->c_str());
+			break;
+		case FC_LAUNCHMISSILE:
+			ent->ProcessEvent(&AI_AttackMissile, command.string->c_str());
+			break;
+		case FC_FIREMISSILEATTARGET:
+			ent->ProcessEvent(&AI_FireMissileAtTarget, modelDef->GetJointName(command.index), command.string->c_str());
+			break;
+		case FC_FX:
+			kuEntityFx::StartFx(command.string->c_str(), nullptr, nullptr, ent, true);
+			break;
+		case FC_ENABLE_LEG_IK:
+			ent->ProcessEvent(&EV_EnableLegIK, command.index);
+			break;
+		case FC_DISABLE_LEG_IK:
+			ent->ProcessEvent(&EV_DisableLegIK, command.index);
+			break;
+		case FC_RECORDDEMO:
+			if (command.string != nullptr) {
+				cmdSystem->BufferCommandText(EXEC_NOW, va("recordDemo %s", command.string->c_str()));
+			} else {
+				cmdSystem->BufferCommandText(EXEC_NOW, "stoprecording");
+			}
+			break;
+		case FC_AVIGAME:
+			if (command.string != nullptr) {
+				cmdSystem->BufferCommandText(EXEC_NOW, va("aviGame %s", command.string->c_str()));
+			} else {
+				cmdSystem->BufferCommandText(EXEC_NOW, "aviGame");
+			}
+			break;
+		case FC_LAUNCH_PROJECTILE:
+			ent->ProcessEvent(&AI_LaunchProjectile, command.string->c_str());
+			break;
+		case FC_TRIGGER_FX:
+			ent->ProcessEvent(&AI_TriggerFX, modelDef->GetJointName(command.index), command.string->c_str());
+			break;
+		case FC_START_EMITTER: {
+			const int blank = command.string->Find(' ');
+			const kuStr emitter = command.string->Left(blank);
+			const kuStr particle = command.string->Right(command.string->Length() - blank - 1);
+			ent->ProcessEvent(&AI_StartEmitter, emitter.c_str(), modelDef->GetJointName(command.index),
+			                  particle.c_str());
+			break;
+		}
+		case FC_STOP_EMITTER:
+			ent->ProcessEvent(&AI_StopEmitter, command.string->c_str());
+			break;
+		default:
+			for (const plainCommand_t& plain : plainCommands) {
+				if (plain.type == command.type) {
+					ent->ProcessEvent(plain.event);
+				}
+			}
+			break;
 	}
 }
 

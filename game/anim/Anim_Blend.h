@@ -145,6 +145,8 @@ public:
 
 private:
 	void FreeCommands();
+	// Runs one stored command, the index-th, of the 0-based frame.
+	void CallFrameCommand(kuEntity* ent, const frameCommand_t& command, int index, int frame) const;
 	// A synced animation, or null once the library that lent it was shut down.
 	const kuMD5Anim* Synced(int num) const { return generation == animationLib.Generation() ? anims[num] : nullptr; }
 	void ReleaseAnims();
