@@ -204,6 +204,9 @@ public:
 
 private:
 	bool ParseAnim(kuLexer& src, int numDefaultAnims);
+	bool ParseMesh(kuLexer& src);
+	bool ParseRemove(kuLexer& src, int& numDefaultAnims);
+	bool ParseChannel(kuLexer& src);
 
 	kuVec3 offset;
 	kuList<modelDefJoint_t> joints;
@@ -410,6 +413,12 @@ private:
 	void PushAnims(int channel, int currentTime, int blendTime);
 	jointMod_t* FindOrAddJointMod(jointHandle_t jointnum);
 	bool AFPoseCurrent(int currentTime) const { return AFPoseJoints.Num() != 0 && currentTime <= AFPoseTime; }
+	// The steps of CreateFrame: whether the joints of the last build still stand at the time; the channels
+	// blended into the frame (true when a slot blended); the frame built into model-space joints with the
+	// joint modifications.
+	bool FrameStillStands(int currentTime) const;
+	bool BlendChannels(int currentTime, int num, kuJointQuat* jointFrame, bool debugInfo);
+	void BuildJoints(const kuJointQuat* jointFrame, int num);
 
 	const kuDeclModelDef* modelDef;
 	kuEntity* entity;

@@ -23,6 +23,76 @@ void SetJoint(kuJointMat& j, const kuMat3& axis, const kuVec3& origin) {
 	}
 }
 
+// A modification of the root joint, whose transform is in model space already.
+void ModifyRoot(const jointMod_t& mod, kuMat3& axis, kuVec3& origin) {
+	switch (mod.transform_axis) {
+		case JOINTMOD_LOCAL:
+			axis = mod.mat * axis;
+			break;
+		case JOINTMOD_WORLD:
+			axis = axis * mod.mat;
+			break;
+		case JOINTMOD_LOCAL_OVERRIDE:
+		case JOINTMOD_WORLD_OVERRIDE:
+			axis = mod.mat;
+			break;
+		default:
+			break;
+	}
+	switch (mod.transform_pos) {
+		case JOINTMOD_LOCAL:
+			origin += mod.pos;
+			break;
+		case JOINTMOD_LOCAL_OVERRIDE:
+		case JOINTMOD_WORLD:
+		case JOINTMOD_WORLD_OVERRIDE:
+			origin = mod.pos;
+			break;
+		default:
+			break;
+	}
+}
+
+// A joint modification on a joint below the root, from its parent-relative transform and its parent's
+// model-space one.
+void ModifyChild(const jointMod_t& mod, const kuMat3& parentAxis, const kuVec3& parentOrigin, const kuMat3& localAxis,
+                 const kuVec3& localOrigin, kuMat3& axis, kuVec3& origin) {
+	switch (mod.transform_axis) {
+		case JOINTMOD_LOCAL:
+			axis = mod.mat * localAxis * parentAxis;
+			break;
+		case JOINTMOD_LOCAL_OVERRIDE:
+			axis = mod.mat * parentAxis;
+			break;
+		case JOINTMOD_WORLD:
+			axis = localAxis * parentAxis * mod.mat;
+			break;
+		case JOINTMOD_WORLD_OVERRIDE:
+			axis = mod.mat;
+			break;
+		default:
+			axis = localAxis * parentAxis;
+			break;
+	}
+	switch (mod.transform_pos) {
+		case JOINTMOD_LOCAL:
+			origin = (localOrigin + mod.pos) * parentAxis + parentOrigin;
+			break;
+		case JOINTMOD_LOCAL_OVERRIDE:
+			origin = mod.pos * parentAxis + parentOrigin;
+			break;
+		case JOINTMOD_WORLD:
+			origin = localOrigin * parentAxis + parentOrigin + mod.pos;
+			break;
+		case JOINTMOD_WORLD_OVERRIDE:
+			origin = mod.pos;
+			break;
+		default:
+			origin = localOrigin * parentAxis + parentOrigin;
+			break;
+	}
+}
+
 // the renderer's variable, declared again here: both share one value
 kuCVar r_showSkelAnimator("r_showSkel", "0", CVAR_RENDERER | CVAR_INTEGER, "", 0, 2,
                           kuCmdSystem::ArgCompletion_Integer<0, 2>);
@@ -737,51 +807,25 @@ bool kuAnimator::FrameHasChanged(int currentTime) const {
 	return forceUpdate && IsAnimating(currentTime);
 }
 
-bool kuAnimator::CreateFrame(int currentTime, bool force) {
-	const kuRenderModel* model = modelDef != nullptr ? modelDef->ModelHandle() : nullptr;
-	if (model == nullptr || joints == nullptr) {
+bool kuAnimator::FrameStillStands(int currentTime) const {
+	if (lastTransformTime == currentTime) {
+		return true;
+	}
+	if (lastTransformTime == -1 || stoppedAnimatingUpdate || AFPoseCurrent(currentTime)) {
 		return false;
 	}
-	if (!force && r_showSkelAnimator.GetInteger() == 0) {
-		if (lastTransformTime == currentTime) {
-			return false;
-		}
-		if (lastTransformTime != -1 && !stoppedAnimatingUpdate && !AFPoseCurrent(currentTime)) {
-			bool allDone = true;
-			for (const auto& channel : channels) {
-				for (const kuAnimBlend& slot : channel) {
-					if (!slot.IsDone(currentTime)) {
-						allDone = false;
-					}
-				}
-			}
-			if (allDone) {
+	for (const auto& channel : channels) {
+		for (const kuAnimBlend& slot : channel) {
+			if (!slot.IsDone(currentTime)) {
 				return false;
 			}
 		}
 	}
-	lastTransformTime = currentTime;
-	stoppedAnimatingUpdate = false;
+	return true;
+}
 
-	const bool debugInfo =
-	    (entity != nullptr && entity->entityNumber == g_debugAnim.GetInteger()) || g_debugAnim.GetInteger() == -2;
-	if (debugInfo) {
-		gameLocal.Printf("---------------\n%d: entity '%s':\n", currentTime,
-		                 entity != nullptr ? entity->GetName() : "");
-		gameLocal.Printf("model '%s':\n", model->Name());
-	}
-
-	const int num = modelDef->NumJoints();
-	if (num <= 0 || num > MD5_MAX_JOINTS || num > numJoints) {
-		return false;
-	}
-	const kuJointQuat* defaultPose = AFPoseJoints.Num() != 0 ? AFPoseJointFrame.Ptr() : model->GetDefaultPose();
-	if (defaultPose == nullptr) {
-		return false;
-	}
-	alignas(16) kuJointQuat jointFrame[MD5_MAX_JOINTS];
-	SIMDProcessor->Memcpy(jointFrame, defaultPose, num * static_cast<int>(sizeof(kuJointQuat)));
-
+bool kuAnimator::BlendChannels(int currentTime, int num, kuJointQuat* jointFrame, bool debugInfo) {
+	const kuRenderModel* model = modelDef->ModelHandle();
 	bool hasAnim = false;
 	float baseBlend = 0.0f;
 	for (kuAnimBlend& slot : channels[ANIMCHANNEL_ALL]) {
@@ -826,11 +870,10 @@ bool kuAnimator::CreateFrame(int currentTime, bool force) {
 			}
 		}
 	}
+	return hasAnim;
+}
 
-	if (!BlendAFPose(jointFrame) && !hasAnim && jointMods.Num() == 0) {
-		return false;
-	}
-
+void kuAnimator::BuildJoints(const kuJointQuat* jointFrame, int num) {
 	SIMDProcessor->ConvertJointQuatsToJointMats(joints, jointFrame, num);
 	const int* parents = modelDef->JointParents();
 
@@ -839,32 +882,7 @@ bool kuAnimator::CreateFrame(int currentTime, bool force) {
 		const jointMod_t* mod = jointMods[0];
 		kuMat3 axis = JointAxis(joints[0]);
 		kuVec3 origin = JointOrigin(joints[0]);
-		switch (mod->transform_axis) {
-			case JOINTMOD_LOCAL:
-				axis = mod->mat * axis;
-				break;
-			case JOINTMOD_WORLD:
-				axis = axis * mod->mat;
-				break;
-			case JOINTMOD_LOCAL_OVERRIDE:
-			case JOINTMOD_WORLD_OVERRIDE:
-				axis = mod->mat;
-				break;
-			default:
-				break;
-		}
-		switch (mod->transform_pos) {
-			case JOINTMOD_LOCAL:
-				origin += mod->pos;
-				break;
-			case JOINTMOD_LOCAL_OVERRIDE:
-			case JOINTMOD_WORLD:
-			case JOINTMOD_WORLD_OVERRIDE:
-				origin = mod->pos;
-				break;
-			default:
-				break;
-		}
+		ModifyRoot(*mod, axis, origin);
 		SetJoint(joints[0], axis, origin);
 		i = 1;
 	}
@@ -888,46 +906,51 @@ bool kuAnimator::CreateFrame(int currentTime, bool force) {
 		const kuMat3 localAxis = JointAxis(joints[j]);
 		const kuVec3 localOrigin = JointOrigin(joints[j]);
 		kuMat3 axis;
-		switch (mod->transform_axis) {
-			case JOINTMOD_LOCAL:
-				axis = mod->mat * localAxis * parentAxis;
-				break;
-			case JOINTMOD_LOCAL_OVERRIDE:
-				axis = mod->mat * parentAxis;
-				break;
-			case JOINTMOD_WORLD:
-				axis = localAxis * parentAxis * mod->mat;
-				break;
-			case JOINTMOD_WORLD_OVERRIDE:
-				axis = mod->mat;
-				break;
-			default:
-				axis = localAxis * parentAxis;
-				break;
-		}
 		kuVec3 origin;
-		switch (mod->transform_pos) {
-			case JOINTMOD_LOCAL:
-				origin = (localOrigin + mod->pos) * parentAxis + parentOrigin;
-				break;
-			case JOINTMOD_LOCAL_OVERRIDE:
-				origin = mod->pos * parentAxis + parentOrigin;
-				break;
-			case JOINTMOD_WORLD:
-				origin = localOrigin * parentAxis + parentOrigin + mod->pos;
-				break;
-			case JOINTMOD_WORLD_OVERRIDE:
-				origin = mod->pos;
-				break;
-			default:
-				origin = localOrigin * parentAxis + parentOrigin;
-				break;
-		}
+		ModifyChild(*mod, parentAxis, parentOrigin, localAxis, localOrigin, axis, origin);
 		SetJoint(joints[j], axis, origin);
 	}
 	if (first <= num - 1) {
 		SIMDProcessor->TransformJoints(joints, parents, first, num - 1);
 	}
+}
+
+bool kuAnimator::CreateFrame(int currentTime, bool force) {
+	const kuRenderModel* model = modelDef != nullptr ? modelDef->ModelHandle() : nullptr;
+	if (model == nullptr || joints == nullptr) {
+		return false;
+	}
+	if (!force && r_showSkelAnimator.GetInteger() == 0 && FrameStillStands(currentTime)) {
+		return false;
+	}
+	lastTransformTime = currentTime;
+	stoppedAnimatingUpdate = false;
+
+	const bool debugInfo =
+	    (entity != nullptr && entity->entityNumber == g_debugAnim.GetInteger()) || g_debugAnim.GetInteger() == -2;
+	if (debugInfo) {
+		gameLocal.Printf("---------------\n%d: entity '%s':\n", currentTime,
+		                 entity != nullptr ? entity->GetName() : "");
+		gameLocal.Printf("model '%s':\n", model->Name());
+	}
+
+	const int num = modelDef->NumJoints();
+	if (num <= 0 || num > MD5_MAX_JOINTS || num > numJoints) {
+		return false;
+	}
+	const kuJointQuat* defaultPose = AFPoseJoints.Num() != 0 ? AFPoseJointFrame.Ptr() : model->GetDefaultPose();
+	if (defaultPose == nullptr) {
+		return false;
+	}
+	alignas(16) kuJointQuat jointFrame[MD5_MAX_JOINTS];
+	SIMDProcessor->Memcpy(jointFrame, defaultPose, num * static_cast<int>(sizeof(kuJointQuat)));
+
+	const bool hasAnim = BlendChannels(currentTime, num, jointFrame, debugInfo);
+	if (!BlendAFPose(jointFrame) && !hasAnim && jointMods.Num() == 0) {
+		return false;
+	}
+
+	BuildJoints(jointFrame, num);
 	if (num & 1) {
 		joints[num] = joints[num - 1];
 	}

@@ -376,6 +376,148 @@ bool kuDeclModelDef::ParseAnim(kuLexer& src, int numDefaultAnims) {
 	return true;
 }
 
+// The keywords that take more than a line each: the mesh with its joints, an inherited animation removed, and
+// a channel's joints. False, with the declaration made default, on an error.
+
+bool kuDeclModelDef::ParseMesh(kuLexer& src) {
+	kuToken token2;
+	if (!src.ReadToken(&token2)) {
+		src.Warning("Unexpected end of file");
+		MakeDefault();
+		return false;
+	}
+	kuStr extension;
+	token2.ExtractFileExtension(extension);
+	if (extension != "md5mesh") {
+		src.Warning("Invalid model for MD5 mesh");
+		MakeDefault();
+		return false;
+	}
+	modelHandle = renderModelManager->FindModel(token2.c_str());
+	if (modelHandle == nullptr) {
+		src.Warning("Model '%s' not found", token2.c_str());
+		MakeDefault();
+		return false;
+	}
+	if (modelHandle->IsDefaultModel()) {
+		src.Warning("Model '%s' defaulted", token2.c_str());
+		MakeDefault();
+		return false;
+	}
+	const int num = modelHandle->NumJoints();
+	if (num == 0) {
+		src.Warning("Model '%s' has no joints", token2.c_str());
+	}
+	const kuMD5Joint* md5joints = modelHandle->GetJoints();
+	joints.SetGranularity(1);
+	joints.SetNum(num);
+	jointParents.SetNum(num);
+	channelJoints[0].SetNum(num);
+	for (int i = 0; i < num; i++) {
+		joints[i].jointHandle = i;
+		joints[i].parentNum = md5joints[i].parent != nullptr ? static_cast<int>(md5joints[i].parent - md5joints) : -1;
+		joints[i].channel = ANIMCHANNEL_ALL;
+		jointParents[i] = joints[i].parentNum;
+		channelJoints[0][i] = i;
+	}
+	// channels named for an earlier mesh may hold handles this one does not have
+	for (int c = ANIMCHANNEL_ALL + 1; c < ANIM_NumAnimChannels; c++) {
+		for (int i = channelJoints[c].Num() - 1; i >= 0; i--) {
+			if (channelJoints[c][i] >= num) {
+				channelJoints[c].RemoveIndex(i);
+			}
+		}
+	}
+	return true;
+}
+
+bool kuDeclModelDef::ParseRemove(kuLexer& src, int& numDefaultAnims) {
+	kuToken token2;
+	if (!src.ReadToken(&token2)) {
+		src.Warning("Unexpected end of file");
+		MakeDefault();
+		return false;
+	}
+	bool found = false;
+	for (int i = 0; i < anims.Num(); i++) {
+		if (token2 == anims[i]->Name() || token2 == anims[i]->FullName()) {
+			delete anims[i];
+			anims.RemoveIndex(i);
+			if (i >= numDefaultAnims) {
+				src.Warning("Anim '%s' was not inherited.  Anim should be removed from the model def.", token2.c_str());
+				MakeDefault();
+				return false;
+			}
+			i--;
+			numDefaultAnims--;
+			found = true;
+		}
+	}
+	if (!found) {
+		src.Warning("Couldn't find anim '%s' to remove", token2.c_str());
+		MakeDefault();
+		return false;
+	}
+	return true;
+}
+
+bool kuDeclModelDef::ParseChannel(kuLexer& src) {
+	kuToken token2;
+	if (modelHandle == nullptr) {
+		src.Warning("Must specify mesh before defining channels");
+		MakeDefault();
+		return false;
+	}
+	if (!src.ReadToken(&token2)) {
+		src.Warning("Unexpected end of file");
+		MakeDefault();
+		return false;
+	}
+	if (!src.CheckTokenString("(")) {
+		src.Warning("Expected '(' after channel '%s'", token2.c_str());
+		MakeDefault();
+		return false;
+	}
+	int channel = 0;
+	for (int i = ANIMCHANNEL_ALL + 1; i < ANIM_NumAnimChannels; i++) {
+		if (token2.Icmp(channelNames[i]) == 0) {
+			channel = i;
+		}
+	}
+	if (channel == 0) {
+		src.Warning("Unknown channel '%s'", token2.c_str());
+		MakeDefault();
+		return false;
+	}
+	kuStr jointnames;
+	kuToken token;
+	while (!src.CheckTokenString(")")) {
+		if (!src.ReadToken(&token)) {
+			src.Warning("Unexpected end of file");
+			MakeDefault();
+			return false;
+		}
+		jointnames += token;
+		// the marks belong to the joint after them
+		if (token != "*" && token != "-") {
+			jointnames += " ";
+		}
+	}
+	kuList<jointHandle_t> jointList;
+	GetJointList(jointnames.c_str(), jointList);
+	channelJoints[channel].SetNum(0);
+	for (int i = 0; i < jointList.Num(); i++) {
+		const int handle = jointList[i];
+		if (joints[handle].channel != ANIMCHANNEL_ALL) {
+			src.Warning("Joint '%s' assigned to multiple channels", GetJointName(handle));
+			continue;
+		}
+		joints[handle].channel = channel;
+		channelJoints[channel].Append(handle);
+	}
+	return true;
+}
+
 bool kuDeclModelDef::Parse(const char* text, const int textLength, bool allowBinary) {
 	kuLexer src;
 	src.LoadMemory(text, textLength, GetFileName(), GetLineNum());
@@ -419,79 +561,11 @@ bool kuDeclModelDef::Parse(const char* text, const int textLength, bool allowBin
 				return false;
 			}
 		} else if (token == "mesh") {
-			if (!src.ReadToken(&token2)) {
-				src.Warning("Unexpected end of file");
-				MakeDefault();
+			if (!ParseMesh(src)) {
 				return false;
-			}
-			kuStr extension;
-			token2.ExtractFileExtension(extension);
-			if (extension != "md5mesh") {
-				src.Warning("Invalid model for MD5 mesh");
-				MakeDefault();
-				return false;
-			}
-			modelHandle = renderModelManager->FindModel(token2.c_str());
-			if (modelHandle == nullptr) {
-				src.Warning("Model '%s' not found", token2.c_str());
-				MakeDefault();
-				return false;
-			}
-			if (modelHandle->IsDefaultModel()) {
-				src.Warning("Model '%s' defaulted", token2.c_str());
-				MakeDefault();
-				return false;
-			}
-			const int num = modelHandle->NumJoints();
-			if (num == 0) {
-				src.Warning("Model '%s' has no joints", token2.c_str());
-			}
-			const kuMD5Joint* md5joints = modelHandle->GetJoints();
-			joints.SetGranularity(1);
-			joints.SetNum(num);
-			jointParents.SetNum(num);
-			channelJoints[0].SetNum(num);
-			for (int i = 0; i < num; i++) {
-				joints[i].jointHandle = i;
-				joints[i].parentNum =
-				    md5joints[i].parent != nullptr ? static_cast<int>(md5joints[i].parent - md5joints) : -1;
-				joints[i].channel = ANIMCHANNEL_ALL;
-				jointParents[i] = joints[i].parentNum;
-				channelJoints[0][i] = i;
-			}
-			// channels named for an earlier mesh may hold handles this one does not have
-			for (int c = ANIMCHANNEL_ALL + 1; c < ANIM_NumAnimChannels; c++) {
-				for (int i = channelJoints[c].Num() - 1; i >= 0; i--) {
-					if (channelJoints[c][i] >= num) {
-						channelJoints[c].RemoveIndex(i);
-					}
-				}
 			}
 		} else if (token == "remove") {
-			if (!src.ReadToken(&token2)) {
-				src.Warning("Unexpected end of file");
-				MakeDefault();
-				return false;
-			}
-			bool found = false;
-			for (int i = 0; i < anims.Num(); i++) {
-				if (token2 == anims[i]->Name() || token2 == anims[i]->FullName()) {
-					delete anims[i];
-					anims.RemoveIndex(i);
-					if (i >= numDefaultAnims) {
-						src.Warning("Anim '%s' was not inherited.  Anim should be removed from the model def.",
-						            token2.c_str());
-						MakeDefault();
-						return false;
-					}
-					i--;
-					numDefaultAnims--;
-					found = true;
-				}
-			}
-			if (!found) {
-				src.Warning("Couldn't find anim '%s' to remove", token2.c_str());
-				MakeDefault();
+			if (!ParseRemove(src, numDefaultAnims)) {
 				return false;
 			}
 		} else if (token == "anim") {
@@ -511,56 +585,8 @@ bool kuDeclModelDef::Parse(const char* text, const int textLength, bool allowBin
 				return false;
 			}
 		} else if (token == "channel") {
-			if (modelHandle == nullptr) {
-				src.Warning("Must specify mesh before defining channels");
-				MakeDefault();
+			if (!ParseChannel(src)) {
 				return false;
-			}
-			if (!src.ReadToken(&token2)) {
-				src.Warning("Unexpected end of file");
-				MakeDefault();
-				return false;
-			}
-			if (!src.CheckTokenString("(")) {
-				src.Warning("Expected '(' after channel '%s'", token2.c_str());
-				MakeDefault();
-				return false;
-			}
-			int channel = 0;
-			for (int i = ANIMCHANNEL_ALL + 1; i < ANIM_NumAnimChannels; i++) {
-				if (token2.Icmp(channelNames[i]) == 0) {
-					channel = i;
-				}
-			}
-			if (channel == 0) {
-				src.Warning("Unknown channel '%s'", token2.c_str());
-				MakeDefault();
-				return false;
-			}
-			kuStr jointnames;
-			while (!src.CheckTokenString(")")) {
-				if (!src.ReadToken(&token)) {
-					src.Warning("Unexpected end of file");
-					MakeDefault();
-					return false;
-				}
-				jointnames += token;
-				// the marks belong to the joint after them
-				if (token != "*" && token != "-") {
-					jointnames += " ";
-				}
-			}
-			kuList<jointHandle_t> jointList;
-			GetJointList(jointnames.c_str(), jointList);
-			channelJoints[channel].SetNum(0);
-			for (int i = 0; i < jointList.Num(); i++) {
-				const int handle = jointList[i];
-				if (joints[handle].channel != ANIMCHANNEL_ALL) {
-					src.Warning("Joint '%s' assigned to multiple channels", GetJointName(handle));
-					continue;
-				}
-				joints[handle].channel = channel;
-				channelJoints[channel].Append(handle);
 			}
 		} else {
 			src.Warning("unknown token '%s'", token.c_str());

@@ -1107,6 +1107,13 @@ public:
 	void ReadFromSnapshot(const kuBitMsg& msg) override;
 
 private:
+	// The steps of AuxiliaryForces over its n rows: the storage and each row's constraint; the trees'
+	// responses to every row; the LCP's matrix; its right-hand side, bounds and box indices.
+	void AuxiliaryRows(int n);
+	void AuxiliaryResponses(int n, bool useSymmetry);
+	void AuxiliaryMatrix(int n, bool useSymmetry);
+	void AuxiliaryRightHandSide(int n, float invStep);
+
 	kuList<kuAFTree*> trees;
 	kuList<kuAFBody*> bodies;
 	kuList<kuAFConstraint*> constraints;

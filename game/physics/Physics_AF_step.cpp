@@ -179,16 +179,7 @@ void kuPhysics_AF::AddPushVelocity(const kuVec6& pushVelocity) {
 	}
 }
 
-bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
-	int numRows = 0;
-	for (const kuAFConstraint* c : auxiliaryConstraints) {
-		numRows += c->J1.GetNumRows();
-	}
-	if (numRows == 0) {
-		return true;
-	}
-	const int n = numRows;
-
+void kuPhysics_AF::AuxiliaryRows(int n) {
 	// kept by the figure: a ragdoll with contacts reaches hundreds of rows, too much for the stack
 	auxResponses.SetSize(bodies.Num() * n * 8);
 	auxResponseIndex.SetNum(bodies.Num() * n);
@@ -213,8 +204,9 @@ bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
 			auxRowConstraint[k++] = c;
 		}
 	}
+}
 
-	const bool useSymmetry = af_useSymmetry.GetBool();
+void kuPhysics_AF::AuxiliaryResponses(int n, bool useSymmetry) {
 	if (useSymmetry) {
 		for (int k = 0; k < n; k++) {
 			kuAFConstraint* c = auxRowConstraint[k];
@@ -239,7 +231,9 @@ bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
 			c->body2->tree->Response(c, j, k);
 		}
 	}
+}
 
+void kuPhysics_AF::AuxiliaryMatrix(int n, bool useSymmetry) {
 	kuMatX& a = auxMatrix;
 	float* v = auxV.ToFloatPtr();
 	for (int k = 0, first = 0; k < n; k++) {
@@ -277,8 +271,10 @@ bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
 			}
 		}
 	}
+}
 
-	const float invStep = 1.0f / timeStep;
+void kuPhysics_AF::AuxiliaryRightHandSide(int n, float invStep) {
+	kuMatX& a = auxMatrix;
 	for (kuAFBody* body : bodies) {
 		BlockMultiply(body, body->acceleration.ToFloatPtr(), body->totalForce.ToFloatPtr());
 		const float* vel = body->current->spatialVelocity.ToFloatPtr();
@@ -323,9 +319,27 @@ bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
 		auxBoxIndex[k] = box;
 		a[k][k] += c->e[j] * invStep;
 	}
+}
+
+bool kuPhysics_AF::AuxiliaryForces(float timeStep) {
+	int numRows = 0;
+	for (const kuAFConstraint* c : auxiliaryConstraints) {
+		numRows += c->J1.GetNumRows();
+	}
+	if (numRows == 0) {
+		return true;
+	}
+	const int n = numRows;
+
+	AuxiliaryRows(n);
+	const bool useSymmetry = af_useSymmetry.GetBool();
+	AuxiliaryResponses(n, useSymmetry);
+	AuxiliaryMatrix(n, useSymmetry);
+	const float invStep = 1.0f / timeStep;
+	AuxiliaryRightHandSide(n, invStep);
 
 	timer_lcp.Start();
-	const bool solved = lcp->Solve(a, auxX, auxB, auxLo, auxHi, auxBoxIndex.Ptr());
+	const bool solved = lcp->Solve(auxMatrix, auxX, auxB, auxLo, auxHi, auxBoxIndex.Ptr());
 	timer_lcp.Stop();
 
 	if (solved) {
