@@ -13,6 +13,21 @@
 
 // ==== the figure ===============================================================================
 
+namespace {
+
+// The first of the bodies or constraints with the name, in any case; -1 when none has it.
+template <class T>
+int IndexOfName(const kuList<T*>& list, const char* name) {
+	for (int i = 0; i < list.Num(); i++) {
+		if (list[i]->GetName().Icmp(name) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+}  // namespace
+
 CLASS_DECLARATION(kuPhysics_Base, kuPhysics_AF)
 END_CLASS
 
@@ -177,10 +192,9 @@ int kuPhysics_AF::GetBodyId(kuAFBody* body) const {
 }
 
 int kuPhysics_AF::GetBodyId(const char* bodyName) const {
-	for (int i = 0; i < bodies.Num(); i++) {
-		if (bodies[i]->name.Icmp(bodyName) == 0) {
-			return i;
-		}
+	const int id = IndexOfName(bodies, bodyName);
+	if (id >= 0) {
+		return id;
 	}
 	gameLocal.Error("GetBodyId: no body with the name '%s' is not part of the articulated figure.\n", bodyName);
 }
@@ -195,22 +209,17 @@ int kuPhysics_AF::GetConstraintId(kuAFConstraint* constraint) const {
 }
 
 int kuPhysics_AF::GetConstraintId(const char* constraintName) const {
-	for (int i = 0; i < constraints.Num(); i++) {
-		if (constraints[i]->name.Icmp(constraintName) == 0) {
-			return i;
-		}
+	const int id = IndexOfName(constraints, constraintName);
+	if (id >= 0) {
+		return id;
 	}
 	gameLocal.Error("GetConstraintId: no constraint with the name '%s' is not part of the articulated figure.\n",
 	                constraintName);
 }
 
 kuAFBody* kuPhysics_AF::GetBody(const char* bodyName) const {
-	for (kuAFBody* body : bodies) {
-		if (body->name.Icmp(bodyName) == 0) {
-			return body;
-		}
-	}
-	return nullptr;
+	const int id = IndexOfName(bodies, bodyName);
+	return id >= 0 ? bodies[id] : nullptr;
 }
 
 kuAFBody* kuPhysics_AF::GetBody(const int id) const {
@@ -221,12 +230,8 @@ kuAFBody* kuPhysics_AF::GetBody(const int id) const {
 }
 
 kuAFConstraint* kuPhysics_AF::GetConstraint(const char* constraintName) const {
-	for (kuAFConstraint* constraint : constraints) {
-		if (constraint->name.Icmp(constraintName) == 0) {
-			return constraint;
-		}
-	}
-	return nullptr;
+	const int id = IndexOfName(constraints, constraintName);
+	return id >= 0 ? constraints[id] : nullptr;
 }
 
 kuAFConstraint* kuPhysics_AF::GetConstraint(const int id) const {

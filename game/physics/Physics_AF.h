@@ -870,6 +870,8 @@ public:
 
 private:
 	void SortBodies_r(kuList<kuAFBody*>& sortedList, kuAFBody* body);
+	// The primary constraint's solve vector from its rows J times v, added to what it holds when add is set.
+	static void PrimaryResponse(kuAFConstraint* primary, const kuMatX& J, const float* v, bool add);
 };
 
 // ---- the figure -------------------------------------------------------------------------------

@@ -18,6 +18,15 @@ namespace {
 const float CENTER_OF_MASS_EPSILON = 1e-4f;
 const float INERTIA_OFF_DIAGONAL_EPSILON = 1e-3f;
 
+// A direction kept in the body's frame, in world space; false when none is set.
+bool WorldDirection(bool set, const kuMat3& axis, const kuVec3& local, kuVec3& dir) {
+	if (set) {
+		dir = ToWorld(axis, local);
+		return true;
+	}
+	return false;
+}
+
 }  // namespace
 
 // ==== bodies ===================================================================================
@@ -182,11 +191,7 @@ void kuAFBody::SetFrictionDirection(const kuVec3& dir) {
 }
 
 bool kuAFBody::GetFrictionDirection(kuVec3& dir) const {
-	if (fl.useFrictionDir) {
-		dir = ToWorld(current->worldAxis, frictionDirection);
-		return true;
-	}
-	return false;
+	return WorldDirection(fl.useFrictionDir, current->worldAxis, frictionDirection, dir);
 }
 
 void kuAFBody::SetContactMotorDirection(const kuVec3& dir) {
@@ -195,11 +200,7 @@ void kuAFBody::SetContactMotorDirection(const kuVec3& dir) {
 }
 
 bool kuAFBody::GetContactMotorDirection(kuVec3& dir) const {
-	if (fl.useContactMotorDir) {
-		dir = ToWorld(current->worldAxis, contactMotorDirection);
-		return true;
-	}
-	return false;
+	return WorldDirection(fl.useContactMotorDir, current->worldAxis, contactMotorDirection, dir);
 }
 
 kuVec3 kuAFBody::GetPointVelocity(const kuVec3& point) const {

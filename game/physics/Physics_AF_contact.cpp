@@ -18,12 +18,6 @@ using kuAFLocal::NormalizeOrKeepZero;
 
 namespace {
 
-const int MAX_BODY_CONTACTS = 10;
-const float CONTACT_DEPTH = 2.0f;
-const float CONTACT_DUPLICATE_DIST_SQR = 2.0f * 2.0f;
-const float CONTACT_PARALLEL_DOT = 0.9f;
-const int MAX_PARALLEL_CONTACTS = 2;
-
 // How far the body's corner that makes a contact is from the surface; 0 for contacts of edges and
 // world vertices, which sort as they came.
 float ContactGap(const kuTraceModel* trm, const contactInfo_t& c, const kuVec3& origin, const kuMat3& axis) {
@@ -40,6 +34,13 @@ kuVec6 InverseInertiaTimes(const kuAFBody* body, const kuVec6& force) {
 	BlockMultiply(body, v.ToFloatPtr(), force.ToFloatPtr());
 	return v;
 }
+
+// How many contacts a body keeps, how deep they are looked for, and which of them count as one.
+const int MAX_BODY_CONTACTS = 10;
+const float CONTACT_DEPTH = 2.0f;
+const float CONTACT_DUPLICATE_DIST_SQR = 2.0f * 2.0f;
+const float CONTACT_PARALLEL_DOT = 0.9f;
+const int MAX_PARALLEL_CONTACTS = 2;
 
 }  // namespace
 

@@ -339,6 +339,18 @@ void kuAFTree::CalculateForces(float timeStep) const {
 	}
 }
 
+void kuAFTree::PrimaryResponse(kuAFConstraint* primary, const kuMatX& J, const float* v, bool add) {
+	float* s = primary->s.ToFloatPtr();
+	for (int k = 0; k < J.GetNumRows(); k++) {
+		float sum = 0.0f;
+		for (int j = 0; j < 6; j++) {
+			sum += J[k][j] * v[j];
+		}
+		s[k] = add ? s[k] + sum : sum;
+	}
+	primary->fl.isZero = false;
+}
+
 void kuAFTree::Response(const kuAFConstraint* constraint, int row, int auxiliaryIndex) const {
 	if (sortedBodies.Num() == 1) {
 		kuAFBody* body;
@@ -376,28 +388,10 @@ void kuAFTree::Response(const kuAFConstraint* constraint, int row, int auxiliary
 		const float* r = side == 0 ? constraint->J1[row] : constraint->J2[row];
 		BlockMultiply(body, v, r);
 		if (body->primaryConstraint != nullptr) {
-			kuAFConstraint* primary = body->primaryConstraint;
-			float* s = primary->s.ToFloatPtr();
-			for (int k = 0; k < primary->J1.GetNumRows(); k++) {
-				float sum = 0.0f;
-				for (int j = 0; j < 6; j++) {
-					sum += primary->J1[k][j] * v[j];
-				}
-				s[k] = side == 0 ? sum : s[k] + sum;
-			}
-			primary->fl.isZero = false;
+			PrimaryResponse(body->primaryConstraint, body->primaryConstraint->J1, v, side != 0);
 		}
 		for (kuAFBody* child : body->children) {
-			kuAFConstraint* primary = child->primaryConstraint;
-			float* s = primary->s.ToFloatPtr();
-			for (int k = 0; k < primary->J2.GetNumRows(); k++) {
-				float sum = 0.0f;
-				for (int j = 0; j < 6; j++) {
-					sum += primary->J2[k][j] * v[j];
-				}
-				s[k] = side == 0 ? sum : s[k] + sum;
-			}
-			primary->fl.isZero = false;
+			PrimaryResponse(child->primaryConstraint, child->primaryConstraint->J2, v, side != 0);
 		}
 		float* entry = body->response + body->numResponses * 8;
 		for (int j = 0; j < 6; j++) {
