@@ -275,6 +275,10 @@ public:
 	bool AddBounds(int currentTime, kuBounds& bounds, bool removeOriginOffset) const;
 
 private:
+	// The animation of a slot that moves its owner between the two times (only one that turns it with
+	// turnsOnly), its weight at the later time and the two animation times, the later one past the earlier;
+	// null when the slot moves nothing.
+	const kuAnim* DeltaSpan(int fromTime, int toTime, bool turnsOnly, float& weight, int& time1, int& time2) const;
 	friend class kuAnimator;  // copies a slot with its fade cleared
 	void UpdateEndTime();
 	// The first steps of PlayAnim, CycleAnim and SetFrame; the animation, or null when the slot stays empty.

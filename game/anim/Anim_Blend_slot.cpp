@@ -535,22 +535,33 @@ void kuAnimBlend::BlendOrigin(int currentTime, kuVec3& blendPos, float& blendWei
 	BlendInto(blendPos, blendWeight, pos, weight);
 }
 
-void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float& blendWeight) const {
+const kuAnim* kuAnimBlend::DeltaSpan(int fromTime, int toTime, bool turnsOnly, float& weight, int& time1,
+                                     int& time2) const {
 	if (frame != 0 || !allowMove || (endtime > 0 && fromTime > endtime)) {
-		return;
+		return nullptr;
 	}
 	const kuAnim* anim = Anim();
-	if (anim == nullptr) {
-		return;
+	if (anim == nullptr || (turnsOnly && !anim->GetAnimFlags().anim_turn)) {
+		return nullptr;
 	}
-	const float weight = GetWeight(toTime);
+	weight = GetWeight(toTime);
 	if (weight == 0.0f) {
-		return;
+		return nullptr;
 	}
-	const int time1 = AnimTime(fromTime);
-	int time2 = AnimTime(toTime);
+	time1 = AnimTime(fromTime);
+	time2 = AnimTime(toTime);
 	if (time2 < time1) {
 		time2 = ClampedTime(static_cast<int64_t>(time2) + anim->Length());
+	}
+	return anim;
+}
+
+void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float& blendWeight) const {
+	float weight;
+	int time1, time2;
+	const kuAnim* anim = DeltaSpan(fromTime, toTime, false, weight, time1, time2);
+	if (anim == nullptr) {
+		return;
 	}
 	kuVec3 pos1(0.0f, 0.0f, 0.0f), pos2(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < anim->NumAnims(); i++) {
@@ -564,21 +575,11 @@ void kuAnimBlend::BlendDelta(int fromTime, int toTime, kuVec3& blendDelta, float
 }
 
 void kuAnimBlend::BlendDeltaRotation(int fromTime, int toTime, kuQuat& blendDelta, float& blendWeight) const {
-	if (frame != 0 || !allowMove || (endtime > 0 && fromTime > endtime)) {
+	float weight;
+	int time1, time2;
+	const kuAnim* anim = DeltaSpan(fromTime, toTime, true, weight, time1, time2);
+	if (anim == nullptr) {
 		return;
-	}
-	const kuAnim* anim = Anim();
-	if (anim == nullptr || !anim->GetAnimFlags().anim_turn) {
-		return;
-	}
-	const float weight = GetWeight(toTime);
-	if (weight == 0.0f) {
-		return;
-	}
-	const int time1 = AnimTime(fromTime);
-	int time2 = AnimTime(toTime);
-	if (time2 < time1) {
-		time2 = ClampedTime(static_cast<int64_t>(time2) + anim->Length());
 	}
 	kuQuat q1(0.0f, 0.0f, 0.0f, 1.0f), q2(0.0f, 0.0f, 0.0f, 1.0f);
 	float mixWeight = 0.0f;

@@ -56,8 +56,8 @@ bool kuAFLocal::InverseFastSelf(kuMatX& m) {
 
 namespace {
 
-// dst (rows of a) = a * v.
-void MulVec(float* dst, const kuMatX& a, const float* v) {
+// dst (rows of a) = a * v, or -= a * v with subtract.
+void MulVec(float* dst, const kuMatX& a, const float* v, bool subtract = false) {
 	const int rows = a.GetNumRows();
 	const int cols = a.GetNumColumns();
 	for (int i = 0; i < rows; i++) {
@@ -66,21 +66,7 @@ void MulVec(float* dst, const kuMatX& a, const float* v) {
 		for (int j = 0; j < cols; j++) {
 			sum += r[j] * v[j];
 		}
-		dst[i] = sum;
-	}
-}
-
-// dst (rows of a) -= a * v.
-void MulSubVec(float* dst, const kuMatX& a, const float* v) {
-	const int rows = a.GetNumRows();
-	const int cols = a.GetNumColumns();
-	for (int i = 0; i < rows; i++) {
-		const float* r = a[i];
-		float sum = 0.0f;
-		for (int j = 0; j < cols; j++) {
-			sum += r[j] * v[j];
-		}
-		dst[i] -= sum;
+		dst[i] = subtract ? dst[i] - sum : sum;
 	}
 }
 
@@ -273,7 +259,7 @@ void kuAFTree::Solve(int auxiliaryIndex) const {
 				MulVec(tmp, primary->invI, primary->s.ToFloatPtr());
 				memcpy(primary->s.ToFloatPtr(), tmp, primary->s.GetSize() * sizeof(float));
 			}
-			MulSubVec(primary->s.ToFloatPtr(), primary->J, parent->s.ToFloatPtr());
+			MulVec(primary->s.ToFloatPtr(), primary->J, parent->s.ToFloatPtr(), true);
 			memcpy(primary->lm.ToFloatPtr(), primary->s.ToFloatPtr(), primary->s.GetSize() * sizeof(float));
 			if (useSymmetry && body->maxSubTreeAuxiliaryIndex < auxiliaryIndex) {
 				continue;
@@ -283,7 +269,7 @@ void kuAFTree::Solve(int auxiliaryIndex) const {
 					MulVec(tmp, body->invI, body->s.ToFloatPtr());
 					memcpy(body->s.ToFloatPtr(), tmp, 6 * sizeof(float));
 				}
-				MulSubVec(body->s.ToFloatPtr(), body->J, primary->s.ToFloatPtr());
+				MulVec(body->s.ToFloatPtr(), body->J, primary->s.ToFloatPtr(), true);
 			}
 		} else if (body->children.Num() > 0) {
 			MulVec(tmp, body->invI, body->s.ToFloatPtr());
