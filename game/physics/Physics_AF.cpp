@@ -310,7 +310,7 @@ int kuPhysics_AF::GetBodyContactConstraints(const int id, kuAFConstraint_Contact
 	return numContacts;
 }
 
-// ---- solver trees and the solve of a step
+// ---- solver trees
 
 bool kuPhysics_AF::IsClosedLoop(const kuAFBody* body1, const kuAFBody* body2) const {
 	const kuAFBody* root1 = body1;

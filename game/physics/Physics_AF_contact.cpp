@@ -44,6 +44,8 @@ const int MAX_PARALLEL_CONTACTS = 2;
 
 }  // namespace
 
+// ---- contact constraints and their friction
+
 kuAFConstraint_Contact::kuAFConstraint_Contact() : fc(nullptr) {
 	type = CONSTRAINT_CONTACT;
 	name = "contact";
