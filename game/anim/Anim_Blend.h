@@ -145,6 +145,8 @@ public:
 
 private:
 	void FreeCommands();
+	// Runs one stored command, the index-th, of the 0-based frame.
+	void CallFrameCommand(kuEntity* ent, const frameCommand_t& command, int index, int frame) const;
 	// A synced animation, or null once the library that lent it was shut down.
 	const kuMD5Anim* Synced(int num) const { return generation == animationLib.Generation() ? anims[num] : nullptr; }
 	void ReleaseAnims();
@@ -202,6 +204,9 @@ public:
 
 private:
 	bool ParseAnim(kuLexer& src, int numDefaultAnims);
+	bool ParseMesh(kuLexer& src);
+	bool ParseRemove(kuLexer& src, int& numDefaultAnims);
+	bool ParseChannel(kuLexer& src);
 
 	kuVec3 offset;
 	kuList<modelDefJoint_t> joints;
@@ -270,6 +275,10 @@ public:
 	bool AddBounds(int currentTime, kuBounds& bounds, bool removeOriginOffset) const;
 
 private:
+	// The animation of a slot that moves its owner between the two times (only one that turns it with
+	// turnsOnly), its weight at the later time and the two animation times, the later one past the earlier;
+	// null when the slot moves nothing.
+	const kuAnim* DeltaSpan(int fromTime, int toTime, bool turnsOnly, float& weight, int& time1, int& time2) const;
 	friend class kuAnimator;  // copies a slot with its fade cleared
 	void UpdateEndTime();
 	// The first steps of PlayAnim, CycleAnim and SetFrame; the animation, or null when the slot stays empty.
@@ -408,6 +417,12 @@ private:
 	void PushAnims(int channel, int currentTime, int blendTime);
 	jointMod_t* FindOrAddJointMod(jointHandle_t jointnum);
 	bool AFPoseCurrent(int currentTime) const { return AFPoseJoints.Num() != 0 && currentTime <= AFPoseTime; }
+	// The steps of CreateFrame: whether the joints of the last build still stand at the time; the channels
+	// blended into the frame (true when a slot blended); the frame built into model-space joints with the
+	// joint modifications.
+	bool FrameStillStands(int currentTime) const;
+	bool BlendChannels(int currentTime, int num, kuJointQuat* jointFrame, bool debugInfo);
+	void BuildJoints(const kuJointQuat* jointFrame, int num);
 
 	const kuDeclModelDef* modelDef;
 	kuEntity* entity;

@@ -870,6 +870,8 @@ public:
 
 private:
 	void SortBodies_r(kuList<kuAFBody*>& sortedList, kuAFBody* body);
+	// The primary constraint's solve vector from its rows J times v, added to what it holds when add is set.
+	static void PrimaryResponse(kuAFConstraint* primary, const kuMatX& J, const float* v, bool add);
 };
 
 // ---- the figure -------------------------------------------------------------------------------
@@ -1107,6 +1109,13 @@ public:
 	void ReadFromSnapshot(const kuBitMsg& msg) override;
 
 private:
+	// The steps of AuxiliaryForces over its n rows: the storage and each row's constraint; the trees'
+	// responses to every row; the LCP's matrix; its right-hand side, bounds and box indices.
+	void AuxiliaryRows(int n);
+	void AuxiliaryResponses(int n, bool useSymmetry);
+	void AuxiliaryMatrix(int n, bool useSymmetry);
+	void AuxiliaryRightHandSide(int n, float invStep);
+
 	kuList<kuAFTree*> trees;
 	kuList<kuAFBody*> bodies;
 	kuList<kuAFConstraint*> constraints;

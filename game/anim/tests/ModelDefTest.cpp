@@ -230,6 +230,67 @@ TEST_F(ModelDefTest, CallsAndSoundsAreResolvedWhileParsing) {
 	EXPECT_EQ(ent->calls, (std::vector<std::string>{"shader anim_nosuch_sound 0 0"}));
 }
 
+// Each frame command's arguments are read in their order: a missing one or a joint the mesh lacks defaults the
+// definition with the command's own text, and the optional or empty ones are stored as they stand.
+TEST_F(ModelDefTest, FrameCommandArgumentsAreCheckedInTheirOrder) {
+	const struct {
+		const char* command;
+		const char* warning;  // null: stored as the kind below, with its text (null for none)
+		frameCommandType_t type;
+		const char* text;
+	} cases[] = {
+	    {"call", "Unexpected end of line", FC_SCRIPTFUNCTION, nullptr},
+	    {"skin", "Unexpected end of line", FC_SKIN, nullptr},
+	    {"enableLegIK", "Unexpected end of line", FC_ENABLE_LEG_IK, nullptr},
+	    {"create_missile nosuch", "Joint 'nosuch' not found", FC_CREATEMISSILE, nullptr},
+	    {"fire_missile_at_target nosuch projectile_anim", "Joint 'nosuch' not found", FC_FIREMISSILEATTARGET, nullptr},
+	    {"fire_missile_at_target head", "Unexpected end of line", FC_FIREMISSILEATTARGET, nullptr},
+	    {"trigger_fx nosuch anim/spark", "Joint 'nosuch' not found", FC_TRIGGER_FX, nullptr},
+	    {"trigger_fx head", "Unexpected end of line", FC_TRIGGER_FX, nullptr},
+	    {"start_emitter", "Unexpected end of line", FC_START_EMITTER, nullptr},
+	    {"start_emitter smoke", "Unexpected end of line", FC_START_EMITTER, nullptr},
+	    {"start_emitter smoke nosuch anim/puff", "Joint 'nosuch' not found", FC_START_EMITTER, nullptr},
+	    {"start_emitter smoke head", "Unexpected end of line", FC_START_EMITTER, nullptr},
+	    {"muzzle_flash \"\"", nullptr, FC_MUZZLEFLASH, ""},
+	    {"recordDemo", nullptr, FC_RECORDDEMO, nullptr},
+	    {"enableLegIK 2", nullptr, FC_ENABLE_LEG_IK, nullptr},
+	    {"skin none", nullptr, FC_SKIN, nullptr},
+	    {"sound_chatter snd_anim", nullptr, FC_SOUND_CHATTER, "snd_anim"},
+	    {"disableClip", nullptr, FC_DISABLE_CLIP, nullptr},
+	};
+	kuDecl* decl = declManager->CreateNewDecl(DECL_MODELDEF, "anim_frame_args", "def/anim_extra.def");
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.command);
+		const std::string text = std::string("model anim_frame_args {\n\tmesh models/anim/body.md5mesh\n") +
+		                         "\tanim idle models/anim/idle.md5anim {\n\t\tframe 1 " + c.command + "\n\t}\n}\n";
+		decl->SetText(text.c_str());
+		decl->Invalidate();
+		testCommon.Clear();
+		const kuDeclModelDef* def = Def("anim_frame_args");
+		ASSERT_NE(def, nullptr);
+		if (c.warning != nullptr) {
+			EXPECT_EQ(def->GetState(), DS_DEFAULTED);
+			ASSERT_FALSE(testCommon.warnings.empty());
+			const std::string tail = std::string(": ") + c.warning;
+			const std::string& warning = testCommon.warnings.back();
+			EXPECT_TRUE(warning.size() > tail.size() && warning.substr(warning.size() - tail.size()) == tail)
+			    << warning;
+			continue;
+		}
+		ASSERT_EQ(def->GetState(), DS_PARSED);
+		EXPECT_TRUE(testCommon.warnings.empty());
+		const kuList<frameCommand_t>& commands = def->GetAnim(1)->FrameCommands();
+		ASSERT_EQ(commands.Num(), 1);
+		EXPECT_EQ(commands[0].type, c.type);
+		if (c.text == nullptr) {
+			EXPECT_EQ(commands[0].string, nullptr);
+		} else {
+			ASSERT_NE(commands[0].string, nullptr);
+			EXPECT_STREQ(commands[0].string->c_str(), c.text);
+		}
+	}
+}
+
 // Every allocation of a parse failing in turn: the parse ends by the allocator's error or defaults, and leaks
 // nothing (the sanitizer's leak check).
 TEST_F(ModelDefTest, TheParserSurvivesEveryAllocationFailure) {
