@@ -7,10 +7,10 @@
 
 #include "cm/CollisionModel.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Timer.h"
 #include "kulib/math/Lcp.h"

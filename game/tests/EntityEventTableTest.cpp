@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "game/Camera.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Event.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
-#include "game/Light.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/world/Camera.h"
+#include "game/world/Fx.h"
+#include "game/world/Light.h"
 #include "kulib/CVar.h"
 
 extern kuCVar net_errorSmoothingMaxDecay;
