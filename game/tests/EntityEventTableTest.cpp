@@ -129,9 +129,11 @@ const char* const effectEvents[] = {
     "_fxAction",
 };
 
+// The light's names that no other file defines: "getLightParm", "setLightParm" and "setLightParms" are the
+// weapon's too and "On" and "Off" the speaker's, and a name two files define takes the number of the file whose
+// definitions the program constructs first, an order between files that is free.
 const char* const lightEvents[] = {
-    "setShader", "getLightParm", "setLightParm", "setLightParms", "setRadiusXYZ",
-    "setRadius", "On",           "Off",          "fadeOutLight",  "fadeInLight",
+    "setShader", "setRadiusXYZ", "setRadius", "fadeOutLight", "fadeInLight",
 };
 
 template <size_t N>
