@@ -14,9 +14,9 @@
 #include "bench/support/RatioReporter.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
-#include "game/Moveable.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
+#include "game/items/Moveable.h"
 #include "game/tests/support/ProbeEntities.h"
 #include "tests/support/TestCommon.h"
 

@@ -8,10 +8,10 @@
 
 #include "bench/support/GameBench.h"
 #include "framework/console/CVarSystem.h"
-#include "game/AimAssist.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/AimAssist.h"
+#include "game/player/Player.h"
 #include "game/tests/support/RoomWorld.h"
 
 namespace {

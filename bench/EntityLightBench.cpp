@@ -9,8 +9,8 @@
 #include "bench/support/RatioReporter.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Light.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/world/Light.h"
 
 namespace {
 

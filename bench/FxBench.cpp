@@ -11,9 +11,9 @@
 
 #include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/world/Fx.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "bench/support/RatioReporter.h"
-#include "game/BrittleFracture.h"
+#include "game/items/BrittleFracture.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "tests/support/TestCommon.h"

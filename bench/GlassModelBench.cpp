@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/support/RatioReporter.h"
-#include "game/BrittleFracture.h"
+#include "game/items/BrittleFracture.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "renderer/models/Model_local.h"

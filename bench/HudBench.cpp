@@ -11,9 +11,9 @@
 
 #include "bench/support/BenchMain.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
-#include "game/Weapon.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
 

@@ -10,9 +10,9 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/HudBench.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
-#include "game/Weapon.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 #include "swf/SWF.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "cm/CollisionModel.h"
 #include "framework/decls/DeclManager.h"
 #include "game/Event.h"
-#include "game/Moveable.h"
+#include "game/items/Moveable.h"
 #include "game/physics/tests/RigidBodyRoom.h"
 #include "kulib/math/Angles.h"
 #include "tests/support/TestCommon.h"

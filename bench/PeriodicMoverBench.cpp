@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench/support/GameBench.h"
-#include "game/Mover.h"
+#include "game/movers/Mover.h"
 #include "kulib/math/Extrapolate.h"
 
 namespace {

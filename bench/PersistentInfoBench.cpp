@@ -7,7 +7,7 @@
 #include "bench/support/GameBench.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/decls/DeclPDA.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "bench/support/GameBench.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "kulib/BitMsg.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "bench/support/GameBench.h"
 #include "bench/support/RatioReporter.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "game/tests/support/RoomWorld.h"
 
 namespace {

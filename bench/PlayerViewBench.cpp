@@ -9,9 +9,9 @@
 #include <string>
 
 #include "bench/support/GameBench.h"
-#include "game/Player.h"
-#include "game/PlayerViewFX.h"
 #include "game/SysCvar.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerViewFX.h"
 #include "game/tests/support/ViewRecorder.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include "bench/support/RatioReporter.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Projectile.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/weapons/Projectile.h"
 
 // A rigid body that flies as the projectile does and does nothing else.
 class kuBenchBody : public kuEntity {

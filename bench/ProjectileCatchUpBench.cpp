@@ -12,9 +12,9 @@
 #include "framework/CommonLocal.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Projectile.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/weapons/Projectile.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/support/GameBench.h"
-#include "game/Player.h"
-#include "game/SecurityCamera.h"
+#include "game/player/Player.h"
+#include "game/world/SecurityCamera.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/decls/DeclParticle.h"
 #include "game/Game_local.h"
-#include "game/SmokeParticles.h"
 #include "game/tests/support/RecordingManagers.h"
+#include "game/world/SmokeParticles.h"
 #include "renderer/models/Model_local.h"
 #include "tests/support/TestCommon.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "bench/support/GameBench.h"
-#include "game/Target.h"
-#include "game/Trigger.h"
+#include "game/movers/Target.h"
+#include "game/movers/Trigger.h"
 
 namespace {
 

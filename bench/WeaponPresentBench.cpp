@@ -15,11 +15,11 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
-#include "game/Weapon.h"
+#include "game/player/Player.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/weapons/Weapon.h"
 #include "renderer/models/ModelManager.h"
 #include "tests/support/TestCommon.h"
 

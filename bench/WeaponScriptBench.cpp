@@ -12,10 +12,10 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "game/Game_local.h"
-#include "game/Weapon.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/weapons/Weapon.h"
 #include "tests/support/TestCommon.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/SaveInput.h"
-#include "game/Actor.h"
 #include "game/SaveGame.h"
+#include "game/ai/Actor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();

@@ -7,7 +7,7 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "kulib/BitMsg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

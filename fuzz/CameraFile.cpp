@@ -3,7 +3,7 @@
 // frame a second and no more cuts than frames, each inside the path.
 
 #include "fuzz/support/Fuzz.h"
-#include "game/Camera.h"
+#include "game/world/Camera.h"
 #include "kulib/Lexer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

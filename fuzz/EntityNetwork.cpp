@@ -17,7 +17,7 @@
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
-#include "game/Light.h"
+#include "game/world/Light.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/JointTransform.h"
 

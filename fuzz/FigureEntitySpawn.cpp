@@ -16,9 +16,9 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Game_local.h"
-#include "game/Item.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/AnimTestSupport.h"
+#include "game/items/Item.h"
 #include "renderer/models/ModelManager.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
-#include "game/Fx.h"
 #include "game/SaveGame.h"
+#include "game/world/Fx.h"
 
 const char* const kuFuzzFxDefs =
     "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"

@@ -7,8 +7,8 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "game/Class.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
+#include "game/world/Fx.h"
 #include "kulib/BitMsg.h"
 
 const char* const kuFuzzFxDefs =

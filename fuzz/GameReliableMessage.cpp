@@ -6,8 +6,8 @@
 
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"
-#include "game/Player.h"
-#include "game/Weapon.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const KuFuzzGameInput input;

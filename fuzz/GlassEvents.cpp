@@ -13,11 +13,11 @@
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/GlassGame.h"
 #include "fuzz/support/SpawnArgs.h"
-#include "game/BrittleFracture.h"
 #include "game/Class.h"
 #include "game/Event.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
+#include "game/items/BrittleFracture.h"
+#include "game/world/Fx.h"
 #include "kulib/BitMsg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "fuzz/support/Fuzz.h"
-#include "game/BrittleFracture.h"
+#include "game/items/BrittleFracture.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 

@@ -12,12 +12,12 @@
 #include "fuzz/support/GlassGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "fuzz/support/SpawnArgs.h"
-#include "game/BrittleFracture.h"
 #include "game/Class.h"
 #include "game/Event.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
+#include "game/items/BrittleFracture.h"
+#include "game/world/Fx.h"
 
 namespace {
 

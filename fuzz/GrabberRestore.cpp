@@ -8,8 +8,8 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
-#include "game/Grabber.h"
 #include "game/SaveGame.h"
+#include "game/weapons/Grabber.h"
 
 const char* const kuFuzzGrabberDefs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
 

@@ -8,8 +8,8 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/OneRoomRestore.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/player/Player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	return KuFuzzRunRestore<kuInventory>(

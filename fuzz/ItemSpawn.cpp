@@ -17,10 +17,10 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
-#include "game/Item.h"
+#include "game/items/Item.h"
 #include "game/tests/support/RecordingManagers.h"
+#include "game/world/Fx.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
 

@@ -6,8 +6,8 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/OneRoomRestore.h"
-#include "game/Light.h"
 #include "game/SaveGame.h"
+#include "game/world/Light.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	return KuFuzzRunRestore<kuLight>(data, size, true,

@@ -8,9 +8,9 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/OneRoomRestore.h"
-#include "game/Misc.h"
 #include "game/SaveGame.h"
-#include "game/SecurityCamera.h"
+#include "game/world/Misc.h"
+#include "game/world/SecurityCamera.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/SecurityCamera.h"
+#include "game/world/Misc.h"
+#include "game/world/SecurityCamera.h"
 #include "kulib/BitMsg.h"
 
 namespace {

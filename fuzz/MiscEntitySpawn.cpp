@@ -13,8 +13,8 @@
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/Sound.h"
+#include "game/world/Misc.h"
+#include "game/world/Sound.h"
 #include "kulib/BitMsg.h"
 
 namespace {

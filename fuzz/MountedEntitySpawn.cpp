@@ -19,11 +19,11 @@
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
+#include "game/world/Misc.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "game/Game_local.h"
-#include "game/Mover.h"
+#include "game/movers/Mover.h"
 #include "kulib/BitMsg.h"
 
 namespace {

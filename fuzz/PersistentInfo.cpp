@@ -7,7 +7,7 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/OneRoomGame.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();

@@ -16,9 +16,9 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
 
 namespace {
 

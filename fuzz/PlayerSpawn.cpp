@@ -22,8 +22,8 @@
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
+#include "game/player/Player.h"
 #include "kulib/BitMsg.h"
 
 namespace {

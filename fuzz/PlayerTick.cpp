@@ -16,8 +16,8 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/PlayerRoom.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
+#include "game/player/Player.h"
 
 namespace {
 

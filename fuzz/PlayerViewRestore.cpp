@@ -10,9 +10,9 @@
 #include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/PlayerView.h"
-#include "game/PlayerViewFX.h"
 #include "game/SaveGame.h"
+#include "game/player/PlayerView.h"
+#include "game/player/PlayerViewFX.h"
 
 const char* const kuFuzzViewDefs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
 

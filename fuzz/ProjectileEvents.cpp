@@ -13,7 +13,7 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Projectile.h"
+#include "game/weapons/Projectile.h"
 #include "kulib/BitMsg.h"
 
 namespace {

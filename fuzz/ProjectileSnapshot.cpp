@@ -14,7 +14,7 @@
 #include "fuzz/support/OneRoomGame.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Projectile_qvz.h"
+#include "game/weapons/Projectile_qvz.h"
 #include "kulib/BitMsg.h"
 
 namespace {

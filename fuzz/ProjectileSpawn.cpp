@@ -21,9 +21,9 @@
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/Projectile.h"
-#include "game/Target.h"
+#include "game/movers/Target.h"
+#include "game/weapons/Projectile.h"
+#include "game/world/Misc.h"
 
 namespace {
 

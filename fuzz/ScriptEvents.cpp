@@ -16,7 +16,6 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
-#include "game/Camera.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -24,6 +23,7 @@
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/world/Camera.h"
 
 class kuFuzzEventsCamera : public kuCamera {
 public:

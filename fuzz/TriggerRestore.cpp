@@ -9,8 +9,8 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/OneRoomRestore.h"
 #include "game/SaveGame.h"
-#include "game/Target.h"
-#include "game/Trigger.h"
+#include "game/movers/Target.h"
+#include "game/movers/Trigger.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/anim/AFEntity.h"
+#include "game/player/Player.h"
 #include "renderer/models/ModelManager.h"
 #include "tests/support/TestPaths.h"
 

@@ -16,7 +16,7 @@
 #include "game/Class.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
-#include "game/Weapon.h"
+#include "game/weapons/Weapon.h"
 
 namespace {
 

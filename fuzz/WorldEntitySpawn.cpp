@@ -15,8 +15,8 @@
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/world/Misc.h"
 #include "kulib/BitMsg.h"
 
 namespace {

@@ -510,7 +510,7 @@ bool kuClass::ProcessEventArgPtr(const kuEventDef* ev, intptr_t* data) {
 		timeState.emplace(static_cast<kuEntity*>(this)->timeGroup);
 	}
 
-	if (g_debugTriggers.GetBool() && ev == &EV_Activate && isEntity) {
+	if (g_debugTriggers.GetBool() && ev->GetEventNum() == EV_Activate.GetEventNum() && isEntity) {
 		const kuEntity* activator = reinterpret_cast<const kuEntity*>(data[0]);
 		gameLocal.Printf("%d: '%s' activated by '%s'\n", gameLocal.frameNumber, static_cast<kuEntity*>(this)->GetName(),
 		                 activator != nullptr ? activator->GetName() : "NULL");

@@ -7,7 +7,7 @@
 #include "framework/decls/DeclPDA.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/Heap.h"
 #include "kulib/Lexer.h"

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "framework/Common.h"
-#include "game/Actor.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Mover.h"
+#include "game/ai/Actor.h"
+#include "game/movers/Mover.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Actor.h"
 #include "game/physics/Physics_Player.h"

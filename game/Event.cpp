@@ -398,6 +398,16 @@ void kuEvent::Schedule(kuClass* obj, const kuTypeInfo* type, int delay) {
 	order.num++;
 }
 
+namespace {
+
+// Definitions of one name share its number and are one event: a restored event holds the first of them
+// (FindEvent), whichever file's definition it was posted with.
+bool SameEvent(const kuEventDef* a, const kuEventDef* b) {
+	return a == b || a->GetEventNum() == b->GetEventNum();
+}
+
+}  // namespace
+
 void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
 	if (!initialized) {
 		return;
@@ -407,7 +417,7 @@ void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
 		kuEvent* next;
 		for (kuEvent* ev = queue->Next(); ev != nullptr; ev = next) {
 			next = ev->eventNode.Next();
-			if (ev->object == obj && (evdef == nullptr || ev->eventDef == evdef)) {
+			if (ev->object == obj && (evdef == nullptr || SameEvent(ev->eventDef, evdef))) {
 				ev->Free();
 			}
 		}
@@ -421,7 +431,7 @@ bool kuEvent::IsPosted(const kuClass* obj, const kuEventDef* evdef) {
 	const kuLinkList<kuEvent>* queues[2] = {&EventQueue, &FastEventQueue};
 	for (const kuLinkList<kuEvent>* queue : queues) {
 		for (const kuEvent* ev = queue->Next(); ev != nullptr; ev = ev->eventNode.Next()) {
-			if (ev->object == obj && ev->eventDef == evdef) {
+			if (ev->object == obj && SameEvent(ev->eventDef, evdef)) {
 				return true;
 			}
 		}

@@ -122,9 +122,10 @@ public:
 	void Schedule(kuClass* obj, const kuTypeInfo* type, int delay);
 	unsigned char* GetData() { return data; }
 
-	// Frees every queued event of obj, only those of evdef when given.
+	// Frees every queued event of obj, only those of evdef when given; an event matches every definition of its
+	// name (they share its number).
 	static void CancelEvents(const kuClass* obj, const kuEventDef* evdef = nullptr);
-	// Whether an event of evdef waits for obj in either queue.
+	// Whether an event of evdef (or of another definition of its name) waits for obj in either queue.
 	static bool IsPosted(const kuClass* obj, const kuEventDef* evdef);
 	static void ClearEventList();
 	// Run the due events of the normal queue (game time) and of the fast queue (time group 1).

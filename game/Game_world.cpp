@@ -7,14 +7,14 @@
 #include <cstring>
 
 #include "cm/CollisionModel.h"
-#include "game/Actor.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/Player.h"
 #include "game/ai/AAS.h"
+#include "game/ai/Actor.h"
 #include "game/anim/Anim_Testmodel.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
+#include "game/world/Misc.h"
 #include "kulib/MapFile.h"
 #include "kulib/math/Math.h"
 #include "renderer/RenderSystem.h"

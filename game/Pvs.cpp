@@ -5,7 +5,7 @@
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/Timer.h"

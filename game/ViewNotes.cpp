@@ -3,7 +3,7 @@
 #include "framework/files/FileSystem.h"
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/File.h"
 #include "kulib/Str.h"

@@ -1,8 +1,8 @@
 #include "game/WorldSpawn.h"
 
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Program.h"
 #include "game/script/Script_Thread.h"
 #include "kulib/FileSystem.h"

@@ -5,8 +5,8 @@
 
 #include "bench/support/MenuBench.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
-#include "game/Weapon.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 
 // The shipped "hud" movie under swfPath with the font its texts name, and a player holding a weapon as entities 0
 // and 1; false when the movie or the font cannot be written.

@@ -14,8 +14,8 @@
 #include "fuzz/support/PlayerRoom.h"
 #include "game/Event.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
-#include "game/Weapon.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 #include "kulib/BitMsg.h"
 
 namespace kuNetPlayersFuzz {

@@ -10,8 +10,8 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "game/Entity.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
+#include "game/world/Fx.h"
 #include "kulib/Dict.h"
 
 extern const kuEventDef EV_PostSpawn;

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
+#include "game/player/Player.h"
 #include "kulib/Lib.h"
 #include "renderer/world/RenderWorld.h"
 

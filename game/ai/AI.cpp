@@ -5,13 +5,13 @@
 #include <cstring>
 
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/Moveable.h"
-#include "game/Player.h"
-#include "game/Projectile.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/items/Moveable.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
+#include "game/weapons/Projectile.h"
+#include "game/world/Misc.h"
 #include "kulib/Lib.h"
 #include "renderer/materials/Material.h"
 #include "renderer/world/RenderWorld.h"

@@ -7,9 +7,9 @@
 // motion routine (walk by animation, slide, fly, stand, lie dead) heads for
 // the point its command and the navigation route give. All on the game thread.
 
-#include "game/Actor.h"
 #include "game/Pvs.h"
 #include "game/ai/AAS.h"
+#include "game/ai/Actor.h"
 #include "game/physics/Physics_Monster.h"
 #include "kulib/containers/HashTable.h"
 #include "renderer/world/RenderWorld.h"

@@ -1,9 +1,9 @@
 // The monster that picks loose objects around it and hurls them at its enemy; its script decides when.
 
 #include "game/Game_local.h"
-#include "game/Moveable.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/items/Moveable.h"
 #include "game/script/Script_Thread.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "framework/decls/DeclManager.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
-#include "game/Projectile.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/player/Player.h"
+#include "game/weapons/Projectile.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/TraceModel.h"
 #include "renderer/materials/Material.h"

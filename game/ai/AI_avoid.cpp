@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "game/Game_local.h"
-#include "game/Moveable.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/items/Moveable.h"
 #include "kulib/Heap.h"
 #include "kulib/Lib.h"
 #include "kulib/geometry/Box.h"

@@ -2,10 +2,10 @@
 // of the navigation's nearest-goal search (cover, out of range, attack position).
 
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/player/Player.h"
 #include "renderer/materials/Material.h"
 
 // ---- combat nodes

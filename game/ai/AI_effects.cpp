@@ -6,12 +6,12 @@
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/decls/DeclParticle.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/SmokeParticles.h"
 #include "game/ai/AI.h"
 #include "game/anim/Anim_Blend.h"
+#include "game/world/Fx.h"
+#include "game/world/Misc.h"
+#include "game/world/SmokeParticles.h"
 
 namespace {
 

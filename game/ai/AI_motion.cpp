@@ -3,10 +3,10 @@
 // the articulated figure's push.
 
 #include "game/Game_local.h"
-#include "game/Moveable.h"
-#include "game/Projectile.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/items/Moveable.h"
+#include "game/weapons/Projectile.h"
 #include "renderer/materials/Material.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/ai/AI.h"
+#include "game/player/Player.h"
 
 void kuAI::StopMove(moveStatus_t status) {
 	SetLink(AI_MOVE_DONE, true);

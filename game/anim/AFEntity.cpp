@@ -4,11 +4,11 @@
 
 #include "framework/decls/DeclManager.h"
 #include "game/Game_local.h"
-#include "game/Item.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/items/Item.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Angles.h"
 #include "renderer/materials/Material.h"

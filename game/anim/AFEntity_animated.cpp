@@ -1,12 +1,12 @@
-#include "game/Actor.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
-#include "game/Projectile.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
+#include "game/ai/Actor.h"
 #include "game/anim/AFEntity.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
+#include "game/weapons/Projectile.h"
 
 namespace {
 

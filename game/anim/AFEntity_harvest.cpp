@@ -6,14 +6,14 @@
 
 #include "framework/decls/DeclManager.h"
 #include "framework/decls/DeclSkin.h"
-#include "game/Actor.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
-#include "game/Weapon.h"
+#include "game/ai/Actor.h"
 #include "game/anim/AFEntity.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
+#include "game/world/Fx.h"
 #include "renderer/materials/Material.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "framework/console/CmdSystem.h"
 #include "framework/decls/DeclManager.h"
 #include "game/Entity.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
 #include "game/ai/AI.h"
+#include "game/world/Fx.h"
 #include "kulib/Lexer.h"
 #include "sound/SoundShader.h"
 

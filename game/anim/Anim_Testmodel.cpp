@@ -7,9 +7,9 @@
 
 #include "framework/Common.h"
 #include "framework/console/CmdSystem.h"
-#include "game/Actor.h"
 #include "game/Game_local.h"
 #include "game/SysCvar.h"
+#include "game/ai/Actor.h"
 #include "renderer/models/Model.h"
 
 namespace {

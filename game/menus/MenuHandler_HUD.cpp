@@ -1,7 +1,7 @@
 #include "game/menus/MenuHandler_HUD.h"
 
 #include "game/Game_local.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "swf/SWF.h"
 
 kuMenuHandler_HUD::~kuMenuHandler_HUD() {

@@ -3,8 +3,8 @@
 // chat line.
 
 #include "framework/console/CmdSystem.h"
-#include "game/Player.h"
 #include "game/menus/MenuScreen_HUD.h"
+#include "game/player/Player.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/Lib.h"
 #include "swf/SWF.h"

@@ -1,11 +1,11 @@
 #include "game/menus/MenuScreen_PDA_UserEmails.h"
 
 #include "framework/decls/DeclPDA.h"
-#include "game/Player.h"
 #include "game/menus/MenuHandler_PDA.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "game/menus/MenuWidget_DynamicList.h"
+#include "game/player/Player.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFSpriteInstance.h"

@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "framework/decls/DeclPDA.h"
-#include "game/Player.h"
 #include "game/menus/MenuHandler_PDA.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_DynamicList.h"
+#include "game/player/Player.h"
 #include "kulib/LangDict.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"

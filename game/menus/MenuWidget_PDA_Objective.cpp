@@ -1,9 +1,9 @@
 #include "game/menus/MenuWidget_PDA_Objective.h"
 
-#include "game/Player.h"
 #include "game/menus/MenuHandler_PDA.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_List.h"
+#include "game/player/Player.h"
 #include "kulib/LangDict.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"

@@ -2,11 +2,11 @@
 
 #include "framework/decls/DeclPDA.h"
 #include "game/Game_local.h"
-#include "game/Misc.h"
-#include "game/Player.h"
 #include "game/menus/MenuHandler_PDA.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_List.h"
+#include "game/player/Player.h"
+#include "game/world/Misc.h"
 #include "kulib/LangDict.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"

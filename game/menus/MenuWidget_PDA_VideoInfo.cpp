@@ -1,11 +1,11 @@
 #include "game/menus/MenuWidget_PDA_VideoInfo.h"
 
 #include "framework/decls/DeclPDA.h"
-#include "game/Player.h"
 #include "game/menus/MenuHandler_PDA.h"
 #include "game/menus/MenuScreen_PDA_VideoDisks.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_List.h"
+#include "game/player/Player.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFSpriteInstance.h"

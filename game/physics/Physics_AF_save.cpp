@@ -2,11 +2,11 @@
 
 #include "cm/CollisionModel.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_AF.h"
+#include "game/player/Player.h"
 #include "renderer/world/RenderWorld.h"
 
 // ---- debug drawing

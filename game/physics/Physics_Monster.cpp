@@ -1,8 +1,8 @@
 #include "game/physics/Physics_Monster.h"
 
-#include "game/Actor.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
+#include "game/ai/Actor.h"
 #include "game/physics/Clip.h"
 #include "kulib/BitMsg.h"
 

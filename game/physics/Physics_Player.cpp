@@ -5,12 +5,12 @@
 
 #include "framework/Common.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "game/physics/Push.h"
+#include "game/player/Player.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/TraceModel.h"
 #include "renderer/materials/Material.h"

@@ -8,10 +8,10 @@
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
 #include "kulib/BitMsg.h"
 #include "kulib/Str.h"
 #include "kulib/geometry/Winding.h"

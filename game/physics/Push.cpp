@@ -2,15 +2,15 @@
 
 #include <cstring>
 
-#include "game/Actor.h"
 #include "game/Game_local.h"
-#include "game/Item.h"
-#include "game/Moveable.h"
-#include "game/Player.h"
-#include "game/Projectile.h"
+#include "game/ai/Actor.h"
 #include "game/anim/AFEntity.h"
+#include "game/items/Item.h"
+#include "game/items/Moveable.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Actor.h"
+#include "game/player/Player.h"
+#include "game/weapons/Projectile.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "framework/console/CmdSystem.h"
-#include "game/Misc.h"
 #include "game/Pvs.h"
-#include "game/Trigger.h"
 #include "game/ai/AI.h"
+#include "game/movers/Trigger.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/world/Misc.h"
 
 namespace {
 

@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "game/Camera.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Event.h"
-#include "game/Fx.h"
 #include "game/Game_local.h"
-#include "game/Light.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/world/Camera.h"
+#include "game/world/Fx.h"
+#include "game/world/Light.h"
 #include "kulib/CVar.h"
 
 extern kuCVar net_errorSmoothingMaxDecay;
@@ -129,9 +129,11 @@ const char* const effectEvents[] = {
     "_fxAction",
 };
 
+// The light's names that no other file defines: "getLightParm", "setLightParm" and "setLightParms" are the
+// weapon's too and "On" and "Off" the speaker's, and a name two files define takes the number of the file whose
+// definitions the program constructs first, an order between files that is free.
 const char* const lightEvents[] = {
-    "setShader", "getLightParm", "setLightParm", "setLightParms", "setRadiusXYZ",
-    "setRadius", "On",           "Off",          "fadeOutLight",  "fadeInLight",
+    "setShader", "setRadiusXYZ", "setRadius", "fadeOutLight", "fadeInLight",
 };
 
 template <size_t N>

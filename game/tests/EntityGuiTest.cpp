@@ -12,7 +12,7 @@
 
 #include "framework/decls/DeclPDA.h"
 #include "game/Entity.h"
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/BoxGame.h"
 #include "kulib/LangDict.h"

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "framework/Common.h"
-#include "game/Actor.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Mover.h"
+#include "game/ai/Actor.h"
+#include "game/movers/Mover.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics.h"
 #include "game/physics/Physics_Actor.h"

@@ -580,6 +580,28 @@ TEST_F(EventTest, CancellingAndDestroying) {
 	EXPECT_EQ(logged, std::vector<std::string>({"3"}));
 }
 
+// A second definition of "testLog", as two files of the game may each define an event of one name.
+const kuEventDef EV_TestLogAgain("testLog", "d");
+
+// A restored event holds the first definition of its name (FindEvent), whichever file's it was posted with, so the
+// other file's code must still find and cancel it (a speaker's or a timer trigger's "<timer>" after a load).
+TEST_F(EventTest, AnEventOfASharedNameIsFoundAndCancelledThroughEitherDefinition) {
+	ASSERT_EQ(kuEventDef::FindEvent("testLog"), &EV_TestLog);
+	ASSERT_EQ(EV_TestLogAgain.GetEventNum(), EV_TestLog.GetEventNum());
+	Receiver r;
+	r.PostEventMS(&EV_TestString, 10, "text");
+	const kuEventDef* const defs[][2] = {{&EV_TestLog, &EV_TestLogAgain}, {&EV_TestLogAgain, &EV_TestLog}};
+	for (const auto& pair : defs) {
+		SCOPED_TRACE(pair[0] == &EV_TestLog ? "posted under the first" : "posted under the second");
+		r.PostEventMS(pair[0], 10, 1);
+		EXPECT_TRUE(kuEvent::IsPosted(&r, pair[1]));
+		r.CancelEvents(pair[1]);
+		EXPECT_FALSE(kuEvent::IsPosted(&r, pair[0]));
+		EXPECT_TRUE(kuEvent::IsPosted(&r, &EV_TestString)) << "another event stays";
+		EXPECT_EQ(kuEvent::NumQueued(), 1);
+	}
+}
+
 TEST_F(EventTest, RemoveWaitsForTheQueueImmediateRemoveDoesNot) {
 	const int objects = kuClass::NumObjects();
 	kuClass* r = kuClass::CreateInstance("Receiver");

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "game/Event.h"
-#include "game/Projectile.h"
 #include "game/ai/AI.h"
 #include "game/tests/support/BoxGame.h"
+#include "game/weapons/Projectile.h"
 #include "sound/SoundWorldLocal.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/files/File.h"
-#include "game/Misc.h"
 #include "game/tests/support/NetGame.h"
+#include "game/world/Misc.h"
 #include "kulib/Heap.h"
 
 namespace {

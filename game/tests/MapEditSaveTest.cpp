@@ -11,12 +11,12 @@
 
 #include "framework/console/CmdSystem.h"
 #include "game/GameEdit.h"
-#include "game/Light.h"
-#include "game/Moveable.h"
 #include "game/ViewNotes.h"
 #include "game/anim/AFEntity.h"
+#include "game/items/Moveable.h"
 #include "game/tests/support/ProbeFigures.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/world/Light.h"
 #include "kulib/MapFile.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Item.h"
+#include "game/items/Item.h"
 #include "game/tests/support/MatchShow.h"
 #include "game/tests/support/NetGame.h"
 

@@ -12,10 +12,10 @@
 
 #include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
-#include "game/Item.h"
-#include "game/Misc.h"
+#include "game/items/Item.h"
 #include "game/tests/support/MatchShow.h"
 #include "game/tests/support/NetGame.h"
+#include "game/world/Misc.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/CmdSystem.h"
 #include "kulib/LangDict.h"

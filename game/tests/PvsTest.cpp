@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/Pvs.h"
+#include "game/player/Player.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/math/Random.h"

@@ -4,11 +4,11 @@
 
 #include "cm/CollisionModel.h"
 #include "framework/tests/RecordingRenderSystem.h"
-#include "game/Misc.h"
 #include "game/anim/Anim_Testmodel.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/world/Misc.h"
 #include "kulib/MapFile.h"
 
 namespace {

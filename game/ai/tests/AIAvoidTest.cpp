@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "aas/tests/AASWorld.h"
-#include "game/Moveable.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
+#include "game/items/Moveable.h"
 #include "game/tests/support/ProbeGame.h"
 #include "kulib/math/Angles.h"
 #include "kulib/math/Random.h"

@@ -14,12 +14,12 @@
 #include <vector>
 
 #include "aas/tests/AASWorld.h"
-#include "game/Projectile.h"
 #include "game/ai/AAS_local.h"
 #include "game/ai/AI.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/MonsterData.h"
+#include "game/weapons/Projectile.h"
 
 const char* ActorTestDefs() {
 	kuWriteMonsterData();

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "game/Misc.h"
-#include "game/Moveable.h"
-#include "game/Projectile.h"
 #include "game/ai/AI.h"
+#include "game/items/Moveable.h"
 #include "game/physics/tests/PythonTool.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/ActorFixture.h"
 #include "game/tests/support/MonsterData.h"
+#include "game/weapons/Projectile.h"
+#include "game/world/Misc.h"
 
 const char* ActorTestDefs() {
 	kuWriteMonsterData();

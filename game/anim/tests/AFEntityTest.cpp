@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "game/Item.h"
 #include "game/SaveGame.h"
 #include "game/SysCvar.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
+#include "game/items/Item.h"
 #include "game/physics/Clip.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/GameSaves.h"

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "framework/decls/DeclSkin.h"
-#include "game/Item.h"
-#include "game/Player.h"
-#include "game/Weapon.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
+#include "game/items/Item.h"
 #include "game/physics/Clip.h"
 #include "game/physics/tests/SaveReaderTool.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <tuple>
 
-#include "game/Mover.h"
 #include "game/anim/IK.h"
 #include "game/anim/tests/AnimTestSupport.h"
 #include "game/anim/tests/ModelDefFixture.h"
+#include "game/movers/Mover.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/tests/support/RoomWorld.h"
 #include "kulib/geometry/TraceModel.h"

@@ -12,16 +12,16 @@
 #include "cm/CollisionModel_local.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclParticle.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
-#include "game/SmokeParticles.h"
 #include "game/SysCvar.h"
 #include "game/anim/AFEntity.h"
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/physics/Clip.h"
+#include "game/player/Player.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/GameTestSupport.h"
 #include "game/tests/support/SaveFiles.h"
+#include "game/world/SmokeParticles.h"
 #include "kulib/MapFile.h"
 
 extern const kuEventDef EV_Vehicle_setVelocity;

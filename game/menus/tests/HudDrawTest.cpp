@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/Player.h"
 #include "game/menus/MenuHandler_HUD.h"
+#include "game/player/Player.h"
 #include "renderer/Font.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "swf/SWF.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "framework/decls/DeclPDA.h"
-#include "game/Misc.h"
 #include "game/menus/tests/HudTestFixture.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/world/Misc.h"
 #include "kulib/LangDict.h"
 #include "swf/SWFDisplayEntry.h"
 

@@ -12,11 +12,11 @@
 
 #include "framework/decls/tests/DeclTestFixture.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
-#include "game/Weapon.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/tests/MenuTestSupport.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "game/Misc.h"
 #include "game/menus/MenuScreen_PDA_UserData.h"
 #include "game/menus/MenuScreen_PDA_UserEmails.h"
 #include "game/menus/MenuScreen_PDA_VideoDisks.h"
 #include "game/menus/tests/PdaTestFixture.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/world/Misc.h"
 #include "kulib/LangDict.h"
 #include "renderer/materials/Material.h"
 

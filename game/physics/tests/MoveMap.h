@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "framework/files/FileSystem.h"
-#include "game/Actor.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/ai/Actor.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Monster.h"
 #include "game/physics/Physics_Player.h"

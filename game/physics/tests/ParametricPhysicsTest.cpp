@@ -12,9 +12,9 @@
 
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Moveable.h"
-#include "game/Mover.h"
 #include "game/SaveGame.h"
+#include "game/items/Moveable.h"
+#include "game/movers/Mover.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Parametric.h"
 #include "game/physics/Physics_RigidBody.h"

@@ -12,13 +12,13 @@
 #include <string>
 
 #include "framework/console/CVarSystem.h"
-#include "game/Moveable.h"
-#include "game/Player.h"
 #include "game/SaveGame.h"
+#include "game/items/Moveable.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "game/physics/tests/MoveMap.h"
 #include "game/physics/tests/SaveReaderTool.h"
 #include "game/physics/tests/SnapshotTool.h"
+#include "game/player/Player.h"
 #include "game/tests/support/SaveFiles.h"
 #include "kulib/BitMsg.h"
 #include "tests/support/TestCommon.h"

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "game/Actor.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
-#include "game/Moveable.h"
-#include "game/Player.h"
-#include "game/Projectile.h"
+#include "game/ai/Actor.h"
+#include "game/items/Moveable.h"
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_Actor.h"
 #include "game/physics/Physics_RigidBody.h"
 #include "game/physics/Push.h"
 #include "game/physics/tests/RigidBodyRoom.h"
+#include "game/player/Player.h"
 #include "game/tests/GameTestSupport.h"
+#include "game/weapons/Projectile.h"
 #include "kulib/geometry/TraceModel.h"
 #include "renderer/materials/Material.h"
 #include "tests/support/TestCommon.h"

@@ -17,11 +17,11 @@
 #include "framework/CommonLocal.h"
 #include "framework/console/CVarSystem.h"
 #include "framework/console/CmdSystem.h"
-#include "game/Camera.h"
 #include "game/script/Script_Interpreter.h"
 #include "game/script/Script_Thread.h"
 #include "game/script/tests/ScriptSupport.h"
 #include "game/tests/support/ProbeGame.h"
+#include "game/world/Camera.h"
 
 // A camera the scripts can switch to.
 class kuEventsCamera : public kuCamera {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Target.h"
+#include "game/movers/Target.h"
 #include "game/script/Script_Compiler.h"
 #include "game/script/Script_Interpreter.h"
 #include "game/script/tests/ScriptSupport.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "game/Actor.h"
 #include "game/SysCvar.h"
+#include "game/ai/Actor.h"
 #include "game/anim/tests/ModelDefFixture.h"
 #include "game/script/Script_Thread.h"
 #include "game/tests/support/SaveFiles.h"

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "game/Player.h"
+#include "game/player/Player.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/StillWeapon.h"
 

@@ -17,9 +17,9 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/SysCvar.h"
 #include "game/physics/tests/MoveMap.h"
+#include "game/player/Player.h"
 #include "game/tests/support/RoomWorld.h"
 
 namespace kuMoveGame {

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "framework/decls/DeclManager.h"
-#include "game/Weapon.h"
 #include "game/tests/support/BoxGame.h"
 #include "game/tests/support/MatchShow.h"
 #include "game/tests/support/NetLobby.h"
+#include "game/weapons/Weapon.h"
 #include "kulib/BitMsg.h"
 #include "kulib/geometry/JointTransform.h"
 #include "renderer/world/RenderWorld.h"

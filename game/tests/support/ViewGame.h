@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "game/Player.h"
-#include "game/PlayerViewFX.h"
+#include "game/player/Player.h"
+#include "game/player/PlayerViewFX.h"
 #include "game/tests/support/HurtPlayer.h"
 #include "game/tests/support/ViewRecorder.h"
 
