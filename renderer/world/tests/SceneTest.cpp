@@ -203,7 +203,9 @@ TEST_F(SceneTest, TheFarRoomIsHiddenWhileTheDoorIsClosed) {
 
 // A door that closes the portal stands on its plane. Shut, it is drawn as itself from either room, lit blue by
 // the light of the room it is seen from, whichever side of the plane its origin lies on, and nothing of the room
-// beyond shows; raised and open, the room beyond is seen through the doorway.
+// beyond shows; raised and open, the room beyond is seen through the doorway. A door flush with the plane from
+// the far side, or a unit off it, was drawn with the far room only, so that from the near room the shut doorway
+// stayed black.
 TEST_F(SceneTest, AShutDoorOnThePortalPlaneIsDrawnAsItselfFromEitherRoom) {
 	const int portal = world->FindPortal(kuBounds(kuVec3(250, -50, -50), kuVec3(260, 50, 50)));
 	ASSERT_GT(portal, 0);
@@ -224,7 +226,9 @@ TEST_F(SceneTest, AShutDoorOnThePortalPlaneIsDrawnAsItselfFromEitherRoom) {
 	} views[] = {{"from the first room", &nearView, {0, 255, 255}}, {"from the second room", &farView, {255, 0, 255}}};
 	// the door's middle on the screen: the two cameras stand alike on either side
 	const int x0 = WIDTH / 2 - 10, y0 = HEIGHT - 105;
-	for (const float originX : {256.0f, 253.0f, 259.0f}) {
+	// its middle on the plane, its origin a little to either side, flush with the plane on either side, and a
+	// unit off it on either side
+	for (const float originX : {256.0f, 253.0f, 259.0f, 252.0f, 260.0f, 251.0f, 261.0f}) {
 		for (const auto& v : views) {
 			SCOPED_TRACE(std::string(v.view) + ", the door's origin at x = " + std::to_string((int)originX));
 			renderEntity_s re;
