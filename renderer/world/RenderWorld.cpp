@@ -22,6 +22,27 @@
 
 namespace {
 
+// A volume this close to a node plane lies on both of its sides: as far off a portal's plane as a door that
+// closes the portal may stand (the game finds a door's portal with its clip bounds, grown by 1).
+const float NODE_PLANE_TOUCH = 1.0f;
+
+// The side of a node plane the corners lie on, a corner that touches the plane counting on both sides: a model
+// flush with a portal's plane from one side, as a shut door may stand, is then referenced by the area on the
+// other side too, so that the view from there, stopped at the closed portal, still draws it.
+int NodeSideOfCorners(const frustumCorners_t& corners, const kuPlane& plane) {
+	bool front = false;
+	bool back = false;
+	for (int i = 0; i < 8; i++) {
+		const float d = plane.a * corners.x[i] + plane.b * corners.y[i] + plane.c * corners.z[i] + plane.d;
+		front |= d >= -NODE_PLANE_TOUCH;
+		back |= d <= NODE_PLANE_TOUCH;
+	}
+	if (front && back) {
+		return FRUSTUM_CULL_CROSS;
+	}
+	return front ? FRUSTUM_CULL_FRONT : FRUSTUM_CULL_BACK;
+}
+
 // Field by field, so that padding the caller never wrote cannot make equal records differ.
 bool SameEntityRecord(const renderEntity_s& a, const renderEntity_s& b) {
 	return a.hModel == b.hModel && a.entityNumber == b.entityNumber && a.bodyNumber == b.bodyNumber &&
@@ -557,7 +578,7 @@ void kuRenderWorldLocal::PushFrustumIntoTree(kuRenderEntityLocal* def, kuRenderL
 			    portalAreas[node->commonChildrenArea].viewCount == tr.viewCounter) {
 				break;  // the only area below is already referenced
 			}
-			const int cull = kuRenderMatrix::CullFrustumCornersToPlane(corners, node->plane);
+			const int cull = NodeSideOfCorners(corners, node->plane);
 			if (cull == FRUSTUM_CULL_FRONT) {
 				nodeNum = node->children[0];
 			} else if (cull == FRUSTUM_CULL_BACK) {

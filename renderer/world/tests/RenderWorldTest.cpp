@@ -221,6 +221,29 @@ bool MoveCallback(renderEntity_s* re, const renderView_s*) {
 	return false;
 }
 
+// A model that touches the plane between two rooms from either side, or stands within a unit of it, is
+// referenced by both, as is a light whose volume does: a door flush with its doorway from the far room was
+// referenced by the far room alone, so the near room's view, stopped at the shut door's portal, never drew it.
+TEST_F(RenderWorldTest, AVolumeTouchingThePlaneBetweenRoomsIsReferencedByBoth) {
+	BuildRoomRow(world, 3);
+	const struct {
+		float x;  // the box reaches 10 to either side of it; the plane is at 200
+		std::vector<int> areas;
+	} cases[] = {{210.0f, {1, 2}}, {190.0f, {1, 2}}, {210.5f, {1, 2}}, {189.5f, {1, 2}},
+	             {211.0f, {1, 2}}, {189.0f, {1, 2}}, {211.5f, {2}},    {188.5f, {1}}};
+	for (const auto& c : cases) {
+		renderEntity_s re = Entity(&box, kuVec3(c.x, 0, 0));
+		const int h = world.AddEntityDef(&re);
+		EXPECT_EQ(RefAreas(world.entityDefList[h]->entityRefs), c.areas) << "a model at x = " << c.x;
+		world.FreeEntityDef(h);
+
+		renderLight_s rl = PointLight(kuVec3(c.x, 0, 0), 10);
+		const int l = world.AddLightDef(&rl);
+		EXPECT_EQ(RefAreas(world.lightDefList[l]->lightRefs), c.areas) << "a light at x = " << c.x;
+		world.FreeLightDef(l);
+	}
+}
+
 TEST_F(RenderWorldTest, ACallbackEntityThatOnlyAnimatesKeepsItsReferences) {
 	BuildRoomRow(world, 3);
 	renderEntity_s re = Entity(nullptr, kuVec3(50, 0, 0));

@@ -1,6 +1,7 @@
 // Whole frames of a generated two-room world through RenderScene and the back
 // end under Xvfb: a lit room with a box casting a stencil shadow, the far
-// room shown only while the door between the rooms is open, the same
+// room shown only while the door between the rooms is open, a shut door on
+// the portal's plane drawn as itself from either room, the same
 // screenshot from the serial and the parallel front end, a light lit alike at
 // every turn of the view, and the view's setup.
 
@@ -27,6 +28,38 @@
 
 namespace {
 
+// A slab of half-sizes 4, 48, 48 (the doorway's size) with a normal and tangents of its own on each face.
+srfTriangles_t* DoorSlab() {
+	std::vector<kuVec3> corners;
+	for (int i = 0; i < 8; i++) {
+		corners.push_back(kuVec3(i & 1 ? 4.0f : -4.0f, i & 2 ? 48.0f : -48.0f, i & 4 ? 48.0f : -48.0f));
+	}
+	// each face as a quad counter-clockwise seen from outside, with its normal
+	const struct {
+		int quad[4];
+		kuVec3 normal;
+	} faces[] = {{{4, 5, 7, 6}, kuVec3(0, 0, 1)},  {{0, 2, 3, 1}, kuVec3(0, 0, -1)}, {{1, 3, 7, 5}, kuVec3(1, 0, 0)},
+	             {{0, 4, 6, 2}, kuVec3(-1, 0, 0)}, {{2, 6, 7, 3}, kuVec3(0, 1, 0)},  {{0, 1, 5, 4}, kuVec3(0, -1, 0)}};
+	std::vector<kuVec3> points;
+	std::vector<int> triangles;
+	for (const auto& f : faces) {
+		const int first = (int)points.size();
+		for (int k : f.quad) {
+			points.push_back(corners[k]);
+		}
+		for (int k : {0, 2, 1, 0, 3, 2}) {
+			triangles.push_back(first + k);
+		}
+	}
+	srfTriangles_t* tri = TestMesh(points, triangles);
+	for (int i = 0; i < tri->numVerts; i++) {
+		const kuVec3& n = faces[i / 4].normal;
+		tri->verts[i].SetNormal(n);
+		tri->verts[i].SetTangent(n.x != 0.0f ? kuVec3(0, 1, 0) : kuVec3(1, 0, 0));
+	}
+	return tri;
+}
+
 // Rooms x 0..256 and 256..512, y and z -96..96, a door of half-size 48 at x = 256.
 class SceneTest : public RenderTest {
 protected:
@@ -34,7 +67,8 @@ protected:
 		RenderTest::SetUpTestSuite();
 		WriteTextFile(BasePath("materials/scenetest.mtr"),
 		              "lights/sceneLight { { map _white colored } }\n"
-		              "textures/scenetest/lit { { blend diffusemap map _white } }\n");
+		              "textures/scenetest/lit { { blend diffusemap map _white } }\n"
+		              "textures/scenetest/door { { blend diffusemap map _white color 0, 0, 1, 1 } }\n");
 		const std::string path = BasePath("maps/scenetest/rooms.proc");
 		ASSERT_EQ(system(("mkdir -p '" + BasePath("maps/scenetest") + "' && /usr/bin/python3 tools/make_world.py '" +
 		                  path + "' --rooms 2 --tris-per-room 200 --material textures/scenetest/lit")
@@ -109,6 +143,22 @@ protected:
 	static std::vector<uint8_t> Screenshot() { return ReadFrame(); }
 	static int Red() { return CountTinted(0, 0, WIDTH, HEIGHT, 255, 0, 0); }
 	static int Green() { return CountTinted(0, 0, WIDTH, HEIGHT, 0, 255, 0); }
+	// Pixels of the frame in which every channel of the colour is lit and the others dark: unlike CountTinted, blue
+	// is not counted as cyan.
+	static int CountColour(const int colour[3]) {
+		std::vector<uint8_t> p((size_t)WIDTH * HEIGHT * 4);
+		qglReadBuffer(GL_BACK);
+		qglReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+		int n = 0;
+		for (size_t i = 0; i < p.size(); i += 4) {
+			bool match = true;
+			for (int c = 0; c < 3; c++) {
+				match &= colour[c] > 0 ? p[i + c] > 60 : p[i + c] <= 8;
+			}
+			n += match;
+		}
+		return n;
+	}
 
 	kuRenderWorldLocal* world = nullptr;
 	kuRenderModel* box = nullptr;
@@ -149,6 +199,60 @@ TEST_F(SceneTest, TheFarRoomIsHiddenWhileTheDoorIsClosed) {
 			EXPECT_EQ(Green(), 0);
 		}
 	}
+}
+
+// A door that closes the portal stands on its plane. Shut, it is drawn as itself from either room, lit blue by
+// the light of the room it is seen from, whichever side of the plane its origin lies on, and nothing of the room
+// beyond shows; raised and open, the room beyond is seen through the doorway. A door flush with the plane from
+// the far side, or a unit off it, was drawn with the far room only, so that from the near room the shut doorway
+// stayed black.
+TEST_F(SceneTest, AShutDoorOnThePortalPlaneIsDrawnAsItselfFromEitherRoom) {
+	const int portal = world->FindPortal(kuBounds(kuVec3(250, -50, -50), kuVec3(260, 50, 50)));
+	ASSERT_GT(portal, 0);
+	kuRenderModel* slab = renderModelManager->AllocModel();
+	slab->InitEmpty("models/scenetest/door");
+	slab->AddSurface(modelSurface_t{0, declManager->FindMaterial("textures/scenetest/door", false), DoorSlab()});
+	slab->FinishSurfaces();
+	// magenta before the door, cyan beyond it: the door's blue takes the blue of either
+	AddLight(kuVec3(128, 0, 0), kuVec3(1, 0, 1), 200);
+	AddLight(kuVec3(384, 0, 0), kuVec3(0, 1, 1), 200);
+	renderView_s nearView = Camera();
+	renderView_s farView = RoomCamera(kuVec3(472, 0, 60));
+	farView.viewAxis = kuAngles(30, 180, 0).ToMat3();
+	const struct {
+		const char* view;
+		const renderView_s* camera;
+		int beyond[3];  // the pure colour of the room past the door
+	} views[] = {{"from the first room", &nearView, {0, 255, 255}}, {"from the second room", &farView, {255, 0, 255}}};
+	// the door's middle on the screen: the two cameras stand alike on either side
+	const int x0 = WIDTH / 2 - 10, y0 = HEIGHT - 105;
+	// its middle on the plane, its origin a little to either side, flush with the plane on either side, and a
+	// unit off it on either side
+	for (const float originX : {256.0f, 253.0f, 259.0f, 252.0f, 260.0f, 251.0f, 261.0f}) {
+		for (const auto& v : views) {
+			SCOPED_TRACE(std::string(v.view) + ", the door's origin at x = " + std::to_string((int)originX));
+			renderEntity_s re;
+			memset(&re, 0, sizeof(re));
+			re.hModel = slab;
+			re.origin = kuVec3(originX, 0, 0);
+			re.axis = mat3_identity;
+			re.materialParms[0] = re.materialParms[1] = re.materialParms[2] = re.materialParms[3] = 1.0f;
+			const int door = world->AddEntityDef(&re);
+			world->SetPortalState(portal, PORTAL_BLOCKS_ALL);
+			DrawRoomFrame(world, *v.camera);
+			EXPECT_EQ(CountTinted(x0, y0, 20, 20, 0, 0, 255), 400) << "the shut door, neither black nor the far room";
+			EXPECT_EQ(CountColour(v.beyond), 0);
+
+			// the door rises into the lintel and its portal opens
+			re.origin.z += 100.0f;
+			world->UpdateEntityDef(door, &re);
+			world->SetPortalState(portal, PORTAL_BLOCKS_NONE);
+			DrawRoomFrame(world, *v.camera);
+			EXPECT_GT(CountColour(v.beyond), 200) << "the far room";
+			world->FreeEntityDef(door);
+		}
+	}
+	delete slab;
 }
 
 TEST_F(SceneTest, SerialAndParallelFrontEndsGiveTheSameScreenshot) {
