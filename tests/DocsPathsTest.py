@@ -196,7 +196,8 @@ def check(root):
 
 class TreeDocs(unittest.TestCase):
     def test_documents_name_only_what_exists(self):
-        self.assertEqual(check(ROOT), [])
+        problems = check(ROOT)
+        self.assertFalse(problems, "\n" + "\n".join(problems))
 
 
 class Fixture(unittest.TestCase):
