@@ -123,9 +123,10 @@ int CountBetween(const std::string& text, const std::string& needle, const std::
 // three rockets from its hand and falls as a ragdoll.
 TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsAndFalls) {
 	ASSERT_NO_FATAL_FAILURE(WriteAutoexec("set ui_showGun 0\nset s_showStartSound 1\n"));
-	// no console script line before the save: the save holds no such line
+	// no console script line before the save: the save holds no such line. The four walks take 90 ticks;
+	// their steps are counted until long after, where 120 frames left a loaded machine short of the last steps.
 	std::ofstream(SaveBase() + "/propsteps.cfg")
-	    << "trigger doll\necho figures: walk\ntrigger prop\nwait 120\necho figures: walked\nwait 200\n"
+	    << "trigger doll\necho figures: walk\ntrigger prop\nwait 300\necho figures: walked\nwait 20\n"
 	    << ShotSteps("saved") << "saveGame figs\nwait 5\nloadGame figs\nwait 5\n"
 	    << ShotSteps("loaded") << "script push()\nwait 20\n"
 	    << ShotSteps("pushed") << "script fire()\nwait 90\necho figures: fired\nscript fall()\nwait 240\n"
