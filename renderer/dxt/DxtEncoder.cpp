@@ -526,6 +526,253 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 	}
 }
 
+// ---- blocks of few colours
+//
+// A block of at most three distinct colours is solved without the walk. Fix
+// which palette entry each colour takes (an assignment): the error is then a
+// sum over channels of terms that each depend on that channel's two fields
+// alone, and a pair's error is the least over assignments (each pixel takes its
+// nearest entry, which is one assignment, and no assignment does better). So
+// the least error is the least, over assignments, of the sums of each
+// channel's least term; and the pairs that reach it are, for every assignment
+// whose sum reaches it, the products of the pairs that reach each channel's
+// least. The walk keeps the first of them in its order (channel 0's field of A
+// ascending, B's descending, then channel 1's, then channel 2's), which of a
+// product is the product of each channel's first. Of two palettes of the same
+// ends, four colours and three, each holds the same entries whichever end is
+// the larger word (A, B, the third by A, the third by B; A, B, the midpoint), so
+// the order of the words does not enter: what the walk measures, the better of
+// both orders or the larger word first, is the least over the four-colour
+// assignments, with or without those of the midpoint. An assignment of both a
+// third and the midpoint belongs to no palette and is left out. The whole set of
+// pairs is its own mirror, and the first in the walk's order of a set that is
+// its own mirror has A's word at most B's.
+
+constexpr int kFewColours = 3;
+
+// An entry of a palette of end bytes x (A) and y (B) in one channel: A, B, the
+// third by A, the third by B, the midpoint.
+enum fewEntry_t { FEW_A, FEW_B, FEW_THIRD_A, FEW_THIRD_B, FEW_MID, FEW_ENTRIES };
+
+inline int FewEntryValue(int entry, int x, int y) {
+	switch (entry) {
+		case FEW_A:
+			return x;
+		case FEW_B:
+			return y;
+		case FEW_THIRD_A:
+			return (2 * x + y) / 3;
+		case FEW_THIRD_B:
+			return (x + 2 * y) / 3;
+		default:
+			return (x + y) >> 1;
+	}
+}
+
+// The distinct colours of a block (bytes 0 to 2) with their counts; false when
+// there are more than kFewColours.
+bool FewColours(const uint8_t* block, int colours[kFewColours][3], int counts[kFewColours], int& n) {
+	n = 0;
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* px = block + p * 4;
+		int i = 0;
+		while (i < n && (colours[i][0] != px[0] || colours[i][1] != px[1] || colours[i][2] != px[2])) {
+			i++;
+		}
+		if (i == n) {
+			if (n == kFewColours) {
+				return false;
+			}
+			colours[n][0] = px[0];
+			colours[n][1] = px[1];
+			colours[n][2] = px[2];
+			counts[n++] = 0;
+		}
+		counts[i]++;
+	}
+	return true;
+}
+
+// One channel's pairs of fields in the walk's order (a ascending, b descending,
+// those closer than the distance left out), with each colour's weighted squared
+// distance to each entry, in floats (whole numbers below 2^24, so sums of three
+// are exact); the pairs padded to whole quads with a cost no sum can win with.
+struct fewChannel_t {
+	static constexpr int kMaxPairs = 384;  // the most the ranges and distances leave is 380
+	int count = 0;
+	uint8_t a[kMaxPairs], b[kMaxPairs];
+	alignas(16) float cost[kFewColours][FEW_ENTRIES][kMaxPairs];
+};
+
+constexpr float kFewNever = 1e30f;
+
+void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
+                    const int counts[kFewColours], int n, int c) {
+	ch.count = 0;
+	for (int a = lo; a <= hi; a++) {
+		for (int b = hi; b >= lo; b--) {
+			if (abs(a - b) < dist) {
+				continue;
+			}
+			const int x = six ? Expand6(a) : Expand5(a), y = six ? Expand6(b) : Expand5(b);
+			const int at = ch.count++;
+			kuAssert(at < fewChannel_t::kMaxPairs);
+			ch.a[at] = static_cast<uint8_t>(a);
+			ch.b[at] = static_cast<uint8_t>(b);
+			for (int i = 0; i < kFewColours; i++) {
+				for (int e = 0; e < FEW_ENTRIES; e++) {
+					ch.cost[i][e][at] =
+					    i < n ? static_cast<float>(counts[i] * Sq(colours[i][c] - FewEntryValue(e, x, y))) : 0.0f;
+				}
+			}
+		}
+	}
+	for (int at = ch.count; at % 4 != 0; at++) {
+		for (int i = 0; i < kFewColours; i++) {
+			for (int e = 0; e < FEW_ENTRIES; e++) {
+				ch.cost[i][e][at] = i == 0 ? kFewNever : 0.0f;
+			}
+		}
+	}
+}
+
+// The least cost of one channel's pairs under an assignment, and the first pair
+// that has it.
+inline float FewChannelLeast(const fewChannel_t& ch, const int entries[kFewColours], int& first) {
+	const float* r0 = ch.cost[0][entries[0]];
+	const float* r1 = ch.cost[1][entries[1]];
+	const float* r2 = ch.cost[2][entries[2]];
+	alignas(16) float sums[fewChannel_t::kMaxPairs];
+#if defined(__SSE2__)
+	__m128 least = _mm_set1_ps(kFewNever);
+	for (int p = 0; p < ch.count; p += 4) {
+		const __m128 e = _mm_add_ps(_mm_add_ps(_mm_load_ps(r0 + p), _mm_load_ps(r1 + p)), _mm_load_ps(r2 + p));
+		_mm_store_ps(sums + p, e);
+		least = _mm_min_ps(least, e);
+	}
+	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+	const float value = _mm_cvtss_f32(least);
+#else
+	float value = kFewNever;
+	for (int p = 0; p < ch.count; p++) {
+		sums[p] = r0[p] + r1[p] + r2[p];
+		value = sums[p] < value ? sums[p] : value;
+	}
+#endif
+	first = 0;
+	while (sums[first] != value) {
+		first++;
+	}
+	return value;
+}
+
+// GetMinMaxColorsHQ of a block of few colours; false (nothing written) for any other block.
+bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly, int& error) {
+	int colours[kFewColours][3], counts[kFewColours], n;
+	if (!FewColours(block, colours, counts, n)) {
+		return false;
+	}
+	const int shifts[3] = {3, 2, 3};
+	const int tops[3] = {31, 63, 31};
+	fewChannel_t channels[3];
+	int rmin[3], rmax[3], spans[3];
+	for (int c = 0; c < 3; c++) {
+		int mn = 255, mx = 0;
+		for (int i = 0; i < n; i++) {
+			mn = Min(mn, colours[i][c]);
+			mx = Max(mx, colours[i][c]);
+		}
+		rmin[c] = mn >> shifts[c];
+		rmax[c] = mx >> shifts[c];
+		spans[c] = mx - mn;
+		const int lo = rmin[c] > 0 ? rmin[c] - 1 : 0, hi = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
+		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c);
+	}
+	// The best box diagonal's error bounds the least from above: a sum above it
+	// can stop. (The diagonals are pairs of the walk.)
+	int64_t bound = INT64_MAX;
+	for (int diagonal = 0; diagonal < 4; diagonal++) {
+		int a[3], b[3];
+		for (int c = 0; c < 3; c++) {
+			const bool flip = (c == 1 && (diagonal & 1)) || (c == 2 && (diagonal & 2));
+			a[c] = flip ? rmax[c] : rmin[c];
+			b[c] = flip ? rmin[c] : rmax[c];
+		}
+		float pal[2][4][3];
+		ColorPaletteF(ColorWord(a), ColorWord(b), pal[0]);
+		ColorPaletteF(ColorWord(b), ColorWord(a), pal[1]);
+		for (int order = 0; order < (fourColorsOnly ? 1 : 2); order++) {
+			// four colours only: the larger word first
+			const float(*palette)[3] = pal[fourColorsOnly && ColorWord(a) < ColorWord(b) ? 1 : order];
+			int64_t e = 0;
+			for (int i = 0; i < n; i++) {
+				float least = kFewNever;
+				for (int k = 0; k < 4; k++) {
+					float d = 0.0f;
+					for (int c = 0; c < 3; c++) {
+						d += (colours[i][c] - palette[k][c]) * (colours[i][c] - palette[k][c]);
+					}
+					least = d < least ? d : least;
+				}
+				e += counts[i] * static_cast<int64_t>(least);
+			}
+			bound = e < bound ? e : bound;
+		}
+	}
+	// the widest channel first, where a poor assignment shows soonest
+	int order[3] = {0, 1, 2};
+	std::sort(order, order + 3, [&](int l, int r) { return spans[l] > spans[r]; });
+
+	int assignments = 1;
+	for (int i = 0; i < n; i++) {
+		assignments *= FEW_ENTRIES;
+	}
+	int64_t best = bound;
+	int bestPair[3] = {INT_MAX, INT_MAX, INT_MAX};
+	for (int s = 0; s < assignments; s++) {
+		int entries[kFewColours] = {};
+		bool thirds = false, mid = false;
+		for (int i = 0, rest = s; i < n; i++, rest /= FEW_ENTRIES) {
+			entries[i] = rest % FEW_ENTRIES;
+			thirds |= entries[i] == FEW_THIRD_A || entries[i] == FEW_THIRD_B;
+			mid |= entries[i] == FEW_MID;
+		}
+		if (mid && (thirds || fourColorsOnly)) {
+			continue;
+		}
+		int64_t sum = 0;
+		int pair[3];
+		for (int k = 0; k < 3 && sum <= best; k++) {
+			sum += static_cast<int64_t>(FewChannelLeast(channels[order[k]], entries, pair[order[k]]));
+		}
+		if (sum > best) {
+			continue;
+		}
+		// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
+		const bool earlier = pair[0] != bestPair[0]
+		                         ? pair[0] < bestPair[0]
+		                         : (pair[1] != bestPair[1] ? pair[1] < bestPair[1] : pair[2] < bestPair[2]);
+		if (sum < best || earlier) {
+			best = sum;
+			memcpy(bestPair, pair, sizeof(pair));
+		}
+	}
+	kuAssert(bestPair[0] != INT_MAX);
+	int a[3], b[3];
+	for (int c = 0; c < 3; c++) {
+		a[c] = channels[c].a[bestPair[c]];
+		b[c] = channels[c].b[bestPair[c]];
+	}
+	const uint16_t A = ColorWord(a), B = ColorWord(b);
+	kuAssert(A <= B);
+	// with the larger word first for four colours only, as the walk keeps it
+	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? B : A, lowEnd);
+	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? A : B, highEnd);
+	error = static_cast<int>(best);
+	return true;
+}
+
 // The colour search (DxtColorSearch.h) with its completions on SSE2's four
 // lanes, and below on AVX2's eight where the processor has them.
 namespace sse2Colors {
@@ -576,6 +823,10 @@ DXT_AVX2_END
 }  // namespace
 
 int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly) {
+	int error;
+	if (SolveFewColours(block, lowEnd, highEnd, fourColorsOnly, error)) {
+		return error;
+	}
 #if DXT_AVX2_LANES
 	if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
 		return avx2Colors::SearchColors(block, lowEnd, highEnd, fourColorsOnly);
