@@ -975,6 +975,129 @@ struct alphaBounds_t {
 	}
 };
 
+#if defined(__SSE2__)
+// The alpha tables turned for the walk's rows: for a pixel at t = value - a,
+// the distances for consecutive d lie side by side, so that eight pairs of one
+// row of the walk (one a, eight b) load as one register. Columns before d = 0
+// hold the largest distance, so that lanes past the row's end never win.
+struct alphaRowTables_t {
+	static constexpr int kBefore = 8;
+	static constexpr int kColumns = kBefore + 256;
+	uint16_t eight[511][kColumns];  // [t + 255][kBefore + d]
+	uint16_t six[511][kColumns];
+
+	alphaRowTables_t() {
+		const alphaTables_t& tables = AlphaTables();
+		for (int t = 0; t < 511; t++) {
+			for (int d = -kBefore; d < 256; d++) {
+				eight[t][kBefore + d] = d < 0 ? 0xFFFF : tables.eight[d][t];
+				six[t][kBefore + d] = d < 0 ? 0xFFFF : tables.six[d][t];
+			}
+		}
+	}
+};
+
+const alphaRowTables_t& AlphaRowTables() {
+	static const alphaRowTables_t tables;
+	return tables;
+}
+
+inline __m128i MinU16(__m128i x, __m128i y) {
+	return _mm_sub_epi16(x, _mm_subs_epu16(x, y));
+}
+inline __m128i MaxU16(__m128i x, __m128i y) {
+	return _mm_add_epi16(_mm_subs_epu16(x, y), y);
+}
+// Lanes below `limit` (at most 0xFFFF), two mask bits a lane.
+inline int BelowU16(__m128i x, int limit) {
+	const __m128i over = _mm_subs_epu16(x, _mm_set1_epi16(static_cast<short>(limit - 1)));
+	return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128()));
+}
+
+// The walk of GetMinMaxAlphaHQ eight pairs at a time: one a, and b falling in
+// steps of eight, each lane's error the better of both palette modes, in
+// sums of 16-bit lanes that saturate. A sum below the limit (which here is at
+// most 0xFFFF) never saturated, so it is exact, and a saturated one is above
+// the limit, as its true sum is: every pair is taken or passed over as the
+// walk takes or passes it. With a = b the six-value palette holds a, 0 and
+// 255 and so is never worse than the eight-value one, which the walk does not
+// measure there: the better of both is the six-value error alone, as it
+// measures. Inside a register the lanes go by the walk's order, the largest b
+// first, and a lane takes the best only with a strictly smaller error, so the
+// walk's first pair of the least error stays the best. The rows and their runs
+// stop where the walk's do: the bounds from the pixels outside [a, b] grow as a
+// rises and as b falls.
+int AlphaWalkLanes(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, int hi, int64_t seed, int channel,
+                   uint8_t* lowEnd, uint8_t* highEnd) {
+	using kuDxtSearch::Limit;
+	const alphaRowTables_t& tables = AlphaRowTables();
+	__m128i ends[16];
+	for (int p = 0; p < 16; p++) {
+		ends[p] = _mm_set1_epi16(static_cast<short>(pixels.ends[p]));
+	}
+	const __m128i iota = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+	// the six-value bound of the pixels above each b, from b = -8 (lanes past a row's end)
+	constexpr int kFrom = alphaRowTables_t::kBefore;
+	uint16_t above[kFrom + 256];
+	int aboveFrom = hi + 1;
+	int best = INT_MAX;
+	for (int a = lo; a <= hi; a++) {
+		const int below = bounds.Below(a, true);
+		if (below >= Limit(best, seed)) {
+			break;
+		}
+		const __m128i belowLanes = _mm_set1_epi16(static_cast<short>(below));
+		for (int top = hi - a; top >= 0; top -= 8) {
+			const int first = top - 7;  // the register's lanes: d = first .. top
+			for (; aboveFrom > a + first; aboveFrom--) {
+				above[kFrom + aboveFrom - 1] = static_cast<uint16_t>(Min(bounds.Above(aboveFrom - 1, true), 0xFFFF));
+			}
+			// lanes past the row's end (d below 0) take the largest bound
+			const __m128i past =
+			    _mm_cmpgt_epi16(_mm_setzero_si128(), _mm_add_epi16(_mm_set1_epi16(static_cast<short>(first)), iota));
+			const __m128i bound = _mm_or_si128(
+			    past, _mm_adds_epu16(belowLanes,
+			                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + kFrom + a + first))));
+			const int limit = static_cast<int>(Limit(best, seed));
+			if (_mm_extract_epi16(bound, 7) >= limit) {
+				break;  // the walk's first pair of these, and so all after it
+			}
+			__m128i six = _mm_setzero_si128(), eight = six, least = six;
+			bool passed = true;
+			for (int p = 0; p < 16; p++) {
+				const int row = pixels.v[p] - a + 255;
+				const __m128i e8 = _mm_loadu_si128(
+				    reinterpret_cast<const __m128i*>(&tables.eight[row][alphaRowTables_t::kBefore + first]));
+				const __m128i e6 = _mm_loadu_si128(
+				    reinterpret_cast<const __m128i*>(&tables.six[row][alphaRowTables_t::kBefore + first]));
+				eight = _mm_adds_epu16(eight, e8);
+				six = _mm_adds_epu16(six, MinU16(e6, ends[p]));
+				if ((p & 3) == 3) {
+					least = MaxU16(MinU16(six, eight), bound);
+					if (BelowU16(least, limit) == 0) {
+						passed = false;
+						break;
+					}
+				}
+			}
+			if (!passed) {
+				continue;
+			}
+			alignas(16) uint16_t lanes[8];
+			_mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+			for (int i = 7; i >= 0; i--) {
+				if (lanes[i] < Limit(best, seed)) {
+					best = lanes[i];
+					lowEnd[channel] = static_cast<uint8_t>(a);
+					highEnd[channel] = static_cast<uint8_t>(a + first + i);
+				}
+			}
+		}
+	}
+	return best;
+}
+#endif
+
 }  // namespace
 
 int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* lowEnd, uint8_t* highEnd) {
@@ -1017,6 +1140,12 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 			}
 		}
 	}
+
+#if defined(__SSE2__)
+	if (seed < 0xFFFF) {
+		return AlphaWalkLanes(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+	}
+#endif
 
 	// The pixels above each b the walk reaches, made as it first gets there.
 	int above6[256], above8[256];
