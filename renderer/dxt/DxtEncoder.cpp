@@ -554,21 +554,6 @@ constexpr int kFewColours = 3;
 // third by A, the third by B, the midpoint.
 enum fewEntry_t { FEW_A, FEW_B, FEW_THIRD_A, FEW_THIRD_B, FEW_MID, FEW_ENTRIES };
 
-inline int FewEntryValue(int entry, int x, int y) {
-	switch (entry) {
-		case FEW_A:
-			return x;
-		case FEW_B:
-			return y;
-		case FEW_THIRD_A:
-			return (2 * x + y) / 3;
-		case FEW_THIRD_B:
-			return (x + 2 * y) / 3;
-		default:
-			return (x + y) >> 1;
-	}
-}
-
 // The distinct colours of a block (bytes 0 to 2) with their counts; false when
 // there are more than kFewColours.
 bool FewColours(const uint8_t* block, int colours[kFewColours][3], int counts[kFewColours], int& n) {
@@ -596,7 +581,7 @@ bool FewColours(const uint8_t* block, int colours[kFewColours][3], int counts[kF
 // One channel's pairs of fields in the walk's order (a ascending, b descending,
 // those closer than the distance left out), with each colour's weighted squared
 // distance to each entry, in floats (whole numbers below 2^24, so sums of three
-// are exact); the pairs padded to whole quads with a cost no sum can win with.
+// are exact); the pairs padded to two whole quads with a cost no sum can win with.
 struct fewChannel_t {
 	static constexpr int kMaxPairs = 384;  // the most the ranges and distances leave is 380
 	int count = 0;
@@ -609,26 +594,36 @@ constexpr float kFewNever = 1e30f;
 void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
                     const int counts[kFewColours], int n, int c) {
 	ch.count = 0;
-	for (int a = lo; a <= hi; a++) {
-		for (int b = hi; b >= lo; b--) {
-			if (abs(a - b) < dist) {
-				continue;
-			}
-			const int x = six ? Expand6(a) : Expand5(a), y = six ? Expand6(b) : Expand5(b);
-			const int at = ch.count++;
-			kuAssert(at < fewChannel_t::kMaxPairs);
-			ch.a[at] = static_cast<uint8_t>(a);
-			ch.b[at] = static_cast<uint8_t>(b);
-			for (int i = 0; i < kFewColours; i++) {
-				for (int e = 0; e < FEW_ENTRIES; e++) {
-					ch.cost[i][e][at] =
-					    i < n ? static_cast<float>(counts[i] * Sq(colours[i][c] - FewEntryValue(e, x, y))) : 0.0f;
-				}
+	auto add = [&](int a, int b) {
+		const int x = six ? Expand6(a) : Expand5(a), y = six ? Expand6(b) : Expand5(b);
+		const int at = ch.count++;
+		kuAssert(at < fewChannel_t::kMaxPairs);
+		ch.a[at] = static_cast<uint8_t>(a);
+		ch.b[at] = static_cast<uint8_t>(b);
+		const int values[FEW_ENTRIES] = {x, y, (2 * x + y) / 3, (x + 2 * y) / 3, (x + y) >> 1};
+		for (int i = 0; i < n; i++) {
+			for (int e = 0; e < FEW_ENTRIES; e++) {
+				ch.cost[i][e][at] = static_cast<float>(counts[i] * Sq(colours[i][c] - values[e]));
 			}
 		}
+	};
+	for (int a = lo; a <= hi; a++) {
+		if (dist == 0) {
+			for (int b = hi; b >= lo; b--) {
+				add(a, b);
+			}
+			continue;
+		}
+		// b from hi down, the run above a and then the run below it
+		for (int b = hi; b >= a + dist; b--) {
+			add(a, b);
+		}
+		for (int b = a - dist; b >= lo; b--) {
+			add(a, b);
+		}
 	}
-	for (int at = ch.count; at % 4 != 0; at++) {
-		for (int i = 0; i < kFewColours; i++) {
+	for (int at = ch.count; at % 8 != 0; at++) {
+		for (int i = 0; i < n; i++) {
 			for (int e = 0; e < FEW_ENTRIES; e++) {
 				ch.cost[i][e][at] = i == 0 ? kFewNever : 0.0f;
 			}
@@ -636,35 +631,105 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 	}
 }
 
-// The least cost of one channel's pairs under an assignment, and the first pair
-// that has it.
+template <int n>
 inline float FewChannelLeast(const fewChannel_t& ch, const int entries[kFewColours], int& first) {
-	const float* r0 = ch.cost[0][entries[0]];
-	const float* r1 = ch.cost[1][entries[1]];
-	const float* r2 = ch.cost[2][entries[2]];
+	const float* rows[kFewColours];
+	for (int i = 0; i < n; i++) {
+		rows[i] = ch.cost[i][entries[i]];
+	}
 	alignas(16) float sums[fewChannel_t::kMaxPairs];
 #if defined(__SSE2__)
-	__m128 least = _mm_set1_ps(kFewNever);
-	for (int p = 0; p < ch.count; p += 4) {
-		const __m128 e = _mm_add_ps(_mm_add_ps(_mm_load_ps(r0 + p), _mm_load_ps(r1 + p)), _mm_load_ps(r2 + p));
+	// two quads a step, each with its own least, so that the minimums do not wait on each other
+	__m128 least = _mm_set1_ps(kFewNever), other = least;
+	for (int p = 0; p < ch.count; p += 8) {
+		__m128 e = _mm_load_ps(rows[0] + p), f = _mm_load_ps(rows[0] + p + 4);
+		for (int i = 1; i < n; i++) {
+			e = _mm_add_ps(e, _mm_load_ps(rows[i] + p));
+			f = _mm_add_ps(f, _mm_load_ps(rows[i] + p + 4));
+		}
 		_mm_store_ps(sums + p, e);
+		_mm_store_ps(sums + p + 4, f);
 		least = _mm_min_ps(least, e);
+		other = _mm_min_ps(other, f);
 	}
+	least = _mm_min_ps(least, other);
 	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
 	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
 	const float value = _mm_cvtss_f32(least);
+	for (int p = 0;; p += 4) {
+		const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(sums + p), least));
+		if (hits != 0) {
+			first = p + (hits & 1 ? 0 : (hits & 2 ? 1 : (hits & 4 ? 2 : 3)));
+			return value;
+		}
+	}
 #else
 	float value = kFewNever;
 	for (int p = 0; p < ch.count; p++) {
-		sums[p] = r0[p] + r1[p] + r2[p];
+		sums[p] = rows[0][p];
+		for (int i = 1; i < n; i++) {
+			sums[p] += rows[i][p];
+		}
 		value = sums[p] < value ? sums[p] : value;
 	}
-#endif
 	first = 0;
 	while (sums[first] != value) {
 		first++;
 	}
 	return value;
+#endif
+}
+
+// A block of one colour: each channel's pairs are those of three fields about
+// the colour's own, with no distance, so each channel's least term under each
+// entry, and its first pair, depend on the channel's byte alone. Made once, on
+// first use, by the same walk as FillFewChannel, for 16 pixels.
+struct fewSingleTable_t {
+	struct cell_t {
+		int error;
+		uint8_t a, b, place;  // the first pair of that error, and its place in the channel's walk
+	};
+	cell_t cells[2][256][FEW_ENTRIES];  // [green][byte][entry]
+
+	fewSingleTable_t() {
+		const int colour[kFewColours][3] = {};
+		const int counts[kFewColours] = {16};
+		for (int six = 0; six < 2; six++) {
+			for (int v = 0; v < 256; v++) {
+				const int r = v >> (six ? 2 : 3), top = six ? 63 : 31;
+				int one[kFewColours][3];
+				memcpy(one, colour, sizeof(one));
+				one[0][0] = v;
+				fewChannel_t ch;
+				FillFewChannel(ch, r > 0 ? r - 1 : 0, r >= top ? top : r + 1, 0, six != 0, one, counts, 1, 0);
+				for (int e = 0; e < FEW_ENTRIES; e++) {
+					int at = 0;
+					for (int p = 1; p < ch.count; p++) {
+						at = ch.cost[0][e][p] < ch.cost[0][e][at] ? p : at;
+					}
+					cells[six][v][e] = {static_cast<int>(ch.cost[0][e][at]), ch.a[at], ch.b[at],
+					                    static_cast<uint8_t>(at)};
+				}
+			}
+		}
+	}
+};
+
+const fewSingleTable_t& FewSingleTable() {
+	static const fewSingleTable_t table;
+	return table;
+}
+
+// The pair the few-colour solver found, as the walk writes it: with the larger
+// word first for four colours only.
+bool WriteFewPair(const int a[3], const int b[3], bool fourColorsOnly, int best, uint8_t* lowEnd, uint8_t* highEnd,
+                  int& error) {
+	const uint16_t A = ColorWord(a), B = ColorWord(b);
+	kuAssert(A <= B);
+	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? B : A, lowEnd);
+	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? A : B, highEnd);
+	error = best;
+	return true;
 }
 
 // GetMinMaxColorsHQ of a block of few colours; false (nothing written) for any other block.
@@ -672,6 +737,36 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 	int colours[kFewColours][3], counts[kFewColours], n;
 	if (!FewColours(block, colours, counts, n)) {
 		return false;
+	}
+	if (n == 1) {
+		// each entry is one assignment; among equal sums the first pair, channel by channel
+		const fewSingleTable_t& table = FewSingleTable();
+		int best = INT_MAX, bestEntry = 0;
+		for (int e = 0; e < (fourColorsOnly ? FEW_MID : FEW_ENTRIES); e++) {
+			int sum = 0;
+			for (int c = 0; c < 3; c++) {
+				sum += table.cells[c == 1][colours[0][c]][e].error;
+			}
+			bool earlier = false;
+			for (int c = 0; c < 3 && sum == best; c++) {
+				const int place = table.cells[c == 1][colours[0][c]][e].place;
+				const int bestPlace = table.cells[c == 1][colours[0][c]][bestEntry].place;
+				if (place != bestPlace) {
+					earlier = place < bestPlace;
+					break;
+				}
+			}
+			if (sum < best || earlier) {
+				best = sum;
+				bestEntry = e;
+			}
+		}
+		int a[3], b[3];
+		for (int c = 0; c < 3; c++) {
+			a[c] = table.cells[c == 1][colours[0][c]][bestEntry].a;
+			b[c] = table.cells[c == 1][colours[0][c]][bestEntry].b;
+		}
+		return WriteFewPair(a, b, fourColorsOnly, best, lowEnd, highEnd, error);
 	}
 	const int shifts[3] = {3, 2, 3};
 	const int tops[3] = {31, 63, 31};
@@ -744,7 +839,11 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 		int64_t sum = 0;
 		int pair[3];
 		for (int k = 0; k < 3 && sum <= best; k++) {
-			sum += static_cast<int64_t>(FewChannelLeast(channels[order[k]], entries, pair[order[k]]));
+			const fewChannel_t& ch = channels[order[k]];
+			int& at = pair[order[k]];
+			sum += static_cast<int64_t>(n == 1   ? FewChannelLeast<1>(ch, entries, at)
+			                            : n == 2 ? FewChannelLeast<2>(ch, entries, at)
+			                                     : FewChannelLeast<3>(ch, entries, at));
 		}
 		if (sum > best) {
 			continue;
@@ -764,13 +863,7 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 		a[c] = channels[c].a[bestPair[c]];
 		b[c] = channels[c].b[bestPair[c]];
 	}
-	const uint16_t A = ColorWord(a), B = ColorWord(b);
-	kuAssert(A <= B);
-	// with the larger word first for four colours only, as the walk keeps it
-	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? B : A, lowEnd);
-	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? A : B, highEnd);
-	error = static_cast<int>(best);
-	return true;
+	return WriteFewPair(a, b, fourColorsOnly, static_cast<int>(best), lowEnd, highEnd, error);
 }
 
 // The colour search (DxtColorSearch.h) with its completions on SSE2's four
