@@ -586,6 +586,7 @@ struct fewChannel_t {
 	static constexpr int kMaxPairs = 384;  // the most the ranges and distances leave is 380
 	int count = 0;
 	uint8_t a[kMaxPairs], b[kMaxPairs];
+	alignas(16) float values[FEW_ENTRIES][kMaxPairs];  // each entry's byte for each pair
 	alignas(16) float cost[kFewColours][FEW_ENTRIES][kMaxPairs];
 };
 
@@ -600,12 +601,11 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 		kuAssert(at < fewChannel_t::kMaxPairs);
 		ch.a[at] = static_cast<uint8_t>(a);
 		ch.b[at] = static_cast<uint8_t>(b);
-		const int values[FEW_ENTRIES] = {x, y, (2 * x + y) / 3, (x + 2 * y) / 3, (x + y) >> 1};
-		for (int i = 0; i < n; i++) {
-			for (int e = 0; e < FEW_ENTRIES; e++) {
-				ch.cost[i][e][at] = static_cast<float>(counts[i] * Sq(colours[i][c] - values[e]));
-			}
-		}
+		ch.values[FEW_A][at] = static_cast<float>(x);
+		ch.values[FEW_B][at] = static_cast<float>(y);
+		ch.values[FEW_THIRD_A][at] = static_cast<float>((2 * x + y) / 3);
+		ch.values[FEW_THIRD_B][at] = static_cast<float>((x + 2 * y) / 3);
+		ch.values[FEW_MID][at] = static_cast<float>((x + y) >> 1);
 	};
 	for (int a = lo; a <= hi; a++) {
 		if (dist == 0) {
@@ -622,11 +622,22 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 			add(a, b);
 		}
 	}
-	for (int at = ch.count; at % 8 != 0; at++) {
+	const int padded = (ch.count + 7) & ~7;
+	for (int e = 0; e < FEW_ENTRIES; e++) {
+		for (int at = ch.count; at < padded; at++) {
+			ch.values[e][at] = 0.0f;
+		}
 		for (int i = 0; i < n; i++) {
-			for (int e = 0; e < FEW_ENTRIES; e++) {
-				ch.cost[i][e][at] = i == 0 ? kFewNever : 0.0f;
+			const float v = static_cast<float>(colours[i][c]), w = static_cast<float>(counts[i]);
+			const float* values = ch.values[e];
+			float* cost = ch.cost[i][e];
+			for (int at = 0; at < padded; at++) {
+				const float t = v - values[at];
+				cost[at] = w * (t * t);
 			}
+		}
+		for (int at = ch.count; at < padded; at++) {
+			ch.cost[0][e][at] = kFewNever;
 		}
 	}
 }
