@@ -1085,7 +1085,7 @@ struct alphaBounds_t {
 // row of the walk (one a, eight b) load as one register. Columns before d = 0
 // hold the largest distance, so that lanes past the row's end never win.
 struct alphaRowTables_t {
-	static constexpr int kBefore = 8;
+	static constexpr int kBefore = 16;
 	static constexpr int kColumns = kBefore + 256;
 	uint16_t eight[511][kColumns];  // [t + 255][kBefore + d]
 	uint16_t six[511][kColumns];
@@ -1106,100 +1106,61 @@ const alphaRowTables_t& AlphaRowTables() {
 	return tables;
 }
 
-inline __m128i MinU16(__m128i x, __m128i y) {
-	return _mm_sub_epi16(x, _mm_subs_epu16(x, y));
-}
-inline __m128i MaxU16(__m128i x, __m128i y) {
-	return _mm_add_epi16(_mm_subs_epu16(x, y), y);
-}
-// Lanes below `limit` (at most 0xFFFF), two mask bits a lane.
-inline int BelowU16(__m128i x, int limit) {
-	const __m128i over = _mm_subs_epu16(x, _mm_set1_epi16(static_cast<short>(limit - 1)));
-	return _mm_movemask_epi8(_mm_cmpeq_epi16(over, _mm_setzero_si128()));
-}
+// A register of 16-bit lanes on SSE2 (eight) for the alpha walk.
+namespace sse2Alpha {
+struct lanes_t {
+	using v_t = __m128i;
+	static constexpr int kLanes = 8;
+	static v_t Zero() { return _mm_setzero_si128(); }
+	static v_t Set1(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
+	static v_t Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+	static void Store(uint16_t* p, v_t x) { _mm_store_si128(reinterpret_cast<__m128i*>(p), x); }
+	static v_t AddS(v_t x, v_t y) { return _mm_adds_epu16(x, y); }
+	static v_t Min(v_t x, v_t y) { return _mm_sub_epi16(x, _mm_subs_epu16(x, y)); }
+	static v_t Max(v_t x, v_t y) { return _mm_add_epi16(_mm_subs_epu16(x, y), y); }
+	static v_t Or(v_t x, v_t y) { return _mm_or_si128(x, y); }
+	// all ones in the lanes whose d = first + lane is below 0
+	static v_t Past(int first) {
+		return _mm_cmpgt_epi16(_mm_setzero_si128(), _mm_add_epi16(Set1(first), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
+	}
+	static int Last(v_t x) { return _mm_extract_epi16(x, 7); }
+	// whether a lane is below limit (at most 0xFFFF)
+	static bool AnyBelow(v_t x, int limit) {
+		return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(x, Set1(limit - 1)), _mm_setzero_si128())) != 0;
+	}
+};
+#include "renderer/dxt/DxtAlphaWalk.h"
+}  // namespace sse2Alpha
 
-// The walk of GetMinMaxAlphaHQ eight pairs at a time: one a, and b falling in
-// steps of eight, each lane's error the better of both palette modes, in
-// sums of 16-bit lanes that saturate. A sum below the limit (which here is at
-// most 0xFFFF) never saturated, so it is exact, and a saturated one is above
-// the limit, as its true sum is: every pair is taken or passed over as the
-// walk takes or passes it. With a = b the six-value palette holds a, 0 and
-// 255 and so is never worse than the eight-value one, which the walk does not
-// measure there: the better of both is the six-value error alone, as it
-// measures. Inside a register the lanes go by the walk's order, the largest b
-// first, and a lane takes the best only with a strictly smaller error, so the
-// walk's first pair of the least error stays the best. The rows and their runs
-// stop where the walk's do: the bounds from the pixels outside [a, b] grow as a
-// rises and as b falls.
-int AlphaWalkLanes(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, int hi, int64_t seed, int channel,
-                   uint8_t* lowEnd, uint8_t* highEnd) {
-	using kuDxtSearch::Limit;
-	const alphaRowTables_t& tables = AlphaRowTables();
-	__m128i ends[16];
-	for (int p = 0; p < 16; p++) {
-		ends[p] = _mm_set1_epi16(static_cast<short>(pixels.ends[p]));
+#if DXT_AVX2_LANES
+DXT_AVX2_BEGIN
+// The same on AVX2 (sixteen).
+namespace avx2Alpha {
+struct lanes_t {
+	using v_t = __m256i;
+	static constexpr int kLanes = 16;
+	static v_t Zero() { return _mm256_setzero_si256(); }
+	static v_t Set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+	static v_t Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+	static void Store(uint16_t* p, v_t x) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), x); }
+	static v_t AddS(v_t x, v_t y) { return _mm256_adds_epu16(x, y); }
+	static v_t Min(v_t x, v_t y) { return _mm256_min_epu16(x, y); }
+	static v_t Max(v_t x, v_t y) { return _mm256_max_epu16(x, y); }
+	static v_t Or(v_t x, v_t y) { return _mm256_or_si256(x, y); }
+	static v_t Past(int first) {
+		const v_t iota = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+		return _mm256_cmpgt_epi16(_mm256_setzero_si256(), _mm256_add_epi16(Set1(first), iota));
 	}
-	const __m128i iota = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-	// the six-value bound of the pixels above each b, from b = -8 (lanes past a row's end)
-	constexpr int kFrom = alphaRowTables_t::kBefore;
-	uint16_t above[kFrom + 256];
-	int aboveFrom = hi + 1;
-	int best = INT_MAX;
-	for (int a = lo; a <= hi; a++) {
-		const int below = bounds.Below(a, true);
-		if (below >= Limit(best, seed)) {
-			break;
-		}
-		const __m128i belowLanes = _mm_set1_epi16(static_cast<short>(below));
-		for (int top = hi - a; top >= 0; top -= 8) {
-			const int first = top - 7;  // the register's lanes: d = first .. top
-			for (; aboveFrom > a + first; aboveFrom--) {
-				above[kFrom + aboveFrom - 1] = static_cast<uint16_t>(Min(bounds.Above(aboveFrom - 1, true), 0xFFFF));
-			}
-			// lanes past the row's end (d below 0) take the largest bound
-			const __m128i past =
-			    _mm_cmpgt_epi16(_mm_setzero_si128(), _mm_add_epi16(_mm_set1_epi16(static_cast<short>(first)), iota));
-			const __m128i bound = _mm_or_si128(
-			    past, _mm_adds_epu16(belowLanes,
-			                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(above + kFrom + a + first))));
-			const int limit = static_cast<int>(Limit(best, seed));
-			if (_mm_extract_epi16(bound, 7) >= limit) {
-				break;  // the walk's first pair of these, and so all after it
-			}
-			__m128i six = _mm_setzero_si128(), eight = six, least = six;
-			bool passed = true;
-			for (int p = 0; p < 16; p++) {
-				const int row = pixels.v[p] - a + 255;
-				const __m128i e8 = _mm_loadu_si128(
-				    reinterpret_cast<const __m128i*>(&tables.eight[row][alphaRowTables_t::kBefore + first]));
-				const __m128i e6 = _mm_loadu_si128(
-				    reinterpret_cast<const __m128i*>(&tables.six[row][alphaRowTables_t::kBefore + first]));
-				eight = _mm_adds_epu16(eight, e8);
-				six = _mm_adds_epu16(six, MinU16(e6, ends[p]));
-				if ((p & 3) == 3) {
-					least = MaxU16(MinU16(six, eight), bound);
-					if (BelowU16(least, limit) == 0) {
-						passed = false;
-						break;
-					}
-				}
-			}
-			if (!passed) {
-				continue;
-			}
-			alignas(16) uint16_t lanes[8];
-			_mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
-			for (int i = 7; i >= 0; i--) {
-				if (lanes[i] < Limit(best, seed)) {
-					best = lanes[i];
-					lowEnd[channel] = static_cast<uint8_t>(a);
-					highEnd[channel] = static_cast<uint8_t>(a + first + i);
-				}
-			}
-		}
+	static int Last(v_t x) { return _mm256_extract_epi16(x, 15); }
+	static bool AnyBelow(v_t x, int limit) {
+		return _mm256_movemask_epi8(
+		           _mm256_cmpeq_epi16(_mm256_subs_epu16(x, Set1(limit - 1)), _mm256_setzero_si256())) != 0;
 	}
-	return best;
-}
+};
+#include "renderer/dxt/DxtAlphaWalk.h"
+}  // namespace avx2Alpha
+DXT_AVX2_END
+#endif
 #endif
 
 }  // namespace
@@ -1247,7 +1208,12 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 
 #if defined(__SSE2__)
 	if (seed < 0xFFFF) {
-		return AlphaWalkLanes(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+#if DXT_AVX2_LANES
+		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
+			return avx2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+		}
+#endif
+		return sse2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
 	}
 #endif
 

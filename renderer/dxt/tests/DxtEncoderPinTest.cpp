@@ -189,7 +189,7 @@ struct entry_t {
 	encode_t fn;
 	bool coCgY;  // takes the picture converted to CoCg_Y, as the image cache hands it over
 	bool slow;   // a renormalising search
-	bool wide;   // a search with four lanes and eight (the colour search, the renormalising DXT1 one)
+	bool wide;   // a search with two widths of lanes (the colour and alpha searches, the renormalising DXT1 one)
 };
 
 const entry_t kEntries[] = {
@@ -197,10 +197,10 @@ const entry_t kEntries[] = {
     {"CompressImageDXT5HQ", &kuDxtEncoder::CompressImageDXT5HQ, false, false, true},
     {"CompressImageCTX1HQ", &kuDxtEncoder::CompressImageCTX1HQ, false, false, false},
     {"CompressYCoCgDXT5HQ", &kuDxtEncoder::CompressYCoCgDXT5HQ, true, false, true},
-    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false, false},
+    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false, true},
     {"CompressNormalMapDXT1HQ", &kuDxtEncoder::CompressNormalMapDXT1HQ, false, false, true},
-    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false, false},
-    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false, false},
+    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false, true},
+    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false, true},
     {"CompressNormalMapDXT1RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ, false, true, true},
     {"CompressNormalMapDXT5RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ, false, true, false},
 };
@@ -800,10 +800,17 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 					}
 				}
 			}
-			uint8_t lowEnd[4] = {}, highEnd[4] = {};
-			EXPECT_EQ(kuDxtEncoder::GetMinMaxAlphaHQ(block, channel, lowEnd, highEnd), best) << b.name;
-			EXPECT_EQ(lowEnd[channel], bestLow) << b.name << ", channel " << channel;
-			EXPECT_EQ(highEnd[channel], bestHigh) << b.name << ", channel " << channel;
+			// on both widths of lanes where the processor has the wider
+			for (const bool narrow : {false, true}) {
+				kuDxtBlock::testNarrowLanes = narrow;
+				uint8_t lowEnd[4] = {}, highEnd[4] = {};
+				const std::string what =
+				    std::string(b.name) + ", channel " + std::to_string(channel) + (narrow ? ", four lanes" : "");
+				EXPECT_EQ(kuDxtEncoder::GetMinMaxAlphaHQ(block, channel, lowEnd, highEnd), best) << what;
+				EXPECT_EQ(lowEnd[channel], bestLow) << what;
+				EXPECT_EQ(highEnd[channel], bestHigh) << what;
+				kuDxtBlock::testNarrowLanes = false;
+			}
 		}
 	}
 }
