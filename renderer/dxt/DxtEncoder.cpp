@@ -291,6 +291,38 @@ void kuDxtEncoder::EmitAlphaIndices3(const uint8_t* block, uint8_t lowAlpha, uin
 int kuDxtEncoder::FindColorIndices(const uint8_t* block, uint16_t color0, uint16_t color1, uint32_t& indices) {
 	uint8_t palette[4][4];
 	const int entries = BuildColorPalette(color0, color1, palette);
+#if defined(__SSE2__)
+	// four pixels at a time, in floats: whole sums below 2^24, exact
+	const __m128i byte = _mm_set1_epi32(0xFF);
+	__m128 total = _mm_setzero_ps();
+	indices = 0;
+	for (int q = 0; q < 4; q++) {
+		const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q * 16));
+		const __m128 x[3] = {_mm_cvtepi32_ps(_mm_and_si128(px, byte)),
+		                     _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), byte)),
+		                     _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), byte))};
+		__m128 best = _mm_set1_ps(3.4e38f);
+		__m128i index = _mm_setzero_si128();
+		for (int k = 0; k < entries; k++) {
+			__m128 d = _mm_setzero_ps();
+			for (int c = 0; c < 3; c++) {
+				const __m128 t = _mm_sub_ps(x[c], _mm_set1_ps(palette[k][c]));
+				d = _mm_add_ps(d, _mm_mul_ps(t, t));
+			}
+			// a later entry wins only when strictly nearer
+			const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, best));
+			index = _mm_or_si128(_mm_andnot_si128(nearer, index), _mm_and_si128(nearer, _mm_set1_epi32(k)));
+			best = _mm_min_ps(best, d);
+		}
+		total = _mm_add_ps(total, best);
+		alignas(16) uint32_t lanes[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(lanes), index);
+		for (int i = 0; i < 4; i++) {
+			indices |= lanes[i] << (2 * (q * 4 + i));
+		}
+	}
+	return kuDxtSearch::HorizontalSum(total);
+#else
 	int sum = 0;
 	indices = 0;
 	for (int p = 0; p < 16; p++) {
@@ -308,6 +340,7 @@ int kuDxtEncoder::FindColorIndices(const uint8_t* block, uint16_t color0, uint16
 		indices |= index << (2 * p);
 	}
 	return sum;
+#endif
 }
 
 int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t alpha0, uint8_t alpha1,
