@@ -348,6 +348,29 @@ int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t al
 	int palette[8];
 	BuildAlphaPalette(alpha0, alpha1, palette);
 	int indices[16];
+#if defined(__SSE2__)
+	// four pixels at a time, in floats: whole sums below 2^24, exact
+	const __m128i shift = _mm_cvtsi32_si128(8 * channel);
+	__m128 total = _mm_setzero_ps();
+	for (int q = 0; q < 4; q++) {
+		const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q * 16));
+		const __m128 x = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(px, shift), _mm_set1_epi32(0xFF)));
+		__m128 best = _mm_set1_ps(3.4e38f);
+		__m128i index = _mm_setzero_si128();
+		for (int k = 0; k < 8; k++) {
+			const __m128 t = _mm_sub_ps(x, _mm_set1_ps(static_cast<float>(palette[k])));
+			const __m128 d = _mm_mul_ps(t, t);
+			// a later entry wins only when strictly nearer
+			const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, best));
+			index = _mm_or_si128(_mm_andnot_si128(nearer, index), _mm_and_si128(nearer, _mm_set1_epi32(k)));
+			best = _mm_min_ps(best, d);
+		}
+		total = _mm_add_ps(total, best);
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(indices + q * 4), index);
+	}
+	PackAlphaIndices(indices, indexBytes);
+	return kuDxtSearch::HorizontalSum(total);
+#else
 	int sum = 0;
 	for (int p = 0; p < 16; p++) {
 		const int v = block[p * 4 + channel];
@@ -365,6 +388,7 @@ int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t al
 	}
 	PackAlphaIndices(indices, indexBytes);
 	return sum;
+#endif
 }
 
 int kuDxtEncoder::FindAlphaIndices3(const uint8_t* block, uint8_t alpha0, uint8_t alpha1, uint8_t* indexBytes) {
