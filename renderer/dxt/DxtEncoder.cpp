@@ -652,17 +652,17 @@ constexpr float kFewNever = 1e30f;
 void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
                     const int counts[kFewColours], int n, int c) {
 	ch.count = 0;
+	float expanded[64];
+	for (int f = lo; f <= hi; f++) {
+		expanded[f] = static_cast<float>(six ? Expand6(f) : Expand5(f));
+	}
 	auto add = [&](int a, int b) {
-		const int x = six ? Expand6(a) : Expand5(a), y = six ? Expand6(b) : Expand5(b);
 		const int at = ch.count++;
 		kuAssert(at < fewChannel_t::kMaxPairs);
 		ch.a[at] = static_cast<uint8_t>(a);
 		ch.b[at] = static_cast<uint8_t>(b);
-		ch.values[FEW_A][at] = static_cast<float>(x);
-		ch.values[FEW_B][at] = static_cast<float>(y);
-		ch.values[FEW_THIRD_A][at] = static_cast<float>((2 * x + y) / 3);
-		ch.values[FEW_THIRD_B][at] = static_cast<float>((x + 2 * y) / 3);
-		ch.values[FEW_MID][at] = static_cast<float>((x + y) >> 1);
+		ch.values[FEW_A][at] = expanded[a];
+		ch.values[FEW_B][at] = expanded[b];
 	};
 	for (int a = lo; a <= hi; a++) {
 		if (dist == 0) {
@@ -680,10 +680,19 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 		}
 	}
 	const int padded = (ch.count + 7) & ~7;
+	for (int at = ch.count; at < padded; at++) {
+		ch.values[FEW_A][at] = ch.values[FEW_B][at] = 0.0f;
+	}
+	// The thirds and the midpoint of whole bytes: a float quotient of a whole
+	// number below 2^24 by 3 or 2 is rounded once, never up to the next whole
+	// number, so it truncates to the integer quotient.
+	for (int at = 0; at < padded; at++) {
+		const float x = ch.values[FEW_A][at], y = ch.values[FEW_B][at];
+		ch.values[FEW_THIRD_A][at] = static_cast<float>(static_cast<int>((2.0f * x + y) / 3.0f));
+		ch.values[FEW_THIRD_B][at] = static_cast<float>(static_cast<int>((x + 2.0f * y) / 3.0f));
+		ch.values[FEW_MID][at] = static_cast<float>(static_cast<int>((x + y) * 0.5f));
+	}
 	for (int e = 0; e < FEW_ENTRIES; e++) {
-		for (int at = ch.count; at < padded; at++) {
-			ch.values[e][at] = 0.0f;
-		}
 		for (int i = 0; i < n; i++) {
 			const float v = static_cast<float>(colours[i][c]), w = static_cast<float>(counts[i]);
 			const float* values = ch.values[e];
