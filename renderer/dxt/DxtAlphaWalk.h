@@ -58,7 +58,8 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 				eight = lanes_t::AddS(eight, lanes_t::Load(&tables.eight[row][alphaRowTables_t::kBefore + first]));
 				six = lanes_t::AddS(
 				    six, lanes_t::Min(lanes_t::Load(&tables.six[row][alphaRowTables_t::kBefore + first]), ends[p]));
-				if ((p & 3) == 3) {
+				// after the block's two extremes (the pixels go extremes and middle first), then each quad
+				if (p == 1 || (p & 3) == 3) {
 					least = lanes_t::Max(lanes_t::Min(six, eight), bound);
 					if (!lanes_t::AnyBelow(least, limit)) {
 						passed = false;
