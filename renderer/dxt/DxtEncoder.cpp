@@ -585,7 +585,7 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 
 // ---- blocks of few colours
 //
-// A block of at most three distinct colours is solved without the walk. Fix
+// A block of at most four distinct colours is solved without the walk. Fix
 // which palette entry each colour takes (an assignment): the error is then a
 // sum over channels of terms that each depend on that channel's two fields
 // alone, and a pair's error is the least over assignments (each pixel takes its
@@ -605,7 +605,9 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 // pairs is its own mirror, and the first in the walk's order of a set that is
 // its own mirror has A's word at most B's.
 
-constexpr int kFewColours = 3;
+constexpr int kFewColours = 4;
+// the error of a four-colour block's best box diagonal below which the walk takes it
+constexpr int64_t kFewFourColourWalk = 4096;
 
 // An entry of a palette of end bytes x (A) and y (B) in one channel: A, B, the
 // third by A, the third by B, the midpoint.
@@ -637,8 +639,9 @@ bool FewColours(const uint8_t* block, int colours[kFewColours][3], int counts[kF
 
 // One channel's pairs of fields in the walk's order (a ascending, b descending,
 // those closer than the distance left out), with each colour's weighted squared
-// distance to each entry, in floats (whole numbers below 2^24, so sums of three
-// are exact); the pairs padded to two whole quads with a cost no sum can win with.
+// distance to each entry, in floats (whole numbers whose sums over the colours,
+// at most 16 x 255^2, are exact); the pairs padded to two whole quads with a cost
+// no sum can win with.
 struct fewChannel_t {
 	static constexpr int kMaxPairs = 384;  // the most the ranges and distances leave is 380
 	int count = 0;
@@ -858,8 +861,6 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 		rmin[c] = mn >> shifts[c];
 		rmax[c] = mx >> shifts[c];
 		spans[c] = mx - mn;
-		const int lo = rmin[c] > 0 ? rmin[c] - 1 : 0, hi = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
-		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c);
 	}
 	// The best box diagonal's error bounds the least from above: a sum above it
 	// can stop. (The diagonals are pairs of the walk.)
@@ -892,6 +893,15 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 			bound = e < bound ? e : bound;
 		}
 	}
+	// Four colours take hundreds of assignments: where they fit a pair well the
+	// walk's bounds find it sooner, and the solver is kept for those far from any.
+	if (n == kFewColours && bound < kFewFourColourWalk) {
+		return false;
+	}
+	for (int c = 0; c < 3; c++) {
+		const int lo = rmin[c] > 0 ? rmin[c] - 1 : 0, hi = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
+		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c);
+	}
 	// the widest channel first, where a poor assignment shows soonest
 	int order[3] = {0, 1, 2};
 	std::sort(order, order + 3, [&](int l, int r) { return spans[l] > spans[r]; });
@@ -920,7 +930,8 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 			int& at = pair[order[k]];
 			sum += static_cast<int64_t>(n == 1   ? FewChannelLeast<1>(ch, entries, at)
 			                            : n == 2 ? FewChannelLeast<2>(ch, entries, at)
-			                                     : FewChannelLeast<3>(ch, entries, at));
+			                            : n == 3 ? FewChannelLeast<3>(ch, entries, at)
+			                                     : FewChannelLeast<4>(ch, entries, at));
 		}
 		if (sum > best) {
 			continue;

@@ -815,23 +815,29 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 	}
 }
 
-// The colour search's pair on blocks of one to three colours against the
+// The colour search's pair on blocks of one to four colours against the
 // plain walk of every pair of its ranges (fields of A ascending, B's
 // descending, channel by channel), the first strictly better kept, measured by
 // GetSquareColorsError: with both orders, or the larger word first. Colours a
 // few fields apart, so that the plain walk stays short; both palette modes,
-// equal words, and pairs that tie.
+// equal words, and pairs that tie; and four colours at the corners of a
+// tetrahedron, which no pair fits well (the solver takes four colours only so).
 TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
 	std::mt19937 rng(53);
 	auto near = [&](int base, int spread) { return static_cast<uint8_t>(base + static_cast<int>(rng() % spread)); };
-	for (int run = 0; run < 24; run++) {
-		const int n = 1 + run % 3, spread = run < 12 ? 12 : 24;
-		uint8_t colours[3][3];
+	for (int run = 0; run < 28; run++) {
+		const bool corners = run >= 24;
+		const int n = corners ? 4 : 1 + run % 3, spread = run < 12 ? 12 : 24;
+		uint8_t colours[4][3];
 		const int base[3] = {static_cast<int>(rng() % 200), static_cast<int>(rng() % 200),
 		                     static_cast<int>(rng() % 200)};
 		for (int i = 0; i < n; i++) {
 			for (int c = 0; c < 3; c++) {
-				colours[i][c] = near(base[c], spread);
+				// corners: (0, 0, 0), (1, 1, 0), (1, 0, 1) and (0, 1, 1) times 40, a little apart
+				colours[i][c] = corners
+				                    ? static_cast<uint8_t>(std::min(base[c], 180) + ((i == c + 1 || i == 0 ? 0 : 40)) +
+				                                           static_cast<int>(rng() % 4))
+				                    : near(base[c], spread);
 			}
 		}
 		uint8_t block[64];
@@ -896,6 +902,9 @@ TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
 			EXPECT_EQ(kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly), best) << what;
 			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLow) << what;
 			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestHigh) << what;
+			if (corners) {
+				EXPECT_GT(best, 4096) << what << ": a block the walk would take";
+			}
 		}
 	}
 }
