@@ -646,7 +646,6 @@ struct fewChannel_t {
 	static constexpr int kMaxPairs = 384;  // the most the ranges and distances leave is 380
 	int count = 0;
 	uint8_t a[kMaxPairs], b[kMaxPairs];
-	alignas(16) float values[FEW_ENTRIES][kMaxPairs];  // each entry's byte for each pair
 	alignas(16) float cost[kFewColours][FEW_ENTRIES][kMaxPairs];
 };
 
@@ -655,6 +654,7 @@ constexpr float kFewNever = 1e30f;
 void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
                     const int counts[kFewColours], int n, int c) {
 	ch.count = 0;
+	alignas(16) float values[FEW_ENTRIES][fewChannel_t::kMaxPairs];  // each entry's byte for each pair
 	float expanded[64];
 	for (int f = lo; f <= hi; f++) {
 		expanded[f] = static_cast<float>(six ? Expand6(f) : Expand5(f));
@@ -664,8 +664,8 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 		kuAssert(at < fewChannel_t::kMaxPairs);
 		ch.a[at] = static_cast<uint8_t>(a);
 		ch.b[at] = static_cast<uint8_t>(b);
-		ch.values[FEW_A][at] = expanded[a];
-		ch.values[FEW_B][at] = expanded[b];
+		values[FEW_A][at] = expanded[a];
+		values[FEW_B][at] = expanded[b];
 	};
 	for (int a = lo; a <= hi; a++) {
 		if (dist == 0) {
@@ -684,24 +684,24 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 	}
 	const int padded = (ch.count + 7) & ~7;
 	for (int at = ch.count; at < padded; at++) {
-		ch.values[FEW_A][at] = ch.values[FEW_B][at] = 0.0f;
+		values[FEW_A][at] = values[FEW_B][at] = 0.0f;
 	}
 	// The thirds and the midpoint of whole bytes: a float quotient of a whole
 	// number below 2^24 by 3 or 2 is rounded once, never up to the next whole
 	// number, so it truncates to the integer quotient.
 	for (int at = 0; at < padded; at++) {
-		const float x = ch.values[FEW_A][at], y = ch.values[FEW_B][at];
-		ch.values[FEW_THIRD_A][at] = static_cast<float>(static_cast<int>((2.0f * x + y) / 3.0f));
-		ch.values[FEW_THIRD_B][at] = static_cast<float>(static_cast<int>((x + 2.0f * y) / 3.0f));
-		ch.values[FEW_MID][at] = static_cast<float>(static_cast<int>((x + y) * 0.5f));
+		const float x = values[FEW_A][at], y = values[FEW_B][at];
+		values[FEW_THIRD_A][at] = static_cast<float>(static_cast<int>((2.0f * x + y) / 3.0f));
+		values[FEW_THIRD_B][at] = static_cast<float>(static_cast<int>((x + 2.0f * y) / 3.0f));
+		values[FEW_MID][at] = static_cast<float>(static_cast<int>((x + y) * 0.5f));
 	}
 	for (int e = 0; e < FEW_ENTRIES; e++) {
 		for (int i = 0; i < n; i++) {
 			const float v = static_cast<float>(colours[i][c]), w = static_cast<float>(counts[i]);
-			const float* values = ch.values[e];
+			const float* entry = values[e];
 			float* cost = ch.cost[i][e];
 			for (int at = 0; at < padded; at++) {
-				const float t = v - values[at];
+				const float t = v - entry[at];
 				cost[at] = w * (t * t);
 			}
 		}
