@@ -291,6 +291,38 @@ void kuDxtEncoder::EmitAlphaIndices3(const uint8_t* block, uint8_t lowAlpha, uin
 int kuDxtEncoder::FindColorIndices(const uint8_t* block, uint16_t color0, uint16_t color1, uint32_t& indices) {
 	uint8_t palette[4][4];
 	const int entries = BuildColorPalette(color0, color1, palette);
+#if defined(__SSE2__)
+	// four pixels at a time, in floats: whole sums below 2^24, exact
+	const __m128i byte = _mm_set1_epi32(0xFF);
+	__m128 total = _mm_setzero_ps();
+	indices = 0;
+	for (int q = 0; q < 4; q++) {
+		const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q * 16));
+		const __m128 x[3] = {_mm_cvtepi32_ps(_mm_and_si128(px, byte)),
+		                     _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), byte)),
+		                     _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), byte))};
+		__m128 best = _mm_set1_ps(3.4e38f);
+		__m128i index = _mm_setzero_si128();
+		for (int k = 0; k < entries; k++) {
+			__m128 d = _mm_setzero_ps();
+			for (int c = 0; c < 3; c++) {
+				const __m128 t = _mm_sub_ps(x[c], _mm_set1_ps(palette[k][c]));
+				d = _mm_add_ps(d, _mm_mul_ps(t, t));
+			}
+			// a later entry wins only when strictly nearer
+			const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, best));
+			index = _mm_or_si128(_mm_andnot_si128(nearer, index), _mm_and_si128(nearer, _mm_set1_epi32(k)));
+			best = _mm_min_ps(best, d);
+		}
+		total = _mm_add_ps(total, best);
+		alignas(16) uint32_t lanes[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(lanes), index);
+		for (int i = 0; i < 4; i++) {
+			indices |= lanes[i] << (2 * (q * 4 + i));
+		}
+	}
+	return kuDxtSearch::HorizontalSum(total);
+#else
 	int sum = 0;
 	indices = 0;
 	for (int p = 0; p < 16; p++) {
@@ -308,6 +340,7 @@ int kuDxtEncoder::FindColorIndices(const uint8_t* block, uint16_t color0, uint16
 		indices |= index << (2 * p);
 	}
 	return sum;
+#endif
 }
 
 int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t alpha0, uint8_t alpha1,
@@ -315,6 +348,29 @@ int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t al
 	int palette[8];
 	BuildAlphaPalette(alpha0, alpha1, palette);
 	int indices[16];
+#if defined(__SSE2__)
+	// four pixels at a time, in floats: whole sums below 2^24, exact
+	const __m128i shift = _mm_cvtsi32_si128(8 * channel);
+	__m128 total = _mm_setzero_ps();
+	for (int q = 0; q < 4; q++) {
+		const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + q * 16));
+		const __m128 x = _mm_cvtepi32_ps(_mm_and_si128(_mm_srl_epi32(px, shift), _mm_set1_epi32(0xFF)));
+		__m128 best = _mm_set1_ps(3.4e38f);
+		__m128i index = _mm_setzero_si128();
+		for (int k = 0; k < 8; k++) {
+			const __m128 t = _mm_sub_ps(x, _mm_set1_ps(static_cast<float>(palette[k])));
+			const __m128 d = _mm_mul_ps(t, t);
+			// a later entry wins only when strictly nearer
+			const __m128i nearer = _mm_castps_si128(_mm_cmplt_ps(d, best));
+			index = _mm_or_si128(_mm_andnot_si128(nearer, index), _mm_and_si128(nearer, _mm_set1_epi32(k)));
+			best = _mm_min_ps(best, d);
+		}
+		total = _mm_add_ps(total, best);
+		_mm_storeu_si128(reinterpret_cast<__m128i*>(indices + q * 4), index);
+	}
+	PackAlphaIndices(indices, indexBytes);
+	return kuDxtSearch::HorizontalSum(total);
+#else
 	int sum = 0;
 	for (int p = 0; p < 16; p++) {
 		const int v = block[p * 4 + channel];
@@ -332,6 +388,7 @@ int kuDxtEncoder::FindAlphaIndices(const uint8_t* block, int channel, uint8_t al
 	}
 	PackAlphaIndices(indices, indexBytes);
 	return sum;
+#endif
 }
 
 int kuDxtEncoder::FindAlphaIndices3(const uint8_t* block, uint8_t alpha0, uint8_t alpha1, uint8_t* indexBytes) {
@@ -526,6 +583,377 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 	}
 }
 
+// ---- blocks of few colours
+//
+// A block of at most four distinct colours is solved without the walk. Fix
+// which palette entry each colour takes (an assignment): the error is then a
+// sum over channels of terms that each depend on that channel's two fields
+// alone, and a pair's error is the least over assignments (each pixel takes its
+// nearest entry, which is one assignment, and no assignment does better). So
+// the least error is the least, over assignments, of the sums of each
+// channel's least term; and the pairs that reach it are, for every assignment
+// whose sum reaches it, the products of the pairs that reach each channel's
+// least. The walk keeps the first of them in its order (channel 0's field of A
+// ascending, B's descending, then channel 1's, then channel 2's), which of a
+// product is the product of each channel's first. Of two palettes of the same
+// ends, four colours and three, each holds the same entries whichever end is
+// the larger word (A, B, the third by A, the third by B; A, B, the midpoint), so
+// the order of the words does not enter: what the walk measures, the better of
+// both orders or the larger word first, is the least over the four-colour
+// assignments, with or without those of the midpoint. An assignment of both a
+// third and the midpoint belongs to no palette and is left out. The whole set of
+// pairs is its own mirror, and the first in the walk's order of a set that is
+// its own mirror has A's word at most B's.
+
+constexpr int kFewColours = 4;
+// the error of a four-colour block's best box diagonal below which the walk takes it
+constexpr int64_t kFewFourColourWalk = 4096;
+
+// An entry of a palette of end bytes x (A) and y (B) in one channel: A, B, the
+// third by A, the third by B, the midpoint.
+enum fewEntry_t { FEW_A, FEW_B, FEW_THIRD_A, FEW_THIRD_B, FEW_MID, FEW_ENTRIES };
+
+// The distinct colours of a block (bytes 0 to 2) with their counts; false when
+// there are more than kFewColours.
+bool FewColours(const uint8_t* block, int colours[kFewColours][3], int counts[kFewColours], int& n) {
+	n = 0;
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* px = block + p * 4;
+		int i = 0;
+		while (i < n && (colours[i][0] != px[0] || colours[i][1] != px[1] || colours[i][2] != px[2])) {
+			i++;
+		}
+		if (i == n) {
+			if (n == kFewColours) {
+				return false;
+			}
+			colours[n][0] = px[0];
+			colours[n][1] = px[1];
+			colours[n][2] = px[2];
+			counts[n++] = 0;
+		}
+		counts[i]++;
+	}
+	return true;
+}
+
+// One channel's pairs of fields in the walk's order (a ascending, b descending,
+// those closer than the distance left out), with each colour's weighted squared
+// distance to each entry, in floats (whole numbers whose sums over the colours,
+// at most 16 x 255^2, are exact); the pairs padded to two whole quads with a cost
+// no sum can win with.
+struct fewChannel_t {
+	static constexpr int kMaxPairs = 384;  // the most the ranges and distances leave is 380
+	int count = 0;
+	uint8_t a[kMaxPairs], b[kMaxPairs];
+	alignas(16) float cost[kFewColours][FEW_ENTRIES][kMaxPairs];
+};
+
+constexpr float kFewNever = 1e30f;
+
+void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
+                    const int counts[kFewColours], int n, int c) {
+	ch.count = 0;
+	alignas(16) float values[FEW_ENTRIES][fewChannel_t::kMaxPairs];  // each entry's byte for each pair
+	float expanded[64];
+	for (int f = lo; f <= hi; f++) {
+		expanded[f] = static_cast<float>(six ? Expand6(f) : Expand5(f));
+	}
+	auto add = [&](int a, int b) {
+		const int at = ch.count++;
+		kuAssert(at < fewChannel_t::kMaxPairs);
+		ch.a[at] = static_cast<uint8_t>(a);
+		ch.b[at] = static_cast<uint8_t>(b);
+		values[FEW_A][at] = expanded[a];
+		values[FEW_B][at] = expanded[b];
+	};
+	for (int a = lo; a <= hi; a++) {
+		if (dist == 0) {
+			for (int b = hi; b >= lo; b--) {
+				add(a, b);
+			}
+			continue;
+		}
+		// b from hi down, the run above a and then the run below it
+		for (int b = hi; b >= a + dist; b--) {
+			add(a, b);
+		}
+		for (int b = a - dist; b >= lo; b--) {
+			add(a, b);
+		}
+	}
+	const int padded = (ch.count + 7) & ~7;
+	for (int at = ch.count; at < padded; at++) {
+		values[FEW_A][at] = values[FEW_B][at] = 0.0f;
+	}
+	// The thirds and the midpoint of whole bytes: a float quotient of a whole
+	// number below 2^24 by 3 or 2 is rounded once, never up to the next whole
+	// number, so it truncates to the integer quotient.
+	for (int at = 0; at < padded; at++) {
+		const float x = values[FEW_A][at], y = values[FEW_B][at];
+		values[FEW_THIRD_A][at] = static_cast<float>(static_cast<int>((2.0f * x + y) / 3.0f));
+		values[FEW_THIRD_B][at] = static_cast<float>(static_cast<int>((x + 2.0f * y) / 3.0f));
+		values[FEW_MID][at] = static_cast<float>(static_cast<int>((x + y) * 0.5f));
+	}
+	for (int e = 0; e < FEW_ENTRIES; e++) {
+		for (int i = 0; i < n; i++) {
+			const float v = static_cast<float>(colours[i][c]), w = static_cast<float>(counts[i]);
+			const float* entry = values[e];
+			float* cost = ch.cost[i][e];
+			for (int at = 0; at < padded; at++) {
+				const float t = v - entry[at];
+				cost[at] = w * (t * t);
+			}
+		}
+		for (int at = ch.count; at < padded; at++) {
+			ch.cost[0][e][at] = kFewNever;
+		}
+	}
+}
+
+template <int n>
+inline float FewChannelLeast(const fewChannel_t& ch, const int entries[kFewColours], int& first) {
+	const float* rows[kFewColours];
+	for (int i = 0; i < n; i++) {
+		rows[i] = ch.cost[i][entries[i]];
+	}
+	alignas(16) float sums[fewChannel_t::kMaxPairs];
+#if defined(__SSE2__)
+	// two quads a step, each with its own least, so that the minimums do not wait on each other
+	__m128 least = _mm_set1_ps(kFewNever), other = least;
+	for (int p = 0; p < ch.count; p += 8) {
+		__m128 e = _mm_load_ps(rows[0] + p), f = _mm_load_ps(rows[0] + p + 4);
+		for (int i = 1; i < n; i++) {
+			e = _mm_add_ps(e, _mm_load_ps(rows[i] + p));
+			f = _mm_add_ps(f, _mm_load_ps(rows[i] + p + 4));
+		}
+		_mm_store_ps(sums + p, e);
+		_mm_store_ps(sums + p + 4, f);
+		least = _mm_min_ps(least, e);
+		other = _mm_min_ps(other, f);
+	}
+	least = _mm_min_ps(least, other);
+	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
+	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
+	const float value = _mm_cvtss_f32(least);
+	for (int p = 0;; p += 4) {
+		const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(sums + p), least));
+		if (hits != 0) {
+			first = p + (hits & 1 ? 0 : (hits & 2 ? 1 : (hits & 4 ? 2 : 3)));
+			return value;
+		}
+	}
+#else
+	float value = kFewNever;
+	for (int p = 0; p < ch.count; p++) {
+		sums[p] = rows[0][p];
+		for (int i = 1; i < n; i++) {
+			sums[p] += rows[i][p];
+		}
+		value = sums[p] < value ? sums[p] : value;
+	}
+	first = 0;
+	while (sums[first] != value) {
+		first++;
+	}
+	return value;
+#endif
+}
+
+// A block of one colour: each channel's pairs are those of three fields about
+// the colour's own, with no distance, so each channel's least term under each
+// entry, and its first pair, depend on the channel's byte alone. Made once, on
+// first use, by the same walk as FillFewChannel, for 16 pixels.
+struct fewSingleTable_t {
+	struct cell_t {
+		int error;
+		uint8_t a, b, place;  // the first pair of that error, and its place in the channel's walk
+	};
+	cell_t cells[2][256][FEW_ENTRIES];  // [green][byte][entry]
+
+	fewSingleTable_t() {
+		const int colour[kFewColours][3] = {};
+		const int counts[kFewColours] = {16};
+		for (int six = 0; six < 2; six++) {
+			for (int v = 0; v < 256; v++) {
+				const int r = v >> (six ? 2 : 3), top = six ? 63 : 31;
+				int one[kFewColours][3];
+				memcpy(one, colour, sizeof(one));
+				one[0][0] = v;
+				fewChannel_t ch;
+				FillFewChannel(ch, r > 0 ? r - 1 : 0, r >= top ? top : r + 1, 0, six != 0, one, counts, 1, 0);
+				for (int e = 0; e < FEW_ENTRIES; e++) {
+					int at = 0;
+					for (int p = 1; p < ch.count; p++) {
+						at = ch.cost[0][e][p] < ch.cost[0][e][at] ? p : at;
+					}
+					cells[six][v][e] = {static_cast<int>(ch.cost[0][e][at]), ch.a[at], ch.b[at],
+					                    static_cast<uint8_t>(at)};
+				}
+			}
+		}
+	}
+};
+
+const fewSingleTable_t& FewSingleTable() {
+	static const fewSingleTable_t table;
+	return table;
+}
+
+// The pair the few-colour solver found, as the walk writes it: with the larger
+// word first for four colours only.
+bool WriteFewPair(const int a[3], const int b[3], bool fourColorsOnly, int best, uint8_t* lowEnd, uint8_t* highEnd,
+                  int& error) {
+	const uint16_t A = ColorWord(a), B = ColorWord(b);
+	kuAssert(A <= B);
+	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? B : A, lowEnd);
+	kuDxtEncoder::ExpandRGB565(fourColorsOnly ? A : B, highEnd);
+	error = best;
+	return true;
+}
+
+// GetMinMaxColorsHQ of a block of few colours; false (nothing written) for any other block.
+bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly, int& error) {
+	int colours[kFewColours][3], counts[kFewColours], n;
+	if (!FewColours(block, colours, counts, n)) {
+		return false;
+	}
+	if (n == 1) {
+		// each entry is one assignment; among equal sums the first pair, channel by channel
+		const fewSingleTable_t& table = FewSingleTable();
+		int best = INT_MAX, bestEntry = 0;
+		for (int e = 0; e < (fourColorsOnly ? FEW_MID : FEW_ENTRIES); e++) {
+			int sum = 0;
+			for (int c = 0; c < 3; c++) {
+				sum += table.cells[c == 1][colours[0][c]][e].error;
+			}
+			bool earlier = false;
+			for (int c = 0; c < 3 && sum == best; c++) {
+				const int place = table.cells[c == 1][colours[0][c]][e].place;
+				const int bestPlace = table.cells[c == 1][colours[0][c]][bestEntry].place;
+				if (place != bestPlace) {
+					earlier = place < bestPlace;
+					break;
+				}
+			}
+			if (sum < best || earlier) {
+				best = sum;
+				bestEntry = e;
+			}
+		}
+		int a[3], b[3];
+		for (int c = 0; c < 3; c++) {
+			a[c] = table.cells[c == 1][colours[0][c]][bestEntry].a;
+			b[c] = table.cells[c == 1][colours[0][c]][bestEntry].b;
+		}
+		return WriteFewPair(a, b, fourColorsOnly, best, lowEnd, highEnd, error);
+	}
+	const int shifts[3] = {3, 2, 3};
+	const int tops[3] = {31, 63, 31};
+	fewChannel_t channels[3];
+	int rmin[3], rmax[3], spans[3];
+	for (int c = 0; c < 3; c++) {
+		int mn = 255, mx = 0;
+		for (int i = 0; i < n; i++) {
+			mn = Min(mn, colours[i][c]);
+			mx = Max(mx, colours[i][c]);
+		}
+		rmin[c] = mn >> shifts[c];
+		rmax[c] = mx >> shifts[c];
+		spans[c] = mx - mn;
+	}
+	// The best box diagonal's error bounds the least from above: a sum above it
+	// can stop. (The diagonals are pairs of the walk.)
+	int64_t bound = INT64_MAX;
+	for (int diagonal = 0; diagonal < 4; diagonal++) {
+		int a[3], b[3];
+		for (int c = 0; c < 3; c++) {
+			const bool flip = (c == 1 && (diagonal & 1)) || (c == 2 && (diagonal & 2));
+			a[c] = flip ? rmax[c] : rmin[c];
+			b[c] = flip ? rmin[c] : rmax[c];
+		}
+		float pal[2][4][3];
+		ColorPaletteF(ColorWord(a), ColorWord(b), pal[0]);
+		ColorPaletteF(ColorWord(b), ColorWord(a), pal[1]);
+		for (int order = 0; order < (fourColorsOnly ? 1 : 2); order++) {
+			// four colours only: the larger word first
+			const float(*palette)[3] = pal[fourColorsOnly && ColorWord(a) < ColorWord(b) ? 1 : order];
+			int64_t e = 0;
+			for (int i = 0; i < n; i++) {
+				float least = kFewNever;
+				for (int k = 0; k < 4; k++) {
+					float d = 0.0f;
+					for (int c = 0; c < 3; c++) {
+						d += (colours[i][c] - palette[k][c]) * (colours[i][c] - palette[k][c]);
+					}
+					least = d < least ? d : least;
+				}
+				e += counts[i] * static_cast<int64_t>(least);
+			}
+			bound = e < bound ? e : bound;
+		}
+	}
+	// Four colours take hundreds of assignments: where they fit a pair well the
+	// walk's bounds find it sooner, and the solver is kept for those far from any.
+	if (n == kFewColours && bound < kFewFourColourWalk) {
+		return false;
+	}
+	for (int c = 0; c < 3; c++) {
+		const int lo = rmin[c] > 0 ? rmin[c] - 1 : 0, hi = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
+		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c);
+	}
+	// the widest channel first, where a poor assignment shows soonest
+	int order[3] = {0, 1, 2};
+	std::sort(order, order + 3, [&](int l, int r) { return spans[l] > spans[r]; });
+
+	int assignments = 1;
+	for (int i = 0; i < n; i++) {
+		assignments *= FEW_ENTRIES;
+	}
+	int64_t best = bound;
+	int bestPair[3] = {INT_MAX, INT_MAX, INT_MAX};
+	for (int s = 0; s < assignments; s++) {
+		int entries[kFewColours] = {};
+		bool thirds = false, mid = false;
+		for (int i = 0, rest = s; i < n; i++, rest /= FEW_ENTRIES) {
+			entries[i] = rest % FEW_ENTRIES;
+			thirds |= entries[i] == FEW_THIRD_A || entries[i] == FEW_THIRD_B;
+			mid |= entries[i] == FEW_MID;
+		}
+		if (mid && (thirds || fourColorsOnly)) {
+			continue;
+		}
+		int64_t sum = 0;
+		int pair[3];
+		for (int k = 0; k < 3 && sum <= best; k++) {
+			const fewChannel_t& ch = channels[order[k]];
+			int& at = pair[order[k]];
+			sum += static_cast<int64_t>(n == 1   ? FewChannelLeast<1>(ch, entries, at)
+			                            : n == 2 ? FewChannelLeast<2>(ch, entries, at)
+			                            : n == 3 ? FewChannelLeast<3>(ch, entries, at)
+			                                     : FewChannelLeast<4>(ch, entries, at));
+		}
+		if (sum > best) {
+			continue;
+		}
+		// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
+		const bool earlier = pair[0] != bestPair[0]
+		                         ? pair[0] < bestPair[0]
+		                         : (pair[1] != bestPair[1] ? pair[1] < bestPair[1] : pair[2] < bestPair[2]);
+		if (sum < best || earlier) {
+			best = sum;
+			memcpy(bestPair, pair, sizeof(pair));
+		}
+	}
+	kuAssert(bestPair[0] != INT_MAX);
+	int a[3], b[3];
+	for (int c = 0; c < 3; c++) {
+		a[c] = channels[c].a[bestPair[c]];
+		b[c] = channels[c].b[bestPair[c]];
+	}
+	return WriteFewPair(a, b, fourColorsOnly, static_cast<int>(best), lowEnd, highEnd, error);
+}
+
 // The colour search (DxtColorSearch.h) with its completions on SSE2's four
 // lanes, and below on AVX2's eight where the processor has them.
 namespace sse2Colors {
@@ -576,6 +1004,10 @@ DXT_AVX2_END
 }  // namespace
 
 int kuDxtEncoder::GetMinMaxColorsHQ(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool fourColorsOnly) {
+	int error;
+	if (SolveFewColours(block, lowEnd, highEnd, fourColorsOnly, error)) {
+		return error;
+	}
 #if DXT_AVX2_LANES
 	if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
 		return avx2Colors::SearchColors(block, lowEnd, highEnd, fourColorsOnly);
@@ -724,6 +1156,90 @@ struct alphaBounds_t {
 	}
 };
 
+#if defined(__SSE2__)
+// The alpha tables turned for the walk's rows: for a pixel at t = value - a,
+// the distances for consecutive d lie side by side, so that eight pairs of one
+// row of the walk (one a, eight b) load as one register. Columns before d = 0
+// hold the largest distance, so that lanes past the row's end never win.
+struct alphaRowTables_t {
+	static constexpr int kBefore = 16;
+	static constexpr int kColumns = kBefore + 256;
+	uint16_t eight[511][kColumns];  // [t + 255][kBefore + d]
+	uint16_t six[511][kColumns];
+
+	alphaRowTables_t() {
+		const alphaTables_t& tables = AlphaTables();
+		for (int t = 0; t < 511; t++) {
+			for (int d = -kBefore; d < 256; d++) {
+				eight[t][kBefore + d] = d < 0 ? 0xFFFF : tables.eight[d][t];
+				six[t][kBefore + d] = d < 0 ? 0xFFFF : tables.six[d][t];
+			}
+		}
+	}
+};
+
+const alphaRowTables_t& AlphaRowTables() {
+	static const alphaRowTables_t tables;
+	return tables;
+}
+
+// A register of 16-bit lanes on SSE2 (eight) for the alpha walk.
+namespace sse2Alpha {
+struct lanes_t {
+	using v_t = __m128i;
+	static constexpr int kLanes = 8;
+	static v_t Zero() { return _mm_setzero_si128(); }
+	static v_t Set1(int x) { return _mm_set1_epi16(static_cast<short>(x)); }
+	static v_t Load(const uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+	static void Store(uint16_t* p, v_t x) { _mm_store_si128(reinterpret_cast<__m128i*>(p), x); }
+	static v_t AddS(v_t x, v_t y) { return _mm_adds_epu16(x, y); }
+	static v_t Min(v_t x, v_t y) { return _mm_sub_epi16(x, _mm_subs_epu16(x, y)); }
+	static v_t Max(v_t x, v_t y) { return _mm_add_epi16(_mm_subs_epu16(x, y), y); }
+	static v_t Or(v_t x, v_t y) { return _mm_or_si128(x, y); }
+	// all ones in the lanes whose d = first + lane is below 0
+	static v_t Past(int first) {
+		return _mm_cmpgt_epi16(_mm_setzero_si128(), _mm_add_epi16(Set1(first), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)));
+	}
+	static int Last(v_t x) { return _mm_extract_epi16(x, 7); }
+	// whether a lane is below limit (at most 0xFFFF)
+	static bool AnyBelow(v_t x, int limit) {
+		return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(x, Set1(limit - 1)), _mm_setzero_si128())) != 0;
+	}
+};
+#include "renderer/dxt/DxtAlphaWalk.h"
+}  // namespace sse2Alpha
+
+#if DXT_AVX2_LANES
+DXT_AVX2_BEGIN
+// The same on AVX2 (sixteen).
+namespace avx2Alpha {
+struct lanes_t {
+	using v_t = __m256i;
+	static constexpr int kLanes = 16;
+	static v_t Zero() { return _mm256_setzero_si256(); }
+	static v_t Set1(int x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+	static v_t Load(const uint16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+	static void Store(uint16_t* p, v_t x) { _mm256_store_si256(reinterpret_cast<__m256i*>(p), x); }
+	static v_t AddS(v_t x, v_t y) { return _mm256_adds_epu16(x, y); }
+	static v_t Min(v_t x, v_t y) { return _mm256_min_epu16(x, y); }
+	static v_t Max(v_t x, v_t y) { return _mm256_max_epu16(x, y); }
+	static v_t Or(v_t x, v_t y) { return _mm256_or_si256(x, y); }
+	static v_t Past(int first) {
+		const v_t iota = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+		return _mm256_cmpgt_epi16(_mm256_setzero_si256(), _mm256_add_epi16(Set1(first), iota));
+	}
+	static int Last(v_t x) { return _mm256_extract_epi16(x, 15); }
+	static bool AnyBelow(v_t x, int limit) {
+		return _mm256_movemask_epi8(
+		           _mm256_cmpeq_epi16(_mm256_subs_epu16(x, Set1(limit - 1)), _mm256_setzero_si256())) != 0;
+	}
+};
+#include "renderer/dxt/DxtAlphaWalk.h"
+}  // namespace avx2Alpha
+DXT_AVX2_END
+#endif
+#endif
+
 }  // namespace
 
 int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* lowEnd, uint8_t* highEnd) {
@@ -766,6 +1282,17 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 			}
 		}
 	}
+
+#if defined(__SSE2__)
+	if (seed < 0xFFFF) {
+#if DXT_AVX2_LANES
+		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
+			return avx2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+		}
+#endif
+		return sse2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+	}
+#endif
 
 	// The pixels above each b the walk reaches, made as it first gets there.
 	int above6[256], above8[256];

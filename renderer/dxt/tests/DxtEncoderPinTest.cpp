@@ -189,7 +189,7 @@ struct entry_t {
 	encode_t fn;
 	bool coCgY;  // takes the picture converted to CoCg_Y, as the image cache hands it over
 	bool slow;   // a renormalising search
-	bool wide;   // a search with four lanes and eight (the colour search, the renormalising DXT1 one)
+	bool wide;   // a search with two widths of lanes (the colour and alpha searches, the renormalising DXT1 one)
 };
 
 const entry_t kEntries[] = {
@@ -197,10 +197,10 @@ const entry_t kEntries[] = {
     {"CompressImageDXT5HQ", &kuDxtEncoder::CompressImageDXT5HQ, false, false, true},
     {"CompressImageCTX1HQ", &kuDxtEncoder::CompressImageCTX1HQ, false, false, false},
     {"CompressYCoCgDXT5HQ", &kuDxtEncoder::CompressYCoCgDXT5HQ, true, false, true},
-    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false, false},
+    {"CompressYCoCgCTX1DXT5AHQ", &kuDxtEncoder::CompressYCoCgCTX1DXT5AHQ, true, false, true},
     {"CompressNormalMapDXT1HQ", &kuDxtEncoder::CompressNormalMapDXT1HQ, false, false, true},
-    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false, false},
-    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false, false},
+    {"CompressNormalMapDXT5HQ", &kuDxtEncoder::CompressNormalMapDXT5HQ, false, false, true},
+    {"CompressNormalMapDXN2HQ", &kuDxtEncoder::CompressNormalMapDXN2HQ, false, false, true},
     {"CompressNormalMapDXT1RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT1RenormalizeHQ, false, true, true},
     {"CompressNormalMapDXT5RenormalizeHQ", &kuDxtEncoder::CompressNormalMapDXT5RenormalizeHQ, false, true, false},
 };
@@ -752,6 +752,160 @@ TEST(DxtEncoderPinTest, RenormalizingDXT5SearchKeepsThePairsOfThePlainWalks) {
 		EXPECT_EQ(minNormal[3], loPlain) << b.name;
 		EXPECT_EQ(colorIndices, plainColorIndices) << b.name;
 		EXPECT_EQ(memcmp(alphaIndices, plainAlphaIndices, 6), 0) << b.name;
+	}
+}
+
+// The alpha search's pair against the plain walk: every pair a <= b
+// of its range, each in both palette modes, the first strictly better kept,
+// measured by GetSquareAlphaError. Blocks where many pairs tie (one value, the
+// extremes), few values, and values anywhere.
+TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
+	std::mt19937 rng(47);
+	const plainBlock_t blocks[] = {
+	    {"one value", [](int, uint8_t* p) { p[3] = p[0] = 255; }},
+	    {"black", [](int, uint8_t* p) { p[3] = p[0] = 0; }},
+	    {"the extremes", [](int i, uint8_t* p) { p[3] = p[0] = (i * 5) & 4 ? 0 : 255; }},
+	    {"two values", [](int i, uint8_t* p) { p[3] = p[0] = i < 5 ? 90 : 130; }},
+	    {"three values", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(40 + 60 * (i % 3)); }},
+	    {"a narrow spread", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(120 + rng() % 12); }},
+	    {"a wide spread", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(30 + rng() % 180); }},
+	    {"anywhere", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(rng() & 255); }},
+	    {"near both ends",
+	     [&](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(i & 1 ? rng() % 20 : 240 + rng() % 16); }},
+	};
+	for (const plainBlock_t& b : blocks) {
+		uint8_t block[64] = {};
+		for (int i = 0; i < 16; i++) {
+			b.pixel(i, block + i * 4);
+		}
+		for (const int channel : {0, 3}) {
+			int mn = 255, mx = 0;
+			for (int i = 0; i < 16; i++) {
+				mn = std::min(mn, static_cast<int>(block[i * 4 + channel]));
+				mx = std::max(mx, static_cast<int>(block[i * 4 + channel]));
+			}
+			const int lo = mn < 32 ? 0 : mn - 32, hi = mx < 224 ? mx + 32 : 255;
+			int best = INT_MAX, bestLow = -1, bestHigh = -1;
+			for (int a = lo; a <= hi; a++) {
+				for (int bb = hi; bb >= a; bb--) {
+					for (const bool six : {true, false}) {
+						const int e =
+						    kuDxtEncoder::GetSquareAlphaError(block, channel, static_cast<uint8_t>(six ? a : bb),
+						                                      static_cast<uint8_t>(six ? bb : a), best);
+						if (e < best) {
+							best = e;
+							bestLow = a;
+							bestHigh = bb;
+						}
+					}
+				}
+			}
+			// on both widths of lanes where the processor has the wider
+			for (const bool narrow : {false, true}) {
+				kuDxtBlock::testNarrowLanes = narrow;
+				uint8_t lowEnd[4] = {}, highEnd[4] = {};
+				const std::string what =
+				    std::string(b.name) + ", channel " + std::to_string(channel) + (narrow ? ", four lanes" : "");
+				EXPECT_EQ(kuDxtEncoder::GetMinMaxAlphaHQ(block, channel, lowEnd, highEnd), best) << what;
+				EXPECT_EQ(lowEnd[channel], bestLow) << what;
+				EXPECT_EQ(highEnd[channel], bestHigh) << what;
+				kuDxtBlock::testNarrowLanes = false;
+			}
+		}
+	}
+}
+
+// The colour search's pair on blocks of one to four colours against the
+// plain walk of every pair of its ranges (fields of A ascending, B's
+// descending, channel by channel), the first strictly better kept, measured by
+// GetSquareColorsError: with both orders, or the larger word first. Colours a
+// few fields apart, so that the plain walk stays short; both palette modes,
+// equal words, and pairs that tie; and four colours at the corners of a
+// tetrahedron, which no pair fits well (the solver takes four colours only so).
+TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
+	std::mt19937 rng(53);
+	auto near = [&](int base, int spread) { return static_cast<uint8_t>(base + static_cast<int>(rng() % spread)); };
+	for (int run = 0; run < 28; run++) {
+		const bool corners = run >= 24;
+		const int n = corners ? 4 : 1 + run % 3, spread = run < 12 ? 12 : 24;
+		uint8_t colours[4][3];
+		const int base[3] = {static_cast<int>(rng() % 200), static_cast<int>(rng() % 200),
+		                     static_cast<int>(rng() % 200)};
+		for (int i = 0; i < n; i++) {
+			for (int c = 0; c < 3; c++) {
+				// corners: (0, 0, 0), (1, 1, 0), (1, 0, 1) and (0, 1, 1) times 40, a little apart
+				colours[i][c] = corners
+				                    ? static_cast<uint8_t>(std::min(base[c], 180) + ((i == c + 1 || i == 0 ? 0 : 40)) +
+				                                           static_cast<int>(rng() % 4))
+				                    : near(base[c], spread);
+			}
+		}
+		uint8_t block[64];
+		for (int p = 0; p < 16; p++) {
+			const int i = (p * 7 + run) % n;
+			memcpy(block + p * 4, colours[i], 3);
+			block[p * 4 + 3] = 255;
+		}
+		for (const bool fourOnly : {false, true}) {
+			const int shifts[3] = {3, 2, 3}, tops[3] = {31, 63, 31};
+			int lo[3], hi[3], dist[3];
+			for (int c = 0; c < 3; c++) {
+				int mn = 255, mx = 0;
+				for (int p = 0; p < 16; p++) {
+					mn = std::min(mn, block[p * 4 + c] >> shifts[c]);
+					mx = std::max(mx, block[p * 4 + c] >> shifts[c]);
+				}
+				lo[c] = mn > 0 ? mn - 1 : 0;
+				hi[c] = mx >= tops[c] ? tops[c] : mx + 1;
+				const int d = mx - mn;
+				dist[c] = d <= 3 ? 0 : (d <= 7 ? 1 : (d <= 15 ? d / 2 : 3 * d / 4));
+			}
+			int best = INT_MAX;
+			uint16_t bestLow = 0, bestHigh = 0;
+			int a[3], b[3];
+			std::function<void(int)> walk = [&](int c) {
+				if (c == 3) {
+					const uint16_t A = static_cast<uint16_t>(a[0] << 11 | a[1] << 5 | a[2]);
+					const uint16_t B = static_cast<uint16_t>(b[0] << 11 | b[1] << 5 | b[2]);
+					if (fourOnly) {
+						const uint16_t L = std::max(A, B), S = std::min(A, B);
+						const int e = kuDxtEncoder::GetSquareColorsError(block, L, S, best);
+						if (e < best) {
+							best = e;
+							bestLow = L;
+							bestHigh = S;
+						}
+						return;
+					}
+					for (const bool bFirst : {true, false}) {
+						const int e = kuDxtEncoder::GetSquareColorsError(block, bFirst ? B : A, bFirst ? A : B, best);
+						if (e < best) {
+							best = e;
+							bestLow = A;
+							bestHigh = B;
+						}
+					}
+					return;
+				}
+				for (a[c] = lo[c]; a[c] <= hi[c]; a[c]++) {
+					for (b[c] = hi[c]; b[c] >= lo[c]; b[c]--) {
+						if (std::abs(a[c] - b[c]) >= dist[c]) {
+							walk(c + 1);
+						}
+					}
+				}
+			};
+			walk(0);
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			const std::string what =
+			    std::to_string(n) + " colours, run " + std::to_string(run) + (fourOnly ? ", four colours only" : "");
+			EXPECT_EQ(kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly), best) << what;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLow) << what;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestHigh) << what;
+			if (corners) {
+				EXPECT_GT(best, 4096) << what << ": a block the walk would take";
+			}
+		}
 	}
 }
 
