@@ -130,7 +130,7 @@ void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
 	}
@@ -156,7 +156,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cmdSystem->RemoveCommand(name);
 			cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
 		}
+		// each input makes the shell's movie again: what it read is kept from one to the next
+		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			kuSWF::KeepDictionaries(false);
 			testCommon.dialog = nullptr;
 			dialog->Shutdown();
 			dialog->ClearDialogs(true);

@@ -23,6 +23,7 @@
 #include "game/menus/tests/PartySession.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
+#include "swf/SWF.h"
 #include "tests/support/TestPaths.h"
 
 class KuFuzzLobbyShell : public kuMenuHandler_Shell {
@@ -67,7 +68,10 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 	modes.dialog = &dialog;
 	started = &modes;
 	startedDialog = &dialog;
+	// each input makes the shell's movie again: what it read is kept from one to the next
+	kuSWF::KeepDictionaries(true);
 	atexit([] {
+		kuSWF::KeepDictionaries(false);
 		startedDialog->Shutdown();
 		startedDialog->ClearDialogs(true);
 		started->Remove();
