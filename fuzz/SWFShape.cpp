@@ -23,7 +23,7 @@ void CheckIndices(const kuList<kuVec2, TAG_SWF>& verts, const kuList<uint16_t, T
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 1 || size > (64 << 10)) {
 		return 0;
 	}
