@@ -170,7 +170,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		});
 	}
 	KuFuzzByteReader in(data, size);
-	net->saves.clear();
 	net->working = false;
 	for (int n = in.Byte() % (MAX_SAVEGAMES + 1); n > 0; n--) {
 		net->saves.push_back(ReadSave(in));
@@ -284,6 +283,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	cmdSystem->ExecuteCommandBuffer();
 	commandsRun.clear();
 	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
+	// what the input left goes with it: the language, the saves and deletions it made, what its dialogs showed in
+	// their movies (an input that ends holding more blocks than it began with is run again and searched for leaks)
 	kuLocalization::ClearDictionary();
+	net->saves.clear();
+	net->deleted.clear();
+	dialog->Init();
 	return 0;
 }

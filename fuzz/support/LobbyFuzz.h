@@ -48,11 +48,14 @@ protected:
 };
 
 // The first call writes the shipped shell movie where the engine reads it and starts what the shell needs, with
-// modes as the engine core; all of it is shut down at exit. Later calls do nothing.
+// modes as the engine core; all of it is shut down at exit. Later calls start the dialogs again, so that what an
+// earlier input showed in their movies stays out of this one.
 inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dialog) {
 	static partytest::ModesCommon* started = nullptr;
 	static kuCommonDialog* startedDialog = nullptr;
 	if (started != nullptr) {
+		dialog.ClearDialogs(true);
+		dialog.Init();
 		return;
 	}
 	KuFuzzWriteFont(DEFAULT_FONT);
