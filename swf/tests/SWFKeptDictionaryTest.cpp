@@ -7,6 +7,7 @@
 #include <utime.h>
 
 #include <memory>
+#include <new>
 #include <sstream>
 
 #include "framework/console/KeyInput.h"
@@ -99,6 +100,17 @@ void PutShipped(const char* name) {
 	            ReadHostFile(std::string(kuTestShippedBase()) + "/swf/" + name + ".swf"));
 }
 
+// Every timeline the movie holds is its own: a timeline left pointing at the movie that kept it would run the
+// instances of a deleted movie.
+void ExpectOwnTimelines(kuSWF& swf) {
+	EXPECT_EQ(swf.mainsprite->swf, &swf);
+	for (const kuSWFDictionaryEntry& entry : swf.dictionary) {
+		if (entry.sprite != nullptr) {
+			EXPECT_EQ(entry.sprite->swf, &swf);
+		}
+	}
+}
+
 TEST_F(SWFKeptDictionaryTest, AMovieOverAKeptDictionaryPlaysAsAFreshLoad) {
 	for (const char* name : {"hud", "shell", "pause", "dialog", "scoreboard", "pda"}) {
 		SCOPED_TRACE(name);
@@ -110,20 +122,21 @@ TEST_F(SWFKeptDictionaryTest, AMovieOverAKeptDictionaryPlaysAsAFreshLoad) {
 			fresh = Play(swf);
 		}
 		kuSWF::KeepDictionaries(true);
-		const kuSWFSprite* read = nullptr;
-		{
-			kuSWF first(name);
-			ASSERT_TRUE(first.IsLoaded());
-			read = first.mainsprite;
-			EXPECT_EQ(Play(first), fresh);
-		}
+		// the first movie's storage outlives it, so that each later movie lives elsewhere and a pointer left to
+		// the one that kept the dictionary shows
+		alignas(kuSWF) unsigned char storage[sizeof(kuSWF)];
+		kuSWF* first = new (storage) kuSWF(name);
+		ASSERT_TRUE(first->IsLoaded());
+		const kuSWFSprite* read = first->mainsprite;
+		EXPECT_EQ(Play(*first), fresh);
+		first->~kuSWF();
 		// twice over the same dictionary: what the first kept movie played left nothing in it
 		for (int again = 0; again < 2; again++) {
-			kuSWF kept(name);
-			ASSERT_TRUE(kept.IsLoaded());
-			EXPECT_EQ(kept.mainsprite, read);
-			EXPECT_EQ(kept.mainsprite->swf, &kept);
-			EXPECT_EQ(Play(kept), fresh);
+			auto kept = std::make_unique<kuSWF>(name);
+			ASSERT_TRUE(kept->IsLoaded());
+			EXPECT_EQ(kept->mainsprite, read);
+			ExpectOwnTimelines(*kept);
+			EXPECT_EQ(Play(*kept), fresh);
 		}
 		kuSWF::KeepDictionaries(false);
 	}
