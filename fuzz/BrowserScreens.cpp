@@ -69,7 +69,7 @@ int Int(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
 	}

@@ -89,7 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		declManager->Init();
 		globalImages->Init();
 		player = new kuPlayer;
+		// each input makes the HUD's movie again: what it read is kept from one to the next
+		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			kuSWF::KeepDictionaries(false);
 			delete player;
 			R_ResetFonts();
 			globalImages->Shutdown();

@@ -55,14 +55,8 @@ kuUserInterfaceLocal* Fresh() {
 	return static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/fuzzarcade.gui", true, true));
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	StartOnce();
-	const KuFuzzInput input;
-	kuGuiFuzzSession session;
-	uiManager->Init();
-
+// Both games a second in play, a shot fired and the ball in the air, saved.
+std::string PlayedRecord() {
 	kuUserInterfaceLocal* played = Fresh();
 	if (played == nullptr || played->GetDesktop() == nullptr) {
 		abort();
@@ -79,7 +73,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	for (int t = 216; t < 1200; t += 16) {
 		played->Redraw(t);
 	}
-	std::string record = KuGuiFuzzSave(played);
+	return KuGuiFuzzSave(played);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	StartOnce();
+	const KuFuzzInput input;
+	kuGuiFuzzSession session;
+	uiManager->Init();
+
+	// the play before the save is the same for every input, and took most of the time: it is played once
+	static const std::string played = PlayedRecord();
+	std::string record = played;
 	KuGuiFuzzDamage(record, data, size);
 
 	KuGuiFuzzReadBack(record, Fresh, [](kuUserInterfaceLocal* first) {

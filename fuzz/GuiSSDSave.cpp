@@ -82,16 +82,10 @@ int SlotsInUse() {
 	return n;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	StartOnce();
-	const KuFuzzInput input;
-	kuGuiFuzzSession session;
-	uiManager->Init();
+// A level in play: entities of every kind, shots on whatever is under the cursor; saved, then its slots go free,
+// so that a record read later may take them.
+std::string PlayedRecord() {
 	kuGameSSDWindow::random.SetSeed(7);
-
-	// a level in play: entities of every kind, shots on whatever is under the cursor
 	kuUserInterfaceLocal* played = Fresh();
 	KuFuzzCheck(played != nullptr && played->GetDesktop() != nullptr);
 	played->Activate(true, 100);
@@ -104,10 +98,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 	}
 	KuFuzzCheck(Game(played)->activeEntities.Num() > 0);
-	std::string record = KuGuiFuzzSave(played);
-	// its slots go free, so the record may take them
+	const std::string record = KuGuiFuzzSave(played);
 	Game(played)->ResetGameStats();
 	KuFuzzCheck(SlotsInUse() == 0);
+	return record;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	StartOnce();
+	const KuFuzzInput input;
+	kuGuiFuzzSession session;
+	uiManager->Init();
+
+	// the play before the save is the same for every input, and took most of the time: it is played once, and
+	// every input's own play draws the same numbers
+	static const std::string played = PlayedRecord();
+	kuGameSSDWindow::random.SetSeed(7);
+	int t = 740;
+	std::string record = played;
 	KuGuiFuzzDamage(record, data, size);
 
 	kuUserInterfaceLocal* first = Fresh();

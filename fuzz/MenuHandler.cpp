@@ -417,7 +417,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		                                  "fs_basepath") == static_cast<int>(sizeof(kuMenuFixtureMovie)));
 		declManager->Init();
 		globalImages->Init();
+		// each input makes the menu's movie again: what it read is kept from one to the next
+		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			kuSWF::KeepDictionaries(false);
 			R_ResetFonts();
 			globalImages->Shutdown();
 			declManager->Shutdown();

@@ -186,7 +186,10 @@ void RunScreens(KuFuzzByteReader& in) {
 		declManager->Init();
 		globalImages->Init();
 		kuKeyInput::Init();
+		// each input makes the shell's movie again: what it read is kept from one to the next
+		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();
 			R_ResetFonts();
 			globalImages->Shutdown();
@@ -251,7 +254,7 @@ void RunScreens(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > 1024) {
 		return 0;
 	}

@@ -35,7 +35,7 @@ std::string Name(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
 	}

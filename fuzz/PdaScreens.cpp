@@ -104,7 +104,11 @@ void StartOnce() {
 	player->refSound.referenceSound = &player->emitter;
 	gameLocal.entities[0] = player;
 	gameLocal.spawnIds[0] = 1;
+	// each input makes the PDA's movie again: what it read is kept from one to the next, its materials and
+	// fonts found again in the input's declarations
+	kuSWF::KeepDictionaries(true);
 	atexit([] {
+		kuSWF::KeepDictionaries(false);
 		gameLocal.entities[0] = nullptr;
 		gameLocal.spawnIds[0] = -1;
 		player->refSound.referenceSound = nullptr;
@@ -226,7 +230,7 @@ void Run(KuFuzzByteReader& in, FuzzPda& pda) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 2 || size > (1 << 16)) {
 		return 0;
 	}

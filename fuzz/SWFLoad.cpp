@@ -32,7 +32,7 @@ void CheckTimeline(const kuSWFSprite& sprite) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (256 << 10)) {
 		return 0;
 	}

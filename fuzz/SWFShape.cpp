@@ -23,7 +23,7 @@ void CheckIndices(const kuList<kuVec2, TAG_SWF>& verts, const kuList<uint16_t, T
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 1 || size > (64 << 10)) {
 		return 0;
 	}
@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuSWFBitStream bs;
 	bs.Load(body.data(), static_cast<uint32_t>(body.size()), true);
 	kuSWFShapeParser parser;
+	// Ear cutting costs the square of a loop's corners, and a few bytes of curve ask for a loop that takes the
+	// reader's whole bound: a sixteenth of it still cuts loops of about 320 corners whole, and the way past the
+	// bound (the rest left unfilled, warned) is reached by many more inputs, where the slowest took most of the time.
+	parser.clipWorkLeft = kuSWFShapeParser::MAX_CLIP_WORK / 16;
 	if (data[0] >= 1 && data[0] <= 5) {
 		kuSWFShape shape;
 		if (data[0] == 5) {

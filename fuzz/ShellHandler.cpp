@@ -49,7 +49,7 @@ std::string ShippedMovie(const char* name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
 	}
@@ -67,7 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		declManager->Init();
 		globalImages->Init();
 		kuKeyInput::Init();
+		// each input makes the shell's movie again: what it read is kept from one to the next
+		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();
 			R_ResetFonts();
 			globalImages->Shutdown();

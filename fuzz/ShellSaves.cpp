@@ -18,6 +18,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/SaveDetailsInput.h"
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
@@ -86,30 +87,6 @@ void Record(const kuCmdArgs& args) {
 	commandsRun.push_back(words);
 }
 
-const char* const KEYS[] = {"expansion", "difficulty", "playTime", "saveVersion", "mapName"};
-
-std::string Text(KuFuzzByteReader& in, int max) {
-	std::string s;
-	for (int n = in.Byte() % (max + 1); n > 0; n--) {
-		const int c = in.Byte();
-		s += static_cast<char>(c != 0 ? c : 'x');
-	}
-	return s;
-}
-
-kuSaveGameDetails ReadSave(KuFuzzByteReader& in) {
-	kuSaveGameDetails details;
-	details.slotName = Text(in, MAX_SAVEGAME_FOLDER).c_str();
-	for (int i = 0; i < 8; i++) {
-		details.date = static_cast<int64_t>(static_cast<uint64_t>(details.date) << 8 | in.Byte());
-	}
-	details.damaged = in.Byte() % 4 == 0;
-	for (int n = in.Byte() % 4; n > 0; n--) {
-		details.descriptors.Set(KEYS[in.Byte() % 5], Text(in, 24).c_str());
-	}
-	return details;
-}
-
 // The command ran is one of the two with one argument naming a listed save or a new numbered folder.
 void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>& before) {
 	KuFuzzCheck(commandsRun.size() <= 1);
@@ -130,7 +107,7 @@ void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
 	}
@@ -156,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cmdSystem->RemoveCommand(name);
 			cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
 		}
+		// each input makes the shell's movie again: what it read is kept from one to the next
+		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			kuSWF::KeepDictionaries(false);
 			testCommon.dialog = nullptr;
 			dialog->Shutdown();
 			dialog->ClearDialogs(true);
@@ -167,22 +147,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		});
 	}
 	KuFuzzByteReader in(data, size);
-	net->saves.clear();
 	net->working = false;
 	for (int n = in.Byte() % (MAX_SAVEGAMES + 1); n > 0; n--) {
-		net->saves.push_back(ReadSave(in));
+		net->saves.push_back(KuFuzzReadSaveDetails(in));
 	}
-	// the language's format: any printable text a language file can hold between its quotes (the loader
-	// itself refuses other bytes)
-	std::string format;
-	for (int n = in.Byte() % 48; n > 0; n--) {
-		const int c = in.Byte() & 0x7f;
-		format += c == '"' || c == '\\' || c < ' ' || c == 0x7f ? '%' : static_cast<char>(c);
-	}
-	const std::string dict = "{\n\"#str_swf_save_info_format\" \"" + format + "\"\n}\n";
-	kuLocalization::ClearDictionary();
-	kuLocalization::LoadDictionary(reinterpret_cast<const byte*>(dict.data()), static_cast<int>(dict.size()),
-	                               "strings/fuzz.lang");
+	KuFuzzLoadSaveInfoFormat(in);
 	commandsRun.clear();
 	{
 		FuzzShell shell;
@@ -243,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				case 4:
 					// a save lands or goes, as a completion would report it
 					if (in.Byte() % 2 == 0 && net->saves.size() < static_cast<size_t>(MAX_SAVEGAMES)) {
-						net->saves.push_back(ReadSave(in));
+						net->saves.push_back(KuFuzzReadSaveDetails(in));
 					} else if (!net->saves.empty()) {
 						net->saves.erase(net->saves.begin() + in.Byte() % static_cast<int>(net->saves.size()));
 					}
@@ -281,6 +250,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	cmdSystem->ExecuteCommandBuffer();
 	commandsRun.clear();
 	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
+	// what the input left goes with it: the language, the saves and deletions it made, what its dialogs showed in
+	// their movies (an input that ends holding more blocks than it began with is run again and searched for leaks)
 	kuLocalization::ClearDictionary();
+	net->saves.clear();
+	net->deleted.clear();
+	dialog->Init();
 	return 0;
 }

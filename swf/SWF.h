@@ -200,6 +200,18 @@ public:
 	// Empty main sprite, empty dictionary, no stage: the state a parse starts from.
 	void ClearForParse();
 
+	// ---- dictionaries kept for the next movie of the same file (SWF_Load.cpp)
+
+	// While on, a loaded movie that is deleted keeps what it read (the stage, the main timeline and the
+	// dictionary: shapes, sprites, fonts, texts and images) for the next movie made of the same file, which
+	// then builds only its instances: the globals, the main timeline's first frame with its display lists and
+	// script objects, as a fresh load of the file gives them. For fuzz targets and tests that make one movie
+	// again and again. The file counts as unchanged while its and its cache's time stamps, swf_loadBinary and
+	// com_productionMode are; the caller keeps the declarations and fonts up while it keeps dictionaries.
+	// Off by default; turning it off frees what is kept. Main thread.
+	static void KeepDictionaries(bool keep);
+	static bool KeepsDictionaries();
+
 	// ---- the dictionary (SWF_Dictionary.cpp)
 
 	// The new slot of a character, with an empty payload of its type; null (warned) for a duplicate.
@@ -396,6 +408,13 @@ private:
 	kuList<kuSWFTextInstance*, TAG_SWF> heldTextInstances;
 
 	void Build();
+	// Takes what a deleted movie of this file kept, when it was read under the same time stamps and settings.
+	bool TakeKeptDictionary();
+	// Hands the stage, main timeline and dictionary to the store of kept dictionaries; the movie is left with none.
+	void KeepDictionary();
+	int64_t keepCacheTime = -1;  // the cache's time stamp when this movie was read, for the store
+	int keepLoadBinary = 0;      // swf_loadBinary then
+	int keepProductionMode = 0;  // com_productionMode then
 	// A glyph's advance at the scale, with the stroke's spacer while the text has a stroke.
 	float GlyphAdvance(const kuFont* font, const kuSWFTextInstance* t, float scale, uint32_t c) const;
 	// The parts of HandleEvent.
@@ -404,8 +423,9 @@ private:
 	bool HandleMouseMove(const sysEvent_t* event);
 	// A counted reference in mouseObject or hoverObject replaced, the old one released.
 	static void SetHeldObject(kuSWFScriptObject*& slot, kuSWFScriptObject* object);
-	// Everything the movie holds back to its owners; safe on a movie built in part.
-	void FreeAll();
+	// Everything the movie holds back to its owners; safe on a movie built in part. With keepDictionary, what it
+	// read goes to the store of kept dictionaries once its instances are gone.
+	void FreeAll(bool keepDictionary = false);
 	// A material by name, made by default when missing; null before the declarations exist.
 	static const kuMaterial* FindMaterial(const char* materialName);
 };

@@ -1,6 +1,10 @@
 #include "framework/files/FileSystem.h"
 #include "kulib/Heap.h"
+#include "renderer/Font.h"
+#include "renderer/RenderSystem.h"
+#include "renderer/materials/Material.h"
 #include "swf/SWF.h"
+#include "swf/SWFText.h"
 
 namespace {
 
@@ -109,4 +113,137 @@ bool kuSWF::LoadSWFFromMemory(const byte* data, int length, const char* path) {
 
 	frameRate = rate;
 	return true;
+}
+
+// ---- dictionaries kept for the next movie of the same file
+
+namespace {
+
+// What a deleted movie read, and the time stamps and settings it was read under.
+struct swfKeptMovie_t {
+	kuStr filename;
+	int64_t sourceTime = -1;
+	int64_t cacheTime = -1;
+	int loadBinary = 0;
+	int productionMode = 0;
+	float frameWidth = 0.0f;
+	float frameHeight = 0.0f;
+	uint16_t frameRate = 0;
+	int warnedKinds = 0;
+	kuSWFSprite* mainsprite = nullptr;
+	kuList<kuSWFDictionaryEntry, TAG_SWF> dictionary;
+	// by character: the name of an image's material or of a font's engine font, found again when taken, as a
+	// read of the cache finds them (the declarations and fonts may have restarted in between)
+	kuList<kuStr, TAG_SWF> names;
+
+	~swfKeptMovie_t() {
+		Mem_Delete(mainsprite);
+		for (kuSWFDictionaryEntry& entry : dictionary) {
+			entry.FreePayload();
+		}
+	}
+};
+
+bool keepDictionaries = false;
+kuList<swfKeptMovie_t*, TAG_SWF> keptMovies;
+
+int FindKept(const char* filename) {
+	for (int i = 0; i < keptMovies.Num(); i++) {
+		if (keptMovies[i]->filename.Cmp(filename) == 0) {
+			return i;
+		}
+	}
+	return -1;
+}
+
+}  // namespace
+
+void kuSWF::KeepDictionaries(bool keep) {
+	keepDictionaries = keep;
+	if (!keep) {
+		for (swfKeptMovie_t* kept : keptMovies) {
+			Mem_Delete(kept);
+		}
+		keptMovies.Clear();
+	}
+}
+
+bool kuSWF::KeepsDictionaries() {
+	return keepDictionaries;
+}
+
+bool kuSWF::TakeKeptDictionary() {
+	const int index = FindKept(filename.c_str());
+	if (index < 0) {
+		return false;
+	}
+	swfKeptMovie_t* kept = keptMovies[index];
+	keptMovies.RemoveIndexFast(index);
+	// a file changed since, or read another way, reads again
+	if (kept->sourceTime != timestamp || kept->cacheTime != keepCacheTime || kept->loadBinary != keepLoadBinary ||
+	    kept->productionMode != keepProductionMode) {
+		Mem_Delete(kept);
+		return false;
+	}
+	Mem_Delete(mainsprite);
+	mainsprite = kept->mainsprite;
+	kept->mainsprite = nullptr;
+	mainsprite->swf = this;
+	dictionary.Swap(kept->dictionary);
+	for (kuSWFDictionaryEntry& entry : dictionary) {
+		if (entry.sprite != nullptr) {
+			entry.sprite->swf = this;
+		}
+	}
+	for (int i = 0; i < dictionary.Num() && i < kept->names.Num(); i++) {
+		kuSWFDictionaryEntry& entry = dictionary[i];
+		const kuStr& found = kept->names[i];
+		if (entry.type == SWF_DICT_IMAGE) {
+			entry.material = found.Length() > 0 ? FindMaterial(found.c_str()) : nullptr;
+		} else if (entry.font != nullptr) {
+			entry.font->engineFont =
+			    found.Length() > 0 && renderSystem != nullptr ? renderSystem->RegisterFont(found.c_str()) : nullptr;
+		}
+	}
+	frameWidth = kept->frameWidth;
+	frameHeight = kept->frameHeight;
+	frameRate = kept->frameRate;
+	warnedKinds = kept->warnedKinds;
+	Mem_Delete(kept);
+	return true;
+}
+
+void kuSWF::KeepDictionary() {
+	if (mainsprite == nullptr) {
+		return;
+	}
+	// one kept reading a file: a later one replaces it
+	const int index = FindKept(filename.c_str());
+	if (index >= 0) {
+		Mem_Delete(keptMovies[index]);
+		keptMovies.RemoveIndexFast(index);
+	}
+	swfKeptMovie_t* kept = Mem_New<swfKeptMovie_t, TAG_SWF>();
+	kept->filename = filename;
+	kept->sourceTime = timestamp;
+	kept->cacheTime = keepCacheTime;
+	kept->loadBinary = keepLoadBinary;
+	kept->productionMode = keepProductionMode;
+	kept->frameWidth = frameWidth;
+	kept->frameHeight = frameHeight;
+	kept->frameRate = frameRate;
+	kept->warnedKinds = warnedKinds;
+	kept->mainsprite = mainsprite;
+	mainsprite = nullptr;
+	kept->dictionary.Swap(dictionary);
+	kept->names.SetNum(kept->dictionary.Num());
+	for (int i = 0; i < kept->dictionary.Num(); i++) {
+		const kuSWFDictionaryEntry& entry = kept->dictionary[i];
+		if (entry.type == SWF_DICT_IMAGE && entry.material != nullptr) {
+			kept->names[i] = entry.material->GetName();
+		} else if (entry.font != nullptr && entry.font->engineFont != nullptr) {
+			kept->names[i] = entry.font->engineFont->GetName();
+		}
+	}
+	keptMovies.Append(kept);
 }

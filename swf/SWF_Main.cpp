@@ -149,14 +149,25 @@ void kuSWF::Build() {
 	if (!unsafe && name.Length() > 0) {
 		fileSystem->ReadFile(filename.c_str(), nullptr, &timestamp);
 		const bool useCache = swf_loadBinary.GetInteger() != 0;
-		bool fromCache = false;
-		if (useCache) {
-			int64_t sourceTime = -1;
-			fileSystem->ReadFile(filename.c_str(), nullptr, &sourceTime);
-			fromCache = LoadBinary(cachePath.c_str(), sourceTime);
+		if (KeepsDictionaries()) {
+			fileSystem->ReadFile(cachePath.c_str(), nullptr, &keepCacheTime);
+			keepLoadBinary = swf_loadBinary.GetInteger();
+			keepProductionMode = cvarSystem->GetCVarInteger("com_productionMode");
 		}
-		if (!fromCache && LoadSWF(filename.c_str()) && useCache) {
-			WriteBinary(cachePath.c_str());
+		if (!KeepsDictionaries() || !TakeKeptDictionary()) {
+			bool fromCache = false;
+			if (useCache) {
+				int64_t sourceTime = -1;
+				fileSystem->ReadFile(filename.c_str(), nullptr, &sourceTime);
+				fromCache = LoadBinary(cachePath.c_str(), sourceTime);
+			}
+			if (!fromCache && LoadSWF(filename.c_str()) && useCache) {
+				WriteBinary(cachePath.c_str());
+				// the cache written now is what the next read of the file would find
+				if (KeepsDictionaries()) {
+					fileSystem->ReadFile(cachePath.c_str(), nullptr, &keepCacheTime);
+				}
+			}
 		}
 		kuStr atlas = cachePath;
 		atlas.SetFileExtension(".tga");
@@ -243,16 +254,20 @@ void kuSWF::Build() {
 }
 
 kuSWF::~kuSWF() {
-	FreeAll();
+	FreeAll(KeepsDictionaries() && IsLoaded());
 }
 
-void kuSWF::FreeAll() {
+void kuSWF::FreeAll(bool keepDictionary) {
 	// functions may outlive the movie in game code's hands: they let go of their code and scopes now
 	while (scriptFunctions != nullptr) {
 		scriptFunctions->Invalidate();
 	}
 	FreeSpriteInstance(mainspriteInstance);
 	mainspriteInstance = nullptr;
+	// the instances are gone: what they read can go to the next movie of this file
+	if (keepDictionary) {
+		KeepDictionary();
+	}
 	Mem_Delete(mainsprite);
 	mainsprite = nullptr;
 	for (kuSWFDictionaryEntry& entry : dictionary) {

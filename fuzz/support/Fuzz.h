@@ -24,9 +24,12 @@ inline void KuFuzzCheck(bool condition) {
 	}
 }
 
-// Forgets what earlier inputs printed.
+// Forgets what earlier inputs printed, also in a recording engine core a target put in the engine's place.
 inline void KuFuzzReset() {
 	testCommon.Clear();
+	if (auto* installed = dynamic_cast<kuTestCommon*>(common); installed != nullptr && installed != &testCommon) {
+		installed->Clear();
+	}
 }
 
 // One input, from its start to its end: what it printed goes with it. An input that ends holding more blocks

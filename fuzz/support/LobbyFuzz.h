@@ -23,6 +23,7 @@
 #include "game/menus/tests/PartySession.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
+#include "swf/SWF.h"
 #include "tests/support/TestPaths.h"
 
 class KuFuzzLobbyShell : public kuMenuHandler_Shell {
@@ -47,11 +48,14 @@ protected:
 };
 
 // The first call writes the shipped shell movie where the engine reads it and starts what the shell needs, with
-// modes as the engine core; all of it is shut down at exit. Later calls do nothing.
+// modes as the engine core; all of it is shut down at exit. Later calls start the dialogs again, so that what an
+// earlier input showed in their movies stays out of this one.
 inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dialog) {
 	static partytest::ModesCommon* started = nullptr;
 	static kuCommonDialog* startedDialog = nullptr;
 	if (started != nullptr) {
+		dialog.ClearDialogs(true);
+		dialog.Init();
 		return;
 	}
 	KuFuzzWriteFont(DEFAULT_FONT);
@@ -67,7 +71,10 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 	modes.dialog = &dialog;
 	started = &modes;
 	startedDialog = &dialog;
+	// each input makes the shell's movie again: what it read is kept from one to the next
+	kuSWF::KeepDictionaries(true);
 	atexit([] {
+		kuSWF::KeepDictionaries(false);
 		startedDialog->Shutdown();
 		startedDialog->ClearDialogs(true);
 		started->Remove();

@@ -13,7 +13,7 @@
 #include "swf/SWF.h"
 
 inline int KuFuzzSWFImageTag(const uint8_t* data, size_t size, bool writeAtlas) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 1 || size > (256 << 10)) {
 		return 0;
 	}
