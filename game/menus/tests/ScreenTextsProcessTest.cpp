@@ -174,6 +174,29 @@ TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEngli
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
+// The controller layout read at a player's pace: the screen's row and the layout's name stay drawn frame after
+// frame while its buttons play their focus timelines, not only in the frame the screen opens.
+TEST_P(ScreenTextsProcessTest, TheControllerLayoutsRowStaysDrawnWhileItsButtonsPlayTheirFocus) {
+	Start({});
+	Visit(SHELL_SCREENS, 10);
+	ASSERT_FALSE(HasFailure());
+	for (int i = 0; i < 20; i++) {
+		const frameTexts_t frame = Texts();
+		ASSERT_TRUE(frame.ok);
+		ASSERT_NE(frame.Find("Layout 1"), nullptr) << "frame " << i << "\n" << Listing(frame);
+	}
+	// the row's focus going and coming back plays the row's button timeline back to its start
+	for (const char* key : {"Down", "Up"}) {
+		ASSERT_TRUE(Key(key));
+		for (int i = 0; i < 10; i++) {
+			const frameTexts_t frame = Texts();
+			ASSERT_TRUE(frame.ok);
+			ASSERT_NE(frame.Find("Layout 1"), nullptr) << key << ", frame " << i << "\n" << Listing(frame);
+		}
+	}
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
 // A movie's texts in a frame.
 bool ShowsMovie(const frameTexts_t& frame, const std::string& movie) {
 	for (const drawnText_t& t : frame.texts) {
