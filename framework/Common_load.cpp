@@ -372,6 +372,9 @@ void kuCommonLocal::ExecuteMapChange() {
 
 	LoadLoadingGui(loadedMapName.c_str(), matchParameters.gameMode);
 	ClearWipe();
+	// the loading screen shows at once, not only once a loader first asks the pacifier
+	lastLoadScreenRefresh = Sys_Milliseconds();
+	UpdateScreen(false, true);
 
 	if (fileSystem->UsingResourceFiles()) {
 		kuStr preloadName = loadedMapName;
