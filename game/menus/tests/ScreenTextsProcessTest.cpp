@@ -50,13 +50,17 @@ const screen_t SHELL_SCREENS[] = {
     {"quit dialog", "Escape Right Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
 };
 
-// The box map: the player's own PDA and a found one over the HUD, then the pause menu.
+// The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens; going back
+// to the pause menu keeps the focus on the row left, so each next row is one down.
 const screen_t GAME_SCREENS[] = {
     {"pda", "", "Personal PDA", {}},
     {"hud", "Escape", "Unknown location", {}},
     {"pause menu", "Escape", "Paused", {}},
+    {"pause save game", "Down Return", "New saved game", {}},
+    {"pause load game", "Escape Down Return", "No saved games", {}},
+    {"pause settings", "Escape Down Return", "Stereoscopic 3D", {}},
     {"pause quit dialog",
-     "Up Return",
+     "Escape Down Return",
      "Quit the game? Progress since your last save will be lost.",
      {"Accept", "Cancel"}},
 };
