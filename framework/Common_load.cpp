@@ -372,6 +372,11 @@ void kuCommonLocal::ExecuteMapChange() {
 
 	LoadLoadingGui(loadedMapName.c_str(), matchParameters.gameMode);
 	ClearWipe();
+	// the loading screen shows at once, not only once a loader first asks the pacifier; drawn twice, as a frame
+	// reaches the screen when the next one is swapped in
+	lastLoadScreenRefresh = Sys_Milliseconds();
+	UpdateScreen(false, true);
+	UpdateScreen(false, true);
 
 	if (fileSystem->UsingResourceFiles()) {
 		kuStr preloadName = loadedMapName;

@@ -352,6 +352,13 @@ const emptyCommand_t* kuRenderSystemLocal::SwapCommandBuffers_FinishCommandBuffe
 
 	R_ToggleSmpFrame();
 
+	// the window resized since the last frame (the platform keeps its drawable size): the next frame is built
+	// for the new size
+	if (glimpConfig.nativeWidth > 0 && glimpConfig.nativeHeight > 0) {
+		glConfig.nativeWidth = glimpConfig.nativeWidth;
+		glConfig.nativeHeight = glimpConfig.nativeHeight;
+	}
+
 	if (glConfig.nativeWidth == 1280 && glConfig.nativeHeight == 1470) {
 		glConfig.stereoMode = STEREO3D_HDMI_720;
 	} else {

@@ -158,6 +158,9 @@ public:
 	int stereoDepth = 0;
 	kuSWFScriptObject* scriptObject = nullptr;
 	kuList<swfDisplayEntry_t, TAG_SWF> displayList;
+	// The entries a backward goto took off the list: the target frame's placements take back those that stand at
+	// the same depth with the same character, with their state, and the rest are freed once it is reached.
+	kuList<swfDisplayEntry_t, TAG_SWF> rewoundList;
 	kuStr name;
 	kuList<swfQueuedAction_t, TAG_SWF> actions;
 	kuSWFScriptFunction_Script* actionScript = nullptr;
@@ -172,6 +175,8 @@ private:
 	int FindEntryIndex(int entryDepth) const;
 	// A child instance of an entry back to the movie's pools.
 	void FreeEntryInstances(swfDisplayEntry_t& entry);
+	// The entries of the rewound list back to the movie's pools.
+	void FreeRewoundList();
 	// The script object's name property of a child, set or undefined.
 	void SetChildProperty(const char* childName, kuSWFScriptObject* value);
 	// Shared by PlaceObject2 and PlaceObject3 up to the clip depth; false when a warning ended the command.

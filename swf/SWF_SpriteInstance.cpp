@@ -50,6 +50,7 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 	}
 	if (!keepBuffers) {
 		displayList.Clear();
+		rewoundList.Clear();
 	}
 	// the function's scope holds the script object: let go of it first
 	if (actionScript != nullptr) {
@@ -224,6 +225,16 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int char
 	swfDisplayEntry_t fresh;
 	fresh.characterID = static_cast<uint16_t>(characterID);
 	fresh.depth = static_cast<uint16_t>(entryDepth);
+	// placed again on the way back to an earlier frame: the instance goes on as it was, its texts and frames kept
+	for (int i = 0; i < rewoundList.Num(); i++) {
+		if (rewoundList[i].depth == entryDepth && rewoundList[i].characterID == characterID) {
+			fresh.spriteInstance = rewoundList[i].spriteInstance;
+			fresh.textInstance = rewoundList[i].textInstance;
+			rewoundList.RemoveIndex(i);
+			displayList.Insert(fresh, index);
+			return &displayList[index];
+		}
+	}
 	displayList.Insert(fresh, index);
 	if (character == nullptr) {
 		return &displayList[index];
@@ -282,7 +293,23 @@ void kuSWFSpriteInstance::FreeDisplayList() {
 		FreeEntryInstances(displayList[i]);
 	}
 	displayList.SetNum(0);
+	FreeRewoundList();
 	currentFrame = 0;
+}
+
+void kuSWFSpriteInstance::FreeRewoundList() {
+	// taken off one at a time, the list's storage kept for the next rewind
+	while (rewoundList.Num() > 0) {
+		swfDisplayEntry_t entry = rewoundList[rewoundList.Num() - 1];
+		rewoundList.SetNum(rewoundList.Num() - 1);
+		kuSWFSpriteInstance* child = entry.spriteInstance;
+		// a child of the same name placed again holds the name now: the one going must not clear it
+		if (child != nullptr && scriptObject != nullptr && child->name[0] != '\0' &&
+		    scriptObject->Get(child->name.c_str()).GetObject() != child->GetScriptObject()) {
+			child->parent = nullptr;
+		}
+		FreeEntryInstances(entry);
+	}
 }
 
 void kuSWFSpriteInstance::SwapDepths(int depth1, int depth2) {
@@ -366,7 +393,6 @@ bool kuSWFSpriteInstance::Run() {
 	if (isPlaying) {
 		if (currentFrame == frameCount) {
 			if (frameCount > 1) {
-				FreeDisplayList();
 				RunTo(1);
 			}
 		} else {
@@ -422,13 +448,18 @@ void kuSWFSpriteInstance::RunTo(int targetFrame) {
 	}
 	kuSWFSpriteBusy hold(this);
 	if (targetFrame < currentFrame) {
-		FreeDisplayList();
+		// the timeline is played again from its start; what the target frame places again is kept
+		FreeRewoundList();
+		rewoundList.Swap(displayList);
+		currentFrame = 0;
 	}
 	if (targetFrame <= 0) {
+		FreeRewoundList();
 		return;
 	}
 	const int lastFrame = sprite->frameOffsets.Num() - 1;
 	if (lastFrame < 1) {
+		FreeRewoundList();
 		return;
 	}
 	if (targetFrame > lastFrame) {
@@ -468,6 +499,7 @@ void kuSWFSpriteInstance::RunTo(int targetFrame) {
 		}
 	}
 	currentFrame = static_cast<uint16_t>(targetFrame);
+	FreeRewoundList();
 }
 
 void kuSWFSpriteInstance::NextFrame() {
@@ -478,9 +510,7 @@ void kuSWFSpriteInstance::NextFrame() {
 
 void kuSWFSpriteInstance::PrevFrame() {
 	if (currentFrame > 1) {
-		const int target = currentFrame - 1;
-		FreeDisplayList();
-		RunTo(target);
+		RunTo(currentFrame - 1);
 	}
 }
 

@@ -225,6 +225,11 @@ def decorate(nodes):
     for path in ("_right/objective", "_right/objectiveComplete"):
         add(path, "panel", mf.box((300, 120), (20, 24, 32, 180)))
     nodes["_right/objectiveComplete"]["at"] = (0, 140)
+    # the match strip: the red score at its left end, the blue at its right, the clock between them and the
+    # warm-up or sudden-death message on a line of its own under the scores
+    for path, at in (("_top/mp_info/redTeam", (0, 0)), ("_top/mp_info/txtTime", (170, 0)),
+                     ("_top/mp_info/blueTeam", (370, 0)), ("_top/mp_info/txtInfo", (110, 30))):
+        nodes[path]["at"] = at
     add("_bottomLeft/newPDA", "mark", mf.box(16, (240, 200, 90, 230)), (250, -40))
     add("_bottomLeft/newVideo", "mark", mf.box(16, (90, 200, 240, 230)), (270, -40))
 

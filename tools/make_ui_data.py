@@ -913,7 +913,8 @@ MP_TEXTS = [
     ("#str_04285", "%s spectates"), ("#str_11604", "%s left"), ("#str_02499", "Red"), ("#str_02500", "Blue"),
     ("#str_06732", "The leader lost the lead"), ("#str_04287", "Sudden death"), ("#str_04284", "Time is up"),
     ("#str_04281", "%s wins"), ("#str_04282", "%s team wins"), ("#str_04283", "%s is the last one standing"),
-    ("#str_11100", "%s team captured the most"),
+    ("#str_11100", "%s team captured the most"), ("#str_07177", "%s entered the game"),
+    ("#str_06747", "Spectating is not allowed on this server"),
 ]
 
 

@@ -2,6 +2,7 @@
 
 #include "framework/decls/DeclManager.h"
 #include "game/Game_local.h"
+#include "game/Player.h"
 #include "game/menus/MenuScreen_Scoreboard.h"
 #include "game/menus/MenuWidget_CommandBar.h"
 #include "kulib/Lib.h"
@@ -322,6 +323,11 @@ void kuMenuHandler_Scoreboard::MutePlayer(int position) {
 
 bool kuMenuHandler_Scoreboard::InGameReview() const {
 	return gameLocal.mpGame.GetGameState() == kuMultiplayerGame::GAMEREVIEW;
+}
+
+bool kuMenuHandler_Scoreboard::HeldOpen() const {
+	const kuPlayer* player = LocalPlayer();
+	return player != nullptr && player->forceScoreBoard;
 }
 
 kuPlayer* kuMenuHandler_Scoreboard::LocalPlayer() const {

@@ -68,6 +68,8 @@ public:
 
 	// The state and game the handler reads; tests replace them.
 	virtual bool InGameReview() const;
+	// Whether the local player's scoreboard key holds the board open (it goes when the key comes up).
+	virtual bool HeldOpen() const;
 	virtual kuPlayer* LocalPlayer() const;
 	virtual lobbyUserID_t LobbyUserOfClient(int clientNum) const;
 	// The movie's "closeScoreboard": the multiplayer rules close the scoreboard.

@@ -179,7 +179,11 @@ bool kuMenuScreen_Scoreboard::HandleAction(kuWidgetAction& action, const kuWidge
 			return true;
 		}
 		case WIDGET_ACTION_GO_BACK:
-			GetMenuData()->SetNextScreen(-1, MENU_TRANSITION_SIMPLE);
+			// a board the scoreboard key holds open goes when the key comes up: the held key's own repeats,
+			// which the tab prompt takes, would close it at once
+			if (Handler() == nullptr || !Handler()->HeldOpen()) {
+				GetMenuData()->SetNextScreen(-1, MENU_TRANSITION_SIMPLE);
+			}
 			return true;
 		default:
 			return kuMenuWidget::HandleAction(action, event, widget, forceHandled);

@@ -641,6 +641,8 @@ public:
 	bool smoothedOriginUpdated = false;
 
 	void EvaluateControls();
+	// The local player's scoreboard key: the board opens when the key goes down and closes when it comes up.
+	void UpdateScoreboardKey();
 	void PerformImpulse(int impulse);
 	void UpdateViewAngles();
 	void UpdateDeltaViewAngles(const kuAngles& angles);

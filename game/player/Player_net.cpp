@@ -563,8 +563,8 @@ void kuPlayer::ClientThink(const int, const float fraction, const bool) {
 	if (gameLocal.newFrame && usercmd.impulseSequence != lastImpulseSequence) {
 		PerformImpulse(usercmd.impulse);
 	}
-	if (forceScoreBoard) {
-		gameLocal.mpGame.SetScoreboardActive(true);
+	if (local) {
+		UpdateScoreboardKey();
 	}
 	AdjustSpeed();
 

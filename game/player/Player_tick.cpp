@@ -6,6 +6,7 @@
 
 #include "aas/AASFile.h"
 #include "framework/Common.h"
+#include "framework/console/UsercmdGen.h"
 #include "game/GameEdit.h"
 #include "game/Game_local.h"
 #include "game/SysCvar.h"
@@ -133,6 +134,9 @@ void kuPlayer::Think() {
 	}
 
 	EvaluateControls();
+	if (common->IsMultiplayer() && entityNumber == gameLocal.GetLocalClientNum()) {
+		UpdateScoreboardKey();
+	}
 
 	if (!IsActiveAF()) {
 		AdjustBodyAngles();
@@ -302,6 +306,19 @@ void kuPlayer::EvaluateControls() {
 	}
 	AdjustSpeed();
 	UpdateViewAngles();
+}
+
+void kuPlayer::UpdateScoreboardKey() {
+	// the key sets no button of the command: the engine is asked whether it is held
+	const bool held = common->ButtonState(UB_SHOWSCORES);
+	if (held == forceScoreBoard) {
+		return;
+	}
+	forceScoreBoard = held;
+	// the review keeps its board open whatever the key does
+	if (gameLocal.mpGame.GetGameState() != kuMultiplayerGame::GAMEREVIEW) {
+		gameLocal.mpGame.SetScoreboardActive(held);
+	}
 }
 
 void kuPlayer::PerformImpulse(int impulse) {

@@ -18,6 +18,7 @@
 #include "renderer/materials/Material.h"
 #include "renderer/tests/RenderTestFixture.h"
 #include "renderer/world/RenderMemory.h"
+#include "sys/GLimp.h"
 
 namespace {
 
@@ -360,6 +361,22 @@ TEST_F(RenderSystemTest, AFrameWithoutViewsIsNeitherDrawnNorPresented) {
 	const int frame = renderSystem->GetFrameCount();
 	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
 	EXPECT_EQ(renderSystem->GetFrameCount(), frame + 1);
+}
+
+// The platform's resize handler keeps the window layer's drawable size; the render system's size stayed the one of
+// the last mode set, so frames after a resize were built for the old size.
+TEST_F(RenderSystemTest, AResizedWindowLeftTheRenderSizeAtTheOldOne) {
+	const int width = glimpConfig.nativeWidth, height = glimpConfig.nativeHeight;
+	glimpConfig.nativeWidth = WIDTH + 160;
+	glimpConfig.nativeHeight = HEIGHT + 90;
+	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(renderSystem->GetWidth(), WIDTH + 160);
+	EXPECT_EQ(renderSystem->GetHeight(), HEIGHT + 90);
+	glimpConfig.nativeWidth = width;
+	glimpConfig.nativeHeight = height;
+	renderSystem->SwapCommandBuffers(nullptr, nullptr, nullptr, nullptr);
+	EXPECT_EQ(renderSystem->GetWidth(), WIDTH);
+	EXPECT_EQ(renderSystem->GetHeight(), HEIGHT);
 }
 
 TEST_F(RenderSystemTest, RenderSizeFollowsTheStereoMode) {

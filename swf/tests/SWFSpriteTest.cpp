@@ -280,6 +280,38 @@ TEST_F(SWFSpriteTest, FrameRequestsToAFreedClipDoNothing) {
 	EXPECT_EQ(clip->displayList.Num(), 0);
 }
 
+// A button going back in its timeline placed its children anew, empty: what the earlier frame places again at the
+// same depth is the same child, on the frame and with the state it had; what was removed since comes back new.
+TEST_F(SWFSpriteTest, ABackwardGotoPlacedItsChildrenAnewEmpty) {
+	bytes_t defs = DefineSprite(10, {Act("stop"), bytes_t(), bytes_t()});
+	Append(defs, DefineSprite(12, {Place({.depth = 1, .character = 10, .name = "kept"}) +
+	                                   Place({.depth = 2, .character = 10, .name = "gone"}) + Act("stop"),
+	                               Remove(2) + Act("stop"), Act("stop")}));
+	auto swf = Start(TimelineMovie(defs, {Place({.depth = 1, .character = 12, .name = "button"})}));
+	kuSWFSpriteInstance* button = swf->GetMainSpriteInstance()->FindChildSprite("button");
+	ASSERT_NE(button, nullptr);
+	kuSWFSpriteInstance* kept = button->FindChildSprite("kept");
+	ASSERT_NE(kept, nullptr);
+	kept->StopFrame(3);
+	kept->GetScriptObject()->Set("value", kuSWFScriptVar(7));
+	button->StopFrame(3);
+	ASSERT_EQ(button->FindChildSprite("gone"), nullptr);
+	for (const int back : {1, 2}) {
+		button->StopFrame(back);
+		EXPECT_EQ(button->currentFrame, back);
+		EXPECT_EQ(button->FindChildSprite("kept"), kept) << back;
+		EXPECT_EQ(kept->currentFrame, 3) << back;
+		EXPECT_EQ(kept->GetScriptObject()->Get("value").ToInteger(), 7) << back;
+		button->StopFrame(3);
+	}
+	// back to frame 1 again: the removed child is placed new, on its first frame
+	button->StopFrame(1);
+	kuSWFSpriteInstance* gone = button->FindChildSprite("gone");
+	ASSERT_NE(gone, nullptr);
+	EXPECT_EQ(gone->currentFrame, 1);
+	EXPECT_EQ(button->displayList.Num(), 2);
+}
+
 TEST_F(SWFSpriteTest, OneFrameTimelinesStayAndLongerOnesLoop) {
 	// sprite 11 has one frame, sprite 12 two; both hold a clip of sprite 10 that counts its inits
 	bytes_t defs = DefineSprite(10, {bytes_t()}, InitAct(10, "born"));
@@ -290,12 +322,18 @@ TEST_F(SWFSpriteTest, OneFrameTimelinesStayAndLongerOnesLoop) {
 	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
 	EXPECT_EQ(Blocks().size(), 2u);
 	kuSWFSpriteInstance* one = root->FindChildSprite("one");
+	kuSWFSpriteInstance* two = root->FindChildSprite("two");
+	ASSERT_NE(two, nullptr);
+	kuSWFSpriteInstance* b = two->FindChildSprite("b");
 	for (int i = 0; i < 4; i++) {
 		Step(*swf);
 	}
-	// the two-frame clip rebuilt its frame 1 twice; the one-frame clip never
-	EXPECT_EQ(Blocks(), (strings_t{":born", ":born"}));
+	// the two-frame clip looped twice, its child placed again in frame 1 going on as it was; the one-frame clip
+	// never left its frame
+	EXPECT_EQ(Blocks(), strings_t{});
 	EXPECT_EQ(root->FindChildSprite("one"), one);
+	EXPECT_EQ(two->FindChildSprite("b"), b);
+	EXPECT_EQ(two->currentFrame, 1);
 	EXPECT_EQ(root->currentFrame, 1);
 }
 
@@ -494,7 +532,8 @@ TEST_F(SWFSpriteTest, AClipFreedByItsOwnActionReturnsAfterTheWalk) {
 }
 
 TEST_F(SWFSpriteTest, ALoopingTimelineAllocatesNothingAfterItsFirstLoop) {
-	// a two-frame clip recreates a named child with its own child, actions and placements every loop
+	// a two-frame clip goes back to frame 1 every loop, its named child (with its own child, actions and
+	// placements) placed again there and kept
 	bytes_t defs = DefineSprite(10, {Act("leaf") + Place({.depth = 1, .character = 3})});
 	Append(defs, DefineSprite(11, {Act("kid") + Place({.depth = 1, .character = 10, .name = "g"}) +
 	                               Place({.depth = 2, .character = 3, .matrix = placeMatrix_t{.tx = 20}})}));
@@ -512,7 +551,8 @@ TEST_F(SWFSpriteTest, ALoopingTimelineAllocatesNothingAfterItsFirstLoop) {
 	const bool failed = Mem_TestAllocationFailed();
 	Mem_TestFailAllocation(0);
 	EXPECT_FALSE(failed);
-	EXPECT_EQ(Blocks().size(), 9u);
+	// the loop's own action, once a loop; the kept children do not run their first frame again
+	EXPECT_EQ(Blocks(), (strings_t{"loop:second", "loop:second", "loop:second"}));
 }
 
 // ---- transform and appearance

@@ -495,6 +495,24 @@ void HandleMouseWheel(const SDL_MouseWheelEvent& w) {
 	AddMouseAction(M_DELTAZ, notches);
 }
 
+// After the generator forgets every key, the keyboard keys still held are held again for the next command, so
+// that one held through a capture or a release (the scoreboard key, a move) reads held until it comes up; a key
+// bound to an impulse is left out, as its press alone fires it.
+void HoldKeysStillDown() {
+	if (!activeApp || !keyboardOpened) {
+		return;
+	}
+	int count = 0;
+	const Uint8* state = SDL_GetKeyboardState(&count);
+	for (int sc = 0; sc < count && state != nullptr; sc++) {
+		const int keyNum = state[sc] != 0 ? KeyNumForScancode(static_cast<SDL_Scancode>(sc)) : 0;
+		const int action = keyNum != 0 ? kuKeyInput::GetUsercmdAction(keyNum) : UB_NONE;
+		if (keyNum != 0 && (action < UB_IMPULSE0 || action > UB_IMPULSE31) && numPendingKeys < MAX_BUFFERED) {
+			pendingKeys[numPendingKeys++] = {keyNum, true};
+		}
+	}
+}
+
 void CaptureMouse(bool capture) {
 	SDL_Window* window = kuPosix::MainWindow();
 	if (capture) {
@@ -504,11 +522,13 @@ void CaptureMouse(bool capture) {
 		mouseGrabbed = SDL_SetRelativeMouseMode(SDL_TRUE) == 0;
 		numPendingMouse = 0;  // nothing from before the capture
 		usercmdGen->Clear();
+		HoldKeysStillDown();
 	} else {
 		if (mouseGrabbed) {
 			SDL_SetRelativeMouseMode(SDL_FALSE);
-			// no button stays held across the release
+			// no mouse button stays held across the release
 			usercmdGen->Clear();
+			HoldKeysStillDown();
 		}
 		mouseGrabbed = false;
 	}

@@ -18,8 +18,9 @@ extern char** environ;
 
 class kuVirtualDisplay {
 public:
-	// False when Xvfb cannot be started.
-	bool Start(const char* screen = "1280x1024x24") {
+	// False when Xvfb cannot be started. Without keyRepeat a held key sends its press once, as with a keyboard
+	// whose repeat is off.
+	bool Start(const char* screen = "1280x1024x24", bool keyRepeat = true) {
 		int fds[2];
 		if (pipe2(fds, O_CLOEXEC) != 0) {
 			return false;
@@ -33,9 +34,10 @@ public:
 		posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
 		std::string screenArg = screen;
 		char arg0[] = "Xvfb", arg1[] = "-displayfd", arg2[] = "3", arg3[] = "-nolisten", arg4[] = "tcp",
-		     arg5[] = "-screen", arg6[] = "0", arg7[] = "-noreset";
+		     arg5[] = "-screen", arg6[] = "0", arg7[] = "-noreset", arg8[] = "-r";
 		// -noreset: the server would otherwise restart, refusing connections, each time the last client leaves
-		char* argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, arg6, screenArg.data(), arg7, nullptr};
+		char* argv[] = {arg0,   arg1, arg2, arg3, arg4, arg5, arg6, screenArg.data(), arg7, keyRepeat ? nullptr : arg8,
+		                nullptr};
 		const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv, environ);
 		posix_spawn_file_actions_destroy(&actions);
 		close(fds[1]);

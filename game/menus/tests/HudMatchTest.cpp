@@ -164,10 +164,10 @@ TEST_F(HudMatchTest, TheTimeAndTheMessageNeverShowTogether) {
 	EXPECT_EQ(TextOf(time), "");
 }
 
-// The strip makes its texts again when it goes back from "rollOff" to "rollOn"; the movie's pool hands the old
-// texts' slots to the new ones in another order. The time and the message go to the texts the strip has now,
-// found again once after the return, and no other text of the strip changes.
-TEST_F(HudMatchTest, TheTimeAndTheMessageGoToTheTextsTheStripMadeAgain) {
+// The strip places its texts again when it goes back from "rollOff" to "rollOn", and the movie keeps them: the
+// time and the message go to the texts the strip has, none looked up again after the return, and no other text of
+// the strip changes.
+TEST_F(HudMatchTest, TheTimeAndTheMessageGoToTheTextsTheStripPlacedAgain) {
 	kuSWFSpriteInstance* strip = Sprite("_top", "mp_info");
 	ASSERT_NE(strip, nullptr);
 	screen->UpdateGameTime("4:05");
@@ -197,7 +197,8 @@ TEST_F(HudMatchTest, TheTimeAndTheMessageGoToTheTextsTheStripMadeAgain) {
 			EXPECT_EQ(TextOf(Text("_top", "mp_info", "redTeam", "txtRedScore")), "");
 			EXPECT_EQ(TextOf(Text("_top", "mp_info", "blueTeam", "txtBlueScore")), "");
 		}
-		EXPECT_EQ(screen->BindingLookups(), lookups + 2) << "both texts found again once";
+		// found once again in the strip's new frame, then kept through the later returns
+		EXPECT_EQ(screen->BindingLookups(), lookups + (round == 0 ? 2 : 0)) << "both texts kept";
 	}
 }
 

@@ -574,7 +574,7 @@ TEST_F(HudBarsTest, TheNodesAreFoundOnceAndAgainOnlyWhenTheMovieMakesThemAgain) 
 		hud.now = 2016;
 		Update(radio);
 		ExpectStage(radio, stages[2], "and on");
-		EXPECT_EQ(screen->BindingLookups(), perShow + 2 * nodes) << "found again once, after frame 1";
+		EXPECT_EQ(screen->BindingLookups(), perShow + nodes) << "frame 1 placed the same nodes again, kept";
 
 		// a new movie: the old one's nodes are gone with it
 		Show();
@@ -593,9 +593,9 @@ TEST_F(HudBarsTest, TheNodesAreFoundOnceAndAgainOnlyWhenTheMovieMakesThemAgain) 
 	}
 }
 
-// The radio panel goes back from "rollDown" to "rollUp" while it shows: the runtime makes the nodes again at full
-// height with a full target, and the next step gives each of them, in order, a new target.
-TEST_F(HudBarsTest, NodesMadeAgainWhileThePanelShowsTakeTheNextStep) {
+// The radio panel goes back from "rollDown" to "rollUp" while it shows: the runtime keeps the bar and its nodes,
+// which frame 1 places again, at the heights and targets they had, and the next steps move them on.
+TEST_F(HudBarsTest, NodesKeptWhileThePanelGoesBackTakeTheNextStep) {
 	kuSWFSpriteInstance* radio = Sprite("_bottomLeft", "communication");
 	kuSWFSpriteInstance* oxygen = Sprite("_bottomLeft", "oxygen");
 	Hide(radio);
@@ -614,22 +614,29 @@ TEST_F(HudBarsTest, NodesMadeAgainWhileThePanelShowsTakeTheNextStep) {
 	screen->UpdateCommunication(true, &player);
 	EXPECT_EQ(Frame(radio), radio->FindFrame("rollDown"));
 	const int lookups = screen->BindingLookups();
+	std::vector<kuSWFSpriteInstance*> before;
+	std::vector<float> heights;
+	for (int i = 0; i < 16; i++) {
+		before.push_back(Node(true, i));
+		ASSERT_NE(before.back(), nullptr) << i;
+		heights.push_back(kuSWFSpriteInstance::GetYScale(before.back()->FindOwnEntry()->matrix));
+	}
 
-	// back to "rollUp", an earlier frame: new nodes, and the step that follows moves them
+	// back to "rollUp", an earlier frame: the same nodes at their heights, and the steps that follow move them
 	oxygen->SetVisible(false);
 	screen->UpdateOxygen(true, 60);
-	kuRandom draws(gameLocal.random.GetSeed());
 	hud.now = 248;
 	screen->UpdateCommunication(true, &player);
 	EXPECT_EQ(Frame(radio), radio->FindFrame("rollUp"));
-	EXPECT_EQ(screen->BindingLookups(), lookups + 16) << "the new nodes found once";
+	EXPECT_EQ(screen->BindingLookups(), lookups + 16) << "the nodes found again once";
+	int moved = 0;
 	for (int i = 0; i < 16; i++) {
 		kuSWFSpriteInstance* node = Node(true, i);
+		EXPECT_EQ(node, before[i]) << "node " << i;
 		ASSERT_NE(node, nullptr) << i;
-		EXPECT_NEAR(kuSWFSpriteInstance::GetYScale(node->FindOwnEntry()->matrix), 100.0f, 0.01f) << "node " << i;
-		EXPECT_FLOAT_EQ(node->moveToYScale, static_cast<float>(draws.RandomInt(100)) / 100.0f) << "node " << i;
+		moved += kuSWFSpriteInstance::GetYScale(node->FindOwnEntry()->matrix) != heights[i];
 	}
-	EXPECT_EQ(gameLocal.random.GetSeed(), draws.GetSeed()) << "one draw a node, none for freed ones";
+	EXPECT_GT(moved, 0) << "the step moved none of the kept nodes";
 	hud.now = 264;
 	screen->UpdateCommunication(true, &player);
 	EXPECT_EQ(screen->BindingLookups(), lookups + 16);

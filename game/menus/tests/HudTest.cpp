@@ -368,9 +368,8 @@ TEST_F(HudTest, TheOxygenMeterRollsOnWhenHiddenAndTurnsBadBelowThirtyFive) {
 	EXPECT_EQ(Frame(meter), 1);
 }
 
-// The meter's parts are found at its first use and again only when the movie has made them again: the meter
-// back at frame 1 makes them all, "info" going back to a lower percent makes its texts, and the pool hands the
-// old texts' slots to the new ones in another order.
+// The meter's parts are found at its first use only: the meter back at frame 1 and "info" going back to a lower
+// percent place the same parts again, which the movie keeps with their texts.
 TEST_F(HudTest, TheOxygenMetersPartsAreFoundOnceAndAgainOnlyWhenTheMovieMakesThemAgain) {
 	kuSWFSpriteInstance* meter = Sprite("_bottomLeft", "oxygen");
 	ASSERT_NE(meter, nullptr);
@@ -380,8 +379,8 @@ TEST_F(HudTest, TheOxygenMetersPartsAreFoundOnceAndAgainOnlyWhenTheMovieMakesThe
 		int percent;
 		int found;  // parts looked up by the call
 	} steps[] = {
-	    {true, 80, 5}, {true, 80, 0}, {true, 90, 0}, {true, 40, 2}, {true, 40, 0},
-	    {true, 39, 2}, {true, 60, 0}, {false, 0, 0}, {true, 20, 5}, {true, 20, 0},
+	    {true, 80, 5}, {true, 80, 0}, {true, 90, 0}, {true, 40, 0}, {true, 40, 0},
+	    {true, 39, 0}, {true, 60, 0}, {false, 0, 0}, {true, 20, 0}, {true, 20, 0},
 	};
 	for (const auto& s : steps) {
 		if (!s.show) {

@@ -201,7 +201,7 @@ TEST_F(MenuCommandBarTest, TheTooltipFollowsRollOverRollOutAndFocus) {
 	    {1, WIDGET_EVENT_ROLL_OVER, show + 1, show, "Beta"},         // stopped half-way: plays again
 	    {2, WIDGET_EVENT_ROLL_OVER, shown, hide, "Beta"},            // nothing to say: hides
 	    {2, WIDGET_EVENT_ROLL_OVER, hidden, hidden, "Beta"},
-	    {2, WIDGET_EVENT_ROLL_OVER, 1, 1, ""},              // the first frame builds the panel's text anew
+	    {2, WIDGET_EVENT_ROLL_OVER, 1, 1, "Beta"},          // the first frame places the panel's text again, kept
 	    {2, WIDGET_EVENT_ROLL_OUT, hidden, show, "Alpha"},  // back to the focused text
 	    {1, WIDGET_EVENT_ROLL_OVER, shown, shown, "Beta"},
 	    {1, WIDGET_EVENT_FOCUS_ON, shown, shown, "Beta"},

@@ -413,7 +413,8 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 // ---- on a real movie
 
 // Sprite 10 has the labels on frames 1 to 9; sprite 11 has three frames without labels; sprite 12, a row of two
-// frames, holds a bare sprite and a labelled one, which a return to its first frame places anew.
+// frames, holds a bare sprite and a labelled one, which its second frame removes and a return to its first frame
+// places anew.
 bytes_t LabelledMovie() {
 	const char* labels[] = {"up", "selecting", "unselecting", "sel_up", "out", "disabled", "rollOn", "idle", "rollOff"};
 	std::vector<bytes_t> frames;
@@ -422,7 +423,7 @@ bytes_t LabelledMovie() {
 	}
 	const bytes_t row = DefineSprite(12, {Place({.depth = 1, .character = 11, .name = "txt"}) +
 	                                          Place({.depth = 2, .character = 10, .name = "item"}) + Act("stop"),
-	                                      Act("stop")});
+	                                      Remove(1) + Remove(2) + Act("stop")});
 	return TimelineMovie(
 	    DefineSprite(10, frames) + DefineSprite(11, {Act("stop"), bytes_t(), bytes_t()}) + row,
 	    {Place({.depth = 1, .character = 10, .name = "panel"}) + Place({.depth = 2, .character = 11, .name = "bare"}) +

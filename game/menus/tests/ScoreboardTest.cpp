@@ -45,9 +45,11 @@ public:
 class TestBoard : public kuMenuHandler_Scoreboard {
 public:
 	bool review = false;
+	bool held = false;
 	kuPlayer* local = nullptr;
 	int closes = 0;
 	bool InGameReview() const override { return review; }
+	bool HeldOpen() const override { return held; }
 	kuPlayer* LocalPlayer() const override { return local; }
 	// client c's lobby user has handle 100 + c
 	lobbyUserID_t LobbyUserOfClient(int clientNum) const override {
@@ -488,6 +490,25 @@ TEST_F(ScoreboardTest, ItOpensAfterTheMoviesActivationAndClosesThroughIt) {
 		Step(1);
 	}
 	EXPECT_EQ(board.closes, 1);
+}
+
+// The scoreboard key held down repeats its press, which the tab prompt takes as going back.
+TEST_F(ScoreboardTest, ABoardClosedAtOnceByTheRepeatsOfTheKeyHoldingItOpen) {
+	Open(1);
+	sysEvent_t tab{};
+	tab.type = SEV_KEY;
+	tab.value = K_TAB;
+	tab.value2 = 1;
+	board.held = true;
+	for (int repeat = 0; repeat < 3; repeat++) {
+		EXPECT_TRUE(board.HandleGuiEvent(&tab));
+		board.Update();
+		EXPECT_EQ(board.ActiveScreen(), 1) << "repeat " << repeat;
+	}
+	// opened any other way, the same key rolls it off
+	board.held = false;
+	EXPECT_TRUE(board.HandleGuiEvent(&tab));
+	EXPECT_EQ(board.NextScreen(), -1);
 }
 
 TEST_F(ScoreboardTest, ARowsProfileAndMuteReachThatRowsLobbyUser) {

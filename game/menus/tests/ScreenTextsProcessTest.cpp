@@ -1,6 +1,7 @@
 // Every screen read as a player reads it, at two window sizes: the engine
 // program under a virtual display, walked by keys through the front end's
-// screens and its quit dialog, then onto the box map's HUD, PDA and pause menu.
+// screens and its quit dialog, then onto the box map's HUD, PDA and pause menu,
+// and into a team match's HUD and the scoreboard its key holds open.
 // On each screen the texts the movie runtime drew are read back with their
 // screen rectangles (swf_printTexts): none may show a string key, leave the
 // screen or cover another, and a dialog shows its answers.
@@ -49,13 +50,17 @@ const screen_t SHELL_SCREENS[] = {
     {"quit dialog", "Escape Right Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
 };
 
-// The box map: the player's own PDA and a found one over the HUD, then the pause menu.
+// The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens; going back
+// to the pause menu keeps the focus on the row left, so each next row is one down.
 const screen_t GAME_SCREENS[] = {
     {"pda", "", "Personal PDA", {}},
     {"hud", "Escape", "Unknown location", {}},
     {"pause menu", "Escape", "Paused", {}},
+    {"pause save game", "Down Return", "New saved game", {}},
+    {"pause load game", "Escape Down Return", "No saved games", {}},
+    {"pause settings", "Escape Down Return", "Stereoscopic 3D", {}},
     {"pause quit dialog",
-     "Up Return",
+     "Escape Down Return",
      "Quit the game? Progress since your last save will be lost.",
      {"Accept", "Cancel"}},
 };
@@ -110,6 +115,9 @@ std::string Listing(const frameTexts_t& frame) {
 
 class ScreenTextsProcessTest : public frontend::Driver, public testing::WithParamInterface<windowSize_t> {
 protected:
+	// A held key sends its press once, so that a key the engine forgets while it is held is not pressed again by
+	// the display's repeats.
+	static void SetUpTestSuite() { frontend::Display().Start("1280x1024x24", false); }
 	void SetUp() override {
 		prefix = "screentexts";
 		undrawn = true;
@@ -167,6 +175,64 @@ TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEngli
 	Command("give pda pda_lab");
 	Command("script \"$player1.openPDA()\"");
 	Visit(GAME_SCREENS, sizeof(GAME_SCREENS) / sizeof(GAME_SCREENS[0]));
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+// The controller layout read at a player's pace: the screen's row and the layout's name stay drawn frame after
+// frame while its buttons play their focus timelines, not only in the frame the screen opens.
+TEST_P(ScreenTextsProcessTest, TheControllerLayoutsRowStaysDrawnWhileItsButtonsPlayTheirFocus) {
+	Start({});
+	Visit(SHELL_SCREENS, 10);
+	ASSERT_FALSE(HasFailure());
+	for (int i = 0; i < 20; i++) {
+		const frameTexts_t frame = Texts();
+		ASSERT_TRUE(frame.ok);
+		ASSERT_NE(frame.Find("Layout 1"), nullptr) << "frame " << i << "\n" << Listing(frame);
+	}
+	// the row's focus going and coming back plays the row's button timeline back to its start
+	for (const char* key : {"Down", "Up"}) {
+		ASSERT_TRUE(Key(key));
+		for (int i = 0; i < 10; i++) {
+			const frameTexts_t frame = Texts();
+			ASSERT_TRUE(frame.ok);
+			ASSERT_NE(frame.Find("Layout 1"), nullptr) << key << ", frame " << i << "\n" << Listing(frame);
+		}
+	}
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+// A movie's texts in a frame.
+bool ShowsMovie(const frameTexts_t& frame, const std::string& movie) {
+	for (const drawnText_t& t : frame.texts) {
+		if (t.movie == movie) {
+			return true;
+		}
+	}
+	return false;
+}
+
+TEST_P(ScreenTextsProcessTest, ATeamMatchsHudKeepsItsScoresClearOfTheWarmUpAndItsScoreboardKeyHoldsTheBoardOpen) {
+	Start({"+netmap", "game/mp/testdm", "2"});
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/mp/testdm\n") != std::string::npos; })) << Log();
+	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) { return frame.Find("Warm-up") != nullptr; }))
+	    << Listing(lastTexts);
+	EXPECT_EQ(Faults(lastTexts, {"team match hud", "", "", {}}), "") << Listing(lastTexts);
+	EXPECT_FALSE(ShowsMovie(lastTexts, "scoreboard")) << Listing(lastTexts);
+
+	// the scoreboard shows while its key is held, and for as long as it is
+	ASSERT_TRUE(Hold("Tab", true));
+	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) { return frame.Find("Frags") != nullptr; }))
+	    << Listing(lastTexts);
+	EXPECT_EQ(Faults(lastTexts, {"scoreboard", "", "", {}}), "") << Listing(lastTexts);
+	for (int i = 0; i < 10; i++) {
+		const frameTexts_t held = Texts();
+		ASSERT_TRUE(held.ok);
+		ASSERT_NE(held.Find("Frags"), nullptr) << "the board went with the key still held, frame " << i << "\n"
+		                                       << Listing(held);
+	}
+	ASSERT_TRUE(Hold("Tab", false));
+	EXPECT_TRUE(ShowsTexts([](const frameTexts_t& frame) { return !ShowsMovie(frame, "scoreboard"); }))
+	    << Listing(lastTexts);
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
