@@ -2,9 +2,9 @@
 
 #include "framework/decls/DeclManager.h"
 #include "game/Game_local.h"
-#include "game/Player.h"
 #include "game/menus/MenuScreen_Scoreboard.h"
 #include "game/menus/MenuWidget_CommandBar.h"
+#include "game/player/Player.h"
 #include "kulib/Lib.h"
 #include "sound/SoundShader.h"
 #include "swf/SWF.h"
