@@ -46,6 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// the snapshot named a class, definition or spawn the client does not have
 	}
 	kuFuzzNet::CheckGame();
-	gameLocal.MapShutdown();
+	kuFuzzNet::UnloadMap();
 	return 0;
 }

@@ -2,8 +2,9 @@
 #define FUZZ_GAMENETCOMMON_H
 
 // The box game for the network fuzz targets: a few entity definitions (one
-// networked), a small map, a stand-in session whose lobby holds two users, and
-// the checks that hold whatever a peer sent.
+// networked), a small map, a stand-in session whose lobby holds two users, an
+// engine core that reports a multiplayer game as the host's and the client's
+// do, and the checks that hold whatever a peer sent.
 
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +18,19 @@
 #include "game/tests/support/NetLobby.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "tests/support/TestCommon.h"
 
 namespace kuFuzzNet {
+
+// A match's roles: the game builds only the local player's HUD and PDA, as in a real match.
+class NetCommon : public kuTestCommon {
+public:
+	bool server = true;
+	bool IsMultiplayer() override { return true; }
+	bool IsServer() override { return server; }
+	bool IsClient() override { return !server; }
+};
+inline NetCommon netCommon;
 
 inline kuNet::Session* net = nullptr;
 inline kuSession* engineSession = nullptr;
@@ -40,7 +52,7 @@ inline void StartOnce() {
 	      "entityDef info_player_start { \"spawnclass\" \"kuPlayerStart\" }\n"
 	      "entityDef target_null { \"spawnclass\" \"kuTarget\" \"networkSync\" \"1\" }\n"
 	      "entityDef weapon_net { \"spawnclass\" \"kuWeapon\" }\n"
-	      "entityDef player_vorkmarine { \"spawnclass\" \"kuPlayer\" \"slowmo\" \"0\" }\n");
+	      "entityDef player_vorkmarine_mp { \"spawnclass\" \"kuPlayer\" \"slowmo\" \"0\" }\n");
 	Write("maps/fuzznet.map",
 	      "Version 2\n{\n\"classname\" \"worldspawn\"\n}\n"
 	      "{\n\"classname\" \"info_player_start\"\n\"name\" \"start\"\n\"origin\" \"10 20 30\"\n}\n"
@@ -59,11 +71,15 @@ inline void StartOnce() {
 	net->signIn.user.localUserHandle = 1;
 	engineSession = session;
 	session = net;
+	kuLib::common = &netCommon;
+	::common = &netCommon;
 	gameLocal.Init();
 	atexit([] {
 		gameLocal.Shutdown();
 		delete world;
 		declManager->Shutdown();
+		kuLib::common = &testCommon;
+		::common = &testCommon;
 		session = engineSession;
 		delete net;
 		net = nullptr;
@@ -74,6 +90,7 @@ inline void StartOnce() {
 inline void LoadMap(bool host) {
 	net->lobby.sent.clear();
 	net->lobby.host = true;
+	netCommon.server = true;
 	gameLocal.InitFromNewMap("maps/fuzznet.map", world, nullptr, -2, 0);
 	gameLocal.clientLobbyUsers[0] = lobbyUserID_t(1, 2);
 	gameLocal.clientLobbyUsers[1] = lobbyUserID_t(2, 2);
@@ -84,6 +101,18 @@ inline void LoadMap(bool host) {
 		gameLocal.SpawnPlayer(1);
 	}
 	net->lobby.host = host;
+	netCommon.server = host;
+}
+
+// The map shut down, and forgotten with it what the game sent and printed, the scoreboard the map's start
+// built and the last spawn's arguments: kept to the next input (whose start replaces them), they looked to
+// libFuzzer like blocks each input kept, and every input ran the leak search.
+inline void UnloadMap() {
+	gameLocal.MapShutdown();
+	gameLocal.mpGame.CleanupScoreboard();
+	gameLocal.spawnArgs.Clear();
+	net->lobby.sent.clear();
+	netCommon.Clear();
 }
 
 // Every entity sits in its own slot under its own spawn identifier, and the queues hold only whole events.

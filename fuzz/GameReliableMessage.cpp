@@ -42,6 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	kuFuzzNet::CheckGame();
 	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
-	gameLocal.MapShutdown();
+	kuFuzzNet::UnloadMap();
 	return 0;
 }

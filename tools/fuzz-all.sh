@@ -11,7 +11,8 @@
 #                                                    tools/fuzz-slow.txt twice the others' (CI's run)
 #   tools/fuzz-all.sh --build-only [build folder]   configures and builds, runs nothing
 #
-# A target with a dictionary of its input's words, fuzz/dict/<target>.dict, is given it. Each clean
+# A target with a dictionary of its input's words, fuzz/dict/<target>.dict, is given it, and one with a line in
+# tools/fuzz-flags.txt the libFuzzer flags that line names. Each clean
 # target's line says how many inputs it ran a second.
 # FUZZ_JOBS sets how many targets run at once (default: the processor count).
 # Needs clang; the build folder is configured and brought up to date first.
@@ -95,8 +96,11 @@ fuzz_one() {
   # a text target's words and punctuation, where it has them
   local dict=()
   [ -f "fuzz/dict/$name.dict" ] && dict=(-dict="fuzz/dict/$name.dict")
+  # its own libFuzzer flags, where it has some
+  local flags=()
+  read -r -a flags < <({ grep -v '^#' tools/fuzz-flags.txt 2>/dev/null || true; } | awk -v n="$name" '$1 == n { $1 = ""; print }') || true
   local start=$SECONDS
-  if "$build/fuzz/fuzz_$name" -max_total_time="$limit" -timeout=25 -rss_limit_mb=2048 "${dict[@]}" \
+  if "$build/fuzz/fuzz_$name" -max_total_time="$limit" -timeout=25 -rss_limit_mb=2048 "${dict[@]}" "${flags[@]}" \
       -artifact_prefix="$dir/" -print_final_stats=1 "$dir/new" "fuzz/corpus/$name" >"$dir/log" 2>&1; then
     local runs
     runs=$(grep -m1 -o 'stat::number_of_executed_units: *[0-9]*' "$dir/log" | grep -o '[0-9]*$')

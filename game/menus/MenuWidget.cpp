@@ -450,7 +450,9 @@ kuList<kuWidgetAction, TAG_MENU_LIST>* kuMenuWidget::GetEventActions(widgetEvent
 kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
 	if (eventActionLookup[event] == -1) {
 		eventActionLookup[event] = eventActions.Num();
-		eventActions.Alloc();
+		// an event holds one action or two: each carries a list of script values, and the default granularity
+		// built and freed sixteen actions for every event a widget answers
+		eventActions.Alloc().SetGranularity(2);
 	}
 	kuList<kuWidgetAction, TAG_MENU_LIST>& list = eventActions[eventActionLookup[event]];
 	return list.Alloc();

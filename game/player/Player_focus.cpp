@@ -4,6 +4,7 @@
 // player for cinematics and private camera views.
 
 #include <algorithm>
+#include <memory>
 
 #include "framework/Common.h"
 #include "game/Game_local.h"
@@ -150,8 +151,9 @@ void kuPlayer::UpdateFocus() {
 
 	kuBounds bounds(start);
 	bounds.AddPoint(end);
-	std::vector<kuClipModel*> models(MAX_FOCUS_CLIP_MODELS);
-	const int count = gameLocal.clip.ClipModelsTouchingBounds(bounds, -1, models.data(), MAX_FOCUS_CLIP_MODELS);
+	// left unset: the query fills the first count, and zeroing all of them each tick cost more than the query
+	const std::unique_ptr<kuClipModel*[]> models(new kuClipModel*[MAX_FOCUS_CLIP_MODELS]);
+	const int count = gameLocal.clip.ClipModelsTouchingBounds(bounds, -1, models.get(), MAX_FOCUS_CLIP_MODELS);
 	for (int i = 0; i < count; i++) {
 		kuEntity* ent = models[i]->GetEntity();
 		if (ent == nullptr || ent->IsHidden()) {

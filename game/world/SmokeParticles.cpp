@@ -184,6 +184,8 @@ void kuSmokeParticles::Init() {
 void kuSmokeParticles::Shutdown() {
 	FreeRenderEntity();
 	FreeBuffers();
+	// the next map's start makes its own room for stages
+	liveStages.Clear();
 	ready = false;
 }
 

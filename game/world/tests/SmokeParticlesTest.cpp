@@ -430,6 +430,31 @@ TEST_F(SmokeParticlesTest, EmittingAndRebuildingAFullPoolAllocateNothingAfterIni
 	EXPECT_EQ(Drawn().size(), 2u);
 }
 
+TEST_F(SmokeParticlesTest, AMapsEndFreesTheStageListItsStartAllocated) {
+	// more stages than the start made room for, so that the list grew too
+	std::vector<const kuDeclParticle*> many;
+	for (int i = 0; i < 20; i++) {
+		many.push_back(Decl({{5, 1.0f, 0.0f}}));
+	}
+	Pool().Shutdown();
+	const bool counted = kuAllocationCounter::Available();
+	if (counted) {
+		kuAllocationCounter::Start();
+	}
+	Pool().Init();
+	At(1000, 984);
+	for (const kuDeclParticle* decl : many) {
+		Emit(decl, 1000);
+	}
+	ASSERT_EQ(Pool().NumLiveStages(), 20);
+	Pool().Shutdown();
+	EXPECT_EQ(Pool().NumLiveStages(), 0);
+	if (counted) {
+		const int allocations = kuAllocationCounter::Stop();
+		EXPECT_EQ(kuAllocationCounter::Frees(), allocations) << "what a map's start took waited for the next map";
+	}
+}
+
 TEST_F(SmokeParticlesTest, AMapLoadEmptiesThePoolAndPutsItsEntityInTheWorld) {
 	const kuDeclParticle* decl = Decl({{5, 1.0f, 0.0f}});
 	At(1000, 984);
