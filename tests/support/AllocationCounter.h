@@ -7,7 +7,16 @@
 
 #include <cstddef>
 
+// GCC says it builds with AddressSanitizer by a macro, clang (as the sanitizer build's compiler) by a feature
 #if defined(__SANITIZE_ADDRESS__)
+#define KU_ALLOCATION_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KU_ALLOCATION_HOOKS 1
+#endif
+#endif
+
+#if defined(KU_ALLOCATION_HOOKS)
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
                                                          void (*onFree)(const volatile void*));
 #endif
@@ -15,14 +24,14 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const 
 class kuAllocationCounter {
 public:
 	static bool Available() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KU_ALLOCATION_HOOKS)
 		return true;
 #else
 		return false;
 #endif
 	}
 	static void Start() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(KU_ALLOCATION_HOOKS)
 		static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
 		(void)installed;
 #endif
