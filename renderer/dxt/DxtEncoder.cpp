@@ -954,6 +954,284 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 	return WriteFewPair(a, b, fourColorsOnly, static_cast<int>(best), lowEnd, highEnd, error);
 }
 
+// ---- blocks of many colours
+//
+// Where a block's colours are many and far from any pair, the walk's
+// per-channel bounds pass nearly every pair: a pixel's nearest palette value
+// in each channel alone is much nearer than its nearest palette colour. This
+// search splits boxes of end-point fields instead (an interval for each field
+// of A and of B) and bounds a whole box at once, in all three channels
+// together: each palette entry (an end, a third or the midpoint) grows with
+// both ends, so for the pairs of a box it lies in a box of colours made from
+// the intervals' ends, and a pixel's error is at least its squared distance to
+// the nearest of those boxes. The four-colour palette holds the ends and both
+// thirds and the three-colour one the ends and the midpoint, whichever end is
+// the larger word; the walk measures the better of both, or the four-colour
+// one alone, and the bound takes the same. A box of one pair bounds it by its
+// exact error.
+//
+// The search keeps the least error and, of equal errors, the pair the walk
+// meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
+// a2, -b2), and no pair of a box comes before the box's corner of least a and
+// greatest b; so a box is passed over only when its bound is above the best,
+// or equal to it and its corner comes no earlier than the best's place. Its
+// pairs are the walk's: the distances kept, and each pair once, A's word at
+// most B's.
+#if DXT_AVX2_LANES
+DXT_AVX2_BEGIN
+// The box search's bound on AVX2's eight lanes (colorBoxes_t::Bound): the same
+// whole sums, below 2^24 and so exact, and the same stop.
+int ColorBoxBoundWide(const kuDxtSearch::plane_t* planes, const float lo[5][3], const float hi[5][3],
+                      bool fourColorsOnly, int64_t limit) {
+	const int entries = fourColorsOnly ? 4 : 5;
+	__m256 vlo[5][3], vhi[5][3];
+	for (int k = 0; k < entries; k++) {
+		for (int c = 0; c < 3; c++) {
+			vlo[k][c] = _mm256_set1_ps(lo[k][c]);
+			vhi[k][c] = _mm256_set1_ps(hi[k][c]);
+		}
+	}
+	const __m256 zero = _mm256_setzero_ps();
+	__m256 four = zero, three = zero;
+	int sum = 0;
+	for (int q = 0; q < 16; q += 8) {
+		const __m256 px[3] = {_mm256_loadu_ps(planes[0].v + q), _mm256_loadu_ps(planes[1].v + q),
+		                      _mm256_loadu_ps(planes[2].v + q)};
+		__m256 d[5];
+		for (int k = 0; k < entries; k++) {
+			d[k] = zero;
+			for (int c = 0; c < 3; c++) {
+				const __m256 t = _mm256_max_ps(
+				    _mm256_max_ps(_mm256_sub_ps(vlo[k][c], px[c]), _mm256_sub_ps(px[c], vhi[k][c])), zero);
+				d[k] = _mm256_fmadd_ps(t, t, d[k]);
+			}
+		}
+		const __m256 ends = _mm256_min_ps(d[0], d[1]);
+		four = _mm256_add_ps(four, _mm256_min_ps(ends, _mm256_min_ps(d[2], d[3])));
+		if (!fourColorsOnly) {
+			three = _mm256_add_ps(three, _mm256_min_ps(ends, d[4]));
+		}
+		const int s4 =
+		    kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(four), _mm256_extractf128_ps(four, 1)));
+		sum = fourColorsOnly ? s4
+		                     : Min(s4, kuDxtSearch::HorizontalSum(
+		                                   _mm_add_ps(_mm256_castps256_ps128(three), _mm256_extractf128_ps(three, 1))));
+		if (sum >= limit) {
+			return sum;
+		}
+	}
+	return sum;
+}
+DXT_AVX2_END
+#endif
+
+class colorBoxes_t {
+public:
+	struct box_t {
+		int lo[6], hi[6];  // fields of a0, b0, a1, b1, a2, b2
+	};
+
+	colorBoxes_t(const kuDxtSearch::plane_t* planes, const int dist[3], bool fourColorsOnly)
+	    : planes_(planes), fourColorsOnly_(fourColorsOnly) {
+		for (int c = 0; c < 3; c++) {
+			dist_[c] = dist[c];
+			for (int f = 0; f < (c == 1 ? 64 : 32); f++) {
+				expanded_[c][f] = c == 1 ? Expand6(f) : Expand5(f);
+			}
+		}
+	}
+
+	// The walk's first pair of the least error over the box, or the incumbent
+	// (a pair of the walk, A's word at most B's, with its error) where none is better.
+	int Search(const box_t& root, const int incumbentA[3], const int incumbentB[3], int incumbent, uint16_t& A,
+	           uint16_t& B) {
+		memcpy(bestA_, incumbentA, sizeof(bestA_));
+		memcpy(bestB_, incumbentB, sizeof(bestB_));
+		if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
+			best_ = INT_MAX;
+			bestPlace_ = INT64_MAX;
+		} else {
+			best_ = incumbent;
+			bestPlace_ =
+			    Place(incumbentA[0], incumbentB[0], incumbentA[1], incumbentB[1], incumbentA[2], incumbentB[2]);
+		}
+		if (Feasible(root)) {
+			Visit(root);
+		}
+
+		A = ColorWord(bestA_);
+		B = ColorWord(bestB_);
+		return best_;
+	}
+
+private:
+	static int64_t Place(int a0, int b0, int a1, int b1, int a2, int b2) {
+		return (((((static_cast<int64_t>(a0) * 64 + (63 - b0)) * 64 + a1) * 64 + (63 - b1)) * 64 + a2) * 64) +
+		       (63 - b2);
+	}
+	static int64_t Corner(const box_t& x) { return Place(x.lo[0], x.hi[1], x.lo[2], x.hi[3], x.lo[4], x.hi[5]); }
+
+	// A box's bound must stay under this for it to hold a pair that replaces the best.
+	int64_t Limit(int64_t corner) const { return static_cast<int64_t>(best_) + (corner < bestPlace_ ? 1 : 0); }
+
+	// False when no pair of the box keeps the distances, or when A's word is above
+	// B's in every pair of it (the first channel whose fields may differ decides).
+	bool Feasible(const box_t& x) const {
+		for (int c = 0; c < 3; c++) {
+			if (Max(x.hi[2 * c + 1] - x.lo[2 * c], x.hi[2 * c] - x.lo[2 * c + 1]) < dist_[c]) {
+				return false;
+			}
+		}
+		for (int c = 0; c < 3; c++) {
+			if (x.lo[2 * c] > x.hi[2 * c + 1]) {
+				return false;
+			}
+			if (x.lo[2 * c] != x.hi[2 * c] || x.lo[2 * c + 1] != x.hi[2 * c + 1] || x.lo[2 * c] != x.lo[2 * c + 1]) {
+				break;
+			}
+		}
+		return true;
+	}
+
+	// The box's bound, exact when below limit and at least limit otherwise.
+	int Bound(const box_t& x, int64_t limit) const {
+		// entries: A, B, the third by A, the third by B, the midpoint; [entry][channel]
+		float lo[5][3], hi[5][3];
+		for (int c = 0; c < 3; c++) {
+			const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
+			const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
+			const int l[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+			const int h[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+			for (int k = 0; k < 5; k++) {
+				lo[k][c] = static_cast<float>(l[k]);
+				hi[k][c] = static_cast<float>(h[k]);
+			}
+		}
+#if DXT_AVX2_LANES
+		if (wide_) {
+			return ColorBoxBoundWide(planes_, lo, hi, fourColorsOnly_, limit);
+		}
+#endif
+		const int entries = fourColorsOnly_ ? 4 : 5;
+#if defined(__SSE2__)
+		__m128 vlo[5][3], vhi[5][3];
+		for (int k = 0; k < entries; k++) {
+			for (int c = 0; c < 3; c++) {
+				vlo[k][c] = _mm_set1_ps(lo[k][c]);
+				vhi[k][c] = _mm_set1_ps(hi[k][c]);
+			}
+		}
+		const __m128 zero = _mm_setzero_ps();
+		__m128 four = zero, three = zero;
+		int sum = 0;
+		for (int q = 0; q < 16; q += 4) {
+			const __m128 px[3] = {_mm_load_ps(planes_[0].v + q), _mm_load_ps(planes_[1].v + q),
+			                      _mm_load_ps(planes_[2].v + q)};
+			__m128 d[5];
+			for (int k = 0; k < entries; k++) {
+				d[k] = zero;
+				for (int c = 0; c < 3; c++) {
+					const __m128 t =
+					    _mm_max_ps(_mm_max_ps(_mm_sub_ps(vlo[k][c], px[c]), _mm_sub_ps(px[c], vhi[k][c])), zero);
+					d[k] = _mm_add_ps(d[k], _mm_mul_ps(t, t));
+				}
+			}
+			const __m128 ends = _mm_min_ps(d[0], d[1]);
+			four = _mm_add_ps(four, _mm_min_ps(ends, _mm_min_ps(d[2], d[3])));
+			if (!fourColorsOnly_) {
+				three = _mm_add_ps(three, _mm_min_ps(ends, d[4]));
+			}
+			if (q == 0 || q == 12) {
+				const int s4 = kuDxtSearch::HorizontalSum(four);
+				sum = fourColorsOnly_ ? s4 : Min(s4, kuDxtSearch::HorizontalSum(three));
+				if (sum >= limit) {
+					return sum;
+				}
+			}
+		}
+		return sum;
+#else
+		int four = 0, three = 0;
+		for (int p = 0; p < 16; p++) {
+			float d[5];
+			for (int k = 0; k < entries; k++) {
+				d[k] = 0.0f;
+				for (int c = 0; c < 3; c++) {
+					const float v = planes_[c].v[p];
+					const float t = v < lo[k][c] ? lo[k][c] - v : (v > hi[k][c] ? v - hi[k][c] : 0.0f);
+					d[k] += t * t;
+				}
+			}
+			const float ends = d[0] < d[1] ? d[0] : d[1];
+			const float thirds = d[2] < d[3] ? d[2] : d[3];
+			four += static_cast<int>(ends < thirds ? ends : thirds);
+			if (!fourColorsOnly_) {
+				three += static_cast<int>(ends < d[4] ? ends : d[4]);
+			}
+		}
+		(void)limit;
+		return fourColorsOnly_ ? four : Min(four, three);
+#endif
+	}
+
+	void Visit(const box_t& x) {
+		// split the widest interval, in bytes (a green field is half a red or blue one)
+		int widest = -1, width = 0;
+		for (int d = 0; d < 6; d++) {
+			const int w = (x.hi[d] - x.lo[d]) * (d / 2 == 1 ? 1 : 2);
+			if (w > width) {
+				width = w;
+				widest = d;
+			}
+		}
+		if (widest < 0) {
+			const int64_t place = Corner(x);
+			const int e = Bound(x, Limit(place));
+			if (e < Limit(place)) {
+				best_ = e;
+				bestPlace_ = place;
+				for (int c = 0; c < 3; c++) {
+					bestA_[c] = x.lo[2 * c];
+					bestB_[c] = x.lo[2 * c + 1];
+				}
+			}
+			return;
+		}
+		box_t kids[2] = {x, x};
+		const int mid = (x.lo[widest] + x.hi[widest]) >> 1;
+		kids[0].hi[widest] = mid;
+		kids[1].lo[widest] = mid + 1;
+		int bounds[2];
+		bool feasible[2];
+		for (int i = 0; i < 2; i++) {
+			feasible[i] = Feasible(kids[i]);
+			bounds[i] = feasible[i] ? Bound(kids[i], Limit(Corner(kids[i]))) : INT_MAX;
+		}
+		// the likelier first, so that the best falls soon
+		const int first = bounds[1] < bounds[0] ? 1 : 0;
+		for (int i = first, n = 0; n < 2; i ^= 1, n++) {
+			if (feasible[i] && bounds[i] < Limit(Corner(kids[i]))) {
+				Visit(kids[i]);
+			}
+		}
+	}
+
+	const kuDxtSearch::plane_t* planes_;
+	int dist_[3];
+	bool fourColorsOnly_;
+	bool wide_ = kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed);
+	int expanded_[3][64];
+	int best_ = INT_MAX;
+	int64_t bestPlace_ = INT64_MAX;
+	int bestA_[3] = {}, bestB_[3] = {};
+};
+
+// Whether a block goes to the box search rather than the walk: where the
+// seed's error is large, as the few-colour solver takes four colours.
+inline bool ManyColours(int64_t seed) {
+	return seed >= kFewFourColourWalk;
+}
+
 // The colour search (DxtColorSearch.h) with its completions on SSE2's four
 // lanes, and below on AVX2's eight where the processor has them.
 namespace sse2Colors {
