@@ -75,14 +75,9 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 		if (ColorWord(seedA) > ColorWord(seedB)) {
 			std::swap(seedA, seedB);
 		}
-		colorBoxes_t::box_t root;
-		for (int c = 0; c < 3; c++) {
-			root.lo[2 * c] = root.lo[2 * c + 1] = lo[c];
-			root.hi[2 * c] = root.hi[2 * c + 1] = hi[c];
-		}
 		colorBoxes_t boxes(planes, dist, fourColorsOnly);
 		uint16_t A, B;
-		const int best = boxes.Search(root, seedA, seedB, static_cast<int>(seed), A, B);
+		const int best = boxes.Search(lo, hi, seedA, seedB, static_cast<int>(seed), A, B);
 		kuDxtEncoder::ExpandRGB565(fourColorsOnly ? B : A, lowEnd);
 		kuDxtEncoder::ExpandRGB565(fourColorsOnly ? A : B, highEnd);
 		return best;

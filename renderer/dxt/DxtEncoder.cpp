@@ -1029,6 +1029,8 @@ class colorBoxes_t {
 public:
 	struct box_t {
 		int lo[6], hi[6];  // fields of a0, b0, a1, b1, a2, b2
+		// per channel: 1 where b lies at least the distance above a, -1 below, 0 either (no distance)
+		int side[3];
 	};
 
 	colorBoxes_t(const kuDxtSearch::plane_t* planes, const int dist[3], bool fourColorsOnly)
@@ -1041,10 +1043,11 @@ public:
 		}
 	}
 
-	// The walk's first pair of the least error over the box, or the incumbent
-	// (a pair of the walk, A's word at most B's, with its error) where none is better.
-	int Search(const box_t& root, const int incumbentA[3], const int incumbentB[3], int incumbent, uint16_t& A,
-	           uint16_t& B) {
+	// The walk's first pair of the least error over the fields lo..hi of each
+	// channel, or the incumbent (a pair of the walk, A's word at most B's, with
+	// its error) where none is better.
+	int Search(const int lo[3], const int hi[3], const int incumbentA[3], const int incumbentB[3], int incumbent,
+	           uint16_t& A, uint16_t& B) {
 		memcpy(bestA_, incumbentA, sizeof(bestA_));
 		memcpy(bestB_, incumbentB, sizeof(bestB_));
 		if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
@@ -1055,8 +1058,43 @@ public:
 			bestPlace_ =
 			    Place(incumbentA[0], incumbentB[0], incumbentA[1], incumbentB[1], incumbentA[2], incumbentB[2]);
 		}
-		if (Feasible(root)) {
-			Visit(root);
+		// A channel with a distance splits its pairs by which end is the lower: a
+		// lies in lo..hi - distance and b in lo + distance..hi, or the other way, far
+		// narrower boxes than lo..hi for both. In channel 0, A's word at most B's
+		// leaves b the upper.
+		box_t roots[4];
+		int count = 0;
+		for (int sides = 0; sides < 4; sides++) {
+			box_t x;
+			bool twice = false;
+			for (int c = 0; c < 3; c++) {
+				const int d = dist_[c];
+				const int side = d == 0 ? 0 : (c == 1 ? ((sides & 1) ? -1 : 1) : (c == 2 ? ((sides & 2) ? -1 : 1) : 1));
+				twice |= d == 0 && ((c == 1 && (sides & 1)) || (c == 2 && (sides & 2)));
+				x.side[c] = side;
+				x.lo[2 * c] = side < 0 ? lo[c] + d : lo[c];
+				x.hi[2 * c] = side > 0 ? hi[c] - d : hi[c];
+				x.lo[2 * c + 1] = side > 0 ? lo[c] + d : lo[c];
+				x.hi[2 * c + 1] = side < 0 ? hi[c] - d : hi[c];
+			}
+			if (!twice && Feasible(x)) {
+				roots[count++] = x;
+			}
+		}
+		int bounds[4];
+		for (int i = 0; i < count; i++) {
+			bounds[i] = Bound(roots[i], Limit(Corner(roots[i])));
+		}
+		// the likeliest first
+		for (int n = 0; n < count; n++) {
+			int i = 0;
+			for (int j = 1; j < count; j++) {
+				i = bounds[j] < bounds[i] ? j : i;
+			}
+			if (bounds[i] < Limit(Corner(roots[i]))) {
+				Visit(roots[i]);
+			}
+			bounds[i] = INT_MAX;
 		}
 
 		A = ColorWord(bestA_);
@@ -1074,15 +1112,20 @@ private:
 	// A box's bound must stay under this for it to hold a pair that replaces the best.
 	int64_t Limit(int64_t corner) const { return static_cast<int64_t>(best_) + (corner < bestPlace_ ? 1 : 0); }
 
-	// False when no pair of the box keeps the distances, or when A's word is above
-	// B's in every pair of it (the first channel whose fields may differ decides).
+	// False when no pair of the box keeps the distances on its sides, or when
+	// A's word is above B's in every pair of it (the first channel whose fields
+	// may differ decides).
 	bool Feasible(const box_t& x) const {
 		for (int c = 0; c < 3; c++) {
-			if (Max(x.hi[2 * c + 1] - x.lo[2 * c], x.hi[2 * c] - x.lo[2 * c + 1]) < dist_[c]) {
+			if ((x.side[c] > 0 && x.lo[2 * c] + dist_[c] > x.hi[2 * c + 1]) ||
+			    (x.side[c] < 0 && x.lo[2 * c + 1] + dist_[c] > x.hi[2 * c])) {
 				return false;
 			}
 		}
 		for (int c = 0; c < 3; c++) {
+			if (x.side[c] != 0) {
+				return x.side[c] > 0;  // A below B here, and the channels before alike
+			}
 			if (x.lo[2 * c] > x.hi[2 * c + 1]) {
 				return false;
 			}
