@@ -972,13 +972,28 @@ TEST(DxtEncoderPinTest, JobThreadsWriteTheBytesOfOneThread) {
 	auto tiled = [&](int w, int h) {
 		return Make(w, h, [&](int x, int y, uint8_t* p) { memcpy(p, &granite[((y % 64) * 64 + x % 64) * 4], 4); });
 	};
-	const picture_t sizes[] = {
-	    {"granite", 64, 64, granite}, {"granite", 56, 40, tiled(56, 40)}, {"granite", 264, 4, tiled(264, 4)}};
+	// and an icon of few colours with a row of noise, for the colour encoders' few-colour solver and box
+	// search on the job threads' stacks
+	const picture_t icon = Generated("icon", 32), noise = Generated("noise", 32);
+	ASSERT_EQ(icon.w, 32);
+	ASSERT_EQ(noise.w, 32);
+	const picture_t sizes[] = {{"granite", 64, 64, granite},
+	                           {"granite", 56, 40, tiled(56, 40)},
+	                           {"granite", 264, 4, tiled(264, 4)},
+	                           {"icon and noise", 32, 32, Make(32, 32, [&](int x, int y, uint8_t* p) {
+		                            memcpy(p, &(y < 4 ? noise : icon).pixels[(y * 32 + x) * 4], 4);
+	                            })}};
 	for (const entry_t& e : kEntries) {
 		if (e.slow) {
 			continue;
 		}
 		for (const picture_t& pic : sizes) {
+			// noise takes the other searches long; the colour encoders' frames are the largest
+			const bool colour =
+			    e.fn == &kuDxtEncoder::CompressImageDXT1HQ || e.fn == &kuDxtEncoder::CompressImageDXT5HQ;
+			if (pic.name == "icon and noise" && !colour) {
+				continue;
+			}
 			std::string alone;
 			for (const int threads : {0, 1, 8}) {
 				cvarSystem->SetCVarInteger("jobs_numThreads", threads);
