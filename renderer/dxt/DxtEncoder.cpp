@@ -977,34 +977,27 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // or equal to it and its corner comes no earlier than the best's place. Its
 // pairs are the walk's: the distances kept, and each pair once, A's word at
 // most B's.
+// One channel of a box: the squared distances of the 16 pixels, in that channel
+// alone, to the intervals of the five entries. A box split in one channel keeps
+// the other two of its parent.
+struct boxChannel_t {
+	alignas(32) float sq[5][16];
+};
+
 #if DXT_AVX2_LANES
 DXT_AVX2_BEGIN
 // The box search's bound on AVX2's eight lanes (colorBoxes_t::Bound): the same
 // whole sums, below 2^24 and so exact, and the same stop.
-int ColorBoxBoundWide(const kuDxtSearch::plane_t* planes, const float lo[5][3], const float hi[5][3],
-                      bool fourColorsOnly, int64_t limit) {
+int ColorBoxBoundWide(const boxChannel_t* const ch[3], bool fourColorsOnly, int64_t limit) {
 	const int entries = fourColorsOnly ? 4 : 5;
-	__m256 vlo[5][3], vhi[5][3];
-	for (int k = 0; k < entries; k++) {
-		for (int c = 0; c < 3; c++) {
-			vlo[k][c] = _mm256_set1_ps(lo[k][c]);
-			vhi[k][c] = _mm256_set1_ps(hi[k][c]);
-		}
-	}
 	const __m256 zero = _mm256_setzero_ps();
 	__m256 four = zero, three = zero;
 	int sum = 0;
 	for (int q = 0; q < 16; q += 8) {
-		const __m256 px[3] = {_mm256_loadu_ps(planes[0].v + q), _mm256_loadu_ps(planes[1].v + q),
-		                      _mm256_loadu_ps(planes[2].v + q)};
 		__m256 d[5];
 		for (int k = 0; k < entries; k++) {
-			d[k] = zero;
-			for (int c = 0; c < 3; c++) {
-				const __m256 t = _mm256_max_ps(
-				    _mm256_max_ps(_mm256_sub_ps(vlo[k][c], px[c]), _mm256_sub_ps(px[c], vhi[k][c])), zero);
-				d[k] = _mm256_fmadd_ps(t, t, d[k]);
-			}
+			d[k] = _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[k] + q), _mm256_load_ps(ch[1]->sq[k] + q)),
+			                     _mm256_load_ps(ch[2]->sq[k] + q));
 		}
 		const __m256 ends = _mm256_min_ps(d[0], d[1]);
 		four = _mm256_add_ps(four, _mm256_min_ps(ends, _mm256_min_ps(d[2], d[3])));
@@ -1082,8 +1075,14 @@ public:
 			}
 		}
 		int bounds[4];
+		boxChannel_t rootChannels[4][3];
+		const boxChannel_t* channels[4][3];
 		for (int i = 0; i < count; i++) {
-			bounds[i] = Bound(roots[i], Limit(Corner(roots[i])));
+			for (int c = 0; c < 3; c++) {
+				FillChannel(roots[i], c, rootChannels[i][c]);
+				channels[i][c] = &rootChannels[i][c];
+			}
+			bounds[i] = Bound(channels[i], Limit(Corner(roots[i])));
 		}
 		// the likeliest first
 		for (int n = 0; n < count; n++) {
@@ -1092,7 +1091,7 @@ public:
 				i = bounds[j] < bounds[i] ? j : i;
 			}
 			if (bounds[i] < Limit(Corner(roots[i]))) {
-				Visit(roots[i]);
+				Visit(roots[i], channels[i]);
 			}
 			bounds[i] = INT_MAX;
 		}
@@ -1136,55 +1135,58 @@ private:
 		return true;
 	}
 
-	// The box's bound, exact when below limit and at least limit otherwise.
-	int Bound(const box_t& x, int64_t limit) const {
-		// entries: A, B, the third by A, the third by B, the midpoint; [entry][channel]
-		float lo[5][3], hi[5][3];
-		for (int c = 0; c < 3; c++) {
-			const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
-			const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
-			const int l[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
-			const int h[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
-			for (int k = 0; k < 5; k++) {
-				lo[k][c] = static_cast<float>(l[k]);
-				hi[k][c] = static_cast<float>(h[k]);
+	// Channel c of the box: its entries' intervals (each entry grows with both
+	// ends, so the ends of the fields' intervals give its own) and every pixel's
+	// squared distance to each.
+	void FillChannel(const box_t& x, int c, boxChannel_t& out) const {
+		const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
+		const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
+		// A, B, the third by A, the third by B, the midpoint
+		const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+		const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+		const int entries = fourColorsOnly_ ? 4 : 5;
+		for (int k = 0; k < entries; k++) {
+#if defined(__SSE2__)
+			const __m128 l = _mm_set1_ps(static_cast<float>(lo[k])), h = _mm_set1_ps(static_cast<float>(hi[k]));
+			for (int q = 0; q < 16; q += 4) {
+				const __m128 px = _mm_load_ps(planes_[c].v + q);
+				const __m128 t = _mm_max_ps(_mm_max_ps(_mm_sub_ps(l, px), _mm_sub_ps(px, h)), _mm_setzero_ps());
+				_mm_store_ps(out.sq[k] + q, _mm_mul_ps(t, t));
 			}
+#else
+			for (int p = 0; p < 16; p++) {
+				const float v = planes_[c].v[p], l = static_cast<float>(lo[k]), h = static_cast<float>(hi[k]);
+				const float t = v < l ? l - v : (v > h ? v - h : 0.0f);
+				out.sq[k][p] = t * t;
+			}
+#endif
 		}
+	}
+
+	// The bound of a box of these channels, exact when below limit and at least limit otherwise.
+	int Bound(const boxChannel_t* const ch[3], int64_t limit) const {
 #if DXT_AVX2_LANES
 		if (wide_) {
-			return ColorBoxBoundWide(planes_, lo, hi, fourColorsOnly_, limit);
+			return ColorBoxBoundWide(ch, fourColorsOnly_, limit);
 		}
 #endif
 		const int entries = fourColorsOnly_ ? 4 : 5;
 #if defined(__SSE2__)
-		__m128 vlo[5][3], vhi[5][3];
-		for (int k = 0; k < entries; k++) {
-			for (int c = 0; c < 3; c++) {
-				vlo[k][c] = _mm_set1_ps(lo[k][c]);
-				vhi[k][c] = _mm_set1_ps(hi[k][c]);
-			}
-		}
 		const __m128 zero = _mm_setzero_ps();
 		__m128 four = zero, three = zero;
 		int sum = 0;
 		for (int q = 0; q < 16; q += 4) {
-			const __m128 px[3] = {_mm_load_ps(planes_[0].v + q), _mm_load_ps(planes_[1].v + q),
-			                      _mm_load_ps(planes_[2].v + q)};
 			__m128 d[5];
 			for (int k = 0; k < entries; k++) {
-				d[k] = zero;
-				for (int c = 0; c < 3; c++) {
-					const __m128 t =
-					    _mm_max_ps(_mm_max_ps(_mm_sub_ps(vlo[k][c], px[c]), _mm_sub_ps(px[c], vhi[k][c])), zero);
-					d[k] = _mm_add_ps(d[k], _mm_mul_ps(t, t));
-				}
+				d[k] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[k] + q), _mm_load_ps(ch[1]->sq[k] + q)),
+				                  _mm_load_ps(ch[2]->sq[k] + q));
 			}
 			const __m128 ends = _mm_min_ps(d[0], d[1]);
 			four = _mm_add_ps(four, _mm_min_ps(ends, _mm_min_ps(d[2], d[3])));
 			if (!fourColorsOnly_) {
 				three = _mm_add_ps(three, _mm_min_ps(ends, d[4]));
 			}
-			if (q == 0 || q == 12) {
+			if (q == 4 || q == 12) {
 				const int s4 = kuDxtSearch::HorizontalSum(four);
 				sum = fourColorsOnly_ ? s4 : Min(s4, kuDxtSearch::HorizontalSum(three));
 				if (sum >= limit) {
@@ -1198,12 +1200,7 @@ private:
 		for (int p = 0; p < 16; p++) {
 			float d[5];
 			for (int k = 0; k < entries; k++) {
-				d[k] = 0.0f;
-				for (int c = 0; c < 3; c++) {
-					const float v = planes_[c].v[p];
-					const float t = v < lo[k][c] ? lo[k][c] - v : (v > hi[k][c] ? v - hi[k][c] : 0.0f);
-					d[k] += t * t;
-				}
+				d[k] = ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p];
 			}
 			const float ends = d[0] < d[1] ? d[0] : d[1];
 			const float thirds = d[2] < d[3] ? d[2] : d[3];
@@ -1217,7 +1214,7 @@ private:
 #endif
 	}
 
-	void Visit(const box_t& x) {
+	void Visit(const box_t& x, const boxChannel_t* const ch[3]) {
 		// split the widest interval, in bytes (a green field is half a red or blue one)
 		int widest = -1, width = 0;
 		for (int d = 0; d < 6; d++) {
@@ -1229,7 +1226,7 @@ private:
 		}
 		if (widest < 0) {
 			const int64_t place = Corner(x);
-			const int e = Bound(x, Limit(place));
+			const int e = Bound(ch, Limit(place));
 			if (e < Limit(place)) {
 				best_ = e;
 				bestPlace_ = place;
@@ -1246,15 +1243,22 @@ private:
 		kids[1].lo[widest] = mid + 1;
 		int bounds[2];
 		bool feasible[2];
+		boxChannel_t split[2];
+		const boxChannel_t* kidChannels[2][3] = {{ch[0], ch[1], ch[2]}, {ch[0], ch[1], ch[2]}};
 		for (int i = 0; i < 2; i++) {
 			feasible[i] = Feasible(kids[i]);
-			bounds[i] = feasible[i] ? Bound(kids[i], Limit(Corner(kids[i]))) : INT_MAX;
+			bounds[i] = INT_MAX;
+			if (feasible[i]) {
+				FillChannel(kids[i], widest / 2, split[i]);
+				kidChannels[i][widest / 2] = &split[i];
+				bounds[i] = Bound(kidChannels[i], Limit(Corner(kids[i])));
+			}
 		}
 		// the likelier first, so that the best falls soon
 		const int first = bounds[1] < bounds[0] ? 1 : 0;
 		for (int i = first, n = 0; n < 2; i ^= 1, n++) {
 			if (feasible[i] && bounds[i] < Limit(Corner(kids[i]))) {
-				Visit(kids[i]);
+				Visit(kids[i], kidChannels[i]);
 			}
 		}
 	}
