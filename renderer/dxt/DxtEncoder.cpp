@@ -1015,6 +1015,20 @@ int ColorBoxBoundWide(const boxChannel_t* const ch[3], bool fourColorsOnly, int6
 	}
 	return sum;
 }
+
+// colorBoxes_t::FillChannel on AVX2's eight lanes.
+void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int lo[5], const int hi[5], int entries,
+                         boxChannel_t& out) {
+	const __m256 px[2] = {_mm256_loadu_ps(plane.v), _mm256_loadu_ps(plane.v + 8)};
+	for (int k = 0; k < entries; k++) {
+		const __m256 l = _mm256_set1_ps(static_cast<float>(lo[k])), h = _mm256_set1_ps(static_cast<float>(hi[k]));
+		for (int half = 0; half < 2; half++) {
+			const __m256 t = _mm256_max_ps(_mm256_max_ps(_mm256_sub_ps(l, px[half]), _mm256_sub_ps(px[half], h)),
+			                               _mm256_setzero_ps());
+			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
+		}
+	}
+}
 DXT_AVX2_END
 #endif
 
@@ -1145,6 +1159,12 @@ private:
 		const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
 		const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
 		const int entries = fourColorsOnly_ ? 4 : 5;
+#if DXT_AVX2_LANES
+		if (wide_) {
+			ColorBoxChannelWide(planes_[c], lo, hi, entries, out);
+			return;
+		}
+#endif
 		for (int k = 0; k < entries; k++) {
 #if defined(__SSE2__)
 			const __m128 l = _mm_set1_ps(static_cast<float>(lo[k])), h = _mm_set1_ps(static_cast<float>(hi[k]));
