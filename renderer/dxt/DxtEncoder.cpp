@@ -977,6 +977,7 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // or equal to it and its corner comes no earlier than the best's place. Its
 // pairs are the walk's: the distances kept, and each pair once, A's word at
 // most B's.
+
 // One channel of a box: the squared distances of the 16 pixels, in that channel
 // alone, to the intervals of the five entries. A box split in one channel keeps
 // the other two of its parent.
