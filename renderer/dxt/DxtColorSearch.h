@@ -70,6 +70,19 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 	StepSeed(seedA, seedB, seed, admissible,
 	         [&](const int a[3], const int b[3]) { return pairError(ColorWord(a), ColorWord(b)); });
 
+	if (ManyColours(seed)) {
+		// the seed as the walk meets it, A's word at most B's
+		if (ColorWord(seedA) > ColorWord(seedB)) {
+			std::swap(seedA, seedB);
+		}
+		colorBoxes_t boxes(planes, dist, fourColorsOnly);
+		uint16_t A, B;
+		const int best = boxes.Search(lo, hi, seedA, seedB, static_cast<int>(seed), A, B);
+		kuDxtEncoder::ExpandRGB565(fourColorsOnly ? B : A, lowEnd);
+		kuDxtEncoder::ExpandRGB565(fourColorsOnly ? A : B, highEnd);
+		return best;
+	}
+
 	// (the most pairs the colour ranges and distances leave is 380)
 	kuDxtSearch::channelBounds_t<512> bounds[3];
 	for (int c = 0; c < 3; c++) {

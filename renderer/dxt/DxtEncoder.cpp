@@ -954,6 +954,352 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 	return WriteFewPair(a, b, fourColorsOnly, static_cast<int>(best), lowEnd, highEnd, error);
 }
 
+// ---- blocks of many colours
+//
+// Where a block's colours are many and far from any pair, the walk's
+// per-channel bounds pass nearly every pair: a pixel's nearest palette value
+// in each channel alone is much nearer than its nearest palette colour. This
+// search splits boxes of end-point fields instead (an interval for each field
+// of A and of B) and bounds a whole box at once, in all three channels
+// together: each palette entry (an end, a third or the midpoint) grows with
+// both ends, so for the pairs of a box it lies in a box of colours made from
+// the intervals' ends, and a pixel's error is at least its squared distance to
+// the nearest of those boxes. The four-colour palette holds the ends and both
+// thirds and the three-colour one the ends and the midpoint, whichever end is
+// the larger word; the walk measures the better of both, or the four-colour
+// one alone, and the bound takes the same. A box of one pair bounds it by its
+// exact error.
+//
+// The search keeps the least error and, of equal errors, the pair the walk
+// meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
+// a2, -b2), and no pair of a box comes before the box's corner of least a and
+// greatest b; so a box is passed over only when its bound is above the best,
+// or equal to it and its corner comes no earlier than the best's place. Its
+// pairs are the walk's: the distances kept, and each pair once, A's word at
+// most B's.
+
+// One channel of a box: the squared distances of the 16 pixels, in that channel
+// alone, to the intervals of the five entries. A box split in one channel keeps
+// the other two of its parent.
+struct boxChannel_t {
+	alignas(32) float sq[5][16];
+};
+
+#if DXT_AVX2_LANES
+DXT_AVX2_BEGIN
+// The box search's bound on AVX2's eight lanes (colorBoxes_t::Bound): the same
+// whole sums, below 2^24 and so exact, and the same stop.
+int ColorBoxBoundWide(const boxChannel_t* const ch[3], bool fourColorsOnly, int64_t limit) {
+	const int entries = fourColorsOnly ? 4 : 5;
+	const __m256 zero = _mm256_setzero_ps();
+	__m256 four = zero, three = zero;
+	int sum = 0;
+	for (int q = 0; q < 16; q += 8) {
+		__m256 d[5];
+		for (int k = 0; k < entries; k++) {
+			d[k] = _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[k] + q), _mm256_load_ps(ch[1]->sq[k] + q)),
+			                     _mm256_load_ps(ch[2]->sq[k] + q));
+		}
+		const __m256 ends = _mm256_min_ps(d[0], d[1]);
+		four = _mm256_add_ps(four, _mm256_min_ps(ends, _mm256_min_ps(d[2], d[3])));
+		if (!fourColorsOnly) {
+			three = _mm256_add_ps(three, _mm256_min_ps(ends, d[4]));
+		}
+		const int s4 =
+		    kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(four), _mm256_extractf128_ps(four, 1)));
+		sum = fourColorsOnly ? s4
+		                     : Min(s4, kuDxtSearch::HorizontalSum(
+		                                   _mm_add_ps(_mm256_castps256_ps128(three), _mm256_extractf128_ps(three, 1))));
+		if (sum >= limit) {
+			return sum;
+		}
+	}
+	return sum;
+}
+
+// colorBoxes_t::FillChannel on AVX2's eight lanes.
+void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int lo[5], const int hi[5], int entries,
+                         boxChannel_t& out) {
+	const __m256 px[2] = {_mm256_loadu_ps(plane.v), _mm256_loadu_ps(plane.v + 8)};
+	for (int k = 0; k < entries; k++) {
+		const __m256 l = _mm256_set1_ps(static_cast<float>(lo[k])), h = _mm256_set1_ps(static_cast<float>(hi[k]));
+		for (int half = 0; half < 2; half++) {
+			const __m256 t = _mm256_max_ps(_mm256_max_ps(_mm256_sub_ps(l, px[half]), _mm256_sub_ps(px[half], h)),
+			                               _mm256_setzero_ps());
+			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
+		}
+	}
+}
+DXT_AVX2_END
+#endif
+
+class colorBoxes_t {
+public:
+	struct box_t {
+		int lo[6], hi[6];  // fields of a0, b0, a1, b1, a2, b2
+		// per channel: 1 where b lies at least the distance above a, -1 below, 0 either (no distance)
+		int side[3];
+	};
+
+	colorBoxes_t(const kuDxtSearch::plane_t* planes, const int dist[3], bool fourColorsOnly)
+	    : planes_(planes), fourColorsOnly_(fourColorsOnly) {
+		for (int c = 0; c < 3; c++) {
+			dist_[c] = dist[c];
+			for (int f = 0; f < (c == 1 ? 64 : 32); f++) {
+				expanded_[c][f] = c == 1 ? Expand6(f) : Expand5(f);
+			}
+		}
+	}
+
+	// The walk's first pair of the least error over the fields lo..hi of each
+	// channel, or the incumbent (a pair of the walk, A's word at most B's, with
+	// its error) where none is better.
+	int Search(const int lo[3], const int hi[3], const int incumbentA[3], const int incumbentB[3], int incumbent,
+	           uint16_t& A, uint16_t& B) {
+		memcpy(bestA_, incumbentA, sizeof(bestA_));
+		memcpy(bestB_, incumbentB, sizeof(bestB_));
+		if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
+			best_ = INT_MAX;
+			bestPlace_ = INT64_MAX;
+		} else {
+			best_ = incumbent;
+			bestPlace_ =
+			    Place(incumbentA[0], incumbentB[0], incumbentA[1], incumbentB[1], incumbentA[2], incumbentB[2]);
+		}
+		// A channel with a distance splits its pairs by which end is the lower: a
+		// lies in lo..hi - distance and b in lo + distance..hi, or the other way, far
+		// narrower boxes than lo..hi for both. In channel 0, A's word at most B's
+		// leaves b the upper.
+		box_t roots[4];
+		int count = 0;
+		for (int sides = 0; sides < 4; sides++) {
+			box_t x;
+			bool twice = false;
+			for (int c = 0; c < 3; c++) {
+				const int d = dist_[c];
+				const int side = d == 0 ? 0 : (c == 1 ? ((sides & 1) ? -1 : 1) : (c == 2 ? ((sides & 2) ? -1 : 1) : 1));
+				twice |= d == 0 && ((c == 1 && (sides & 1)) || (c == 2 && (sides & 2)));
+				x.side[c] = side;
+				x.lo[2 * c] = side < 0 ? lo[c] + d : lo[c];
+				x.hi[2 * c] = side > 0 ? hi[c] - d : hi[c];
+				x.lo[2 * c + 1] = side > 0 ? lo[c] + d : lo[c];
+				x.hi[2 * c + 1] = side < 0 ? hi[c] - d : hi[c];
+			}
+			if (!twice && Feasible(x)) {
+				roots[count++] = x;
+			}
+		}
+		int bounds[4];
+		boxChannel_t rootChannels[4][3];
+		const boxChannel_t* channels[4][3];
+		for (int i = 0; i < count; i++) {
+			for (int c = 0; c < 3; c++) {
+				FillChannel(roots[i], c, rootChannels[i][c]);
+				channels[i][c] = &rootChannels[i][c];
+			}
+			bounds[i] = Bound(channels[i], Limit(Corner(roots[i])));
+		}
+		// the likeliest first
+		for (int n = 0; n < count; n++) {
+			int i = 0;
+			for (int j = 1; j < count; j++) {
+				i = bounds[j] < bounds[i] ? j : i;
+			}
+			if (bounds[i] < Limit(Corner(roots[i]))) {
+				Visit(roots[i], channels[i]);
+			}
+			bounds[i] = INT_MAX;
+		}
+
+		A = ColorWord(bestA_);
+		B = ColorWord(bestB_);
+		return best_;
+	}
+
+private:
+	static int64_t Place(int a0, int b0, int a1, int b1, int a2, int b2) {
+		return (((((static_cast<int64_t>(a0) * 64 + (63 - b0)) * 64 + a1) * 64 + (63 - b1)) * 64 + a2) * 64) +
+		       (63 - b2);
+	}
+	static int64_t Corner(const box_t& x) { return Place(x.lo[0], x.hi[1], x.lo[2], x.hi[3], x.lo[4], x.hi[5]); }
+
+	// A box's bound must stay under this for it to hold a pair that replaces the best.
+	int64_t Limit(int64_t corner) const { return static_cast<int64_t>(best_) + (corner < bestPlace_ ? 1 : 0); }
+
+	// False when no pair of the box keeps the distances on its sides, or when
+	// A's word is above B's in every pair of it (the first channel whose fields
+	// may differ decides).
+	bool Feasible(const box_t& x) const {
+		for (int c = 0; c < 3; c++) {
+			if ((x.side[c] > 0 && x.lo[2 * c] + dist_[c] > x.hi[2 * c + 1]) ||
+			    (x.side[c] < 0 && x.lo[2 * c + 1] + dist_[c] > x.hi[2 * c])) {
+				return false;
+			}
+		}
+		for (int c = 0; c < 3; c++) {
+			if (x.side[c] != 0) {
+				return x.side[c] > 0;  // A below B here, and the channels before alike
+			}
+			if (x.lo[2 * c] > x.hi[2 * c + 1]) {
+				return false;
+			}
+			if (x.lo[2 * c] != x.hi[2 * c] || x.lo[2 * c + 1] != x.hi[2 * c + 1] || x.lo[2 * c] != x.lo[2 * c + 1]) {
+				break;
+			}
+		}
+		return true;
+	}
+
+	// Channel c of the box: its entries' intervals (each entry grows with both
+	// ends, so the ends of the fields' intervals give its own) and every pixel's
+	// squared distance to each.
+	void FillChannel(const box_t& x, int c, boxChannel_t& out) const {
+		const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
+		const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
+		// A, B, the third by A, the third by B, the midpoint
+		const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+		const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+		const int entries = fourColorsOnly_ ? 4 : 5;
+#if DXT_AVX2_LANES
+		if (wide_) {
+			ColorBoxChannelWide(planes_[c], lo, hi, entries, out);
+			return;
+		}
+#endif
+		for (int k = 0; k < entries; k++) {
+#if defined(__SSE2__)
+			const __m128 l = _mm_set1_ps(static_cast<float>(lo[k])), h = _mm_set1_ps(static_cast<float>(hi[k]));
+			for (int q = 0; q < 16; q += 4) {
+				const __m128 px = _mm_load_ps(planes_[c].v + q);
+				const __m128 t = _mm_max_ps(_mm_max_ps(_mm_sub_ps(l, px), _mm_sub_ps(px, h)), _mm_setzero_ps());
+				_mm_store_ps(out.sq[k] + q, _mm_mul_ps(t, t));
+			}
+#else
+			for (int p = 0; p < 16; p++) {
+				const float v = planes_[c].v[p], l = static_cast<float>(lo[k]), h = static_cast<float>(hi[k]);
+				const float t = v < l ? l - v : (v > h ? v - h : 0.0f);
+				out.sq[k][p] = t * t;
+			}
+#endif
+		}
+	}
+
+	// The bound of a box of these channels, exact when below limit and at least limit otherwise.
+	int Bound(const boxChannel_t* const ch[3], int64_t limit) const {
+#if DXT_AVX2_LANES
+		if (wide_) {
+			return ColorBoxBoundWide(ch, fourColorsOnly_, limit);
+		}
+#endif
+		const int entries = fourColorsOnly_ ? 4 : 5;
+#if defined(__SSE2__)
+		const __m128 zero = _mm_setzero_ps();
+		__m128 four = zero, three = zero;
+		int sum = 0;
+		for (int q = 0; q < 16; q += 4) {
+			__m128 d[5];
+			for (int k = 0; k < entries; k++) {
+				d[k] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[k] + q), _mm_load_ps(ch[1]->sq[k] + q)),
+				                  _mm_load_ps(ch[2]->sq[k] + q));
+			}
+			const __m128 ends = _mm_min_ps(d[0], d[1]);
+			four = _mm_add_ps(four, _mm_min_ps(ends, _mm_min_ps(d[2], d[3])));
+			if (!fourColorsOnly_) {
+				three = _mm_add_ps(three, _mm_min_ps(ends, d[4]));
+			}
+			if (q == 4 || q == 12) {
+				const int s4 = kuDxtSearch::HorizontalSum(four);
+				sum = fourColorsOnly_ ? s4 : Min(s4, kuDxtSearch::HorizontalSum(three));
+				if (sum >= limit) {
+					return sum;
+				}
+			}
+		}
+		return sum;
+#else
+		int four = 0, three = 0;
+		for (int p = 0; p < 16; p++) {
+			float d[5];
+			for (int k = 0; k < entries; k++) {
+				d[k] = ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p];
+			}
+			const float ends = d[0] < d[1] ? d[0] : d[1];
+			const float thirds = d[2] < d[3] ? d[2] : d[3];
+			four += static_cast<int>(ends < thirds ? ends : thirds);
+			if (!fourColorsOnly_) {
+				three += static_cast<int>(ends < d[4] ? ends : d[4]);
+			}
+		}
+		(void)limit;
+		return fourColorsOnly_ ? four : Min(four, three);
+#endif
+	}
+
+	void Visit(const box_t& x, const boxChannel_t* const ch[3]) {
+		// split the widest interval, in bytes (a green field is half a red or blue one)
+		int widest = -1, width = 0;
+		for (int d = 0; d < 6; d++) {
+			const int w = (x.hi[d] - x.lo[d]) * (d / 2 == 1 ? 1 : 2);
+			if (w > width) {
+				width = w;
+				widest = d;
+			}
+		}
+		if (widest < 0) {
+			const int64_t place = Corner(x);
+			const int e = Bound(ch, Limit(place));
+			if (e < Limit(place)) {
+				best_ = e;
+				bestPlace_ = place;
+				for (int c = 0; c < 3; c++) {
+					bestA_[c] = x.lo[2 * c];
+					bestB_[c] = x.lo[2 * c + 1];
+				}
+			}
+			return;
+		}
+		box_t kids[2] = {x, x};
+		const int mid = (x.lo[widest] + x.hi[widest]) >> 1;
+		kids[0].hi[widest] = mid;
+		kids[1].lo[widest] = mid + 1;
+		int bounds[2];
+		bool feasible[2];
+		boxChannel_t split[2];
+		const boxChannel_t* kidChannels[2][3] = {{ch[0], ch[1], ch[2]}, {ch[0], ch[1], ch[2]}};
+		for (int i = 0; i < 2; i++) {
+			feasible[i] = Feasible(kids[i]);
+			bounds[i] = INT_MAX;
+			if (feasible[i]) {
+				FillChannel(kids[i], widest / 2, split[i]);
+				kidChannels[i][widest / 2] = &split[i];
+				bounds[i] = Bound(kidChannels[i], Limit(Corner(kids[i])));
+			}
+		}
+		// the likelier first, so that the best falls soon
+		const int first = bounds[1] < bounds[0] ? 1 : 0;
+		for (int i = first, n = 0; n < 2; i ^= 1, n++) {
+			if (feasible[i] && bounds[i] < Limit(Corner(kids[i]))) {
+				Visit(kids[i], kidChannels[i]);
+			}
+		}
+	}
+
+	const kuDxtSearch::plane_t* planes_;
+	int dist_[3];
+	bool fourColorsOnly_;
+	bool wide_ = kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed);
+	int expanded_[3][64];
+	int best_ = INT_MAX;
+	int64_t bestPlace_ = INT64_MAX;
+	int bestA_[3] = {}, bestB_[3] = {};
+};
+
+// Whether a block goes to the box search rather than the walk: where the
+// seed's error is large, as the few-colour solver takes four colours.
+inline bool ManyColours(int64_t seed) {
+	return seed >= kFewFourColourWalk;
+}
+
 // The colour search (DxtColorSearch.h) with its completions on SSE2's four
 // lanes, and below on AVX2's eight where the processor has them.
 namespace sse2Colors {

@@ -822,6 +822,61 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 // few fields apart, so that the plain walk stays short; both palette modes,
 // equal words, and pairs that tie; and four colours at the corners of a
 // tetrahedron, which no pair fits well (the solver takes four colours only so).
+// The plain walk of GetMinMaxColorsHQ over a block: every pair in its order,
+// measured by the public error measure; the first of the least error wins.
+struct plainPair_t {
+	int error = INT_MAX;
+	uint16_t low = 0, high = 0;
+};
+
+plainPair_t PlainColourWalk(const uint8_t* block, bool fourOnly) {
+	const int shifts[3] = {3, 2, 3}, tops[3] = {31, 63, 31};
+	int lo[3], hi[3], dist[3];
+	for (int c = 0; c < 3; c++) {
+		int mn = 255, mx = 0;
+		for (int p = 0; p < 16; p++) {
+			mn = std::min(mn, block[p * 4 + c] >> shifts[c]);
+			mx = std::max(mx, block[p * 4 + c] >> shifts[c]);
+		}
+		lo[c] = mn > 0 ? mn - 1 : 0;
+		hi[c] = mx >= tops[c] ? tops[c] : mx + 1;
+		const int d = mx - mn;
+		dist[c] = d <= 3 ? 0 : (d <= 7 ? 1 : (d <= 15 ? d / 2 : 3 * d / 4));
+	}
+	plainPair_t best;
+	int a[3], b[3];
+	std::function<void(int)> walk = [&](int c) {
+		if (c == 3) {
+			const uint16_t A = static_cast<uint16_t>(a[0] << 11 | a[1] << 5 | a[2]);
+			const uint16_t B = static_cast<uint16_t>(b[0] << 11 | b[1] << 5 | b[2]);
+			if (fourOnly) {
+				const uint16_t L = std::max(A, B), S = std::min(A, B);
+				const int e = kuDxtEncoder::GetSquareColorsError(block, L, S, best.error);
+				if (e < best.error) {
+					best = {e, L, S};
+				}
+				return;
+			}
+			for (const bool bFirst : {true, false}) {
+				const int e = kuDxtEncoder::GetSquareColorsError(block, bFirst ? B : A, bFirst ? A : B, best.error);
+				if (e < best.error) {
+					best = {e, A, B};
+				}
+			}
+			return;
+		}
+		for (a[c] = lo[c]; a[c] <= hi[c]; a[c]++) {
+			for (b[c] = hi[c]; b[c] >= lo[c]; b[c]--) {
+				if (std::abs(a[c] - b[c]) >= dist[c]) {
+					walk(c + 1);
+				}
+			}
+		}
+	};
+	walk(0);
+	return best;
+}
+
 TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
 	std::mt19937 rng(53);
 	auto near = [&](int base, int spread) { return static_cast<uint8_t>(base + static_cast<int>(rng() % spread)); };
@@ -847,63 +902,60 @@ TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
 			block[p * 4 + 3] = 255;
 		}
 		for (const bool fourOnly : {false, true}) {
-			const int shifts[3] = {3, 2, 3}, tops[3] = {31, 63, 31};
-			int lo[3], hi[3], dist[3];
-			for (int c = 0; c < 3; c++) {
-				int mn = 255, mx = 0;
-				for (int p = 0; p < 16; p++) {
-					mn = std::min(mn, block[p * 4 + c] >> shifts[c]);
-					mx = std::max(mx, block[p * 4 + c] >> shifts[c]);
-				}
-				lo[c] = mn > 0 ? mn - 1 : 0;
-				hi[c] = mx >= tops[c] ? tops[c] : mx + 1;
-				const int d = mx - mn;
-				dist[c] = d <= 3 ? 0 : (d <= 7 ? 1 : (d <= 15 ? d / 2 : 3 * d / 4));
-			}
-			int best = INT_MAX;
-			uint16_t bestLow = 0, bestHigh = 0;
-			int a[3], b[3];
-			std::function<void(int)> walk = [&](int c) {
-				if (c == 3) {
-					const uint16_t A = static_cast<uint16_t>(a[0] << 11 | a[1] << 5 | a[2]);
-					const uint16_t B = static_cast<uint16_t>(b[0] << 11 | b[1] << 5 | b[2]);
-					if (fourOnly) {
-						const uint16_t L = std::max(A, B), S = std::min(A, B);
-						const int e = kuDxtEncoder::GetSquareColorsError(block, L, S, best);
-						if (e < best) {
-							best = e;
-							bestLow = L;
-							bestHigh = S;
-						}
-						return;
-					}
-					for (const bool bFirst : {true, false}) {
-						const int e = kuDxtEncoder::GetSquareColorsError(block, bFirst ? B : A, bFirst ? A : B, best);
-						if (e < best) {
-							best = e;
-							bestLow = A;
-							bestHigh = B;
-						}
-					}
-					return;
-				}
-				for (a[c] = lo[c]; a[c] <= hi[c]; a[c]++) {
-					for (b[c] = hi[c]; b[c] >= lo[c]; b[c]--) {
-						if (std::abs(a[c] - b[c]) >= dist[c]) {
-							walk(c + 1);
-						}
-					}
-				}
-			};
-			walk(0);
+			const plainPair_t best = PlainColourWalk(block, fourOnly);
 			uint8_t lowEnd[4] = {}, highEnd[4] = {};
 			const std::string what =
 			    std::to_string(n) + " colours, run " + std::to_string(run) + (fourOnly ? ", four colours only" : "");
-			EXPECT_EQ(kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly), best) << what;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), bestLow) << what;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), bestHigh) << what;
+			EXPECT_EQ(kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly), best.error) << what;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << what;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << what;
 			if (corners) {
-				EXPECT_GT(best, 4096) << what << ": a block the walk would take";
+				EXPECT_GT(best.error, 4096) << what << ": a block the walk would take";
+			}
+		}
+	}
+}
+
+// Blocks of sixteen colours scattered far from any pair go to a search over
+// boxes of pairs, which must keep the plain walk's pair on both widths of lanes,
+// and from no seed at all as well as from its own. Ranges kept narrow enough
+// for the plain walk; some colours repeated, so that pairs tie.
+TEST(DxtEncoderPinTest, ManyColourSearchKeepsThePairOfThePlainWalk) {
+	std::mt19937 rng(71);
+	for (int run = 0; run < 8; run++) {
+		const int spread = run < 4 ? 96 : 72, distinct = run % 4 == 3 ? 9 : 16;
+		uint8_t colours[16][3];
+		const int base[3] = {static_cast<int>(rng() % (256 - spread)), static_cast<int>(rng() % (256 - spread)),
+		                     static_cast<int>(rng() % (256 - spread))};
+		for (int i = 0; i < distinct; i++) {
+			for (int c = 0; c < 3; c++) {
+				colours[i][c] = static_cast<uint8_t>(base[c] + static_cast<int>(rng() % spread));
+			}
+		}
+		uint8_t block[64];
+		for (int p = 0; p < 16; p++) {
+			memcpy(block + p * 4, colours[p % distinct], 3);
+			block[p * 4 + 3] = 255;
+		}
+		for (const bool fourOnly : {false, true}) {
+			const plainPair_t best = PlainColourWalk(block, fourOnly);
+			const std::string what = "run " + std::to_string(run) + (fourOnly ? ", four colours only" : "");
+			EXPECT_GE(best.error, 4096) << what << ": a block the walk would take";
+			for (int way = 0; way < 4; way++) {
+				const bool narrow = (way & 1) != 0, poorSeed = way >= 2;
+				if (narrow && !kuDxtBlock::WideLanes()) {
+					continue;
+				}
+				kuDxtBlock::testNarrowLanes = narrow;
+				kuDxtBlock::testPoorSeed = poorSeed;
+				uint8_t lowEnd[4] = {}, highEnd[4] = {};
+				const int e = kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly);
+				kuDxtBlock::testNarrowLanes = false;
+				kuDxtBlock::testPoorSeed = false;
+				const std::string how = what + (narrow ? ", four lanes" : "") + (poorSeed ? ", from no seed" : "");
+				EXPECT_EQ(e, best.error) << how;
+				EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << how;
+				EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << how;
 			}
 		}
 	}
@@ -920,13 +972,28 @@ TEST(DxtEncoderPinTest, JobThreadsWriteTheBytesOfOneThread) {
 	auto tiled = [&](int w, int h) {
 		return Make(w, h, [&](int x, int y, uint8_t* p) { memcpy(p, &granite[((y % 64) * 64 + x % 64) * 4], 4); });
 	};
-	const picture_t sizes[] = {
-	    {"granite", 64, 64, granite}, {"granite", 56, 40, tiled(56, 40)}, {"granite", 264, 4, tiled(264, 4)}};
+	// and an icon of few colours with a row of noise, for the colour encoders' few-colour solver and box
+	// search on the job threads' stacks
+	const picture_t icon = Generated("icon", 32), noise = Generated("noise", 32);
+	ASSERT_EQ(icon.w, 32);
+	ASSERT_EQ(noise.w, 32);
+	const picture_t sizes[] = {{"granite", 64, 64, granite},
+	                           {"granite", 56, 40, tiled(56, 40)},
+	                           {"granite", 264, 4, tiled(264, 4)},
+	                           {"icon and noise", 32, 32, Make(32, 32, [&](int x, int y, uint8_t* p) {
+		                            memcpy(p, &(y < 4 ? noise : icon).pixels[(y * 32 + x) * 4], 4);
+	                            })}};
 	for (const entry_t& e : kEntries) {
 		if (e.slow) {
 			continue;
 		}
 		for (const picture_t& pic : sizes) {
+			// noise takes the other searches long; the colour encoders' frames are the largest
+			const bool colour =
+			    e.fn == &kuDxtEncoder::CompressImageDXT1HQ || e.fn == &kuDxtEncoder::CompressImageDXT5HQ;
+			if (pic.name == "icon and noise" && !colour) {
+				continue;
+			}
 			std::string alone;
 			for (const int threads : {0, 1, 8}) {
 				cvarSystem->SetCVarInteger("jobs_numThreads", threads);
