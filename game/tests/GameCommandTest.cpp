@@ -363,7 +363,8 @@ TEST_F(GameCommandTest, AimAtTurnsTheViewOntoTheCentreAndSaysWhatTheShotMeets) {
 	kuMat3 axis;
 	Player()->GetViewPos(eye, axis);
 	const std::string report =
-	    "aimAt (\\w+): health (\\d+) at \\(([-\\d. ]+)\\), ([\\d.]+) away, clip (\\d+) and (\\d+) more, ([^,]+), game "
+	    "aimAt (\\w+): health (\\d+) at \\(([-\\d. ]+)\\), ([\\d.]+) away, clip (\\d+) and (-?\\d+) more, ([^,]+), "
+	    "game "
 	    "time (\\d+)\n";
 	struct {
 		const char* target;
@@ -386,8 +387,9 @@ TEST_F(GameCommandTest, AimAtTurnsTheViewOntoTheCentreAndSaysWhatTheShotMeets) {
 		ASSERT_TRUE(std::regex_match(printed, m, std::regex(report))) << printed;
 		EXPECT_EQ(m[1], c.target);
 		EXPECT_EQ(m[2], "40");
-		EXPECT_EQ(m[5], "0");  // the probe player holds no weapon
-		EXPECT_EQ(m[6], "0");
+		// the probe player's fists take no rounds: none in a clip, and the inventory's -1 for a weapon that needs none
+		EXPECT_EQ(m[5], "0");
+		EXPECT_EQ(m[6], "-1");
 		EXPECT_EQ(m[7], c.line);
 		EXPECT_EQ(atoi(m[8].str().c_str()), gameLocal.time);
 		// the eye moves a little as the view turns about the head's nodal point
