@@ -51,18 +51,20 @@ protected:
 		undrawn = true;
 	}
 
-	// The health the HUD shows in its lower left, -1 when no frame's texts show one.
+	// The health the HUD shows, the leftmost number in its lower left (the armour's stands right of it); -1 when no
+	// frame's texts show one.
 	int Health() {
 		int health = -1;
 		ShowsTexts([&](const frontend::frameTexts_t& frame) {
+			int left = frame.width;
 			for (const frontend::drawnText_t& t : frame.texts) {
-				if (t.movie == "hud" && t.x2 < frame.width / 2 && t.y1 > frame.height / 2 && !t.text.empty() &&
-				    t.text.find_first_not_of("0123456789") == std::string::npos) {
+				if (t.movie == "hud" && t.x2 < frame.width / 2 && t.y1 > frame.height / 2 && t.x1 < left &&
+				    !t.text.empty() && t.text.find_first_not_of("0123456789") == std::string::npos) {
 					health = atoi(t.text.c_str());
-					return true;
+					left = t.x1;
 				}
 			}
-			return false;
+			return health >= 0;
 		});
 		return health;
 	}
