@@ -107,12 +107,14 @@ entityDef monster_campaign_gunner {
 	"projectile_spread"	"0"
 }
 
-// flies with its body about its enemy's eye and fires from there: its origin 24 under the eye keeps its top
-// under a doorway's lintel (128 over the floor), where higher it flew into the wall over the door
+// flies with its body about its enemy's eye and fires from there: free of gravity ("animate_z"), which pulled it
+// down to the floor from the height the map gives it; its origin 24 under the eye keeps its top under a doorway's
+// lintel (128 over the floor), where 24 over the eye would put it 32 above the lintel
 entityDef monster_campaign_drone {
 	"inherit"			"monster_campaign_base"
 	"model"				"monster_campaign_drone"
 	"scriptobject"		"monster_campaign_drone"
+	"animate_z"			"1"
 	"health"			"30"
 	"fly_speed"			"160"
 	"fly_bob_strength"	"20"

@@ -413,6 +413,32 @@ TEST_F(CampaignPlayProcessTest, AMonsterBehindAShutDoorSeesThePlayerOnlyOnceTheD
 	EXPECT_EQ(Quit(), 0);
 }
 
+// A drone two rooms away flies through the doorways to the player, who stands at the start with the doors open.
+// The drone held its origin 24 over its enemy's eye, which put its top above the doorways' lintels (128 over the
+// floor): it flew into the wall over the door and stayed there, "stuck".
+TEST_F(CampaignPlayProcessTest, ADroneFliesUnderTheLintelsToAPlayerTwoRoomsAway) {
+	const Level level = Read("game/intake");
+	ASSERT_EQ(level.doors.size(), 2u);
+	ASSERT_EQ(level.monsters.size(), 1u);
+	ASSERT_EQ(level.monsters[0].name, "drone1");
+	ASSERT_GT(level.monsters[0].x, level.doors[1]);
+	Start({"+set", "com_disableAutoSaves", "1", "+set", "timescale", "3", "+set", "r_skipRender", "1", "+devmap",
+	       "game/intake"},
+	      {"ALSOFT_DRIVERS=no-such-output"});
+	ASSERT_NE(After(" msec to load game/intake\n", 0), std::string::npos) << Log();
+	Command("god");
+	Command("trigger door1; trigger door2");
+	Stand(level.startX, 0, 0);
+	// to come within its reach of 256 it flies through the doorway next to it at least
+	ASSERT_LT(level.startX + 256, level.doors[1]);
+	ASSERT_TRUE(Awaits("drone1", "reaches player1", 0)) << Log();
+	const Aim aim = AimAt("drone1");
+	ASSERT_TRUE(aim.ok) << Log();
+	EXPECT_LT(aim.range, 256 + 68) << Log();
+	EXPECT_EQ(Log().find("is stuck"), std::string::npos) << Log();
+	EXPECT_EQ(Quit(), 0);
+}
+
 // Each campaign in runs of a few levels, which the suite runs side by side: the first campaign has 27 levels,
 // the second 12 and the third 8, the last run of each ending its campaign.
 TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels1To5) {
