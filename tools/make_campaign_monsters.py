@@ -108,8 +108,8 @@ entityDef monster_campaign_gunner {
 }
 
 // flies with its body about its enemy's eye and fires from there: free of gravity ("animate_z"), which pulled it
-// down to the floor from the height the map gives it; its origin 24 under the eye keeps its top under a doorway's
-// lintel (128 over the floor), where 24 over the eye would put it 32 above the lintel
+// down to the floor from the height the map gives it; flying, its origin 24 under the eye would keep its top under
+// a doorway's lintel (128 over the floor), where 24 over the eye would put it 32 above the lintel
 entityDef monster_campaign_drone {
 	"inherit"			"monster_campaign_base"
 	"model"				"monster_campaign_drone"
