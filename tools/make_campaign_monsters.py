@@ -164,7 +164,6 @@ object monster_campaign : monster_test {
 	float	nearest;
 	float	nearestAt;
 	float	stuck;
-	void	prepare();
 	void	state_idle();
 	void	state_combat();
 	void	state_Killed();
@@ -193,13 +192,7 @@ void monster_campaign::legs_walk() {
 	playCycle(2, "walk");
 }
 
-// what a kind does before it waits: an init's own lines never run, as the ancestor's init it first calls sets the
-// state, which ends the call
-void monster_campaign::prepare() {
-}
-
 void monster_campaign::state_idle() {
-	prepare();
 	animState(2, "legs_idle", 0);
 	while (foe == $null_entity) {
 		foe = findEnemy(1);
@@ -424,12 +417,13 @@ void monster_campaign_gunner::fireOrApproach(float reach, float stand) {
 
 // flies to its enemy and fires once within reach of its sight
 object monster_campaign_drone : monster_campaign_gunner {
-	void	prepare();
+	void	init();
 	void	attack();
 };
 
-void monster_campaign_drone::prepare() {
+void monster_campaign_drone::init() {
 	setMoveType(3);  // flies
+	setState("state_idle");
 }
 
 void monster_campaign_drone::attack() {
