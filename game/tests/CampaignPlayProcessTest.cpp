@@ -413,10 +413,9 @@ TEST_F(CampaignPlayProcessTest, AMonsterBehindAShutDoorSeesThePlayerOnlyOnceTheD
 	EXPECT_EQ(Quit(), 0);
 }
 
-// A drone two rooms away flies through the doorways to the player, who stands at the start with the doors open.
-// The drone held its origin 24 over its enemy's eye, which put its top above the doorways' lintels (128 over the
-// floor): it flew into the wall over the door and stayed there, "stuck".
-TEST_F(CampaignPlayProcessTest, ADroneFliesUnderTheLintelsToAPlayerTwoRoomsAway) {
+// A drone two rooms away comes through the doorways to the player, who stands at the start with the doors open,
+// none stuck on its way.
+TEST_F(CampaignPlayProcessTest, ADroneComesThroughTheDoorwaysToAPlayerTwoRoomsAway) {
 	const Level level = Read("game/intake");
 	ASSERT_EQ(level.doors.size(), 2u);
 	ASSERT_EQ(level.monsters.size(), 1u);
@@ -429,7 +428,7 @@ TEST_F(CampaignPlayProcessTest, ADroneFliesUnderTheLintelsToAPlayerTwoRoomsAway)
 	Command("god");
 	Command("trigger door1; trigger door2");
 	Stand(level.startX, 0, 0);
-	// to come within its reach of 256 it flies through the doorway next to it at least
+	// to come within its reach of 256 it passes the doorway next to it at least
 	ASSERT_LT(level.startX + 256, level.doors[1]);
 	ASSERT_TRUE(Awaits("drone1", "reaches player1", 0)) << Log();
 	const Aim aim = AimAt("drone1");
