@@ -439,6 +439,41 @@ void Cmd_GetViewpos_f(const kuCmdArgs&) {
 	gameLocal.Printf("(%s) %.1f\n", origin.ToString(), axis[0].ToYaw());
 }
 
+// A developer's aid for fights: turns the local player's view onto the centre of the named entity, then says what
+// a shot fired now would meet (a script test aims with it and fires with the mouse). Prints the entity's health,
+// where it is and how far, the rounds in the player's clip and beside it, what the line of fire meets first and the
+// game time.
+void Cmd_AimAt_f(const kuCmdArgs& args) {
+	kuEntity* ent = CheatCommandEntity(args, 2, "usage: aimAt <name of entity to aim at>\n", true);
+	if (ent == nullptr) {
+		return;
+	}
+	kuPlayer* player = gameLocal.GetLocalPlayer();
+	kuVec3 eye;
+	kuMat3 axis;
+	player->GetViewPos(eye, axis);
+	const kuVec3 centre = ent->GetPhysics()->GetAbsBounds().GetCenter();
+	const kuVec3 dir = centre - eye;
+	if (dir.LengthSqr() > 1.0f) {
+		kuAngles angles = dir.ToAngles();
+		angles.Normalize180();
+		player->SetViewAngles(angles);
+	}
+	// what the player's shots stop at: the world and the posed bodies
+	trace_s tr;
+	gameLocal.clip.Translation(tr, eye, centre, nullptr, mat3_identity, CONTENTS_SOLID | CONTENTS_RENDERMODEL, player);
+	const kuEntity* hit = tr.fraction < 1.0f ? gameLocal.GetTraceEntity(tr) : ent;
+	kuStr line = "in the line of fire";
+	if (hit != ent) {
+		line = kuStr("behind ") + (hit != nullptr ? hit->GetName() : "the world");
+	}
+	const kuWeapon* weapon = player->weapon.GetEntity();
+	gameLocal.Printf("aimAt %s: health %d at (%s), %.1f away, clip %d and %d more, %s, game time %d\n", ent->GetName(),
+	                 ent->health, ent->GetPhysics()->GetOrigin().ToString(), dir.Length(),
+	                 weapon != nullptr ? weapon->AmmoInClip() : 0, weapon != nullptr ? weapon->AmmoAvailable() : 0,
+	                 line.c_str(), gameLocal.time);
+}
+
 void Cmd_Teleport_f(const kuCmdArgs& args) {
 	kuEntity* ent = CheatCommandEntity(args, 2, "usage: teleport <name of entity to teleport to>\n", true);
 	if (ent == nullptr) {
@@ -1552,6 +1587,10 @@ void kuGameLocal::InitConsoleCommands() {
 	for (const gameCommand_t& cmd : gameCommands) {
 		cmdSystem->AddCommand(cmd.name, cmd.function, cmd.flags, cmd.description, cmd.completion);
 	}
+	// after the table, which keeps its rows and their order
+	cmdSystem->AddCommand("aimAt", Cmd_AimAt_f, CMD_GAME | CMD_CHEAT,
+	                      "turns the view onto an entity's centre and says what the line of fire meets",
+	                      kuGameLocal::ArgCompletion_EntityName);
 }
 
 void kuGameLocal::ShutdownConsoleCommands() {

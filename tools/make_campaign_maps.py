@@ -30,6 +30,10 @@ import make_world  # noqa: E402
 WALL = 16
 # the doorways between a campaign level's rooms: half their width, their height, and half the wall's thickness
 DOOR_HALF, DOOR_HEIGHT, DOOR_WALL = 48, 128, 4
+# how far before and behind a door its trigger reaches: a player whose box comes that near opens it. The default
+# of 120 reached over the start of a narrow first room, so that its door opened as the level began
+DOOR_REACH = 64
+START_X, PLAYER_HALF = 64, 16
 MONSTER_KINDS = ("grunt", "gunner", "drone")
 MAX_MONSTERS = 3
 
@@ -211,6 +215,16 @@ def inner_wall_brushes(rooms, width, half):
     return out
 
 
+def door_x(i, width):
+    """The origin of the door in the wall after room i - 1: just on the near room's side of the portal."""
+    return i * width - DOOR_WALL // 2
+
+
+def door_reach_clear_of_start(width):
+    """Whether the start's box stays out of the first door's trigger, as the door grows it from its model."""
+    return START_X + PLAYER_HALF < door_x(1, width) - (DOOR_WALL - 1) - DOOR_REACH
+
+
 def door_bounds(half):
     """The door's model bounds one unit inside its doorway (the clip world grows them)."""
     high = DOOR_HEIGHT // 2
@@ -235,9 +249,10 @@ def level_map(name, rooms, width, half, colour, exit_to):
     campaign = exit_to is not False
     brushes = shell_brushes(rooms, width, half)
     if campaign:
+        assert door_reach_clear_of_start(width), name
         brushes += inner_wall_brushes(rooms, width, half)
     ents = [([("classname", "worldspawn")], brushes),
-            ([("classname", "info_player_start"), ("name", "start"), ("origin", "64 0 %s" % fmt(floor + 32)),
+            ([("classname", "info_player_start"), ("name", "start"), ("origin", "%d 0 %s" % (START_X, fmt(floor + 32))),
               ("angle", "0")], ())]
     for i in range(rooms):
         x = (i + 0.5) * width
@@ -273,8 +288,8 @@ def campaign_entities(name, rooms, width, half):
     # each door rises into its lintel when a player touches it and stays open
     for i in range(1, rooms):
         ents.append(([("classname", "func_door"), ("name", "door%d" % i), ("model", DOOR_MODEL),
-                      ("origin", "%d 0 %d" % (i * width - DOOR_WALL // 2, floor + DOOR_HEIGHT // 2)), ("movedir", "-1"),
-                      ("time", "0.5"), ("wait", "-1")] + door_bounds(half), ()))
+                      ("origin", "%d 0 %d" % (door_x(i, width), floor + DOOR_HEIGHT // 2)), ("movedir", "-1"),
+                      ("time", "0.5"), ("wait", "-1"), ("triggersize", str(DOOR_REACH))] + door_bounds(half), ()))
     # ammunition beside the start
     ents.append(([("classname", "item_ammo_bullets"), ("name", "pickup_ammo"),
                   ("origin", "24 0 %s" % fmt(floor + 16))], ()))

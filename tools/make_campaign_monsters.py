@@ -4,7 +4,7 @@
 
   the grunt    walks to the player and strikes it at arm's length
   the gunner   keeps its distance, fires shots and runs for cover once hurt, then comes back
-  the drone    flies at the player's height and fires from above
+  the drone    flies at about the player's eye height, low enough to pass under the doorways, and fires
 
   def/monster_campaign.def              their models, definitions, shots and blows; every declaration a monster
                                         uses is named in a "def_" or "snd_" key, so that its spawn loads it
@@ -107,15 +107,18 @@ entityDef monster_campaign_gunner {
 	"projectile_spread"	"0"
 }
 
-// flies at its enemy's height and fires from there
+// flies with its body about its enemy's eye and fires from there: free of gravity ("animate_z"), which pulled it
+// down to the floor from the height the map gives it; flying, its origin 24 under the eye would keep its top under
+// a doorway's lintel (128 over the floor), where 24 over the eye would put it 32 above the lintel
 entityDef monster_campaign_drone {
 	"inherit"			"monster_campaign_base"
 	"model"				"monster_campaign_drone"
 	"scriptobject"		"monster_campaign_drone"
+	"animate_z"			"1"
 	"health"			"30"
 	"fly_speed"			"160"
 	"fly_bob_strength"	"20"
-	"fly_offset"		"24"
+	"fly_offset"		"-24"
 	"def_projectile"	"projectile_campaign_shot"
 	"attack_cone"		"70"
 	"attack_accuracy"	"4"
@@ -216,6 +219,7 @@ void monster_campaign::approach() {
 // the closest it has come: ten seconds without coming nearer while it still has a way is being stuck
 void monster_campaign::watchProgress(float range) {
 	float now;
+	vector at;
 
 	now = sys.getTime();
 	if (range < nearest - 8) {
@@ -224,7 +228,9 @@ void monster_campaign::watchProgress(float range) {
 	}
 	if (!stuck && now > nearestAt + 10) {
 		stuck = 1;
-		sys.println("campaign: " + getName() + " is stuck at range " + range);
+		at = getOrigin();
+		sys.println("campaign: " + getName() + " is stuck at range " + range + " at " + at_x + " " + at_y + " " + at_z +
+		            ", status " + moveStatus());
 	}
 }
 
@@ -297,6 +303,8 @@ void monster_campaign_grunt::attack() {
 // and comes back
 object monster_campaign_gunner : monster_campaign {
 	float	backing;
+	float	backUntil;
+	float	nextBackOff;
 	float	nextShot;
 	float	reached;
 	float	health;
@@ -351,20 +359,24 @@ void monster_campaign_gunner::attack() {
 		return;
 	}
 	range = enemyRange();
-	// too near: it backs off to fire from farther
-	if (range < 128 && !backing) {
+	// too near: it backs off to fire from farther, for two seconds at most (a body or a wall in its way may hold
+	// it where it is), and not again for four
+	if (range < 128 && !backing && sys.getTime() >= nextBackOff) {
 		backing = 1;
+		backUntil = sys.getTime() + 2;
 		moveOutOfRange(foe, 224);
 		animState(2, "legs_walk", 4);
 		tell("backs off from");
 		return;
 	}
 	if (backing) {
-		if (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && range < 224) {
+		if (!AI_MOVE_DONE && !AI_DEST_UNREACHABLE && range < 224 && sys.getTime() < backUntil) {
 			nearestAt = sys.getTime();
 			return;
 		}
 		backing = 0;
+		nextBackOff = sys.getTime() + 4;
+		nearestAt = sys.getTime();
 		stopMove();
 		animState(2, "legs_idle", 4);
 	}

@@ -100,6 +100,9 @@ TEST_F(GameCommandTest, WrongCallsPrintTheirUsageOrMessageAndNothingElse) {
 	    {"setviewpos 1 2 3 4 5", "usage: setviewpos <x> <y> <z> <yaw>\n"},
 	    {"testDamage", "usage: testDamage <damageDefName> [angle]\n"},
 	    {"testDamage a 1 2", "usage: testDamage <damageDefName> [angle]\n"},
+	    {"aimAt", "usage: aimAt <name of entity to aim at>\n"},
+	    {"aimAt crate crate", "usage: aimAt <name of entity to aim at>\n"},
+	    {"aimAt nobody", "entity not found\n"},
 	};
 	for (const auto& c : cases) {
 		Calls().clear();
@@ -352,6 +355,49 @@ TEST_F(GameCommandTest, ViewCommandsMoveAndReportThePlayer) {
 	EXPECT_EQ(V(Player()->GetPhysics()->GetOrigin()), V(kuVec3(300, 40, 0.25f)));
 	EXPECT_EQ(A(Player()->viewAngles), A(kuAngles(0, 0, 0)));
 	EXPECT_EQ(Player()->teleportEntity.GetEntity(), pad);
+}
+
+TEST_F(GameCommandTest, AimAtTurnsTheViewOntoTheCentreAndSaysWhatTheShotMeets) {
+	Player()->hasRenderView = false;
+	kuVec3 eye;
+	kuMat3 axis;
+	Player()->GetViewPos(eye, axis);
+	const std::string report =
+	    "aimAt (\\w+): health (\\d+) at \\(([-\\d. ]+)\\), ([\\d.]+) away, clip (\\d+) and (-?\\d+) more, ([^,]+), "
+	    "game "
+	    "time (\\d+)\n";
+	struct {
+		const char* target;
+		kuVec3 centre;
+		kuAngles view;  // pitch up is negative
+		const char* line;
+	} cases[] = {
+	    {"ahead", eye + kuVec3(200, 0, 0), kuAngles(0, 0, 0), "in the line of fire"},
+	    {"above", eye + kuVec3(0, 100, 100), kuAngles(-45, 90, 0), "in the line of fire"},
+	    {"behind", eye + kuVec3(-200, -200, 0), kuAngles(0, -135, 0), "behind shield"},
+	};
+	for (const auto& c : cases) {
+		Spawn<kuProbeEntity>(c.target, Box(c.centre, 8))->health = 40;
+	}
+	Spawn<kuProbeEntity>("shield", Box(eye + kuVec3(-100, -100, 0), 8));
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.target);
+		const std::string printed = Run(std::string("aimAt ") + c.target);
+		std::smatch m;
+		ASSERT_TRUE(std::regex_match(printed, m, std::regex(report))) << printed;
+		EXPECT_EQ(m[1], c.target);
+		EXPECT_EQ(m[2], "40");
+		// the probe player's fists take no rounds: none in a clip, and the inventory's -1 for a weapon that needs none
+		EXPECT_EQ(m[5], "0");
+		EXPECT_EQ(m[6], "-1");
+		EXPECT_EQ(m[7], c.line);
+		EXPECT_EQ(atoi(m[8].str().c_str()), gameLocal.time);
+		// the eye moves a little as the view turns about the head's nodal point
+		EXPECT_NEAR(Player()->viewAngles.pitch, c.view.pitch, 2.0f);
+		EXPECT_NEAR(kuAngles(0, Player()->viewAngles.yaw - c.view.yaw, 0).Normalize180().yaw, 0.0f, 2.0f);
+		EXPECT_EQ(Player()->viewAngles.roll, 0.0f);
+		EXPECT_NEAR(atof(m[4].str().c_str()), (c.centre - eye).Length(), 8.0f);
+	}
 }
 
 TEST_F(GameCommandTest, DamageAndDeathTestsOnThePlayer) {

@@ -179,14 +179,15 @@ TEST_F(GameLocalTest, TableRowsAreListedWithTheirTexts) {
 	    {"showViewNotes", "show any view notes for the current map, successive calls will cycle to the next note"},
 	    {"clientVoiceChatTeam", "team voice chats: clientVoiceChat <sound shader>"},
 	    {"setActorState", "Manually sets an actors script state"},
+	    {"aimAt", "turns the view onto an entity's centre and says what the line of fire meets"},
 	    {"listModelDefs", "lists model defs"},
 	    {"printModelDefs", "prints a model def"},
 	};
 	for (const auto& row : rows) {
 		EXPECT_NE(listed.find(va("  %-21s %s\n", row[0], row[1])), std::string::npos) << row[0];
 	}
-	// 80 rows and the two model-definition commands
-	EXPECT_NE(listed.find("82 commands\n"), std::string::npos) << listed;
+	// 80 rows, the aim after them and the two model-definition commands
+	EXPECT_NE(listed.find("83 commands\n"), std::string::npos) << listed;
 }
 
 TEST_F(GameLocalTest, CheatRowsAreRefusedInMultiplayerWithoutAllowCheats) {
