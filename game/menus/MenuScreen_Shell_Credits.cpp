@@ -100,10 +100,46 @@ kuStr InventedName(int n) {
 	return va("%s %s", firstNames[(n * 5) % 26], surname.c_str());
 }
 
-void Add(kuList<creditInfo_t>& list, int type, const char* text = "") {
-	creditInfo_t& line = list.Alloc();
-	line.type = type;
-	line.text = text;
+// Every line of the roll in order, to add(type, text, name): an invented name's number where name >= 0, else the
+// text as it stands.
+template <class F>
+void ForEachCreditLine(F&& add) {
+	int role = 0;
+	int name = 0;
+	int sub = 0;
+	for (const creditSection_t& section : creditSections) {
+		add(CREDIT_HEADING, section.heading, -1);
+		add(CREDIT_BLANK, "", -1);
+		if (section.subHeadingFirst) {
+			add(CREDIT_SUBHEADING, subHeadings[sub++], -1);
+			add(CREDIT_BLANK, "", -1);
+		}
+		for (int g = 0; g < section.groups; g++) {
+			if (g > 0) {
+				add(CREDIT_BLANK, "", -1);
+				if (g == section.subHeadingAfter) {
+					add(CREDIT_SUBHEADING, subHeadings[sub++], -1);
+					add(CREDIT_BLANK, "", -1);
+				}
+			}
+			add(CREDIT_TITLE, roles[role++ % (sizeof(roles) / sizeof(roles[0]))], -1);
+			const int names = g < 4 && section.wide[g] > 0 ? section.wide[g] : 1;
+			for (int i = 0; i < names; i++) {
+				add(CREDIT_ENTRY, "", name++);
+			}
+		}
+		if (&section == &creditSections[0]) {
+			// the opening section ends with two names of no role
+			for (int i = 0; i < 3; i++) {
+				add(CREDIT_BLANK, "", -1);
+			}
+			add(CREDIT_ENTRY, "", name++);
+			add(CREDIT_ENTRY, "", name++);
+		}
+		for (int i = 0; i < section.blanksAfter; i++) {
+			add(CREDIT_BLANK, "", -1);
+		}
+	}
 }
 
 }  // namespace
@@ -147,43 +183,20 @@ void kuMenuScreen_Shell_Credits::SetupCreditList() {
 		movie->GetGlobal()->Set("updateCredits", kuSWFScriptVar(refresh));
 	}
 
+	// the whole roll's room at once: grown a line at a time, it copied every line built so far each sixteen lines
+	int count = 0;
+	ForEachCreditLine([&count](int, const char*, int) { count++; });
 	creditList.Clear();
-	int role = 0;
-	int name = 0;
-	int sub = 0;
-	for (const creditSection_t& section : creditSections) {
-		Add(creditList, CREDIT_HEADING, section.heading);
-		Add(creditList, CREDIT_BLANK);
-		if (section.subHeadingFirst) {
-			Add(creditList, CREDIT_SUBHEADING, subHeadings[sub++]);
-			Add(creditList, CREDIT_BLANK);
+	creditList.Resize(count);
+	ForEachCreditLine([this](int type, const char* text, int name) {
+		creditInfo_t& line = creditList.Alloc();
+		line.type = type;
+		if (name >= 0) {
+			line.text = InventedName(name);
+		} else {
+			line.text = text;
 		}
-		for (int g = 0; g < section.groups; g++) {
-			if (g > 0) {
-				Add(creditList, CREDIT_BLANK);
-				if (g == section.subHeadingAfter) {
-					Add(creditList, CREDIT_SUBHEADING, subHeadings[sub++]);
-					Add(creditList, CREDIT_BLANK);
-				}
-			}
-			Add(creditList, CREDIT_TITLE, roles[role++ % (sizeof(roles) / sizeof(roles[0]))]);
-			const int names = g < 4 && section.wide[g] > 0 ? section.wide[g] : 1;
-			for (int i = 0; i < names; i++) {
-				Add(creditList, CREDIT_ENTRY, InventedName(name++).c_str());
-			}
-		}
-		if (&section == &creditSections[0]) {
-			// the opening section ends with two names of no role
-			for (int i = 0; i < 3; i++) {
-				Add(creditList, CREDIT_BLANK);
-			}
-			Add(creditList, CREDIT_ENTRY, InventedName(name++).c_str());
-			Add(creditList, CREDIT_ENTRY, InventedName(name++).c_str());
-		}
-		for (int i = 0; i < section.blanksAfter; i++) {
-			Add(creditList, CREDIT_BLANK);
-		}
-	}
+	});
 }
 
 void kuMenuScreen_Shell_Credits::Leave() {
