@@ -164,6 +164,7 @@ object monster_campaign : monster_test {
 	float	nearest;
 	float	nearestAt;
 	float	stuck;
+	void	prepare();
 	void	state_idle();
 	void	state_combat();
 	void	state_Killed();
@@ -192,7 +193,13 @@ void monster_campaign::legs_walk() {
 	playCycle(2, "walk");
 }
 
+// what a kind does before it waits: an init's own lines never run, as the ancestor's init it first calls sets the
+// state, which ends the call
+void monster_campaign::prepare() {
+}
+
 void monster_campaign::state_idle() {
+	prepare();
 	animState(2, "legs_idle", 0);
 	while (foe == $null_entity) {
 		foe = findEnemy(1);
@@ -417,13 +424,12 @@ void monster_campaign_gunner::fireOrApproach(float reach, float stand) {
 
 // flies to its enemy and fires once within reach of its sight
 object monster_campaign_drone : monster_campaign_gunner {
-	void	init();
+	void	prepare();
 	void	attack();
 };
 
-void monster_campaign_drone::init() {
+void monster_campaign_drone::prepare() {
 	setMoveType(3);  // flies
-	setState("state_idle");
 }
 
 void monster_campaign_drone::attack() {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -25,6 +26,7 @@ namespace {
 struct Monster {
 	std::string name;
 	float x = 0;
+	float z = 0;  // where it stands or, flying, hovers
 };
 
 struct Level {
@@ -75,7 +77,9 @@ Level Read(const std::string& map) {
 			const std::string reach = Key(ent, "triggersize");
 			level.doorReach.push_back(reach.empty() ? 120.0f : strtof(reach.c_str(), nullptr));
 		} else if (classname.compare(0, 17, "monster_campaign_") == 0) {
-			level.monsters.push_back({Key(ent, "name"), x});
+			float z = 0;
+			sscanf(Key(ent, "origin").c_str(), "%*f %*f %f", &z);
+			level.monsters.push_back({Key(ent, "name"), x, z});
 		} else if (classname == "item_ammo_bullets") {
 			const std::string origin = Key(ent, "origin");
 			float y = 0;
@@ -97,6 +101,7 @@ Level Read(const std::string& map) {
 struct Aim {
 	bool ok = false;
 	int health = 0;
+	float x = 0, y = 0, z = 0;  // the target's origin
 	float range = 0;
 	int clip = 0;
 	int more = 0;      // rounds beside the clip
@@ -171,9 +176,10 @@ protected:
 				return false;
 			}
 			char line[128] = "";
-			aim.ok = sscanf(log.c_str() + at + says.size(),
-			                "health %d at (%*f %*f %*f), %f away, clip %d and %d more, %127[^,], game time %d",
-			                &aim.health, &aim.range, &aim.clip, &aim.more, line, &aim.time) == 6;
+			aim.ok =
+			    sscanf(log.c_str() + at + says.size(),
+			           "health %d at (%f %f %f), %f away, clip %d and %d more, %127[^,], game time %d", &aim.health,
+			           &aim.x, &aim.y, &aim.z, &aim.range, &aim.clip, &aim.more, line, &aim.time) == 9;
 			aim.line = line;
 			return true;
 		});
@@ -183,25 +189,33 @@ protected:
 	// Whether the monster says what (or dies) within a minute of the game's time; a monster that says it is stuck
 	// fails it at once.
 	bool Awaits(const std::string& name, const std::string& what, size_t from) {
-		const std::string says = "campaign: " + name + " ";
+		return !AwaitsAny({name}, what, from).empty();
+	}
+
+	// The first of the monsters that says what (or dies) within a minute of the game's time, empty when none does;
+	// one that says it is stuck fails it at once.
+	std::string AwaitsAny(const std::vector<std::string>& names, const std::string& what, size_t from) {
 		int start = -1;
 		for (;;) {
 			const std::string log = Log();
-			if (log.find(says + what, from) != std::string::npos ||
-			    log.find(says + "dies", from) != std::string::npos) {
-				return true;
+			for (const std::string& name : names) {
+				const std::string says = "campaign: " + name + " ";
+				if (log.find(says + what, from) != std::string::npos ||
+				    log.find(says + "dies", from) != std::string::npos) {
+					return name;
+				}
+				if (log.find(says + "is stuck", from) != std::string::npos) {
+					return "";
+				}
 			}
-			if (log.find(says + "is stuck", from) != std::string::npos) {
-				return false;
-			}
-			// the view on it gives the game's time; the trigger is up, so nothing is fired
-			const Aim aim = AimAt(name);
+			// the view on one gives the game's time; the trigger is up, so nothing is fired
+			const Aim aim = AimAt(names[0]);
 			if (!aim.ok) {
-				return false;
+				return "";
 			}
 			start = start < 0 ? aim.time : start;
 			if (aim.time - start > 60 * 1000) {
-				return false;
+				return "";
 			}
 			usleep(frontend::POLL_MS * 1000);
 		}
@@ -310,15 +324,25 @@ protected:
 				const float px = door - 96;
 				Stand(px, 0, 0);
 				const float beyond = d + 1 < level.doors.size() ? level.doors[d + 1] : level.exitX + 64;
+				std::vector<std::string> room;  // the monsters beyond the door, still to fight
 				for (const Monster& m : level.monsters) {
-					if (m.x < door || m.x > beyond) {
-						continue;
+					if (m.x >= door && m.x <= beyond) {
+						room.push_back(m.name);
 					}
-					SCOPED_TRACE(m.name);
-					// it wakes and comes up to the player, unless a shot at another put it down first
-					ASSERT_TRUE(Awaits(m.name, "wakes on sight of player1", from)) << Log().substr(from);
-					ASSERT_TRUE(Awaits(m.name, "reaches player1", from)) << Log().substr(from);
-					Kill(m.name, px, from);
+				}
+				for (const std::string& name : room) {
+					SCOPED_TRACE(name);
+					// it wakes on sight, unless a shot at another put it down first
+					ASSERT_TRUE(Awaits(name, "wakes on sight of player1", from)) << Log().substr(from);
+				}
+				// the one that comes up first is fought first: a drone hovering in the room's middle holds a walker
+				// behind it until it dies
+				while (!room.empty()) {
+					const std::string name = AwaitsAny(room, "reaches player1", from);
+					ASSERT_FALSE(name.empty()) << Log().substr(from);
+					SCOPED_TRACE(name);
+					Kill(name, px, from);
+					room.erase(std::find(room.begin(), room.end(), name));
 				}
 				pickUp(door, beyond);
 			}
@@ -413,8 +437,9 @@ TEST_F(CampaignPlayProcessTest, AMonsterBehindAShutDoorSeesThePlayerOnlyOnceTheD
 	EXPECT_EQ(Quit(), 0);
 }
 
-// A drone two rooms away comes through the doorways to the player, who stands at the start with the doors open,
-// none stuck on its way.
+// A drone two rooms away flies through the doorways to the player, who stands at the start with the doors open,
+// rising from where the map places it towards the player's eye, none stuck on its way. Its own init never ran (the
+// ancestor's init that an init calls first sets the state, which ends the call), so it walked the floor.
 TEST_F(CampaignPlayProcessTest, ADroneComesThroughTheDoorwaysToAPlayerTwoRoomsAway) {
 	const Level level = Read("game/intake");
 	ASSERT_EQ(level.doors.size(), 2u);
@@ -434,6 +459,7 @@ TEST_F(CampaignPlayProcessTest, ADroneComesThroughTheDoorwaysToAPlayerTwoRoomsAw
 	const Aim aim = AimAt("drone1");
 	ASSERT_TRUE(aim.ok) << Log();
 	EXPECT_LT(aim.range, 256 + 68) << Log();
+	EXPECT_GT(aim.z, level.monsters[0].z + 4) << "it flies: " << Log();
 	EXPECT_EQ(Log().find("is stuck"), std::string::npos) << Log();
 	EXPECT_EQ(Quit(), 0);
 }
