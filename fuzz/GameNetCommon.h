@@ -179,7 +179,31 @@ inline int keptTime[2];
 inline int keptServerTime[2];
 inline int keptSpawnCount = 0;
 inline int keptFirstFree[2];
-inline std::vector<uint8_t> keptMatch;   // the match outlives its maps too: the host's snapshot of it
+inline std::vector<uint8_t> keptMatch;  // the match outlives its maps too: the host's snapshot of it
+// the chat and its throttles, which no snapshot carries
+struct KeptChat {
+	kuMultiplayerGame::mpChatLine_t history[kuMultiplayerGame::NUM_CHAT_NOTIFY];
+	int index, size, lastLineTime, voiceThrottle;
+	void Take(const kuMultiplayerGame& mp) {
+		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
+			history[i] = mp.chatHistory[i];
+		}
+		index = mp.chatHistoryIndex;
+		size = mp.chatHistorySize;
+		lastLineTime = mp.lastChatLineTime;
+		voiceThrottle = mp.voiceChatThrottle;
+	}
+	void Give(kuMultiplayerGame& mp) const {
+		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
+			mp.chatHistory[i] = history[i];
+		}
+		mp.chatHistoryIndex = index;
+		mp.chatHistorySize = size;
+		mp.lastChatLineTime = lastLineTime;
+		mp.voiceChatThrottle = voiceThrottle;
+	}
+};
+inline KeptChat keptChat;
 inline kuSnapShot keptSnapshot;          // the host's snapshot of the kept map, which a client reads to go back to it
 inline int keptSpawnIds[MAX_GENTITIES];  // of each slot's entity, -1 where none
 inline std::vector<int> keptPortals;     // the world outlives its maps, and so would a portal a snapshot closed
@@ -223,6 +247,7 @@ inline void KeepMap(void (*furnish)()) {
 	keptSpawnCount = gameLocal.spawnCount;
 	keptFirstFree[0] = gameLocal.firstFreeIndex[0];
 	keptFirstFree[1] = gameLocal.firstFreeIndex[1];
+	keptChat.Take(gameLocal.mpGame);
 	gameLocal.ServerWriteSnapshot(keptSnapshot);
 	keptState = GameState();
 	// registered after StartOnce's own, so it runs before the game shuts down
@@ -254,6 +279,7 @@ inline void RestoreKeptMap() {
 	gameLocal.previousTime = keptTime[1];
 	gameLocal.SetServerGameTimeMs(keptServerTime[0]);
 	gameLocal.SetServerGameTimeMs(keptServerTime[1]);
+	keptChat.Give(gameLocal.mpGame);
 	kuBitMsg match;
 	match.InitRead(keptMatch.data(), static_cast<int>(keptMatch.size()));
 	gameLocal.mpGame.ReadFromSnapshot(match);
@@ -291,6 +317,7 @@ inline void RestoreKeptMap() {
 	if (GameState() != keptState) {
 		UnloadMap();
 		LoadKeptMap();
+		keptChat.Give(gameLocal.mpGame);
 		KuFuzzCheck(GameState() == keptState);
 	}
 	gameLocal.spawnArgs.Clear();

@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		outcome = e.GetError();
 	}
 	kuFuzzNet::CheckGame();
+	for (int i = 0; i < gameLocal.mpGame.chatHistorySize; i++) {
+		outcome +=
+		    gameLocal.mpGame.chatHistory[(gameLocal.mpGame.chatHistoryIndex + i) % kuMultiplayerGame::NUM_CHAT_NOTIFY]
+		        .line.c_str();
+	}
 	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::GameState());
 	kuFuzzNet::RestoreKeptMap();
 	return 0;
