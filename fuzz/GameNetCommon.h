@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -18,6 +20,7 @@
 #include "game/tests/support/NetLobby.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "sys/session/SnapShot.h"
 #include "tests/support/TestCommon.h"
 
 namespace kuFuzzNet {
@@ -129,6 +132,197 @@ inline void CheckGame() {
 	for (const entityNetEvent_s* e = gameLocal.netEventQueue.Start(); e != nullptr; e = e->nextEvent) {
 		KuFuzzCheck(e->paramSize >= 0 && e->paramSize <= MAX_EVENT_PARAM_SIZE);
 	}
+}
+
+// ---- one map for a whole process, for the targets of the readers alone ----
+
+// What a peer's message can change of the game, as bytes: the host's snapshot of it (match, shader parameters,
+// portals, players, every entity's state), which entity sits in each slot under which spawn identifier, the
+// clocks and the events waiting.
+inline std::string GameState() {
+	std::string out;
+	const auto put = [&out](int v) { out.append(reinterpret_cast<const char*>(&v), sizeof(v)); };
+	kuSnapShot ss;
+	try {
+		gameLocal.ServerWriteSnapshot(ss);
+	} catch (const kuTestFatalError& e) {
+		// what a client read from a peer the host's writer may not take (a mover cut inside its stages reads
+		// them as -1): such a state is never the kept one
+		return "unwritable: " + e.text;
+	}
+	kuBitMsg msg;
+	for (int i = 0; i < ss.NumObjects(); i++) {
+		put(ss.GetObjectMsgByIndex(i, msg, false));
+		put(msg.GetSize());
+		out.append(reinterpret_cast<const char*>(msg.GetReadData()), static_cast<size_t>(msg.GetSize()));
+	}
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		if (gameLocal.entities[i] != nullptr) {
+			put(i);
+			put(gameLocal.spawnIds[i]);
+		}
+	}
+	put(gameLocal.spawnCount);
+	put(gameLocal.time);
+	put(gameLocal.previousTime);
+	put(gameLocal.serverGameTime[0]);
+	put(gameLocal.serverGameTime[1]);
+	for (const entityNetEvent_s* e = gameLocal.netEventQueue.Start(); e != nullptr; e = e->nextEvent) {
+		put(e->eventId);
+	}
+	return out;
+}
+
+inline void (*furnishKeptMap)() = nullptr;  // what a target adds to the map, again at every reload
+inline std::string keptState;
+inline int keptTime[2];
+inline int keptServerTime[2];
+inline int keptSpawnCount = 0;
+inline int keptFirstFree[2];
+inline std::vector<uint8_t> keptMatch;  // the match outlives its maps too: the host's snapshot of it
+// the chat and its throttles, which no snapshot carries
+struct KeptChat {
+	kuMultiplayerGame::mpChatLine_t history[kuMultiplayerGame::NUM_CHAT_NOTIFY];
+	int index, size, lastLineTime, voiceThrottle;
+	void Take(const kuMultiplayerGame& mp) {
+		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
+			history[i] = mp.chatHistory[i];
+		}
+		index = mp.chatHistoryIndex;
+		size = mp.chatHistorySize;
+		lastLineTime = mp.lastChatLineTime;
+		voiceThrottle = mp.voiceChatThrottle;
+	}
+	void Give(kuMultiplayerGame& mp) const {
+		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
+			mp.chatHistory[i] = history[i];
+		}
+		mp.chatHistoryIndex = index;
+		mp.chatHistorySize = size;
+		mp.lastChatLineTime = lastLineTime;
+		mp.voiceChatThrottle = voiceThrottle;
+	}
+};
+inline KeptChat keptChat;
+inline kuSnapShot keptSnapshot;          // the host's snapshot of the kept map, which a client reads to go back to it
+inline int keptSpawnIds[MAX_GENTITIES];  // of each slot's entity, -1 where none
+inline std::vector<int> keptPortals;     // the world outlives its maps, and so would a portal a snapshot closed
+
+inline void LoadKeptMap() {
+	LoadMap(true);
+	if (furnishKeptMap != nullptr) {
+		furnishKeptMap();
+	}
+	net->lobby.host = true;
+	netCommon.server = true;
+}
+
+// The map loaded once a process (with what furnish adds) and its state kept, to which every input returns.
+inline void KeepMap(void (*furnish)()) {
+	static bool kept = false;
+	if (kept) {
+		return;
+	}
+	kept = true;
+	StartOnce();
+	furnishKeptMap = furnish;
+	LoadKeptMap();
+	keptTime[0] = gameLocal.time;
+	keptTime[1] = gameLocal.previousTime;
+	keptServerTime[0] = gameLocal.serverGameTime[0];
+	keptServerTime[1] = gameLocal.serverGameTime[1];
+	for (int i = 1; i <= gameLocal.gameRenderWorld->NumPortals(); i++) {
+		keptPortals.push_back(gameLocal.gameRenderWorld->GetPortalState(i));
+	}
+	{
+		uint8_t buffer[MAX_SNAPOBJ_SIZE];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		gameLocal.mpGame.WriteToSnapshot(msg);
+		keptMatch.assign(buffer, buffer + msg.GetSize());
+	}
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		keptSpawnIds[i] = gameLocal.entities[i] != nullptr ? gameLocal.spawnIds[i] : -1;
+	}
+	keptSpawnCount = gameLocal.spawnCount;
+	keptFirstFree[0] = gameLocal.firstFreeIndex[0];
+	keptFirstFree[1] = gameLocal.firstFreeIndex[1];
+	keptChat.Take(gameLocal.mpGame);
+	gameLocal.ServerWriteSnapshot(keptSnapshot);
+	keptState = GameState();
+	// registered after StartOnce's own, so it runs before the game shuts down
+	atexit([] { UnloadMap(); });
+}
+
+// Every entity of the kept map still in its slot under its own spawn identifier.
+inline bool KeptEntitiesStand() {
+	for (int i = 0; i < MAX_GENTITIES; i++) {
+		if (keptSpawnIds[i] >= 0 && (gameLocal.entities[i] == nullptr || gameLocal.spawnIds[i] != keptSpawnIds[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Back to the kept map after an input: what the input sent, printed and queued is dropped and the clocks and
+// synced variables set back; an input that left anything else of the game changed (a player moved, an entity
+// spawned or deleted, the match's state) has the map loaded afresh, so that no input's outcome depends on the
+// inputs before it.
+inline void RestoreKeptMap() {
+	net->lobby.host = true;
+	netCommon.server = true;
+	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
+	while (entityNetEvent_s* e = gameLocal.netEventQueue.Dequeue()) {
+		gameLocal.netEventQueue.Free(e);
+	}
+	gameLocal.time = keptTime[0];
+	gameLocal.previousTime = keptTime[1];
+	gameLocal.SetServerGameTimeMs(keptServerTime[0]);
+	gameLocal.SetServerGameTimeMs(keptServerTime[1]);
+	keptChat.Give(gameLocal.mpGame);
+	kuBitMsg match;
+	match.InitRead(keptMatch.data(), static_cast<int>(keptMatch.size()));
+	gameLocal.mpGame.ReadFromSnapshot(match);
+	for (size_t i = 0; i < keptPortals.size(); i++) {
+		gameLocal.gameRenderWorld->SetPortalState(static_cast<int>(i) + 1, keptPortals[i]);
+	}
+	if (GameState() != keptState && KeptEntitiesStand()) {
+		// most inputs only change what a snapshot carries, or add entities: the kept snapshot, read as a client
+		// reads it with the added entities' objects emptied, sets it back
+		kuSnapShot ss = keptSnapshot;
+		const char none = 0;
+		for (int i = 0; i < ENTITYNUM_FIRST_NON_REPLICATED; i++) {
+			if (gameLocal.entities[i] != nullptr && keptSpawnIds[i] < 0) {
+				ss.S_AddObject(SNAPOBJ_ENTITIES + i, ~0u, &none, 0, "");
+			}
+		}
+		net->lobby.host = false;
+		netCommon.server = false;
+		try {
+			gameLocal.ClientReadSnapshot(ss);
+		} catch (const kuException&) {
+			// the map is loaded afresh below
+		}
+		net->lobby.host = true;
+		netCommon.server = true;
+		// the added entities gone, spawning goes on as it would have from the kept map
+		gameLocal.spawnCount = keptSpawnCount;
+		gameLocal.firstFreeIndex[0] = keptFirstFree[0];
+		gameLocal.firstFreeIndex[1] = keptFirstFree[1];
+		gameLocal.time = keptTime[0];
+		gameLocal.previousTime = keptTime[1];
+		gameLocal.SetServerGameTimeMs(keptServerTime[0]);
+		gameLocal.SetServerGameTimeMs(keptServerTime[1]);
+	}
+	if (GameState() != keptState) {
+		UnloadMap();
+		LoadKeptMap();
+		keptChat.Give(gameLocal.mpGame);
+		KuFuzzCheck(GameState() == keptState);
+	}
+	gameLocal.spawnArgs.Clear();
+	net->lobby.sent.clear();
+	netCommon.Clear();
 }
 
 }  // namespace kuFuzzNet

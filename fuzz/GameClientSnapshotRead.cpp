@@ -1,0 +1,56 @@
+// Arbitrary snapshots read by a client over the box map, the map loaded once a
+// process: the input is as GameClientSnapshot's (records of a 16-bit object
+// number, little end first, a length byte whose top bit marks the object stale
+// and that many bytes of state; object number 0xffff applies the snapshot built
+// so far). After each input the game goes back to the map as it loaded, where
+// GameClientSnapshot loads and shuts down a map for every input.
+
+#include "fuzz/GameNetCommon.h"
+#include "fuzz/support/GameInput.h"
+#include "fuzz/support/SameOutcome.h"
+#include "sys/session/SnapShot.h"
+
+namespace {
+
+void Apply(kuSnapShot& ss) {
+	gameLocal.ClientReadSnapshot(ss);
+	kuFuzzNet::CheckGame();
+	ss.Clear();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const KuFuzzGameInput input;
+	if (size > 8192) {
+		return 0;
+	}
+	kuFuzzNet::KeepMap(nullptr);
+	kuFuzzNet::net->lobby.host = false;
+	kuFuzzNet::netCommon.server = false;
+	std::string outcome;
+	try {
+		kuSnapShot ss;
+		for (size_t at = 0; at + 3 <= size;) {
+			const int id = data[at] | (data[at + 1] << 8);
+			const bool stale = (data[at + 2] & 0x80) != 0;
+			const size_t wanted = data[at + 2] & 0x7f;
+			const size_t n = wanted < size - at - 3 ? wanted : size - at - 3;
+			if (id == 0xffff) {
+				Apply(ss);
+			} else {
+				ss.S_AddObject(id, ~0u, reinterpret_cast<const char*>(data + at + 3), static_cast<int>(n), "")->stale =
+				    stale;
+			}
+			at += 3 + n;
+		}
+		Apply(ss);
+	} catch (const kuException& e) {
+		// the snapshot named a class, definition or spawn the client does not have
+		outcome = e.GetError();
+	}
+	kuFuzzNet::CheckGame();
+	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::GameState());
+	kuFuzzNet::RestoreKeptMap();
+	return 0;
+}

@@ -1,0 +1,66 @@
+// Arbitrary game reliable messages over the box map, the map (its two players
+// bound to the lobby's users, the second holding a weapon) loaded once a
+// process: the input is as GameReliableMessage's (a role byte, even: the host
+// hears client 1, odd: a client hears the host; a type byte and the payload).
+// The host never fails on a client's message; a client may end its game with
+// the recoverable error of an unknown type. Due events are then delivered, and
+// the game goes back to the map as it loaded, where GameReliableMessage loads
+// and shuts down a map for every input.
+
+#include "fuzz/GameNetCommon.h"
+#include "fuzz/support/GameInput.h"
+#include "fuzz/support/SameOutcome.h"
+#include "game/player/Player.h"
+#include "game/weapons/Weapon.h"
+
+namespace {
+
+void GiveWeapon() {
+	kuDict weaponArgs;
+	weaponArgs.Set("classname", "weapon_net");
+	kuEntity* weapon = nullptr;
+	gameLocal.SpawnEntityDef(weaponArgs, &weapon);
+	// hit reports name what the weapon deals: the third definition, as the seeds do
+	static_cast<kuWeapon*>(weapon)->projectileDict.Set("def_damage", "target_null");
+	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const KuFuzzGameInput input;
+	if (size < 2 || size > 16384) {
+		return 0;
+	}
+	kuFuzzNet::KeepMap(GiveWeapon);
+	const bool host = (data[0] & 1) == 0;
+	const int type = data[1];
+	kuFuzzNet::net->lobby.host = host;
+	kuFuzzNet::netCommon.server = host;
+	kuBitMsg msg;
+	msg.InitRead(data + 2, static_cast<int>(size - 2));
+	std::string outcome;
+	try {
+		gameLocal.ProcessReliableMessage(host ? 1 : -1, type, msg);
+		gameLocal.SetServerGameTimeMs(0x7fffffff);
+		if (host) {
+			gameLocal.time = 0x7fffffff;
+			gameLocal.ServerProcessEntityNetworkEventQueue();
+		} else {
+			gameLocal.ClientProcessEntityNetworkEventQueue();
+		}
+	} catch (const kuException& e) {
+		// only a client ends its game, and only on a type it does not know
+		KuFuzzCheck(!host && strncmp(e.GetError(), "Unknown reliable message", 24) == 0);
+		outcome = e.GetError();
+	}
+	kuFuzzNet::CheckGame();
+	for (int i = 0; i < gameLocal.mpGame.chatHistorySize; i++) {
+		outcome +=
+		    gameLocal.mpGame.chatHistory[(gameLocal.mpGame.chatHistoryIndex + i) % kuMultiplayerGame::NUM_CHAT_NOTIFY]
+		        .line.c_str();
+	}
+	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::GameState());
+	kuFuzzNet::RestoreKeptMap();
+	return 0;
+}
