@@ -950,11 +950,11 @@ void kuMover::ReadFromSnapshot(const kuBitMsg& msg) {
 	const int angularStage = in.ReadBits(STAGE_BITS);
 	ReadBindFromSnapshot(msg);
 	ReadGUIFromSnapshot(msg);
-	// three bits carry up to 7; only the four stages are ours
-	if (linearStage <= STAGE_FINISHED) {
+	// three bits carry up to 7 and a message cut short reads -1; only the four stages are ours
+	if (linearStage >= 0 && linearStage <= STAGE_FINISHED) {
 		linearMove.stage = static_cast<moveStage_t>(linearStage);
 	}
-	if (angularStage <= STAGE_FINISHED) {
+	if (angularStage >= 0 && angularStage <= STAGE_FINISHED) {
 		angularMove.stage = static_cast<moveStage_t>(angularStage);
 	}
 

@@ -958,6 +958,14 @@ TEST_F(MoverTest, SnapshotsCarryThePoseAndStagesAndRefuseStagesPastTheLast) {
 		EXPECT_EQ(client->GetAngularMove().stage, c.wantAngular) << c.linear << " " << c.angular;
 		EXPECT_EQ(Log(), c.sounds) << c.linear << " " << c.angular;
 	}
+	// a message cut short after the pose reads -1 for each stage, which must leave them as they were: the
+	// host's snapshot writer refused a stage of -1
+	msg.InitWrite(buffer, sizeof(buffer));
+	m->GetMoverPhysics().WriteToSnapshot(msg);
+	in.InitRead(buffer, msg.GetSize());
+	client->ReadFromSnapshot(in);
+	EXPECT_EQ(client->GetLinearMove().stage, kuMover::STAGE_FINISHED);
+	EXPECT_EQ(client->GetAngularMove().stage, kuMover::STAGE_DECELERATE);
 	ExpectVec(client->GetMoverPhysics().GetOrigin(), m->GetPhysics()->GetOrigin(), 1e-4f, "the pose");
 }
 
