@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -66,13 +67,22 @@ protected:
 };
 
 // The sum of the server time the client's snapshot frames played ("d.interp" of net_effectiveSnapRateDebug) in
-// text, and how many frames played it.
+// text, and how many frames played it. A frame asks to move on by d.interp but never plays past its newest
+// snapshot, "snapTimeBuffered" ahead: after a stall a burst of snapshots stamped at once makes the effective
+// rate a hundred and d.interp seconds, of which the frame plays what is buffered.
 double PlayedTime(const std::string& text, int& frames) {
 	double played = 0;
 	frames = 0;
 	const char* key = "d.interp: ";
+	const char* bufferedKey = "snapTimeBuffered: ";
 	for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
-		played += atof(text.c_str() + at + strlen(key));
+		const double asked = atof(text.c_str() + at + strlen(key));
+		const size_t buffered = text.find(bufferedKey, at);
+		const size_t lineEnd = text.find('\n', at);
+		const double ahead = buffered != std::string::npos && buffered < lineEnd
+		                         ? std::max(0.0, atof(text.c_str() + buffered + strlen(bufferedKey)))
+		                         : asked;
+		played += std::min(asked, ahead);
 		frames++;
 	}
 	return played;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "framework/console/CVarSystem.h"
@@ -211,9 +212,21 @@ TEST_F(SessionSettingsTest, ConnectReachesThePortGivenOr27015) {
 }
 
 TEST_F(SessionSettingsTest, ASecondSessionOnTheSamePortTakesAnotherAndMayJoinTheFirst) {
-	const int port = 21001 + (int)(getpid() % 4000) * 2;
-	cvarSystem->SetCVarInteger("net_port", port);
-	kuSessionLocalPosix first;
+	// Any port may be held by another program (an engine of a test run beside this one holds 27015 and those
+	// after it), and a port from the process number once was 27015 itself: the first session takes a port
+	// below those that it gets as asked, trying another when one is held.
+	std::unique_ptr<kuSessionLocalPosix> held;
+	int port = 0;
+	for (int attempt = 0; attempt < 50 && held == nullptr; attempt++) {
+		port = 21001 + (int)((getpid() + attempt * 97) % 2900) * 2;
+		cvarSystem->SetCVarInteger("net_port", port);
+		auto session = std::make_unique<kuSessionLocalPosix>();
+		if (!session->CanJoinLocalHost() && session->GetPort().GetPort() == port) {
+			held = std::move(session);
+		}
+	}
+	ASSERT_NE(held, nullptr) << "no free port below 27015";
+	kuSessionLocalPosix& first = *held;
 	kuSessionLocalPosix second;
 	EXPECT_FALSE(first.CanJoinLocalHost());
 	EXPECT_EQ(first.GetPort().GetPort(), port);
