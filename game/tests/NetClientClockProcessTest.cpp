@@ -13,6 +13,7 @@
 #include <string>
 
 #include "game/tests/support/EngineConsole.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ int Count(const std::string& text, const std::string& what) {
 
 TEST_F(NetClientClockProcessTest, ASlowClientKeepsTheServersTimeWithoutOverflowingItsSnapshots) {
 	// below the ephemeral range, where other tests' sockets bind; apart from the match test's ports
-	const int port = 30000 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(30000, 650, 4, 4);
 	Start(host, "host", port, {"+netmap", "game/mp/testdm", "1"});
 	const std::string address = HostAddress();
 	ASSERT_FALSE(address.empty());

@@ -46,6 +46,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -403,7 +404,7 @@ std::vector<std::string> LastOf(const std::vector<std::string>& v, size_t n) {
 
 TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollowItThroughTheReview) {
 	// below the ephemeral range, where other tests' sockets bind
-	const int port = 26000 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(26000, 1000, 4, 4);
 	// one frag wins: nobody dies before the end, where the host's player kills the one on deck
 	Start(host, "host", port, {"+set", "si_fragLimit", "1", "+netmap", "game/mp/testdm", "1"});
 	const std::string address = HostAddress();
@@ -530,7 +531,7 @@ TEST_F(NetMatchProcessTest, ClientsJoinTheHostsTourneyMirrorItsEntitiesAndFollow
 }
 
 TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayResumes) {
-	const int port = 26002 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(26000, 1000, 4, 4);
 	// The review lasts game time, and the clicks are read within a few frames of it however loaded the machine
 	// is (frames and game time slow down together); a loaded machine stretches each game second several times
 	// over in sanitized engines, so a longer review only makes the wall-clock wait longer.
@@ -606,7 +607,7 @@ TEST_F(NetMatchProcessTest, TheReviewsScoreboardTakesTheClientsClicksUntilPlayRe
 }
 
 TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientFollowsItAndItsNuggets) {
-	const int port = 26003 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(26000, 1000, 4, 4);
 	// a match of a minute, which the host's capture at the end leads when the time is up
 	Start(host, "host", port, {"+set", "si_timeLimit", "1", "+netmap", "game/mp/testdm", "4"});
 	const std::string address = HostAddress();
@@ -668,7 +669,7 @@ TEST_F(NetMatchProcessTest, TheHostTakesTheEnemyFlagByWalkingOntoItAndTheClientF
 }
 
 TEST_F(NetMatchProcessTest, TheClientsPlayerCapturesTheEnemyFlagAndADroppedFlagGoesHomeByItself) {
-	const int port = 26001 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(26000, 1000, 4, 4);
 	const int dropLimit = 6;
 	Start(host, "host", port,
 	      {"+set", "si_flagDropTimeLimit", std::to_string(dropLimit), "+netmap", "game/mp/testdm", "4"});
@@ -834,7 +835,7 @@ int ColourBands(const std::string& tga, int r, int g, int b) {
 }
 
 TEST_F(NetMatchProcessTest, ChatLinesTypedOnTheHostAndOnAClientReachEveryoneAndTheScoreboardKeyShowsTheTeams) {
-	const int port = 26001 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(26000, 1000, 4, 4);
 	// Each typing engine has a display of its own, so its window is the only one there to take the keys, and it
 	// draws its frames, where the HUD with its chat line and the scoreboard are: only their 2D, once it has
 	// loaded the map (a map change of a net game resets the variables a server may forbid, this one among them).
@@ -1051,7 +1052,7 @@ int RenderModels(const std::string& listing, const std::string& model) {
 }
 
 TEST_F(NetMatchProcessTest, BothEnginesSeeTheClientsWalkPickupAndShotAndABarrelGoOffAndTheHostMarksItsMateAndItsLag) {
-	const int port = 26002 + (int)(getpid() % 1000) * 4;
+	const int port = kuFreePorts(26000, 1000, 4, 4);
 	// a client whose packets stop for a second lags; both engines run their games on a thread of their own
 	Start(host, "host", port,
 	      {"+set", "com_smp", "1", "+set", "net_clientMaxPrediction", "1000", "+netmap", "game/mp/testdm", "4"});

@@ -24,6 +24,7 @@
 #include "sys/tests/VirtualDisplay.h"
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ bool Holed(const std::string& rows) {
 
 TEST_F(GlassNetProcessTest, ClientsThereAndJoiningLaterStandTheHostsShardsAndShowItsHoles) {
 	// below the ephemeral range, and apart from the other net tests' ports
-	const int port = 30000 + (int)(getpid() % 900) * 3;
+	const int port = kuFreePorts(30000, 900, 3, 3);
 	Start(host, "host", port, {"+netmap", "game/glasstest", "0"});
 	const std::string address = HostAddress();
 	ASSERT_FALSE(address.empty());

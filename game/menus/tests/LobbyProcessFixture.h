@@ -5,9 +5,7 @@
 // net_port: the host opens multiplayer from the root menu with xdotool's keys
 // and opens its party, the peer joins it with the session's "connect".
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "game/menus/tests/FrontEndDriver.h"
+#include "tests/support/TestPorts.h"
 
 namespace frontend {
 
@@ -26,32 +25,9 @@ inline bool On(const std::string& tga, colour_t panel) {
 	return PixelsNear(tga, panel) > 640 * 480 / 10;
 }
 
-// Whether a UDP socket can take the port now: another program's test or engine may hold it.
-inline bool PortIsFree(int port) {
-	const int s = socket(AF_INET, SOCK_DGRAM, 0);
-	if (s < 0) {
-		return false;
-	}
-	sockaddr_in at = {};
-	at.sin_family = AF_INET;
-	at.sin_port = htons(static_cast<uint16_t>(port));
-	at.sin_addr.s_addr = htonl(INADDR_ANY);
-	const bool free = bind(s, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
-	close(s);
-	return free;
-}
-
-// The first of four ports in a row, free when asked, in a range no other test takes its ports from and below the
-// ephemeral range; the block is picked from the run's process, so runs at once never share one. An engine whose
-// port is taken would bind another and never meet its peers.
+// The first of four ports in a row, free when asked, in a range no other test takes its ports from.
 inline int FreePorts() {
-	for (int tried = 0; tried < 1000; tried++) {
-		const int base = 10000 + static_cast<int>((getpid() + tried) % 1000) * 4;
-		if (PortIsFree(base) && PortIsFree(base + 1) && PortIsFree(base + 2) && PortIsFree(base + 3)) {
-			return base;
-		}
-	}
-	return 10000;
+	return kuFreePorts(10000, 1000, 4, 4);
 }
 
 // One engine of the two: the driver's program with its own folder, display window and console input.

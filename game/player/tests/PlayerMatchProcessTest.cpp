@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "game/tests/support/EngineConsole.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -25,7 +26,9 @@ class PlayerMatchProcessTest : public kuThreeEngineTest {
 protected:
 	PlayerMatchProcessTest() : kuThreeEngineTest("vork3-playermatch-") {}
 
-	int Port() const { return 27000 + (int)(getpid() % 1000) * 4; }
+	// the host's port; its client takes the next
+	const int port = kuFreePorts(27000, 1000, 4, 4);
+	int Port() const { return port; }
 
 	// The host on the match map in the game type given, cheats on, the world not drawn; more settings first.
 	void StartHost(const std::string& gameType, const std::vector<std::string>& more = {}) {

@@ -15,6 +15,7 @@
 #include "sys/session/SessionSettings.h"
 #include "sys/session/tests/SessionNet.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -184,7 +185,7 @@ TEST_F(SessionSettingsTest, CommandsCheckTheirArguments) {
 
 TEST_F(SessionSettingsTest, ConnectReachesThePortGivenOr27015) {
 	// a port of this run's own, so this session holds it and joins no local host
-	const int port = 21000 + (int)(getpid() % 4000) * 2;
+	const int port = kuFreePorts(21000, 2900, 2, 1);
 	cvarSystem->SetCVarInteger("net_port", port);
 	const struct {
 		const char* address;

@@ -24,6 +24,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ Runs RunBoth(const std::string& dir, const std::string& hostScript, const std::s
 
 // Below the ephemeral range, where other tests' sockets bind.
 int Port() {
-	return 20000 + (int)(getpid() % 6000) * 2;
+	return kuFreePorts(20000, 6000, 2, 2);
 }
 
 TEST(LobbyProcessTest, APartyHostAdmitsAPeerAndReliablesCrossALossyLineWholeAndInOrder) {

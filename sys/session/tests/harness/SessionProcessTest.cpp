@@ -18,6 +18,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/TestPorts.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ Outputs RunBoth(const std::string& name, const std::string& host, std::string jo
 	mkdir((dir + "/b").c_str(), 0700);
 	Outputs out;
 	// below the ephemeral range, where other tests' sockets bind
-	out.port = 24000 + (int)(getpid() % 4000);
+	out.port = kuFreePorts(24000, 4000, 1, 1);
 	for (size_t at; (at = joiner.find("PORT")) != std::string::npos;) {
 		joiner.replace(at, 4, std::to_string(out.port));
 	}
