@@ -8,17 +8,6 @@
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/SameOutcome.h"
-#include "sys/session/SnapShot.h"
-
-namespace {
-
-void Apply(kuSnapShot& ss) {
-	gameLocal.ClientReadSnapshot(ss);
-	kuFuzzNet::CheckGame();
-	ss.Clear();
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const KuFuzzGameInput input;
@@ -30,21 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFuzzNet::netCommon.server = false;
 	std::string outcome;
 	try {
-		kuSnapShot ss;
-		for (size_t at = 0; at + 3 <= size;) {
-			const int id = data[at] | (data[at + 1] << 8);
-			const bool stale = (data[at + 2] & 0x80) != 0;
-			const size_t wanted = data[at + 2] & 0x7f;
-			const size_t n = wanted < size - at - 3 ? wanted : size - at - 3;
-			if (id == 0xffff) {
-				Apply(ss);
-			} else {
-				ss.S_AddObject(id, ~0u, reinterpret_cast<const char*>(data + at + 3), static_cast<int>(n), "")->stale =
-				    stale;
-			}
-			at += 3 + n;
-		}
-		Apply(ss);
+		kuFuzzNet::ReadSnapshots(data, size);
 	} catch (const kuException& e) {
 		// the snapshot named a class, definition or spawn the client does not have
 		outcome = e.GetError();

@@ -134,6 +134,51 @@ inline void CheckGame() {
 	}
 }
 
+// Reads the input as a client's snapshots: records of a 16-bit object number (0xffff ends a snapshot), a stale bit
+// and a 7-bit length with that many bytes, each snapshot read by the game as a client does.
+inline void ReadSnapshots(const uint8_t* data, size_t size) {
+	const auto apply = [](kuSnapShot& ss) {
+		gameLocal.ClientReadSnapshot(ss);
+		CheckGame();
+		ss.Clear();
+	};
+	kuSnapShot ss;
+	for (size_t at = 0; at + 3 <= size;) {
+		const int id = data[at] | (data[at + 1] << 8);
+		const bool stale = (data[at + 2] & 0x80) != 0;
+		const size_t wanted = data[at + 2] & 0x7f;
+		const size_t n = wanted < size - at - 3 ? wanted : size - at - 3;
+		if (id == 0xffff) {
+			apply(ss);
+		} else {
+			ss.S_AddObject(id, ~0u, reinterpret_cast<const char*>(data + at + 3), static_cast<int>(n), "")->stale =
+			    stale;
+		}
+		at += 3 + n;
+	}
+	apply(ss);
+}
+
+// The game takes a reliable message of the type from client 1 (the host) or the server (a client) and runs the
+// network events it queued; what it threw, "" when nothing.
+inline std::string ProcessReliable(bool host, int type, kuBitMsg& msg) {
+	try {
+		gameLocal.ProcessReliableMessage(host ? 1 : -1, type, msg);
+		gameLocal.SetServerGameTimeMs(0x7fffffff);
+		if (host) {
+			gameLocal.time = 0x7fffffff;
+			gameLocal.ServerProcessEntityNetworkEventQueue();
+		} else {
+			gameLocal.ClientProcessEntityNetworkEventQueue();
+		}
+	} catch (const kuException& e) {
+		// only a client ends its game, and only on a type it does not know
+		KuFuzzCheck(!host && strncmp(e.GetError(), "Unknown reliable message", 24) == 0);
+		return e.GetError();
+	}
+	return "";
+}
+
 // ---- one map for a whole process, for the targets of the readers alone ----
 
 // What a peer's message can change of the game, as bytes: the host's snapshot of it (match, shader parameters,

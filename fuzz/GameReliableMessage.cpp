@@ -27,19 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
 	kuBitMsg msg;
 	msg.InitRead(data + 2, static_cast<int>(size - 2));
-	try {
-		gameLocal.ProcessReliableMessage(host ? 1 : -1, type, msg);
-		gameLocal.SetServerGameTimeMs(0x7fffffff);
-		if (host) {
-			gameLocal.time = 0x7fffffff;
-			gameLocal.ServerProcessEntityNetworkEventQueue();
-		} else {
-			gameLocal.ClientProcessEntityNetworkEventQueue();
-		}
-	} catch (const kuException& e) {
-		// only a client ends its game, and only on a type it does not know
-		KuFuzzCheck(!host && strncmp(e.GetError(), "Unknown reliable message", 24) == 0);
-	}
+	kuFuzzNet::ProcessReliable(host, type, msg);
 	kuFuzzNet::CheckGame();
 	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
 	kuFuzzNet::UnloadMap();

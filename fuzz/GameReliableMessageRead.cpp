@@ -39,21 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFuzzNet::netCommon.server = host;
 	kuBitMsg msg;
 	msg.InitRead(data + 2, static_cast<int>(size - 2));
-	std::string outcome;
-	try {
-		gameLocal.ProcessReliableMessage(host ? 1 : -1, type, msg);
-		gameLocal.SetServerGameTimeMs(0x7fffffff);
-		if (host) {
-			gameLocal.time = 0x7fffffff;
-			gameLocal.ServerProcessEntityNetworkEventQueue();
-		} else {
-			gameLocal.ClientProcessEntityNetworkEventQueue();
-		}
-	} catch (const kuException& e) {
-		// only a client ends its game, and only on a type it does not know
-		KuFuzzCheck(!host && strncmp(e.GetError(), "Unknown reliable message", 24) == 0);
-		outcome = e.GetError();
-	}
+	std::string outcome = kuFuzzNet::ProcessReliable(host, type, msg);
 	kuFuzzNet::CheckGame();
 	for (int i = 0; i < gameLocal.mpGame.chatHistorySize; i++) {
 		outcome +=
