@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -36,6 +37,12 @@ constexpr int SHOT_SIZE = 18 + SHOT_WIDTH * SHOT_HEIGHT * 3;
 // a bound only a broken build reaches: a sanitized start takes seconds on a loaded machine
 constexpr int BOUND_MS = 240 * 1000;
 constexpr int POLL_MS = 50;
+
+// The end of a wait of BOUND_MS by the wall's clock: each try (a screenshot, a frame's texts) takes a frame or more
+// of it besides the poll's sleep, which alone made a bound of four minutes take longer than the test may run.
+inline std::chrono::steady_clock::time_point Deadline() {
+	return std::chrono::steady_clock::now() + std::chrono::milliseconds(BOUND_MS);
+}
 
 inline const unsigned char* Pixel(const std::string& tga, size_t i) {
 	return reinterpret_cast<const unsigned char*>(tga.data()) + i;
@@ -228,7 +235,7 @@ protected:
 	}
 
 	bool Poll(const std::function<bool()>& done) {
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+		for (const auto end = Deadline(); std::chrono::steady_clock::now() < end;) {
 			if (done()) {
 				return true;
 			}
@@ -263,7 +270,7 @@ protected:
 	}
 	// Screenshots until one satisfies shows (kept in last); false when none does within the bound.
 	bool Shows(const std::function<bool(const std::string&)>& shows) {
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+		for (const auto end = Deadline(); std::chrono::steady_clock::now() < end;) {
 			last = Screenshot();
 			if (last.empty()) {
 				return false;
@@ -288,7 +295,7 @@ protected:
 	}
 	// Frames' texts until one satisfies shows (kept in lastTexts); false when none does within the bound.
 	bool ShowsTexts(const std::function<bool(const frameTexts_t&)>& shows) {
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+		for (const auto end = Deadline(); std::chrono::steady_clock::now() < end;) {
 			lastTexts = Texts();
 			if (!lastTexts.ok) {
 				return false;

@@ -51,16 +51,21 @@ const screen_t SHELL_SCREENS[] = {
 };
 
 // The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens; going back
-// to the pause menu keeps the focus on the row left, so each next row is one down.
+// to the pause menu keeps the focus on the row left, so each next row is one down. The next row's keys wait for
+// the pause menu to show again: sent at once with the Escape, a loaded machine now and then gave them to the
+// screen going.
 const screen_t GAME_SCREENS[] = {
     {"pda", "", "Personal PDA", {}},
     {"hud", "Escape", "Unknown location", {}},
     {"pause menu", "Escape", "Paused", {}},
     {"pause save game", "Down Return", "New saved game", {}},
-    {"pause load game", "Escape Down Return", "No saved games", {}},
-    {"pause settings", "Escape Down Return", "Stereoscopic 3D", {}},
+    {"pause menu again", "Escape", "Paused", {}},
+    {"pause load game", "Down Return", "No saved games", {}},
+    {"pause menu again", "Escape", "Paused", {}},
+    {"pause settings", "Down Return", "Stereoscopic 3D", {}},
+    {"pause menu again", "Escape", "Paused", {}},
     {"pause quit dialog",
-     "Escape Down Return",
+     "Down Return",
      "Quit the game? Progress since your last save will be lost.",
      {"Accept", "Cancel"}},
 };
