@@ -466,35 +466,30 @@ TEST_F(CampaignPlayProcessTest, ADroneComesThroughTheDoorwaysToAPlayerTwoRoomsAw
 
 // Each campaign in runs of a few levels, which the suite runs side by side: the first campaign has 27 levels,
 // the second 12 and the third 8, the last run of each ending its campaign.
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels1To5) {
-	Play("game/box", 0, 5);
+struct levelRun_t {
+	const char* name;
+	const char* first;
+	int skip;
+	int count;
+};
+
+class CampaignRunProcessTest : public CampaignPlayProcessTest, public testing::WithParamInterface<levelRun_t> {};
+
+TEST_P(CampaignRunProcessTest, PlaysItsLevels) {
+	Play(GetParam().first, GetParam().skip, GetParam().count);
 }
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels6To10) {
-	Play("game/box", 5, 5);
-}
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels11To15) {
-	Play("game/box", 10, 5);
-}
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels16To20) {
-	Play("game/box", 15, 5);
-}
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels21To24) {
-	Play("game/box", 20, 4);
-}
-TEST_F(CampaignPlayProcessTest, TheFirstCampaignsLevels25To27AndItsEnd) {
-	Play("game/box", 24, 3);
-}
-TEST_F(CampaignPlayProcessTest, TheSecondCampaignsLevels1To6) {
-	Play("game/box_mord", 0, 6);
-}
-TEST_F(CampaignPlayProcessTest, TheSecondCampaignsLevels7To12AndItsEnd) {
-	Play("game/box_mord", 6, 6);
-}
-TEST_F(CampaignPlayProcessTest, TheThirdCampaignsLevels1To4) {
-	Play("game/box_keld", 0, 4);
-}
-TEST_F(CampaignPlayProcessTest, TheThirdCampaignsLevels5To8AndItsEnd) {
-	Play("game/box_keld", 4, 4);
-}
+
+INSTANTIATE_TEST_SUITE_P(Campaigns, CampaignRunProcessTest,
+                         testing::Values(levelRun_t{"TheFirstCampaignsLevels1To5", "game/box", 0, 5},
+                                         levelRun_t{"TheFirstCampaignsLevels6To10", "game/box", 5, 5},
+                                         levelRun_t{"TheFirstCampaignsLevels11To15", "game/box", 10, 5},
+                                         levelRun_t{"TheFirstCampaignsLevels16To20", "game/box", 15, 5},
+                                         levelRun_t{"TheFirstCampaignsLevels21To24", "game/box", 20, 4},
+                                         levelRun_t{"TheFirstCampaignsLevels25To27AndItsEnd", "game/box", 24, 3},
+                                         levelRun_t{"TheSecondCampaignsLevels1To6", "game/box_mord", 0, 6},
+                                         levelRun_t{"TheSecondCampaignsLevels7To12AndItsEnd", "game/box_mord", 6, 6},
+                                         levelRun_t{"TheThirdCampaignsLevels1To4", "game/box_keld", 0, 4},
+                                         levelRun_t{"TheThirdCampaignsLevels5To8AndItsEnd", "game/box_keld", 4, 4}),
+                         [](const testing::TestParamInfo<levelRun_t>& info) { return std::string(info.param.name); });
 
 }  // namespace
