@@ -132,12 +132,11 @@ TEST_F(HudAudioLogProcessTest, APickedUpPDAsAudioLogMovesTheBarsWhileItsToneIsHe
 		return DifferingOutside(plain, tga, BARS) == 0 && Differing(plain, tga, BARS) > 50;
 	})) << Log();
 	const std::string bars = last;
-	usleep(400 * 1000);
-	const std::string moved = Screenshot();
-	ASSERT_FALSE(moved.empty());
-	EXPECT_GT(Differing(plain, moved, BARS), 50) << "the bars are still up";
-	EXPECT_GT(Differing(bars, moved, BARS), 20) << "the bars move";
 	EXPECT_EQ(DifferingOutside(plain, bars, BARS), 0) << "the bars alone, the marker gone";
+	// shots until the bars have moved while still up: a loaded machine may draw no new frame for a while
+	EXPECT_TRUE(Shows([&](const std::string& tga) {
+		return Differing(plain, tga, BARS) > 50 && Differing(bars, tga, BARS) > 20;
+	})) << "the bars move while up";
 
 	// the log over, the HUD as before, and so it stays: the wave output runs on past the tone's end meanwhile
 	ASSERT_TRUE(Shows([&](const std::string& tga) { return Differing(plain, tga, WHOLE) == 0; })) << Log();

@@ -22,6 +22,7 @@
 #include "tests/support/ProgramRun.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TestPaths.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -192,8 +193,10 @@ protected:
 		    "+set", "fs_basepath", dir + "/install",    "+set", "com_journal", "2", "+set", "swf_debug",
 		    "1",    "+set",        "popupDialog_debug", "1"};
 		args.insert(args.end(), settings.begin(), settings.end());
-		// sound through OpenAL's silent output: no sound server's threads in the process
-		return kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"});
+		// sound through OpenAL's silent output: no sound server's threads in the process. A replay takes seconds;
+		// one that hangs fails here with where the engine's threads stood, both replays within the runner's limit.
+		return kuRunProgram(dir, kuTestEngineExe(), kuEngineArgs(args), "/dev/null", {"ALSOFT_DRIVERS=null"},
+		                    2 * LONG_TIMEOUT_MS);
 	}
 
 	// From a started engine to a shown dialog movie.

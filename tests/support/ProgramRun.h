@@ -13,6 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -135,6 +138,51 @@ inline int kuWaitProgram(pid_t pid) {
 	return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Where each thread of the running process pid stands, when gdb is there to tell.
+inline std::string kuThreadStacks(pid_t pid) {
+	std::string text;
+	const std::string command = "timeout 60 gdb -batch -p " + std::to_string(pid) +
+	                            " -ex 'thread apply all bt 12' 2>/dev/null | grep '^#\\|^Thread'";
+	if (FILE* pipe = popen(command.c_str(), "r")) {
+		char line[512];
+		while (fgets(line, sizeof(line), pipe) != nullptr) {
+			text += line;
+		}
+		pclose(pipe);
+	}
+	return text;
+}
+
+// A bound on one run of a program, under the runner's limit for a whole test program (600 s): only a hang
+// reaches it, and the test then fails with the run's output and where its threads stood, where the runner
+// would kill the test program and the run's output, in the test's folder, would be lost with it.
+const int PROGRAM_TIMEOUT_MS = 420000;
+
+// kuWaitProgram within timeoutMs. A process still running then is killed: -1, with where its threads stood
+// in hung.
+inline int kuWaitProgramWithin(pid_t pid, int timeoutMs, std::string& hung) {
+	const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	for (;;) {
+		int status = 0;
+		const pid_t ended = waitpid(pid, &status, WNOHANG);
+		if (ended == pid) {
+			return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		}
+		if (ended != 0) {
+			ADD_FAILURE() << "waitpid: " << strerror(errno);
+			return -1;
+		}
+		if (std::chrono::steady_clock::now() >= end) {
+			break;
+		}
+		usleep(10 * 1000);
+	}
+	hung = "the program did not end within " + std::to_string(timeoutMs) + " ms; its threads:\n" + kuThreadStacks(pid);
+	kill(pid, SIGKILL);
+	kuWaitProgram(pid);
+	return -1;
+}
+
 // extraEnv with ThreadSanitizer's reports sent to files "sanitizer.<pid>" in dir: the engine hands its standard
 // error to the audio library for a moment now and then, and a report written meanwhile would be lost. The
 // options are extraEnv's own TSAN_OPTIONS when it has one, else the test's.
@@ -221,12 +269,16 @@ inline std::string kuWarningLinesOfTheRun(const std::string& out) {
 	return lines;
 }
 
-// exe with args, as kuStartProgram starts it, run to its end.
+// exe with args, as kuStartProgram starts it, run to its end; a run past timeoutMs is killed, its status -1 and
+// where its threads stood after its standard error.
 inline kuProgramRun kuRunProgram(const std::string& dir, const char* exe, const std::vector<std::string>& args,
-                                 const std::string& input = "/dev/null",
-                                 const std::vector<std::string>& extraEnv = {}) {
+                                 const std::string& input = "/dev/null", const std::vector<std::string>& extraEnv = {},
+                                 int timeoutMs = PROGRAM_TIMEOUT_MS) {
 	const pid_t pid = kuStartProgram(dir, exe, args, input, extraEnv);
-	return kuProgramOutput(dir, kuWaitProgram(pid));
+	std::string hung;
+	kuProgramRun run = kuProgramOutput(dir, kuWaitProgramWithin(pid, timeoutMs, hung));
+	run.err += hung;
+	return run;
 }
 
 #endif

@@ -35,6 +35,7 @@
 #include "swf/SWFSpriteInstance.h"
 #include "swf/tests/SWFTestHelpers.h"
 #include "sys/Sys.h"
+#include "tests/support/WaitUntil.h"
 
 extern kuCVar swf_timescale;
 
@@ -367,6 +368,21 @@ TEST_F(ShellHandlerTest, TransitionNumbersOutsideTheNamedOnesGoBack) {
 		EXPECT_EQ(Sprite(arriving)->currentFrame, Sprite(arriving)->FindFrame("rollOnBack"));
 		EXPECT_EQ(sounds.played, strings_t{"gui/pda_next_tab 0"});
 	}
+}
+
+// Under ThreadSanitizer a case ran slowly enough that the movie's wall-clock timeline went a frame on between the
+// activation and the shell's update, past the frame the transition had chosen: the fixture holds it still.
+TEST_F(ShellHandlerTest, ATransitionsFramesStayWhileTheWallClockRunsOn) {
+	Open(false);
+	Step(SHELL_STATE_IDLE);
+	shell.SetNextScreen(SHELL_SCREEN_CAMPAIGN, MENU_TRANSITION_BACK);
+	shell.Update();
+	const int start = Sys_Milliseconds();
+	// three of the movie's frames at its 30 a second
+	ASSERT_TRUE(WaitUntil([&] { return Sys_Milliseconds() - start > 100; }));
+	shell.Update();
+	EXPECT_EQ(Sprite("menuMain")->currentFrame, Sprite("menuMain")->FindFrame("rollOffFront"));
+	EXPECT_EQ(Sprite("menuCampaign")->currentFrame, Sprite("menuCampaign")->FindFrame("rollOnBack"));
 }
 
 TEST_F(ShellHandlerTest, PacifierShowsItsMessageSwallowsInputAndStopsTheRepeater) {

@@ -105,17 +105,7 @@ public:
 		if (pid <= 0 || kill(pid, 0) != 0) {
 			return "the engine is gone";
 		}
-		std::string text = "the engine runs; its threads:\n";
-		const std::string command = "timeout 60 gdb -batch -p " + std::to_string(pid) +
-		                            " -ex 'thread apply all bt 12' 2>/dev/null | grep '^#\\|^Thread'";
-		if (FILE* pipe = popen(command.c_str(), "r")) {
-			char line[512];
-			while (fgets(line, sizeof(line), pipe) != nullptr) {
-				text += line;
-			}
-			pclose(pipe);
-		}
-		return text;
+		return "the engine runs; its threads:\n" + kuThreadStacks(pid);
 	}
 
 	std::string out;
