@@ -6,11 +6,13 @@
 // connections, so nothing waits on a clock.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -18,6 +20,9 @@ extern char** environ;
 
 class kuVirtualDisplay {
 public:
+	// far past a loaded machine's start of the server
+	static constexpr int START_TIMEOUT_MS = 120000;
+
 	// False when Xvfb cannot be started. Without keyRepeat a held key sends its press once, as with a keyboard
 	// whose repeat is off.
 	bool Start(const char* screen = "1280x1024x24", bool keyRepeat = true) {
@@ -46,10 +51,20 @@ public:
 			pid = -1;
 			return false;
 		}
+		// bounded: a server that never names its display fails the test's start, where a read would wait for ever
 		std::string number;
-		char c;
-		while (read(fds[0], &c, 1) == 1 && c != '\n') {
-			number += c;
+		const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(START_TIMEOUT_MS);
+		for (char c = 0; c != '\n';) {
+			const auto left =
+			    std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
+			pollfd ready = {fds[0], POLLIN, 0};
+			if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0 || read(fds[0], &c, 1) != 1) {
+				number.clear();
+				break;
+			}
+			if (c != '\n') {
+				number += c;
+			}
 		}
 		close(fds[0]);
 		if (number.empty()) {
