@@ -26,6 +26,7 @@
 #include "sys/Session.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -128,10 +129,10 @@ protected:
 		PumpUntilIdle();
 		return session->GetSignInManager().GetLocalUserByInputDevice(0);
 	}
-	// Frames until the profile's save or load is done; fails after ten seconds.
+	// Frames until the profile's save or load is done; fails after the long bound.
 	void PumpUntilIdle() {
 		kuSaveGameManager* manager = session->GetSaveGameManager();
-		for (int start = Sys_Milliseconds(); Sys_Milliseconds() - start < 10000; Sys_Sleep(1)) {
+		for (int start = Sys_Milliseconds(); Sys_Milliseconds() - start < LONG_TIMEOUT_MS; Sys_Sleep(1)) {
 			session->UpdateSignInManager();
 			manager->Pump();
 			if (!manager->IsWorking() && profile->GetState() == kuPlayerProfile::IDLE &&

@@ -22,6 +22,7 @@
 #include "sound/tests/SoundTestSupport.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -543,15 +544,13 @@ TEST_F(SoundWorldTest, ALeadInIsFollowedByItsLoopingSample) {
 	world->Update();
 	ASSERT_NE(c->boundVoice, nullptr);
 	const ALuint source = c->boundVoice->SourceName();
-	// the null output mixes in real time: wait out the 100 ms lead-in
-	for (int i = 0; i < 100; i++) {
+	// the null output mixes in real time: wait out the 100 ms lead-in, which a loaded machine's mixer may take
+	// seconds to play
+	ASSERT_TRUE(WaitUntil([&] {
 		ALint processed = 0;
 		alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-		if (processed > 0) {
-			break;
-		}
-		Sys_Sleep(10);
-	}
+		return processed > 0;
+	})) << "the lead-in never played out";
 	world->Update();
 	ALint state = 0;
 	ALint looping = 0;

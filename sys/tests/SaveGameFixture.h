@@ -19,6 +19,7 @@
 #include "sys/SaveGameManager.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 
 class kuTestLocalUser : public kuLocalUser {
 public:
@@ -160,12 +161,12 @@ protected:
 		manager().Pump();
 		log.pumping = false;
 	}
-	// Pumps until the handle has completed; fails after ten seconds rather than hanging.
+	// Pumps until the handle has completed; fails after the long bound rather than hanging.
 	void PumpUntilDone(int handle) {
 		const int start = Sys_Milliseconds();
 		while (manager().GetLastExecutedProcessorHandle() < handle) {
 			PumpOnce();
-			if (Sys_Milliseconds() - start > 10000) {
+			if (Sys_Milliseconds() - start > LONG_TIMEOUT_MS) {
 				FAIL() << "handle " << handle << " never completed";
 			}
 			Sys_Sleep(1);

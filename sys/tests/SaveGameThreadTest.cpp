@@ -97,7 +97,7 @@ TEST_F(SaveGameThreadTest, ProfileWritesOnTheWorkerWhileUsersSignInAndOut) {
 	const int start = Sys_Milliseconds();
 	while (manager().IsWorking() || manager().NumQueuedProcessors() > 0) {
 		pumpFrame();
-		ASSERT_LT(Sys_Milliseconds() - start, 10000);
+		ASSERT_LT(Sys_Milliseconds() - start, LONG_TIMEOUT_MS);
 		Sys_Sleep(1);
 	}
 	EXPECT_TRUE(Exists("savegame/profile.bin"));

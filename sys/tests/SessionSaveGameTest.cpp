@@ -20,6 +20,7 @@
 #include "sys/SaveGameThread.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -86,13 +87,13 @@ protected:
 	static kuSaveGameManagerLocal& Manager() {
 		return *static_cast<kuSaveGameManagerLocal*>(session->GetSaveGameManager());
 	}
-	// Pumps until nothing runs or waits; fails after ten seconds rather than hanging.
+	// Pumps until nothing runs or waits; fails after the long bound rather than hanging.
 	static void PumpIdle() {
 		const int start = Sys_Milliseconds();
 		while (Manager().IsWorking() || Manager().NumQueuedProcessors() > 0) {
 			Manager().Pump();
 			Sys_Sleep(1);
-			if (Sys_Milliseconds() - start > 10000) {
+			if (Sys_Milliseconds() - start > LONG_TIMEOUT_MS) {
 				FAIL() << "the save-game manager never went idle";
 			}
 		}

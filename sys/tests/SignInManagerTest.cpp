@@ -14,6 +14,7 @@
 #include "sys/SignInManager.h"
 #include "sys/Sys.h"
 #include "tests/support/TestCommon.h"
+#include "tests/support/WaitUntil.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(SignInManagerTest, TheTestCommandSignsEveryoneOutAndValidationKeepsReadyU
 	users.RegisterLocalUser(0);
 	// the session loads the signed-in user's profile: let it land before the users go
 	kuSaveGameManager* manager = session->GetSaveGameManager();
-	for (int start = Sys_Milliseconds(); Sys_Milliseconds() - start < 10000; Sys_Sleep(1)) {
+	for (int start = Sys_Milliseconds(); Sys_Milliseconds() - start < LONG_TIMEOUT_MS; Sys_Sleep(1)) {
 		session->UpdateSignInManager();
 		manager->Pump();
 		kuPlayerProfile* profile = users.GetLocalUserByIndex(0)->GetProfile();
