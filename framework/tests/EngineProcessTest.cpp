@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -794,15 +795,17 @@ TEST_F(EngineProcessTest, ALineTypedWhileAMapLoadsRunsAfterTheLoad) {
 	auto out = [&] { return kuReadWholeFile(dir + "/engine.out"); };
 	int status = -1;
 	auto ended = [&] { return waitpid(pid, &status, WNOHANG) == pid; };
-	// bounds only a broken build reaches
-	for (int waited = 0; waited < 240000 && out().find("Map: game/testbox\n") == std::string::npos; waited += 20) {
+	// bounds only a broken build reaches, on the wall's clock: counting the sleeps alone leaves out the reads
+	const auto loadEnd = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+	while (std::chrono::steady_clock::now() < loadEnd && out().find("Map: game/testbox\n") == std::string::npos) {
 		usleep(20 * 1000);
 	}
 	const bool duringTheLoad = out().find(" msec to load game/testbox\n") == std::string::npos;
 	const std::string lines = "echo typed_during_the_load\nquit\n";
 	EXPECT_EQ(write(typing, lines.data(), lines.size()), static_cast<ssize_t>(lines.size()));
 	bool quit = false;
-	for (int waited = 0; waited < 240000 && !(quit = ended()); waited += 20) {
+	const auto quitEnd = std::chrono::steady_clock::now() + std::chrono::minutes(4);
+	while (!(quit = ended()) && std::chrono::steady_clock::now() < quitEnd) {
 		usleep(20 * 1000);
 	}
 	if (!quit) {
@@ -1051,8 +1054,10 @@ protected:
 	EngineRun EngineKilledWhen(const std::vector<std::string>& args, const char* what,
 	                           const std::function<bool(const std::string&, const std::string&)>& shown) {
 		const pid_t pid = kuStartProgram(dir, kuTestEngineExe(), kuUndrawnEngineArgs(args));
-		// a bound only a broken build reaches: a sanitized start and map load take seconds
-		for (int waited = 0; waited < 600 * 1000; waited += 20) {
+		// a bound only a broken build reaches (a sanitized start and map load take seconds), on the wall's clock
+		// and under the runner's limit, so that a hang fails here with what the engine printed
+		for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(PROGRAM_TIMEOUT_MS);
+		     std::chrono::steady_clock::now() < end;) {
 			int status = 0;
 			if (waitpid(pid, &status, WNOHANG) == pid) {
 				ADD_FAILURE() << "the engine ended before " << what;
