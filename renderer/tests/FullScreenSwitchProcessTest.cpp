@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -28,10 +29,12 @@ constexpr int BOUND_MS = 240 * 1000;
 constexpr int POLL_MS = 50;
 constexpr int CORNER = 8;
 
-// Polls done until it is true or the bound passes.
+// Polls done until it is true or the bound passes on the wall's clock (not counting the sleeps alone, which leaves
+// out the time done takes).
 template <class done_t>
 bool Poll(done_t done) {
-	for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+	for (const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(BOUND_MS);
+	     std::chrono::steady_clock::now() < end;) {
 		if (done()) {
 			return true;
 		}

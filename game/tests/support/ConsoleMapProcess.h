@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -25,6 +26,11 @@ namespace {
 // a bound only a broken build reaches: a sanitized engine on a loaded machine is slow
 const int BOUND_MS = 240 * 1000;
 const int POLL_MS = 50;
+
+// The bound's end, on the wall's clock: counting the sleeps alone would leave out the reads between them.
+inline std::chrono::steady_clock::time_point BoundEnd() {
+	return std::chrono::steady_clock::now() + std::chrono::milliseconds(BOUND_MS);
+}
 
 class kuConsoleMapProcessTest : public kuMapProcessTest {
 protected:
@@ -71,7 +77,7 @@ protected:
 	// Where text ends in the output at or after from, once it is there; npos when the engine ends or the bound
 	// passes first.
 	size_t WaitFor(const std::string& text, size_t from = 0) {
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+		for (const auto end = BoundEnd(); std::chrono::steady_clock::now() < end;) {
 			const std::string out = Out();
 			const size_t at = out.find(text, from);
 			if (at != std::string::npos) {
@@ -101,7 +107,7 @@ protected:
 	std::string Shot(const std::string& name) {
 		Command(ShotLines(name));
 		const std::string path = SaveBase() + "/" + name;
-		for (int waited = 0; waited < BOUND_MS; waited += POLL_MS) {
+		for (const auto end = BoundEnd(); std::chrono::steady_clock::now() < end;) {
 			const std::string tga = kuReadWholeFile(path);
 			if (tga.size() == 18u + 640 * 480 * 3) {
 				return tga;
