@@ -36,6 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size > (256 << 10)) {
 		return 0;
 	}
+	// mutations of a movie with fonts leave most glyph outlines as they were: each is cut into triangles once
+	static const bool keepGlyphs = (kuSWF::KeepGlyphs(true), true);
+	(void)keepGlyphs;
 	std::vector<uint8_t> file(data, data + size);
 	// fonts are asked of a render system that has none
 	kuRecordingRenderSystem renderer;

@@ -477,11 +477,22 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 		// each channel's largest value, from the values met
 		const byte* const end = image.pixels + static_cast<uint64_t>(width) * height * 4;
 		bool met[4][256] = {};
-		for (const byte* p = image.pixels; p < end; p += 4) {
+		auto mark = [&met](const byte* p) {
 			met[0][p[0]] = true;
 			met[1][p[1]] = true;
 			met[2][p[2]] = true;
 			met[3][p[3]] = true;
+		};
+		// four pixels a step where there are: the loop's own test costs about what a pixel's marks do
+		const byte* p = image.pixels;
+		for (; end - p >= 16; p += 16) {
+			mark(p);
+			mark(p + 4);
+			mark(p + 8);
+			mark(p + 12);
+		}
+		for (; p < end; p += 4) {
+			mark(p);
 		}
 		int largest[4] = {1, 1, 1, 1};
 		for (int c = 0; c < 4; c++) {
@@ -509,17 +520,27 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 		const int rectHeight = image.blockSize.y * 4;
 		swfPixels_t row;
 		row.Alloc(static_cast<uint64_t>(rectWidth) * 4, "kuSWF::WriteSwfImageAtlas");
+		auto put = [&stretch](byte* out, const byte* in) {
+			out[0] = stretch[0][in[0]];
+			out[1] = stretch[1][in[1]];
+			out[2] = stretch[2][in[2]];
+			out[3] = stretch[3][in[3]];
+		};
 		for (int sy = 0; sy < height; sy++) {
 			const byte* src = image.pixels + static_cast<uint64_t>(sy) * width * 4;
 			byte* inner = row.data + 4;
-			for (int x = 0; x < width; x++, src += 4, inner += 4) {
-				inner[0] = stretch[0][src[0]];
-				inner[1] = stretch[1][src[1]];
-				inner[2] = stretch[2][src[2]];
-				inner[3] = stretch[3][src[3]];
+			int x = 0;
+			for (; x + 4 <= width; x += 4, src += 16, inner += 16) {
+				put(inner, src);
+				put(inner + 4, src + 4);
+				put(inner + 8, src + 8);
+				put(inner + 12, src + 12);
+			}
+			for (; x < width; x++, src += 4, inner += 4) {
+				put(inner, src);
 			}
 			memcpy(row.data, row.data + 4, 4);
-			for (int x = width + 1; x < rectWidth; x++) {
+			for (x = width + 1; x < rectWidth; x++) {
 				memcpy(row.data + x * 4, row.data + width * 4, 4);
 			}
 			const int first = sy == 0 ? 0 : sy + 1;
