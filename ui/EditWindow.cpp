@@ -512,7 +512,9 @@ void kuEditWindow::Draw(int, float, float) {
 		EnsureCursorVisible();
 		drawnLength = len;
 	}
-	const kuStr shown = ShownText();
+	// the text itself, or the stars standing for it (a copy only then)
+	const kuStr stars = password ? ShownText() : kuStr();
+	const char* shown = password ? stars.c_str() : text.c_str();
 	if (cursorIndex > len) {
 		cursorIndex = len;
 	}
@@ -539,5 +541,5 @@ void kuEditWindow::Draw(int, float, float) {
 		drawCursor = cursorIndex;
 	}
 	SetFont();
-	dc->DrawTextA(shown.c_str(), textScale, 0, color, rect, wrap, drawCursor);
+	dc->DrawTextA(shown, textScale, 0, color, rect, wrap, drawCursor);
 }
