@@ -61,6 +61,22 @@ struct swfPixels_t {
 	}
 };
 
+// A pixel's channel values marked as met, in a table of 256 a channel.
+void MarkPixel(bool* met, const byte* p) {
+	met[p[0]] = true;
+	met[256 + p[1]] = true;
+	met[512 + p[2]] = true;
+	met[768 + p[3]] = true;
+}
+
+// A pixel through a table of 256 values a channel.
+void StretchPixel(byte* out, const byte* in, const byte* stretch) {
+	out[0] = stretch[in[0]];
+	out[1] = stretch[256 + in[1]];
+	out[2] = stretch[512 + in[2]];
+	out[3] = stretch[768 + in[3]];
+}
+
 bool SideRefused(const char* tagName, int characterID, int64_t width, int64_t height) {
 	if (width >= 1 && height >= 1 && width <= kuSWF::MAX_IMAGE_SIDE && height <= kuSWF::MAX_IMAGE_SIDE) {
 		return false;
@@ -476,38 +492,32 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 		}
 		// each channel's largest value, from the values met
 		const byte* const end = image.pixels + static_cast<uint64_t>(width) * height * 4;
-		bool met[4][256] = {};
-		auto mark = [&met](const byte* p) {
-			met[0][p[0]] = true;
-			met[1][p[1]] = true;
-			met[2][p[2]] = true;
-			met[3][p[3]] = true;
-		};
+		bool met[4 * 256] = {};
 		// four pixels a step where there are: the loop's own test costs about what a pixel's marks do
 		const byte* p = image.pixels;
 		for (; end - p >= 16; p += 16) {
-			mark(p);
-			mark(p + 4);
-			mark(p + 8);
-			mark(p + 12);
+			MarkPixel(met, p);
+			MarkPixel(met, p + 4);
+			MarkPixel(met, p + 8);
+			MarkPixel(met, p + 12);
 		}
 		for (; p < end; p += 4) {
-			mark(p);
+			MarkPixel(met, p);
 		}
 		int largest[4] = {1, 1, 1, 1};
 		for (int c = 0; c < 4; c++) {
 			for (int v = 255; v > 1; v--) {
-				if (met[c][v]) {
+				if (met[c * 256 + v]) {
 					largest[c] = v;
 					break;
 				}
 			}
 		}
 		// every channel uses the full range; channelScale gives it back when drawn
-		byte stretch[4][256];
+		byte stretch[4 * 256];
 		for (int c = 0; c < 4; c++) {
 			for (int v = 0; v < 256; v++) {
-				stretch[c][v] = static_cast<byte>(v * 255 / largest[c]);
+				stretch[c * 256 + v] = static_cast<byte>(v * 255 / largest[c]);
 			}
 		}
 
@@ -520,24 +530,18 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 		const int rectHeight = image.blockSize.y * 4;
 		swfPixels_t row;
 		row.Alloc(static_cast<uint64_t>(rectWidth) * 4, "kuSWF::WriteSwfImageAtlas");
-		auto put = [&stretch](byte* out, const byte* in) {
-			out[0] = stretch[0][in[0]];
-			out[1] = stretch[1][in[1]];
-			out[2] = stretch[2][in[2]];
-			out[3] = stretch[3][in[3]];
-		};
 		for (int sy = 0; sy < height; sy++) {
 			const byte* src = image.pixels + static_cast<uint64_t>(sy) * width * 4;
 			byte* inner = row.data + 4;
 			int x = 0;
 			for (; x + 4 <= width; x += 4, src += 16, inner += 16) {
-				put(inner, src);
-				put(inner + 4, src + 4);
-				put(inner + 8, src + 8);
-				put(inner + 12, src + 12);
+				StretchPixel(inner, src, stretch);
+				StretchPixel(inner + 4, src + 4, stretch);
+				StretchPixel(inner + 8, src + 8, stretch);
+				StretchPixel(inner + 12, src + 12, stretch);
 			}
 			for (; x < width; x++, src += 4, inner += 4) {
-				put(inner, src);
+				StretchPixel(inner, src, stretch);
 			}
 			memcpy(row.data, row.data + 4, 4);
 			for (x = width + 1; x < rectWidth; x++) {
