@@ -58,15 +58,6 @@ bool TakeKeptGlyph(const byte* bytes, uint32_t length, kuSWFFontGlyph& glyph) {
 }
 
 void KeepGlyph(const byte* bytes, uint32_t length, const kuSWFFontGlyph& glyph) {
-	const int64_t size = static_cast<int64_t>(sizeof(swfKeptGlyph_t)) + length +
-	                     static_cast<int64_t>(glyph.verts.Num()) * static_cast<int64_t>(sizeof(kuVec2)) +
-	                     static_cast<int64_t>(glyph.indices.Num()) * static_cast<int64_t>(sizeof(uint16_t));
-	if (size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
-		return;
-	}
-	if (keptGlyphBytes + size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
-		FreeKeptGlyphs();
-	}
 	swfKeptGlyph_t* kept = Mem_New<swfKeptGlyph_t, TAG_SWF>();
 	kept->outline.SetNum(static_cast<int>(length));
 	if (length > 0) {
@@ -74,6 +65,16 @@ void KeepGlyph(const byte* bytes, uint32_t length, const kuSWFFontGlyph& glyph) 
 	}
 	kept->verts = glyph.verts;
 	kept->indices = glyph.indices;
+	// what the lists hold room for, not only what they use
+	const int64_t size = static_cast<int64_t>(sizeof(swfKeptGlyph_t) + kept->outline.Allocated() +
+	                                          kept->verts.Allocated() + kept->indices.Allocated());
+	if (size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
+		Mem_Delete(kept);
+		return;
+	}
+	if (keptGlyphBytes + size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
+		FreeKeptGlyphs();
+	}
 	keptGlyphHash.Add(OutlineKey(bytes, length), keptGlyphs.Append(kept));
 	keptGlyphBytes += size;
 }
