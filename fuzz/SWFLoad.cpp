@@ -62,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	// mutations of a movie with fonts leave most glyph outlines as they were: each is cut into triangles once
-	static const bool keepGlyphs = (kuSWF::KeepGlyphs(true), true);
+	static const bool keepGlyphs = [] {
+		kuSWF::KeepGlyphs(true);
+		// what is kept goes before the process's end looks for leaks
+		atexit([] { kuSWF::KeepGlyphs(false); });
+		return true;
+	}();
 	(void)keepGlyphs;
 	std::vector<uint8_t> file(data, data + size);
 	// fonts are asked of a render system that has none

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "framework/decls/DeclManager.h"
@@ -38,7 +39,11 @@ public:
 		if (!keep || !KeptStarted()) {
 			declManager->Init();
 			declManager->Init2();
-			KeptStarted() = keep;
+			if (keep) {
+				// what they hold goes before the process's end looks for leaks
+				atexit([] { declManager->Shutdown(); });
+				KeptStarted() = true;
+			}
 		}
 		static kuRecordingRenderSystem render;  // installs itself as the render system
 		Context().Init();
