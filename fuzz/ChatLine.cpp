@@ -4,7 +4,7 @@
 // script or a paste could put it there, control characters and all). Exactly
 // one command may run: "say" or "sayTeam" with a single argument, the entry's
 // text without quotes or control characters and no longer than the line takes;
-// nothing else.
+// nothing else. The HUD is made once a process and each input opens and closes its chat line.
 
 #include <fstream>
 #include <iterator>
@@ -16,6 +16,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
 #include "game/menus/tests/RecordingCommands.h"
@@ -79,8 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 1 || size > 1024) {
 		return 0;
 	}
+	// the HUD is made and shown once a process: each input opens its chat line, types, sends and closes it, as
+	// a player chats again and again in one match, and leaves it closed as it found it
 	static bool started = false;
 	static kuPlayer* player = nullptr;
+	static FuzzHud* hud = nullptr;
 	if (!started) {
 		KuFuzzWriteFont(DEFAULT_FONT);
 		const std::string movie = ShippedMovie("hud.swf");
@@ -89,10 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		declManager->Init();
 		globalImages->Init();
 		player = new kuPlayer;
-		// each input makes the HUD's movie again: what it read is kept from one to the next
-		kuSWF::KeepDictionaries(true);
+		hud = new FuzzHud;
+		hud->local = player;
+		hud->Initialize("hud", nullptr);
+		KuFuzzCheck(hud->GetGUI()->IsLoaded());
+		hud->ActivateMenu(true);
 		atexit([] {
-			kuSWF::KeepDictionaries(false);
+			hud->Cleanup();
+			delete hud;
 			delete player;
 			R_ResetFonts();
 			globalImages->Shutdown();
@@ -111,48 +119,48 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 	menutest::RecordingCommands commands;
 	commands.Install();
-	{
-		FuzzHud hud;
-		hud.local = player;
-		hud.Initialize("hud", nullptr);
-		KuFuzzCheck(hud.GetGUI()->IsLoaded());
-		hud.ActivateMenu(true);
-		hud.Update();
-		kuMenuScreen_HUD* screen = hud.GetHud();
-		KuFuzzCheck(screen != nullptr);
-		player->isChatting = team ? 2 : 1;
-		screen->UpdateChattingHud(player);
-		KuFuzzCheck(hud.GetGUI()->InhibitControl());
-		kuSWFTextInstance* entry =
-		    hud.GetGUI()->GetRootObject().GetNestedText("_left", "mpChat", "info", "textEntry", "txtVal");
-		KuFuzzCheck(entry != nullptr);
-		if (typed) {
-			for (unsigned char c : rest) {
-				Send(hud, SEV_CHAR, c, 0);
-			}
-		} else {
-			entry->SetText(rest.c_str());
+	hud->Update();
+	kuMenuScreen_HUD* screen = hud->GetHud();
+	KuFuzzCheck(screen != nullptr);
+	KuFuzzCheck(!hud->GetGUI()->InhibitControl());
+	player->isChatting = team ? 2 : 1;
+	screen->UpdateChattingHud(player);
+	KuFuzzCheck(hud->GetGUI()->InhibitControl());
+	kuSWFTextInstance* entry =
+	    hud->GetGUI()->GetRootObject().GetNestedText("_left", "mpChat", "info", "textEntry", "txtVal");
+	KuFuzzCheck(entry != nullptr);
+	// the line opens empty, whatever the one before sent
+	KuFuzzCheck(entry->GetText().Length() == 0);
+	if (typed) {
+		for (unsigned char c : rest) {
+			Send(*hud, SEV_CHAR, c, 0);
 		}
-		// nothing runs while typing
-		KuFuzzCheck(commands.commands.empty());
-		const std::string shown = entry->GetText().c_str();
-		Send(hud, SEV_KEY, K_ENTER, 1);
-		Send(hud, SEV_KEY, K_ENTER, 0);
-
-		KuFuzzCheck(commands.commands.size() == 1);
-		const menutest::RecordingCommands::command_t& sent = commands.commands[0];
-		KuFuzzCheck(sent.exec == EXEC_NOW && sent.args.size() == 2);
-		KuFuzzCheck(sent.args[0] == (team ? "sayTeam" : "say"));
-		KuFuzzCheck(sent.args[1] == Expected(shown));
-		KuFuzzCheck(player->isChatting == 0);
-
-		// the next update closes the line; a second Enter sends nothing
-		screen->UpdateChattingHud(player);
-		KuFuzzCheck(!hud.GetGUI()->InhibitControl());
-		Send(hud, SEV_KEY, K_ENTER, 1);
-		KuFuzzCheck(commands.commands.size() == 1);
-		hud.Cleanup();
+	} else {
+		entry->SetText(rest.c_str());
 	}
+	// nothing runs while typing
+	KuFuzzCheck(commands.commands.empty());
+	const std::string shown = entry->GetText().c_str();
+	Send(*hud, SEV_KEY, K_ENTER, 1);
+	Send(*hud, SEV_KEY, K_ENTER, 0);
+
+	KuFuzzCheck(commands.commands.size() == 1);
+	const menutest::RecordingCommands::command_t& sent = commands.commands[0];
+	KuFuzzCheck(sent.exec == EXEC_NOW && sent.args.size() == 2);
+	KuFuzzCheck(sent.args[0] == (team ? "sayTeam" : "say"));
+	KuFuzzCheck(sent.args[1] == Expected(shown));
+	KuFuzzCheck(player->isChatting == 0);
+
+	// the next update closes the line; a second Enter sends nothing
+	screen->UpdateChattingHud(player);
+	KuFuzzCheck(!hud->GetGUI()->InhibitControl());
+	Send(*hud, SEV_KEY, K_ENTER, 1);
+	Send(*hud, SEV_KEY, K_ENTER, 0);
+	KuFuzzCheck(commands.commands.size() == 1);
+	// and the frame after it hides the line, which the next input opens again
+	hud->GetGUI()->GetMainSpriteInstance()->Run();
+	hud->GetGUI()->GetMainSpriteInstance()->RunActions();
 	commands.Remove();
+	KuFuzzSameOutcome::Check(data, size, shown + "\n" + sent.args[1]);
 	return 0;
 }

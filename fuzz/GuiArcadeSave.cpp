@@ -13,6 +13,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -81,7 +82,7 @@ std::string PlayedRecord() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	const KuFuzzInput input;
-	kuGuiFuzzSession session;
+	kuGuiFuzzSession session(true);
 	uiManager->Init();
 
 	// the play before the save is the same for every input, and took most of the time: it is played once
@@ -89,10 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::string record = played;
 	KuGuiFuzzDamage(record, data, size);
 
-	KuGuiFuzzReadBack(record, Fresh, [](kuUserInterfaceLocal* first) {
+	const std::string outcome = KuGuiFuzzReadBack(record, Fresh, [](kuUserInterfaceLocal* first) {
 		for (int t = 600; t < 700; t += 16) {
 			first->Redraw(t);
 		}
 	});
+	KuFuzzSameOutcome::Check(data, size, outcome);
 	return 0;
 }

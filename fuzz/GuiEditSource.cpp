@@ -10,6 +10,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -39,7 +40,7 @@ void StartOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	const KuFuzzInput input;
-	kuGuiFuzzSession session;
+	kuGuiFuzzSession session(true);
 	struct stop_t {
 		~stop_t() { kuKeyInput::ClearStates(); }
 	} stop;
@@ -51,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	gui->Activate(true, 1);
 	int t = 2;
+	std::string outcome;
 	static const int keys[] = {K_HOME,      K_END,     K_LEFTARROW, K_RIGHTARROW, K_UPARROW, K_DOWNARROW,
 	                           K_BACKSPACE, K_DEL,     K_INS,       K_ENTER,      K_ESCAPE,  K_HOME,
 	                           K_DOWNARROW, K_UPARROW, K_BACKSPACE, K_END,        K_DEL,     K_INS};
@@ -82,6 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 			gui->Redraw(t++);
 		}
+		outcome += std::string(name) + " " + std::to_string(e->GetCursorIndex()) + " " + e->text.c_str() + "\n";
 	}
+	KuFuzzSameOutcome::Check(data, size, outcome);
 	return 0;
 }

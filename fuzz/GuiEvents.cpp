@@ -11,6 +11,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "kulib/CVar.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
@@ -63,7 +64,7 @@ void StartOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	kuGuiFuzzSession session;
+	kuGuiFuzzSession session(true);
 	struct stop_t {
 		~stop_t() {
 			gui_edit.SetBool(false);
@@ -127,5 +128,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 	}
 	gui->Redraw(time + 1);
+	KuFuzzSameOutcome::Check(data, size, KuGuiFuzzSave(gui));
 	return 0;
 }

@@ -14,6 +14,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "renderer/Font.h"
 #include "sys/Sys.h"
 #include "ui/DeviceContext.h"
@@ -109,7 +110,7 @@ std::string PlayedRecord() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	const KuFuzzInput input;
-	kuGuiFuzzSession session;
+	kuGuiFuzzSession session(true);
 	uiManager->Init();
 
 	// the play before the save is the same for every input, and took most of the time: it is played once, and
@@ -126,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (!first->ReadFromSaveGame(&in)) {
 		// nothing of a refused record is left in the pools
 		KuFuzzCheck(SlotsInUse() == 0 && game->activeEntities.Num() == 0);
+		KuFuzzSameOutcome::Check(data, size, "refused");
 		return 0;
 	}
 	KuFuzzCheck(SlotsInUse() == game->activeEntities.Num());
@@ -140,5 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuUserInterfaceLocal* second = Fresh();
 	kuFile_Memory back("back", again.c_str(), (int)again.size());
 	KuFuzzCheck(second->ReadFromSaveGame(&back) && KuGuiFuzzSave(second) == again);
+	KuFuzzSameOutcome::Check(data, size, again);
 	return 0;
 }

@@ -13,6 +13,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "renderer/Font.h"
 #include "ui/DeviceContext.h"
 #include "ui/UserInterfaceLocal.h"
@@ -52,7 +53,7 @@ kuUserInterfaceLocal* Fresh() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
 	KuFuzzReset();
-	kuGuiFuzzSession session;
+	kuGuiFuzzSession session(true);
 	uiManager->Init();
 
 	kuUserInterfaceLocal* played = Fresh();
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	std::string record = KuGuiFuzzSave(played);
 	KuGuiFuzzDamage(record, data, size);
 
-	KuGuiFuzzReadBack(record, Fresh, [](kuUserInterfaceLocal* first) { first->Redraw(800); });
+	KuFuzzSameOutcome::Check(data, size,
+	                         KuGuiFuzzReadBack(record, Fresh, [](kuUserInterfaceLocal* first) { first->Redraw(800); }));
 	return 0;
 }

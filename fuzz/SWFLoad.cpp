@@ -1,14 +1,18 @@
 // Arbitrary bytes as a UI movie container, in a buffer of exactly their size:
 // the header, a compressed body, the tag loop, the dictionary, every bitmap,
 // shape, font and text tag, then the atlas. Bad movies are refused or load in part with warnings;
-// nothing may end the program, and what loads must hold together.
+// nothing may end the program, and what loads must hold together. Glyph outlines are kept from one input to
+// the next (kuSWF::KeepGlyphs): the glyphs an input reads are those of a fresh process.
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "swf/SWF.h"
+#include "swf/SWFText.h"
 
 namespace {
 
@@ -29,6 +33,27 @@ void CheckTimeline(const kuSWFSprite& sprite) {
 	}
 }
 
+// The triangles of every glyph read, which glyphs kept from earlier inputs must not change.
+std::string Glyphs(const kuSWF& swf) {
+	uint32_t h = 2166136261u;
+	auto mix = [&h](const void* p, size_t n) {
+		for (size_t i = 0; i < n; i++) {
+			h = (h ^ static_cast<const uint8_t*>(p)[i]) * 16777619u;
+		}
+	};
+	int glyphs = 0;
+	for (const kuSWFDictionaryEntry& entry : swf.dictionary) {
+		if (entry.type == SWF_DICT_FONT && entry.font != nullptr) {
+			for (const kuSWFFontGlyph& g : entry.font->glyphs) {
+				mix(g.verts.Ptr(), sizeof(kuVec2) * g.verts.Num());
+				mix(g.indices.Ptr(), sizeof(uint16_t) * g.indices.Num());
+				glyphs++;
+			}
+		}
+	}
+	return std::to_string(glyphs) + " glyphs " + std::to_string(h);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -36,11 +61,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size > (256 << 10)) {
 		return 0;
 	}
+	// mutations of a movie with fonts leave most glyph outlines as they were: each is cut into triangles once
+	static const bool keepGlyphs = [] {
+		kuSWF::KeepGlyphs(true);
+		// what is kept goes before the process's end looks for leaks
+		atexit([] { kuSWF::KeepGlyphs(false); });
+		return true;
+	}();
+	(void)keepGlyphs;
 	std::vector<uint8_t> file(data, data + size);
 	// fonts are asked of a render system that has none
 	kuRecordingRenderSystem renderer;
 	kuSWF swf("fuzz");
-	if (!swf.LoadSWFFromMemory(file.data(), static_cast<int>(file.size()), swf.GetFileName())) {
+	const bool loaded = swf.LoadSWFFromMemory(file.data(), static_cast<int>(file.size()), swf.GetFileName());
+	KuFuzzSameOutcome::Check(data, size, (loaded ? "loaded, " : "refused, ") + Glyphs(swf));
+	if (!loaded) {
 		if (swf.IsLoaded()) {
 			abort();
 		}

@@ -212,6 +212,16 @@ public:
 	static void KeepDictionaries(bool keep);
 	static bool KeepsDictionaries();
 
+	// ---- glyph outlines kept for later fonts (SWF_Text.cpp)
+
+	// While on, the triangles cut from each font glyph's outline are kept by the outline's bytes, and a glyph of
+	// any later font whose outline has the same bytes takes them instead of cutting it again; an outline whose
+	// reading warned is read each time, so that its warnings show again. For fuzz targets and tests that read
+	// many movies sharing glyphs. What is kept stays under MAX_KEPT_GLYPH_BYTES (all of it goes when a new one
+	// would pass it). Off by default; turning it off frees what is kept. Main thread.
+	static void KeepGlyphs(bool keep);
+	static const int MAX_KEPT_GLYPH_BYTES = 16 << 20;
+
 	// ---- the dictionary (SWF_Dictionary.cpp)
 
 	// The new slot of a character, with an empty payload of its type; null (warned) for a duplicate.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kulib/Lib.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
@@ -114,6 +115,9 @@ private:
 	int hashedVerts = 0;
 
 public:
+	// A problem in the data, counted: a glyph whose reading warned is not kept for later fonts.
+	void Warn(const char* fmt, ...) KU_PRINTF(2, 3);
+	int warnings = 0;
 	// What is left of MAX_CLIP_WORK for this parser's shape.
 	int64_t clipWorkLeft = MAX_CLIP_WORK;
 	bool warnedClipWork = false;

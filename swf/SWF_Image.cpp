@@ -61,6 +61,22 @@ struct swfPixels_t {
 	}
 };
 
+// A pixel's channel values marked as met, in a table of 256 a channel.
+void MarkPixel(bool* met, const byte* p) {
+	met[p[0]] = true;
+	met[256 + p[1]] = true;
+	met[512 + p[2]] = true;
+	met[768 + p[3]] = true;
+}
+
+// A pixel through a table of 256 values a channel.
+void StretchPixel(byte* out, const byte* in, const byte* stretch) {
+	out[0] = stretch[in[0]];
+	out[1] = stretch[256 + in[1]];
+	out[2] = stretch[512 + in[2]];
+	out[3] = stretch[768 + in[3]];
+}
+
 bool SideRefused(const char* tagName, int characterID, int64_t width, int64_t height) {
 	if (width >= 1 && height >= 1 && width <= kuSWF::MAX_IMAGE_SIDE && height <= kuSWF::MAX_IMAGE_SIDE) {
 		return false;
@@ -450,11 +466,14 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 	const uint64_t atlasPixels = static_cast<uint64_t>(atlasWidth) * atlasHeight;
 	swfPixels_t atlas;
 	atlas.Alloc(atlasPixels * 4, "kuSWF::WriteSwfImageAtlas");
-	for (uint64_t k = 0; k < atlasPixels; k++) {
-		atlas.data[k * 4 + 0] = 255;
-		atlas.data[k * 4 + 1] = 0;
-		atlas.data[k * 4 + 2] = 0;
-		atlas.data[k * 4 + 3] = 255;
+	// opaque red where no image lies: the first row pixel by pixel, the others copied from it
+	const uint64_t rowBytes = static_cast<uint64_t>(atlasWidth) * 4;
+	static const byte red[4] = {255, 0, 0, 255};
+	for (int x = 0; x < atlasWidth; x++) {
+		memcpy(atlas.data + x * 4, red, 4);
+	}
+	for (int y = 1; y < atlasHeight; y++) {
+		memcpy(atlas.data + y * rowBytes, atlas.data, rowBytes);
 	}
 
 	for (int i = 0; i < packImages.Num(); i++) {
@@ -471,35 +490,68 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 			image.pixels = nullptr;
 			continue;
 		}
-		const uint64_t numPixels = static_cast<uint64_t>(width) * height;
-		int largest[4] = {0, 0, 0, 0};
-		for (uint64_t k = 0; k < numPixels; k++) {
-			for (int c = 0; c < 4; c++) {
-				if (image.pixels[k * 4 + c] > largest[c]) {
-					largest[c] = image.pixels[k * 4 + c];
+		// each channel's largest value, from the values met
+		const byte* const end = image.pixels + static_cast<uint64_t>(width) * height * 4;
+		bool met[4 * 256] = {};
+		// four pixels a step where there are: the loop's own test costs about what a pixel's marks do
+		const byte* p = image.pixels;
+		for (; end - p >= 16; p += 16) {
+			MarkPixel(met, p);
+			MarkPixel(met, p + 4);
+			MarkPixel(met, p + 8);
+			MarkPixel(met, p + 12);
+		}
+		for (; p < end; p += 4) {
+			MarkPixel(met, p);
+		}
+		int largest[4] = {1, 1, 1, 1};
+		for (int c = 0; c < 4; c++) {
+			for (int v = 255; v > 1; v--) {
+				if (met[c * 256 + v]) {
+					largest[c] = v;
+					break;
 				}
 			}
 		}
-		for (int& l : largest) {
-			if (l == 0) {
-				l = 1;
+		// every channel uses the full range; channelScale gives it back when drawn
+		byte stretch[4 * 256];
+		for (int c = 0; c < 4; c++) {
+			for (int v = 0; v < 256; v++) {
+				stretch[c * 256 + v] = static_cast<byte>(v * 255 / largest[c]);
 			}
 		}
-		// every channel uses the full range; channelScale gives it back when drawn
-		for (uint64_t k = 0; k < numPixels * 4; k++) {
-			image.pixels[k] = static_cast<byte>(image.pixels[k] * 255 / largest[k & 3]);
-		}
 
+		// The image inside a border of its edge pixels, to its block edges: each source row is stretched once
+		// into a row of the rectangle, which lands on its own atlas row, the first source row also on the one
+		// above it and the last on every row below it.
 		const int x0 = positions[i].x * 4;
 		const int y0 = positions[i].y * 4;
 		const int rectWidth = image.blockSize.x * 4;
 		const int rectHeight = image.blockSize.y * 4;
-		for (int y = 0; y < rectHeight; y++) {
-			const int sy = y - 1 < 0 ? 0 : (y - 1 >= height ? height - 1 : y - 1);
-			byte* dst = atlas.data + (static_cast<uint64_t>(y0 + y) * atlasWidth + x0) * 4;
-			for (int x = 0; x < rectWidth; x++) {
-				const int sx = x - 1 < 0 ? 0 : (x - 1 >= width ? width - 1 : x - 1);
-				memcpy(dst + x * 4, image.pixels + (static_cast<uint64_t>(sy) * width + sx) * 4, 4);
+		swfPixels_t row;
+		row.Alloc(static_cast<uint64_t>(rectWidth) * 4, "kuSWF::WriteSwfImageAtlas");
+		for (int sy = 0; sy < height; sy++) {
+			const byte* src = image.pixels + static_cast<uint64_t>(sy) * width * 4;
+			byte* inner = row.data + 4;
+			int x = 0;
+			for (; x + 4 <= width; x += 4, src += 16, inner += 16) {
+				StretchPixel(inner, src, stretch);
+				StretchPixel(inner + 4, src + 4, stretch);
+				StretchPixel(inner + 8, src + 8, stretch);
+				StretchPixel(inner + 12, src + 12, stretch);
+			}
+			for (; x < width; x++, src += 4, inner += 4) {
+				StretchPixel(inner, src, stretch);
+			}
+			memcpy(row.data, row.data + 4, 4);
+			for (x = width + 1; x < rectWidth; x++) {
+				memcpy(row.data + x * 4, row.data + width * 4, 4);
+			}
+			const int first = sy == 0 ? 0 : sy + 1;
+			const int last = sy == height - 1 ? rectHeight - 1 : sy + 1;
+			for (int y = first; y <= last; y++) {
+				memcpy(atlas.data + (static_cast<uint64_t>(y0 + y) * atlasWidth + x0) * 4, row.data,
+				       static_cast<size_t>(rectWidth) * 4);
 			}
 		}
 

@@ -1,3 +1,5 @@
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "kulib/Heap.h"
@@ -98,6 +100,16 @@ kuVec2 SWF_CurvePoint(const kuVec2& a, const kuVec2& q, const kuVec2& b, int k, 
 	return (q * c2 + a * c1) + b * c3;
 }
 
+void kuSWFShapeParser::Warn(const char* fmt, ...) {
+	warnings++;
+	char text[1024];
+	va_list args;
+	va_start(args, fmt);
+	vsnprintf(text, sizeof(text), fmt, args);
+	va_end(args);
+	kuLib::Warning("%s", text);
+}
+
 int SWF_CurvePointCount(const kuVec2& from1, const kuVec2& to1, const kuVec2& from2, const kuVec2& to2) {
 	return CurvePointCount(from1, to1, from2, to2);
 }
@@ -128,7 +140,7 @@ uint16_t kuSWFShapeParser::WeldVert(const kuVec2& v) {
 	}
 	if (verts.Num() >= MAX_VERTS) {
 		if (!warnedVerts) {
-			kuLib::Warning("kuSWFShapeParser: more than %d positions, the rest is left out", MAX_VERTS);
+			Warn("kuSWFShapeParser: more than %d positions, the rest is left out", MAX_VERTS);
 			warnedVerts = true;
 		}
 		return static_cast<uint16_t>(MAX_VERTS - 1);
@@ -171,7 +183,7 @@ void kuSWFShapeParser::ParseMorph(kuSWFBitStream& bitstream, kuSWFShape& shape) 
 	uint32_t offset = bitstream.ReadU32();
 	// a stated offset past the body takes only what is there
 	if (offset > bitstream.Left()) {
-		kuLib::Warning("kuSWFShapeParser: morph offset %u runs past the tag", offset);
+		Warn("kuSWFShapeParser: morph offset %u runs past the tag", offset);
 		offset = bitstream.Left();
 	}
 	kuSWFBitStream startStream;
@@ -200,9 +212,10 @@ void kuSWFShapeParser::ParseFont(kuSWFBitStream& bitstream, kuSWFFontGlyph& glyp
 
 // Every fill style takes a byte and every line style two: a count the tag
 // cannot hold would only make empty styles (and memory) out of nothing.
-static int FitStyleCount(int count, uint32_t bytesLeft, uint32_t bytesEach, const char* kind) {
+static int FitStyleCount(kuSWFShapeParser& parser, int count, uint32_t bytesLeft, uint32_t bytesEach,
+                         const char* kind) {
 	if (static_cast<uint32_t>(count) * bytesEach > bytesLeft) {
-		kuLib::Warning("kuSWFShapeParser: %d %s styles in %u bytes", count, kind, bytesLeft);
+		parser.Warn("kuSWFShapeParser: %d %s styles in %u bytes", count, kind, bytesLeft);
 		return static_cast<int>(bytesLeft / bytesEach);
 	}
 	return count;
@@ -210,7 +223,7 @@ static int FitStyleCount(int count, uint32_t bytesLeft, uint32_t bytesEach, cons
 
 void kuSWFShapeParser::ReadFillStyle(kuSWFBitStream& bitstream) {
 	int fillStyleCount = ReadStyleCount(bitstream, extendedCount);
-	fillStyleCount = FitStyleCount(fillStyleCount, bitstream.Left(), 1, "fill");
+	fillStyleCount = FitStyleCount(*this, fillStyleCount, bitstream.Left(), 1, "fill");
 	fillDraws.Resize(fillDraws.Num() + fillStyleCount);
 	for (int i = 0; i < fillStyleCount; i++) {
 		swfSPDrawFill_t& fill = fillDraws.Alloc();
@@ -218,7 +231,7 @@ void kuSWFShapeParser::ReadFillStyle(kuSWFBitStream& bitstream) {
 	}
 
 	int lineStyleCount = ReadStyleCount(bitstream, extendedCount);
-	lineStyleCount = FitStyleCount(lineStyleCount, bitstream.Left(), 2, "line");
+	lineStyleCount = FitStyleCount(*this, lineStyleCount, bitstream.Left(), 2, "line");
 	lineDraws.Resize(lineDraws.Num() + lineStyleCount);
 	for (int i = 0; i < lineStyleCount; i++) {
 		swfSPDrawLine_t& line = lineDraws.Alloc();
@@ -239,7 +252,7 @@ void kuSWFShapeParser::ReadFillStyle(kuSWFBitStream& bitstream) {
 				bitstream.ReadU16();  // miter limit
 			}
 			if (hasFill != 0) {
-				kuLib::Warning("kuSWFShapeParser: Ignoring hasFillFlag");
+				Warn("kuSWFShapeParser: Ignoring hasFillFlag");
 				// read past the fill so the styles after it stay in step
 				swfFillStyle_t ignored;
 				ReadOneFillStyle(bitstream, ignored, rgba, morph);
@@ -299,8 +312,7 @@ void kuSWFShapeParser::FileEdge(const swfSPMorphEdge_t& drawn, int fillStyle0, i
 		}
 		if (base + style - 1 >= count) {
 			if (!warnedStyles) {
-				kuLib::Warning("kuSWFShapeParser: %s style %d past the %d styles, edge left unstyled", kind, style,
-				               count - base);
+				Warn("kuSWFShapeParser: %s style %d past the %d styles, edge left unstyled", kind, style, count - base);
 				warnedStyles = true;
 			}
 			return -1;
@@ -365,7 +377,7 @@ void kuSWFShapeParser::ParseShapes(kuSWFBitStream& bitstream1, kuSWFBitStream* b
 			const bool stateMoveTo = bitstream1.ReadU(1) != 0;
 			if (!stateNewStyles && !stateLineStyle && !stateFillStyle1 && !stateFillStyle0 && !stateMoveTo) {
 				if (bitstream2 != nullptr && bitstream2->ReadU(6) != 0) {
-					kuLib::Warning("kuSWFShapeParser: morph stream 1 ends before 2");
+					Warn("kuSWFShapeParser: morph stream 1 ends before 2");
 				}
 				break;
 			}
@@ -394,7 +406,7 @@ void kuSWFShapeParser::ParseShapes(kuSWFBitStream& bitstream1, kuSWFBitStream* b
 			}
 			if (bitstream2 != nullptr) {
 				if (bitstream2->ReadU(1) != 0) {
-					kuLib::Warning("kuSWFShapeParser: morph stream 1 defines style change, but stream 2 does not");
+					Warn("kuSWFShapeParser: morph stream 1 defines style change, but stream 2 does not");
 					break;
 				}
 				const bool newStyles2 = bitstream2->ReadU(1) != 0;
@@ -408,19 +420,19 @@ void kuSWFShapeParser::ParseShapes(kuSWFBitStream& bitstream1, kuSWFBitStream* b
 					pen2Y = bitstream2->ReadS(moveBits);
 				}
 				if (fillStyle0Flag && static_cast<int>(bitstream2->ReadU(fillBits2) & 0xFFFF) != fillStyle0) {
-					kuLib::Warning("kuSWFShapeParser: morph stream 2 defined a different fillStyle0 from stream 1");
+					Warn("kuSWFShapeParser: morph stream 2 defined a different fillStyle0 from stream 1");
 					break;
 				}
 				if (fillStyle1Flag && static_cast<int>(bitstream2->ReadU(fillBits2) & 0xFFFF) != fillStyle1) {
-					kuLib::Warning("kuSWFShapeParser: morph stream 2 defined a different fillStyle1 from stream 1");
+					Warn("kuSWFShapeParser: morph stream 2 defined a different fillStyle1 from stream 1");
 					break;
 				}
 				if (lineStyle2Flag && static_cast<int>(bitstream2->ReadU(lineBits2) & 0xFFFF) != lineStyle) {
-					kuLib::Warning("kuSWFShapeParser: morph stream 2 defined a different lineStyle from stream 1");
+					Warn("kuSWFShapeParser: morph stream 2 defined a different lineStyle from stream 1");
 					break;
 				}
 				if (newStyles2) {
-					kuLib::Warning("kuSWFShapeParser: morph stream 2 defines new styles");
+					Warn("kuSWFShapeParser: morph stream 2 defines new styles");
 					break;
 				}
 			}
@@ -431,7 +443,7 @@ void kuSWFShapeParser::ParseShapes(kuSWFBitStream& bitstream1, kuSWFBitStream* b
 		ParseEdge(bitstream1, pen1X, pen1Y, edge.start);
 		if (bitstream2 != nullptr) {
 			if (bitstream2->ReadU(1) == 0) {
-				kuLib::Warning("kuSWFShapeParser: morph stream 1 defines an edge, but stream 2 does not");
+				Warn("kuSWFShapeParser: morph stream 1 defines an edge, but stream 2 does not");
 				break;
 			}
 			ParseEdge(*bitstream2, pen2X, pen2Y, edge.end);
@@ -493,7 +505,7 @@ void kuSWFShapeParser::MakeLineDraws(kuSWFShape& shape) {
 			draw.indices.Append(weld(verts[s.to]));
 			if (full) {
 				draw.indices.SetNum(mark);
-				kuLib::Warning("kuSWFShapeParser: line of more than %d positions, the rest is left out", MAX_VERTS);
+				Warn("kuSWFShapeParser: line of more than %d positions, the rest is left out", MAX_VERTS);
 			}
 		}
 	}

@@ -204,9 +204,9 @@ void kuSWFShapeParser::SplitAtRepeatedCorners(swfSPDrawFill_t& fill) {
 
 	kuList<uint16_t, TAG_SWF> start;
 	kuList<uint16_t, TAG_SWF> end;
-	auto emit = [&fill](const uint16_t* s, const uint16_t* e, int count) {
+	auto emit = [this, &fill](const uint16_t* s, const uint16_t* e, int count) {
 		if (count < 3) {
-			kuLib::Warning("kuSWFShapeParser: loop with < 3 verts");
+			Warn("kuSWFShapeParser: loop with < 3 verts");
 			return;
 		}
 		swfSPLineLoop_t& loop = fill.loops.Alloc();
@@ -330,7 +330,7 @@ void kuSWFShapeParser::MergeHoles(swfSPDrawFill_t& fill) {
 		}
 		if (container < 0) {
 			// nothing to cut it into: drawn as the outline it then is
-			kuLib::Warning("kuSWFShapeParser: Hole not in a shape");
+			Warn("kuSWFShapeParser: Hole not in a shape");
 			hole.hole = false;
 			ReverseLoop(hole);
 			continue;
@@ -791,7 +791,7 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 			const int ear = clipper.NextEar();
 			if (ear == -2) {
 				if (!parser.warnedClipWork) {
-					kuLib::Warning(
+					parser.Warn(
 					    "kuSWFShapeParser: shape takes more than %lld corner tests to fill, the rest is left out",
 					    static_cast<long long>(kuSWFShapeParser::MAX_CLIP_WORK));
 					parser.warnedClipWork = true;
@@ -799,13 +799,13 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 				break;
 			}
 			if (ear < 0) {
-				kuLib::Warning("kuSWFShapeParser: could not find an ear vert");
+				parser.Warn("kuSWFShapeParser: could not find an ear vert");
 				break;
 			}
 			// a triangle needs room for three new corners
 			if (numVerts > kuSWFShapeParser::MAX_VERTS - 3) {
-				kuLib::Warning("kuSWFShapeParser: fill of more than %d positions, the rest is left out",
-				               kuSWFShapeParser::MAX_VERTS);
+				parser.Warn("kuSWFShapeParser: fill of more than %d positions, the rest is left out",
+				            kuSWFShapeParser::MAX_VERTS);
 				full = true;
 				break;
 			}

@@ -15,7 +15,78 @@ bool SafeFontName(const char* name) {
 	       strchr(name, '\\') == nullptr;
 }
 
+// One outline's bytes and the glyph cut from them.
+struct swfKeptGlyph_t {
+	kuList<byte, TAG_SWF> outline;
+	kuList<kuVec2, TAG_SWF> verts;
+	kuList<uint16_t, TAG_SWF> indices;
+};
+
+bool keepGlyphs = false;
+kuList<swfKeptGlyph_t*, TAG_SWF> keptGlyphs;
+kuHashIndex keptGlyphHash;
+int64_t keptGlyphBytes = 0;
+
+int OutlineKey(const byte* bytes, uint32_t length) {
+	uint32_t h = 2166136261u;
+	for (uint32_t i = 0; i < length; i++) {
+		h = (h ^ bytes[i]) * 16777619u;
+	}
+	return static_cast<int>(h);
+}
+
+void FreeKeptGlyphs() {
+	for (swfKeptGlyph_t* kept : keptGlyphs) {
+		Mem_Delete(kept);
+	}
+	keptGlyphs.Clear();
+	keptGlyphHash.Free();
+	keptGlyphBytes = 0;
+}
+
+// The glyph kept for these bytes into glyph; false when there is none.
+bool TakeKeptGlyph(const byte* bytes, uint32_t length, kuSWFFontGlyph& glyph) {
+	for (int i = keptGlyphHash.First(OutlineKey(bytes, length)); i != -1; i = keptGlyphHash.Next(i)) {
+		const swfKeptGlyph_t& kept = *keptGlyphs[i];
+		if (kept.outline.Num() == static_cast<int>(length) && memcmp(kept.outline.Ptr(), bytes, length) == 0) {
+			glyph.verts = kept.verts;
+			glyph.indices = kept.indices;
+			return true;
+		}
+	}
+	return false;
+}
+
+void KeepGlyph(const byte* bytes, uint32_t length, const kuSWFFontGlyph& glyph) {
+	swfKeptGlyph_t* kept = Mem_New<swfKeptGlyph_t, TAG_SWF>();
+	kept->outline.SetNum(static_cast<int>(length));
+	if (length > 0) {
+		memcpy(kept->outline.Ptr(), bytes, length);
+	}
+	kept->verts = glyph.verts;
+	kept->indices = glyph.indices;
+	// what the lists hold room for, not only what they use
+	const int64_t size = static_cast<int64_t>(sizeof(swfKeptGlyph_t) + kept->outline.Allocated() +
+	                                          kept->verts.Allocated() + kept->indices.Allocated());
+	if (size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
+		Mem_Delete(kept);
+		return;
+	}
+	if (keptGlyphBytes + size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
+		FreeKeptGlyphs();
+	}
+	keptGlyphHash.Add(OutlineKey(bytes, length), keptGlyphs.Append(kept));
+	keptGlyphBytes += size;
+}
+
 }  // namespace
+
+void kuSWF::KeepGlyphs(bool keep) {
+	keepGlyphs = keep;
+	if (!keep) {
+		FreeKeptGlyphs();
+	}
+}
 
 // ==================== fonts
 
@@ -77,10 +148,17 @@ void kuSWF::DefineFont2(kuSWFBitStream& bitstream) {
 				warned = true;
 			}
 		} else {
-			kuSWFBitStream outline;
-			outline.Load(bitstream.Ptr() + from, static_cast<uint32_t>(to - from), false);
-			kuSWFShapeParser parser;
-			parser.ParseFont(outline, font.glyphs[i]);
+			const byte* bytes = bitstream.Ptr() + from;
+			const uint32_t length = static_cast<uint32_t>(to - from);
+			if (!keepGlyphs || !TakeKeptGlyph(bytes, length, font.glyphs[i])) {
+				kuSWFBitStream outline;
+				outline.Load(bytes, length, false);
+				kuSWFShapeParser parser;
+				parser.ParseFont(outline, font.glyphs[i]);
+				if (keepGlyphs && parser.warnings == 0) {
+					KeepGlyph(bytes, length, font.glyphs[i]);
+				}
+			}
 		}
 		if (next >= offset) {
 			offset = next;

@@ -272,11 +272,22 @@ void kuEditWindow::EnsureCursorVisible() {
 		scrollBar->SetRange(0, 0, 1);
 		return;
 	}
-	lineStarts.Clear();
 	kuRectangle rect = textRect;
 	rect.w -= scrollBarSize;
-	dc->DrawTextA(text.c_str(), textScale, textAlign, colorWhite, rect, true,
-	              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
+	// the breaks depend on the text, the font, its scale and the width alone (never on the cursor)
+	const float scale = textScale;
+	if (!laidOut.done || laidOut.dc != dc || laidOut.font != dc->GetCurrentFont() || !(laidOut.scale == scale) ||
+	    !(laidOut.width == rect.w) || laidOut.text.Cmp(text.c_str()) != 0) {
+		lineStarts.Clear();
+		dc->DrawTextA(text.c_str(), scale, textAlign, colorWhite, rect, true,
+		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
+		laidOut.done = true;
+		laidOut.dc = dc;
+		laidOut.font = dc->GetCurrentFont();
+		laidOut.scale = scale;
+		laidOut.width = rect.w;
+		laidOut.text = text.c_str();
+	}
 	const float lineHeight = GetMaxCharHeight() + 5;
 	const int visibleLines = lineHeight > 0 && textRect.h > 0 ? kuMath::ClampedInt(textRect.h / lineHeight) : 0;
 	const int lines = lineStarts.Num();
@@ -501,7 +512,9 @@ void kuEditWindow::Draw(int, float, float) {
 		EnsureCursorVisible();
 		drawnLength = len;
 	}
-	const kuStr shown = ShownText();
+	// the text itself, or the stars standing for it (a copy only then)
+	const kuStr stars = password ? ShownText() : kuStr();
+	const char* shown = password ? stars.c_str() : text.c_str();
 	if (cursorIndex > len) {
 		cursorIndex = len;
 	}
@@ -528,5 +541,5 @@ void kuEditWindow::Draw(int, float, float) {
 		drawCursor = cursorIndex;
 	}
 	SetFont();
-	dc->DrawTextA(shown.c_str(), textScale, 0, color, rect, wrap, drawCursor);
+	dc->DrawTextA(shown, textScale, 0, color, rect, wrap, drawCursor);
 }

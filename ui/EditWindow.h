@@ -9,6 +9,7 @@
 #include "ui/Window.h"
 
 class kuCVar;
+class kuDeviceContext;
 class kuSliderWindow;
 
 class kuEditWindow : public kuWindow {
@@ -69,6 +70,16 @@ private:
 
 	bool scrollBarIsChild = false;
 	static char editBuffer[MAX_EDITFIELD];
+	// What lineStarts was laid out for: a layout walks the whole text, and a key that only moves the cursor
+	// lays out the same text again.
+	struct laidOut_t {
+		bool done = false;
+		const kuDeviceContext* dc = nullptr;
+		const kuFont* font = nullptr;
+		float scale = 0;
+		float width = 0;
+		kuStr text;
+	} laidOut;
 };
 
 #endif

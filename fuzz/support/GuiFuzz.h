@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "framework/decls/DeclManager.h"
@@ -28,12 +29,22 @@ inline void KuGuiFuzzFiles(const char* guiPath = nullptr, const char* text = nul
 }
 
 // While one lives: the declarations, the recording renderer and a device context; on the way out
-// the GUI manager goes down with them, so that every input starts afresh.
+// the GUI manager goes down with them, so that every input starts afresh. With keepDeclarations the
+// declarations start once a process instead, and again only after an input that added some (a material
+// or sound its record or script named): their number stays bounded, and each input meets the defaults
+// the same GUI made before it, which it would make the same again.
 class kuGuiFuzzSession {
 public:
-	kuGuiFuzzSession() {
-		declManager->Init();
-		declManager->Init2();
+	explicit kuGuiFuzzSession(bool keepDeclarations = false) : keep(keepDeclarations) {
+		if (!keep || !KeptStarted()) {
+			declManager->Init();
+			declManager->Init2();
+			if (keep) {
+				// what they hold goes before the process's end looks for leaks
+				atexit([] { declManager->Shutdown(); });
+				KeptStarted() = true;
+			}
+		}
 		static kuRecordingRenderSystem render;  // installs itself as the render system
 		Context().Init();
 		dc = &Context();
@@ -43,7 +54,20 @@ public:
 		Context().Shutdown();
 		uiManager->Shutdown();
 		R_ResetFonts();
-		declManager->Shutdown();
+		if (!keep) {
+			declManager->Shutdown();
+			return;
+		}
+		static int kept = -1;
+		const int now = DeclarationCount();
+		if (kept < 0) {
+			kept = now;
+		} else if (now != kept) {
+			declManager->Shutdown();
+			declManager->Init();
+			declManager->Init2();
+			kept = -1;
+		}
 	}
 	kuGuiFuzzSession(const kuGuiFuzzSession&) = delete;
 	kuGuiFuzzSession& operator=(const kuGuiFuzzSession&) = delete;
@@ -53,6 +77,20 @@ private:
 		static kuDeviceContext context;
 		return context;
 	}
+	static bool& KeptStarted() {
+		static bool started = false;
+		return started;
+	}
+	static int DeclarationCount() {
+		int n = 0;
+		for (int type = 0; type < declManager->GetNumDeclTypes(); type++) {
+			if (declManager->IsRegistered(type)) {
+				n += declManager->GetNumDecls(static_cast<declType_t>(type));
+			}
+		}
+		return n;
+	}
+	const bool keep;
 };
 
 inline std::string KuGuiFuzzSave(kuUserInterfaceLocal* gui) {
@@ -62,19 +100,21 @@ inline std::string KuGuiFuzzSave(kuUserInterfaceLocal* gui) {
 }
 
 // A damaged record read into a fresh GUI: refused cleanly, or what was read plays on (`play`),
-// saves, reads into another fresh GUI and saves to the same bytes.
+// saves, reads into another fresh GUI and saves to the same bytes. Returns what it came to: "refused",
+// or that save.
 template <class Fresh, class Play>
-void KuGuiFuzzReadBack(const std::string& record, Fresh fresh, Play play) {
+std::string KuGuiFuzzReadBack(const std::string& record, Fresh fresh, Play play) {
 	kuUserInterfaceLocal* first = fresh();
 	kuFile_Memory in("in", record.c_str(), (int)record.size());
 	if (!first->ReadFromSaveGame(&in)) {
-		return;
+		return "refused";
 	}
 	play(first);
 	const std::string again = KuGuiFuzzSave(first);
 	kuUserInterfaceLocal* second = fresh();
 	kuFile_Memory back("back", again.c_str(), (int)again.size());
 	KuFuzzCheck(second->ReadFromSaveGame(&back) && KuGuiFuzzSave(second) == again);
+	return again;
 }
 
 // The first four bytes choose where the record is cut, the second four where the rest is laid over

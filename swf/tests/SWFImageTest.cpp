@@ -108,6 +108,57 @@ TEST_F(SWFImageTest, EveryFormDecodesIntoTheAtlas) {
 	}
 }
 
+// Sides at every place a border meets its block edge (padding 0 to 3), one pixel wide or tall, rows of one
+// value, and channels whose largest value is 0, 1, 255 and between: the whole atlas is the images stretched
+// inside their borders, on red.
+TEST_F(SWFImageTest, AtlasRowsAndBordersOfEverySize) {
+	const struct {
+		int width, height;
+	} sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 5}, {6, 6}, {7, 3}, {14, 11}, {33, 2}};
+	kuSWF swf("rows");
+	std::vector<bytes_t> images;
+	uint32_t seed = 12345;
+	for (int i = 0; i < static_cast<int>(std::size(sizes)); i++) {
+		bytes_t rgba(static_cast<size_t>(sizes[i].width) * sizes[i].height * 4);
+		for (size_t k = 0; k < rgba.size(); k++) {
+			seed = seed * 1664525u + 1013904223u;
+			const int c = static_cast<int>(k & 3);
+			// red 0 or 1 in the second image, green one value a row, blue under a bound, alpha opaque in some
+			rgba[k] = c == 0   ? (i == 1 ? (seed >> 24) & 1 : seed >> 24)
+			          : c == 1 ? static_cast<uint8_t>(k / (sizes[i].width * 4) * 9 + i)
+			          : c == 2 ? static_cast<uint8_t>(seed >> 16) % (40 + 20 * i)
+			                   : (i % 2 == 0 ? 255 : static_cast<uint8_t>(seed >> 8));
+		}
+		swf.LoadImage(i + 1, rgba.data(), sizes[i].width, sizes[i].height);
+		images.push_back(rgba);
+	}
+	swf.WriteSwfImageAtlas("generated/swf/rows.tga");
+	EXPECT_TRUE(testCommon.warnings.empty());
+	const atlas_t atlas = ReadAtlasWithPIL("generated/swf/rows.tga");
+	ASSERT_GT(atlas.width, 0) << "python3-pil could not read the atlas";
+	std::vector<bool> covered(static_cast<size_t>(atlas.width) * atlas.height);
+	for (int i = 0; i < static_cast<int>(std::size(sizes)); i++) {
+		SCOPED_TRACE(i);
+		const kuSWFDictionaryEntry& entry = swf.dictionary[i + 1];
+		CheckAtlasImage(atlas, entry, sizes[i].width, sizes[i].height, images[i]);
+		const int x0 = entry.imageAtlasOffset.x - 1, y0 = entry.imageAtlasOffset.y - 1;
+		for (int y = 0; y < kuSWF::BlocksFor(sizes[i].height) * 4; y++) {
+			for (int x = 0; x < kuSWF::BlocksFor(sizes[i].width) * 4; x++) {
+				covered[static_cast<size_t>(y0 + y) * atlas.width + x0 + x] = true;
+			}
+		}
+	}
+	int notRed = 0;
+	for (int y = 0; y < atlas.height; y++) {
+		for (int x = 0; x < atlas.width; x++) {
+			const uint8_t* p = atlas.At(x, y);
+			notRed += !covered[static_cast<size_t>(y) * atlas.width + x] &&
+			          !(p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255);
+		}
+	}
+	EXPECT_EQ(notRed, 0);
+}
+
 TEST_F(SWFImageTest, AMovieWithoutBitmapsWritesARedAtlas) {
 	kuSWF swf("bare");
 	ASSERT_TRUE(LoadBytes(swf, Movie(Tag(1))));

@@ -3,6 +3,8 @@
 // font names that reach the font registry, damaged offset tables, text
 // records, edit-text fields and markup removal, and an allocation sweep.
 
+#include <sstream>
+
 #include "framework/tests/RecordingRenderSystem.h"
 #include "renderer/Font.h"
 #include "swf/tests/SWFShapeAreaCheck.h"
@@ -129,6 +131,56 @@ TEST_F(SWFTextTest, EveryDejaVuGlyphFillsItsOutline) {
 	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
 	// the name as the tag gives it; the registry removes "fonts/"
 	EXPECT_EQ(renderer.fonts, (std::vector<std::string>{"fonts/DejaVu_Sans"}));
+}
+
+// Glyphs kept for later fonts (kuSWF::KeepGlyphs): the DejaVu font read while its outlines are first kept and
+// then taken has every glyph a read without keeping cuts; the same font with one outline damaged takes the others
+// and warns of the damaged one on every read.
+TEST_F(SWFTextTest, KeptGlyphsAreTheGlyphsOfARead) {
+	kuFontNamesRenderSystem renderer;
+	const bytes_t body = TagOf(1);
+	bytes_t damaged = body;
+	const size_t table = 5 + body[4] + 2;
+	damaged[table + (body[table] | (body[table + 1] << 8)) + 10] = 0xff;
+	std::string warnings;
+	auto read = [&warnings](const bytes_t& font) {
+		testCommon.Clear();
+		kuSWF swf("kept");
+		Define(swf, Tag_DefineFont3, font);
+		std::ostringstream out;
+		out << std::hexfloat;
+		for (const kuSWFFontGlyph& g : swf.FindDictionaryEntry(1, SWF_DICT_FONT)->font->glyphs) {
+			out << g.code << ":";
+			for (const kuVec2& v : g.verts) {
+				out << " " << v.x << "," << v.y;
+			}
+			out << " /";
+			for (uint16_t i : g.indices) {
+				out << " " << i;
+			}
+			out << "\n";
+		}
+		warnings.clear();
+		for (const std::string& w : testCommon.warnings) {
+			warnings += w + "\n";
+		}
+		return out.str();
+	};
+	const std::string fresh = read(body);
+	EXPECT_EQ(warnings, "");
+	const std::string freshDamaged = read(damaged);
+	const std::string damagedWarnings = warnings;
+	EXPECT_EQ(damagedWarnings.find("kuSWFShapeParser: loop with < 3 verts\n"), 0u) << damagedWarnings;
+	EXPECT_NE(freshDamaged, fresh);
+	kuSWF::KeepGlyphs(true);
+	for (int pass = 0; pass < 2; pass++) {
+		SCOPED_TRACE(pass);
+		EXPECT_EQ(read(body), fresh);
+		EXPECT_EQ(warnings, "");
+		EXPECT_EQ(read(damaged), freshDamaged);
+		EXPECT_EQ(warnings, damagedWarnings);
+	}
+	kuSWF::KeepGlyphs(false);
 }
 
 TEST_F(SWFTextTest, FontsWithoutLayoutAndUnsafeNames) {

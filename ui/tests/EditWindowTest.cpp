@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "kulib/CVar.h"
 #include "ui/EditWindow.h"
@@ -211,6 +213,52 @@ TEST_F(EditWindowTest, WrappingFieldsBreakLinesAndMoveByRows) {
 	Tap(K_HOME);
 	EXPECT_EQ(e->GetCursorIndex(), starts[row - 1]);
 	EXPECT_GT(e->scrollBar->GetHigh(), 0.0f);
+}
+
+// A key finds the line breaks of the text as it stands: laid out again when the text changed under the window
+// (its state key) and when a character went in; kept when only the cursor moved.
+TEST_F(EditWindowTest, LineBreaksFollowTheTextAsItStands) {
+	kuEditWindow* e = Edit("wrap 1 textscale 0.25 text \"gui::story\"");
+	ASSERT_NE(e, nullptr);
+	auto words = [](int n, const char* word) {
+		std::string s;
+		for (int i = 0; i < n; i++) {
+			s += word;
+		}
+		return s;
+	};
+	gui->SetStateString("story", words(60, "word ").c_str());
+	e->GainFocus();
+	// the text laid out afresh in the window's rectangle, with the font the window drew with
+	auto fresh = [&]() {
+		kuList<int> breaks;
+		kuRectangle rect = e->textRect;
+		rect.w -= e->scrollBarSize;
+		context.DrawTextA(e->text.c_str(), e->textScale, 0, kuVec4(1, 1, 1, 1), rect, true, -1, true, &breaks);
+		return std::vector<int>(breaks.begin(), breaks.end());
+	};
+	const struct {
+		const char* what;
+		std::function<void()> change;
+	} cases[] = {
+	    {"a cursor move", [&] { Tap(K_HOME); }},
+	    {"a longer text by the state key", [&] { gui->SetStateString("story", words(90, "wide ").c_str()); }},
+	    {"a shorter text by the state key", [&] { gui->SetStateString("story", words(40, "ab ").c_str()); }},
+	    {"a character", [&] { Char('x'); }},
+	};
+	std::vector<int> before(e->LineStarts().begin(), e->LineStarts().end());
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		c.change();
+		Tap(K_END);
+		const std::vector<int> now(e->LineStarts().begin(), e->LineStarts().end());
+		EXPECT_EQ(now, fresh());
+		EXPECT_GT(now.size(), 1u);
+		if (c.what != cases[0].what) {
+			EXPECT_NE(now, before);
+		}
+		before = now;
+	}
 }
 
 TEST_F(EditWindowTest, TheSourceFileFillsTheText) {
