@@ -1033,6 +1033,30 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 DXT_AVX2_END
 #endif
 
+// x / d for x below 2^16 and d of 1 to 16, by a product: with m = ceil(2^20 / d),
+// x m / 2^20 exceeds x / d by less than x / 2^20 < 1/16, not enough to reach
+// the next whole quotient.
+inline int Quotient(int x, int d) {
+	static constexpr int kM[17] = {0,
+	                               1 << 20,
+	                               (1 << 20) / 2,
+	                               (1 << 20) / 3 + 1,
+	                               (1 << 20) / 4,
+	                               (1 << 20) / 5 + 1,
+	                               (1 << 20) / 6 + 1,
+	                               (1 << 20) / 7 + 1,
+	                               (1 << 20) / 8,
+	                               (1 << 20) / 9 + 1,
+	                               (1 << 20) / 10 + 1,
+	                               (1 << 20) / 11 + 1,
+	                               (1 << 20) / 12 + 1,
+	                               (1 << 20) / 13 + 1,
+	                               (1 << 20) / 14 + 1,
+	                               (1 << 20) / 15 + 1,
+	                               (1 << 20) / 16};
+	return static_cast<int>((static_cast<int64_t>(x) * kM[d]) >> 20);
+}
+
 inline int PopCount16(int bits) {
 	bits = bits - ((bits >> 1) & 0x5555);
 	bits = (bits & 0x3333) + ((bits >> 2) & 0x3333);
@@ -1230,28 +1254,32 @@ private:
 		return Max(own, SettledBound(ch, x));
 	}
 
-	// A bound of the pairs of box x in one palette mode where the pixels must
-	// agree on the pair. A pixel is settled on entry k when its farthest distance
-	// to k's box of colours is at most its nearest to every other entry's: then
-	// for every pair of the box entry k is its nearest (or as near), and its error
-	// is its distance to k. The settled pixels' errors are a sum over channels of
-	// terms that each depend on that channel's two fields alone, so their least
-	// over the box's pairs is at least the sum of each channel's least over its
-	// fields; each other pixel adds its own least distance, as in PixelsBound.
-	// Each channel's least is taken over its pairs of fields where they are few,
-	// and otherwise over each entry's interval alone (a looser bound).
+	// A bound of the pairs of box x in this pass's palette where the pixels
+	// must agree on the pair. Take a pixel on the entry k nearest its box of
+	// colours: for every pair of the box its error, its distance to the nearest
+	// entry, is at least its distance to k less g, how much farther k can be
+	// than any other entry (the farthest distance to k's box less the nearest to
+	// another's), or less nothing where g is not above 0 (the pixel is settled
+	// on k). Those distances to k are a sum over channels of terms that each
+	// depend on that channel's two fields alone, so their least over the box's
+	// pairs is at least the sum of each channel's least over its fields. A pixel
+	// is taken so where g is at most half the spread of its distances to k's box,
+	// and otherwise adds its own least distance, as in PixelsBound. A channel
+	// takes its least over its pairs of fields where they are few, and otherwise
+	// over each entry's interval alone (a looser bound).
 	int SettledBound(const boxChannel_t* const ch[3], const box_t& x) const {
 		// entry i of the palette, of the five kinds an entry can be
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
 		const int n = three_ ? 3 : 4;
-		// per entry: the settled pixels' count, and per channel the sum of their values
+		// per entry: the count of the pixels taken on it, and per channel the sum of their values
 		int count[4] = {}, s1[4][3] = {};
-		int loose = 0, squares = 0;  // the unsettled pixels' least distances; the settled pixels' squared values
+		// the loose pixels' least distances less the others' allowances; the others' squared values
+		int loose = 0, squares = 0;
 #if defined(__SSE2__)
 		const __m128 big = _mm_set1_ps(3.4e38f);
-		__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum;
-		__m128i taken[4][4];  // per entry and quad
+		__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
+		__m128i taken[4][4];  // per entry and quad, the pixels taken on it
 		for (int q = 0; q < 16; q += 4) {
 			__m128 nearest[4], farthest[4];
 			for (int i = 0; i < n; i++) {
@@ -1260,21 +1288,29 @@ private:
 				farthest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->far[i] + q), _mm_load_ps(ch[1]->far[i] + q)),
 				                         _mm_load_ps(ch[2]->far[i] + q));
 			}
-			__m128 any = _mm_setzero_ps(), least = big;
+			const __m128 half = _mm_set1_ps(0.5f);
+			__m128 any = _mm_setzero_ps(), chosen = any, least = big;
+			for (int i = 0; i < n; i++) {
+				least = _mm_min_ps(least, nearest[i]);
+			}
 			for (int i = 0; i < n; i++) {
 				__m128 others = big;
 				for (int j = 0; j < n; j++) {
 					others = j == i ? others : _mm_min_ps(others, nearest[j]);
 				}
-				const __m128 m = _mm_andnot_ps(any, _mm_cmple_ps(farthest[i], others));
+				const __m128 first = _mm_andnot_ps(chosen, _mm_cmpeq_ps(nearest[i], least));
+				chosen = _mm_or_ps(chosen, first);
+				const __m128 g = _mm_sub_ps(farthest[i], others);
+				const __m128 m =
+				    _mm_and_ps(first, _mm_cmple_ps(g, _mm_mul_ps(half, _mm_sub_ps(farthest[i], nearest[i]))));
 				any = _mm_or_ps(any, m);
 				taken[i][q / 4] = _mm_castps_si128(m);
-				least = _mm_min_ps(least, nearest[i]);
+				penaltySum = _mm_add_ps(penaltySum, _mm_and_ps(m, _mm_max_ps(g, _mm_setzero_ps())));
 			}
 			looseSum = _mm_add_ps(looseSum, _mm_andnot_ps(any, least));
 			squareSum = _mm_add_ps(squareSum, _mm_and_ps(any, _mm_load_ps(squares_ + q)));
 		}
-		loose = kuDxtSearch::HorizontalSum(looseSum);
+		loose = kuDxtSearch::HorizontalSum(looseSum) - kuDxtSearch::HorizontalSum(penaltySum);
 		squares = kuDxtSearch::HorizontalSum(squareSum);
 		int settled = 0;
 		for (int i = 0; i < n; i++) {
@@ -1304,18 +1340,20 @@ private:
 				farthest[i] = ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p];
 				least = nearest[i] < least ? nearest[i] : least;
 			}
-			int taken = -1;
-			for (int i = 0; i < n && taken < 0; i++) {
-				bool settled = true;
-				for (int j = 0; j < n; j++) {
-					settled = settled && (j == i || farthest[i] <= nearest[j]);
-				}
-				taken = settled ? i : taken;
+			int taken = 0;
+			while (nearest[taken] != least) {
+				taken++;
 			}
-			if (taken < 0) {
+			float others = 3.4e38f;
+			for (int j = 0; j < n; j++) {
+				others = j != taken && nearest[j] < others ? nearest[j] : others;
+			}
+			const float g = farthest[taken] - others;
+			if (g > 0.5f * (farthest[taken] - nearest[taken])) {
 				loose += static_cast<int>(least);
 				continue;
 			}
+			loose -= g > 0.0f ? static_cast<int>(g) : 0;
 			count[taken]++;
 			squares += static_cast<int>(squares_[p]);
 			for (int c = 0; c < 3; c++) {
@@ -1323,24 +1361,28 @@ private:
 			}
 		}
 #endif
+		// A channel of few pairs of fields takes its least over them, any other
+		// each entry alone over its interval (a looser bound), where the least of
+		// count e^2 - 2 s1 e lies next to the mean.
 		int total = loose + squares;
 		for (int c = 0; c < 3; c++) {
 			const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
-			int least = INT_MAX;
+			int least = 0;
 			if ((aHi - aLo + 1) * (bHi - bLo + 1) <= kSettledPairs) {
 				least = SettledChannelLeast(c, x, ks, n, count, s1);
+				if (least == INT_MAX) {
+					return loose;  // no pair in this channel (not met: the box would not be feasible)
+				}
 			} else {
-				// each entry alone over its interval: the least of count e^2 - 2 s1 e is next to the mean
 				const int aL = expanded_[c][aLo], aH = expanded_[c][aHi], bL = expanded_[c][bLo],
 				          bH = expanded_[c][bHi];
 				const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
 				const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
-				least = 0;
 				for (int i = 0; i < n; i++) {
 					if (count[i] == 0) {
 						continue;
 					}
-					const int k = ks[i], mean = s1[i][c] / count[i];
+					const int k = ks[i], mean = Quotient(s1[i][c], count[i]);
 					int entry = INT_MAX;
 					for (const int e : {mean, mean + 1}) {
 						const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
@@ -1348,9 +1390,6 @@ private:
 					}
 					least += entry;
 				}
-			}
-			if (least == INT_MAX) {
-				return loose;  // no pair in this channel (not met: the box would not be feasible)
 			}
 			total += least;
 		}
@@ -1370,7 +1409,9 @@ private:
 			cnt[i] = _mm_set1_ps(static_cast<float>(count[i]));
 			twice[i] = _mm_set1_ps(static_cast<float>(2 * s1[i][c]));
 		}
-		const __m128 third = _mm_set1_ps(3.0f), half = _mm_set1_ps(0.5f), big = _mm_set1_ps(3.4e38f);
+		// a third by a product: the float of 1/3 lies a little above it, so a whole
+		// number's third truncates as its quotient does (below 2^22)
+		const __m128 third = _mm_set1_ps(1.0f / 3.0f), half = _mm_set1_ps(0.5f), big = _mm_set1_ps(3.4e38f);
 		const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
 		__m128 best = big;
 		for (int a = aLo; a <= aHi; a++) {
@@ -1389,8 +1430,8 @@ private:
 				__m128 e[5];
 				e[0] = ea;
 				e[1] = eb;
-				e[2] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(_mm_add_ps(ea, ea), eb), third)));
-				e[3] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(_mm_add_ps(eb, eb), ea), third)));
+				e[2] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_add_ps(ea, ea), eb), third)));
+				e[3] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_add_ps(eb, eb), ea), third)));
 				e[4] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(ea, eb), half)));
 				__m128 sum = _mm_setzero_ps();
 				for (int i = 0; i < n; i++) {
