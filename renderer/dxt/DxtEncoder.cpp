@@ -1030,6 +1030,50 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 		}
 	}
 }
+
+// colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
+// same whole sums, and each entry's pixels as bits (bit p for pixel p).
+void SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int bits[4], int& loose,
+                int& squareSum) {
+	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero;
+	for (int q = 0; q < 16; q += 8) {
+		__m256 nearest[4], farthest[4];
+		for (int i = 0; i < entries; i++) {
+			nearest[i] =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[i] + q), _mm256_load_ps(ch[1]->sq[i] + q)),
+			                  _mm256_load_ps(ch[2]->sq[i] + q));
+			farthest[i] =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
+			                  _mm256_load_ps(ch[2]->far[i] + q));
+		}
+		__m256 any = zero, chosen = zero, least = big;
+		for (int i = 0; i < entries; i++) {
+			least = _mm256_min_ps(least, nearest[i]);
+		}
+		for (int i = 0; i < entries; i++) {
+			__m256 others = big;
+			for (int j = 0; j < entries; j++) {
+				others = j == i ? others : _mm256_min_ps(others, nearest[j]);
+			}
+			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(nearest[i], least, _CMP_EQ_OQ));
+			chosen = _mm256_or_ps(chosen, first);
+			const __m256 g = _mm256_sub_ps(farthest[i], others);
+			const __m256 m = _mm256_and_ps(
+			    first, _mm256_cmp_ps(g, _mm256_mul_ps(half, _mm256_sub_ps(farthest[i], nearest[i])), _CMP_LE_OQ));
+			any = _mm256_or_ps(any, m);
+			bits[i] |= _mm256_movemask_ps(m) << q;
+			penaltySum = _mm256_add_ps(penaltySum, _mm256_and_ps(m, _mm256_max_ps(g, zero)));
+		}
+		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least));
+		squaresTaken = _mm256_add_ps(squaresTaken, _mm256_and_ps(any, _mm256_loadu_ps(squares + q)));
+	}
+	auto sum = [](__m256 v) {
+		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+	};
+	loose = sum(looseSum) - sum(penaltySum);
+	squareSum = sum(squaresTaken);
+}
 DXT_AVX2_END
 #endif
 
@@ -1277,51 +1321,60 @@ private:
 		// the loose pixels' least distances less the others' allowances; the others' squared values
 		int loose = 0, squares = 0;
 #if defined(__SSE2__)
-		const __m128 big = _mm_set1_ps(3.4e38f);
-		__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
-		__m128i taken[4][4];  // per entry and quad, the pixels taken on it
-		for (int q = 0; q < 16; q += 4) {
-			__m128 nearest[4], farthest[4];
-			for (int i = 0; i < n; i++) {
-				nearest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[i] + q), _mm_load_ps(ch[1]->sq[i] + q)),
-				                        _mm_load_ps(ch[2]->sq[i] + q));
-				farthest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->far[i] + q), _mm_load_ps(ch[1]->far[i] + q)),
-				                         _mm_load_ps(ch[2]->far[i] + q));
-			}
-			const __m128 half = _mm_set1_ps(0.5f);
-			__m128 any = _mm_setzero_ps(), chosen = any, least = big;
-			for (int i = 0; i < n; i++) {
-				least = _mm_min_ps(least, nearest[i]);
-			}
-			for (int i = 0; i < n; i++) {
-				__m128 others = big;
-				for (int j = 0; j < n; j++) {
-					others = j == i ? others : _mm_min_ps(others, nearest[j]);
+		int bits[4] = {};  // per entry, the pixels taken on it
+#if DXT_AVX2_LANES
+		if (wide_) {
+			SettleWide(ch, n, squares_, bits, loose, squares);
+		} else
+#endif
+		{
+			const __m128 big = _mm_set1_ps(3.4e38f);
+			__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
+			for (int q = 0; q < 16; q += 4) {
+				__m128 nearest[4], farthest[4];
+				for (int i = 0; i < n; i++) {
+					nearest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[i] + q), _mm_load_ps(ch[1]->sq[i] + q)),
+					                        _mm_load_ps(ch[2]->sq[i] + q));
+					farthest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->far[i] + q), _mm_load_ps(ch[1]->far[i] + q)),
+					                         _mm_load_ps(ch[2]->far[i] + q));
 				}
-				const __m128 first = _mm_andnot_ps(chosen, _mm_cmpeq_ps(nearest[i], least));
-				chosen = _mm_or_ps(chosen, first);
-				const __m128 g = _mm_sub_ps(farthest[i], others);
-				const __m128 m =
-				    _mm_and_ps(first, _mm_cmple_ps(g, _mm_mul_ps(half, _mm_sub_ps(farthest[i], nearest[i]))));
-				any = _mm_or_ps(any, m);
-				taken[i][q / 4] = _mm_castps_si128(m);
-				penaltySum = _mm_add_ps(penaltySum, _mm_and_ps(m, _mm_max_ps(g, _mm_setzero_ps())));
+				const __m128 half = _mm_set1_ps(0.5f);
+				__m128 any = _mm_setzero_ps(), chosen = any, least = big;
+				for (int i = 0; i < n; i++) {
+					least = _mm_min_ps(least, nearest[i]);
+				}
+				for (int i = 0; i < n; i++) {
+					__m128 others = big;
+					for (int j = 0; j < n; j++) {
+						others = j == i ? others : _mm_min_ps(others, nearest[j]);
+					}
+					const __m128 first = _mm_andnot_ps(chosen, _mm_cmpeq_ps(nearest[i], least));
+					chosen = _mm_or_ps(chosen, first);
+					const __m128 g = _mm_sub_ps(farthest[i], others);
+					const __m128 m =
+					    _mm_and_ps(first, _mm_cmple_ps(g, _mm_mul_ps(half, _mm_sub_ps(farthest[i], nearest[i]))));
+					any = _mm_or_ps(any, m);
+					bits[i] |= _mm_movemask_ps(m) << q;
+					penaltySum = _mm_add_ps(penaltySum, _mm_and_ps(m, _mm_max_ps(g, _mm_setzero_ps())));
+				}
+				looseSum = _mm_add_ps(looseSum, _mm_andnot_ps(any, least));
+				squareSum = _mm_add_ps(squareSum, _mm_and_ps(any, _mm_load_ps(squares_ + q)));
 			}
-			looseSum = _mm_add_ps(looseSum, _mm_andnot_ps(any, least));
-			squareSum = _mm_add_ps(squareSum, _mm_and_ps(any, _mm_load_ps(squares_ + q)));
+			loose = kuDxtSearch::HorizontalSum(looseSum) - kuDxtSearch::HorizontalSum(penaltySum);
+			squares = kuDxtSearch::HorizontalSum(squareSum);
 		}
-		loose = kuDxtSearch::HorizontalSum(looseSum) - kuDxtSearch::HorizontalSum(penaltySum);
-		squares = kuDxtSearch::HorizontalSum(squareSum);
 		int settled = 0;
+		// each bit as a byte of ones: a pixel's byte holds its bit, compared with that bit alone
+		const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
 		for (int i = 0; i < n; i++) {
-			const __m128i bytes =
-			    _mm_packs_epi16(_mm_packs_epi32(taken[i][0], taken[i][1]), _mm_packs_epi32(taken[i][2], taken[i][3]));
-			const int bits = _mm_movemask_epi8(bytes);
-			settled |= bits;
-			count[i] = PopCount16(bits);
+			settled |= bits[i];
+			count[i] = PopCount16(bits[i]);
 			if (count[i] == 0) {
 				continue;
 			}
+			const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits[i] & 255)),
+			                                          _mm_set1_epi8(static_cast<char>(bits[i] >> 8)));
+			const __m128i bytes = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
 			for (int c = 0; c < 3; c++) {
 				const __m128i sums =
 				    _mm_sad_epu8(_mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(bytes_[c]))),
