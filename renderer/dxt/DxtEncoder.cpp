@@ -1032,11 +1032,16 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 }
 
 // colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
-// same whole sums, and each entry's pixels as bits (bit p for pixel p).
-void SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int bits[4], int& loose,
-                int& squareSum) {
+// same whole sums, and each entry's pixels as bits (bit p for pixel p). Returns
+// the pixels' own bound (PixelsBound's), and stops as that does.
+int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int bits[4],
+               int& loose, int& squareSum) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
-	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero;
+	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero, ownSum = zero;
+	auto sum = [](__m256 v) {
+		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+	};
+	int own = 0;
 	for (int q = 0; q < 16; q += 8) {
 		__m256 nearest[4], farthest[4];
 		for (int i = 0; i < entries; i++) {
@@ -1050,6 +1055,11 @@ void SettleWide(const boxChannel_t* const ch[3], int entries, const float square
 		__m256 any = zero, chosen = zero, least = big;
 		for (int i = 0; i < entries; i++) {
 			least = _mm256_min_ps(least, nearest[i]);
+		}
+		ownSum = _mm256_add_ps(ownSum, least);
+		own = sum(ownSum);
+		if (own >= limit) {
+			return own;
 		}
 		for (int i = 0; i < entries; i++) {
 			__m256 others = big;
@@ -1068,11 +1078,9 @@ void SettleWide(const boxChannel_t* const ch[3], int entries, const float square
 		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least));
 		squaresTaken = _mm256_add_ps(squaresTaken, _mm256_and_ps(any, _mm256_loadu_ps(squares + q)));
 	}
-	auto sum = [](__m256 v) {
-		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
-	};
 	loose = sum(looseSum) - sum(penaltySum);
 	squareSum = sum(squaresTaken);
+	return own;
 }
 DXT_AVX2_END
 #endif
@@ -1291,11 +1299,16 @@ private:
 	// limit otherwise: the pixels' own bound, and where that passes, the
 	// tighter one of the pixels settled on an entry.
 	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
+#if DXT_AVX2_LANES
+		if (wide_) {
+			return SettledBound(ch, x, limit);  // the pixels' own bound measured on the way
+		}
+#endif
 		const int own = PixelsBound(ch, limit);
 		if (own >= limit) {
 			return own;
 		}
-		return Max(own, SettledBound(ch, x));
+		return Max(own, SettledBound(ch, x, limit));
 	}
 
 	// A bound of the pairs of box x in this pass's palette where the pixels
@@ -1311,7 +1324,7 @@ private:
 	// and otherwise adds its own least distance, as in PixelsBound. A channel
 	// takes its least over its pairs of fields where they are few, and otherwise
 	// over each entry's interval alone (a looser bound).
-	int SettledBound(const boxChannel_t* const ch[3], const box_t& x) const {
+	int SettledBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 		// entry i of the palette, of the five kinds an entry can be
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
@@ -1320,11 +1333,15 @@ private:
 		int count[4] = {}, s1[4][3] = {};
 		// the loose pixels' least distances less the others' allowances; the others' squared values
 		int loose = 0, squares = 0;
+		int own = 0;  // the pixels' own bound, where measured here
 #if defined(__SSE2__)
 		int bits[4] = {};  // per entry, the pixels taken on it
 #if DXT_AVX2_LANES
 		if (wide_) {
-			SettleWide(ch, n, squares_, bits, loose, squares);
+			own = SettleWide(ch, n, squares_, limit, bits, loose, squares);
+			if (own >= limit) {
+				return own;
+			}
 		} else
 #endif
 		{
@@ -1383,7 +1400,7 @@ private:
 			}
 		}
 		if (settled == 0) {
-			return loose;
+			return Max(own, loose);
 		}
 #else
 		for (int p = 0; p < 16; p++) {
@@ -1424,7 +1441,7 @@ private:
 			if ((aHi - aLo + 1) * (bHi - bLo + 1) <= kSettledPairs) {
 				least = SettledChannelLeast(c, x, ks, n, count, s1);
 				if (least == INT_MAX) {
-					return loose;  // no pair in this channel (not met: the box would not be feasible)
+					return own;  // no pair in this channel (not met: the box would not be feasible)
 				}
 			} else {
 				const int aL = expanded_[c][aLo], aH = expanded_[c][aHi], bL = expanded_[c][bLo],
@@ -1446,7 +1463,7 @@ private:
 			}
 			total += least;
 		}
-		return total;
+		return Max(own, total);
 	}
 
 	// Of the settled pixels' terms in channel c (sum (v - e)^2 less the sum of
