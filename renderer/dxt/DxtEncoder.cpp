@@ -991,27 +991,6 @@ struct boxChannel_t {
 
 #if DXT_AVX2_LANES
 DXT_AVX2_BEGIN
-// The box search's bound on AVX2's eight lanes (colorBoxes_t::Bound): the same
-// whole sums, below 2^24 and so exact, and the same stop.
-int ColorBoxBoundWide(const boxChannel_t* const ch[3], int entries, int64_t limit) {
-	__m256 total = _mm256_setzero_ps();
-	int sum = 0;
-	for (int q = 0; q < 16; q += 8) {
-		__m256 least = _mm256_set1_ps(3.4e38f);
-		for (int k = 0; k < entries; k++) {
-			least = _mm256_min_ps(
-			    least, _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[k] + q), _mm256_load_ps(ch[1]->sq[k] + q)),
-			                         _mm256_load_ps(ch[2]->sq[k] + q)));
-		}
-		total = _mm256_add_ps(total, least);
-		sum = kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(total), _mm256_extractf128_ps(total, 1)));
-		if (sum >= limit) {
-			return sum;
-		}
-	}
-	return sum;
-}
-
 // colorBoxes_t::FillChannel on AVX2's eight lanes.
 void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const int* hi, int entries,
                          boxChannel_t& out) {
@@ -1033,7 +1012,8 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 
 // colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
 // same whole sums, and each entry's pixels as bits (bit p for pixel p). Returns
-// the pixels' own bound (PixelsBound's), and stops as that does.
+// the pixels' own bound (colorBoxes_t::PixelsBound's, on the same whole sums
+// below 2^24 and so exact), and stops as that does.
 int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int bits[4],
                int& loose, int& squareSum) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
@@ -1539,11 +1519,6 @@ private:
 	// pair, exact when below limit and at least limit otherwise.
 	int PixelsBound(const boxChannel_t* const ch[3], int64_t limit) const {
 		const int entries = three_ ? 3 : 4;
-#if DXT_AVX2_LANES
-		if (wide_) {
-			return ColorBoxBoundWide(ch, entries, limit);
-		}
-#endif
 #if defined(__SSE2__)
 		__m128 total = _mm_setzero_ps();
 		int sum = 0;
