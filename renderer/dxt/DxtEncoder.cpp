@@ -1013,49 +1013,60 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 // colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
 // same whole sums, and each entry's pixels as bits (bit p for pixel p). Returns
 // the pixels' own bound (colorBoxes_t::PixelsBound's, on the same whole sums
-// below 2^24 and so exact), and stops as that does.
-int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int bits[4],
-               int& loose, int& squareSum) {
+// below 2^24 and so exact), and stops as that does; takes no pixel where that
+// bound lies below settleFrom.
+int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int64_t settleFrom,
+               int bits[4], int& loose, int& squareSum) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
 	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero, ownSum = zero;
 	auto sum = [](__m256 v) {
 		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	};
 	int own = 0;
-	for (int q = 0; q < 16; q += 8) {
-		__m256 nearest[4], farthest[4];
+	__m256 nearest[2][4], least[2];
+	for (int h = 0; h < 2; h++) {
+		least[h] = big;
 		for (int i = 0; i < entries; i++) {
-			nearest[i] =
-			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[i] + q), _mm256_load_ps(ch[1]->sq[i] + q)),
-			                  _mm256_load_ps(ch[2]->sq[i] + q));
-			farthest[i] =
-			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
-			                  _mm256_load_ps(ch[2]->far[i] + q));
+			nearest[h][i] =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[i] + 8 * h), _mm256_load_ps(ch[1]->sq[i] + 8 * h)),
+			                  _mm256_load_ps(ch[2]->sq[i] + 8 * h));
+			least[h] = _mm256_min_ps(least[h], nearest[h][i]);
 		}
-		__m256 any = zero, chosen = zero, least = big;
-		for (int i = 0; i < entries; i++) {
-			least = _mm256_min_ps(least, nearest[i]);
-		}
-		ownSum = _mm256_add_ps(ownSum, least);
+		ownSum = _mm256_add_ps(ownSum, least[h]);
 		own = sum(ownSum);
 		if (own >= limit) {
 			return own;
 		}
+	}
+	loose = own;
+	squareSum = 0;
+	if (own < settleFrom) {
+		return own;
+	}
+	for (int q = 0; q < 16; q += 8) {
+		__m256 farthest[4];
+		for (int i = 0; i < entries; i++) {
+			farthest[i] =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
+			                  _mm256_load_ps(ch[2]->far[i] + q));
+		}
+		const __m256* const near = nearest[q / 8];
+		__m256 any = zero, chosen = zero;
 		for (int i = 0; i < entries; i++) {
 			__m256 others = big;
 			for (int j = 0; j < entries; j++) {
-				others = j == i ? others : _mm256_min_ps(others, nearest[j]);
+				others = j == i ? others : _mm256_min_ps(others, near[j]);
 			}
-			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(nearest[i], least, _CMP_EQ_OQ));
+			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], least[q / 8], _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
 			const __m256 g = _mm256_sub_ps(farthest[i], others);
 			const __m256 m = _mm256_and_ps(
-			    first, _mm256_cmp_ps(g, _mm256_mul_ps(half, _mm256_sub_ps(farthest[i], nearest[i])), _CMP_LE_OQ));
+			    first, _mm256_cmp_ps(g, _mm256_mul_ps(half, _mm256_sub_ps(farthest[i], near[i])), _CMP_LE_OQ));
 			any = _mm256_or_ps(any, m);
 			bits[i] |= _mm256_movemask_ps(m) << q;
 			penaltySum = _mm256_add_ps(penaltySum, _mm256_and_ps(m, _mm256_max_ps(g, zero)));
 		}
-		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least));
+		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least[q / 8]));
 		squaresTaken = _mm256_add_ps(squaresTaken, _mm256_and_ps(any, _mm256_loadu_ps(squares + q)));
 	}
 	loose = sum(looseSum) - sum(penaltySum);
@@ -1285,10 +1296,17 @@ private:
 		}
 #endif
 		const int own = PixelsBound(ch, limit);
-		if (own >= limit) {
+		if (own >= limit || own < SettleFrom(limit)) {
 			return own;
 		}
 		return Max(own, SettledBound(ch, x, limit));
+	}
+
+	// Where the pixels' own bound lies more than a fifth below the limit, the
+	// bound of the settled pixels all but never reaches it (on noise, one box in
+	// thousands), and only the order of the boxes would gain by it.
+	static int64_t SettleFrom(int64_t limit) {
+		return limit - limit / 5;
 	}
 
 	// A bound of the pairs of box x in this pass's palette where the pixels
@@ -1318,7 +1336,7 @@ private:
 		int bits[4] = {};  // per entry, the pixels taken on it
 #if DXT_AVX2_LANES
 		if (wide_) {
-			own = SettleWide(ch, n, squares_, limit, bits, loose, squares);
+			own = SettleWide(ch, n, squares_, limit, SettleFrom(limit), bits, loose, squares);
 			if (own >= limit) {
 				return own;
 			}
