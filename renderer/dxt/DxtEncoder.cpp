@@ -969,8 +969,9 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // the larger word; the walk measures the better of both, or the four-colour
 // one alone, and the search takes one palette a pass. A box of one pair bounds
 // it by its exact error. Where that bound passes a box, the pixels settled on
-// one entry (nearer it than any other for every pair of the box) must agree on
-// the pair, which bounds the box far closer near the best (SettledBound).
+// one entry (nearer it than any other for every pair of the box), or nearly so,
+// must agree on the pair, which bounds the box far closer near the best
+// (SettledBound).
 //
 // The search keeps the least error and, of equal errors, the pair the walk
 // meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
@@ -1107,7 +1108,7 @@ inline int PopCount16(int bits) {
 	return (bits + (bits >> 8)) & 0x1f;
 }
 
-// a channel's pairs of fields in a box up to which the settled pixels' least is taken over each pair
+// a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
 constexpr int kSettledPairs = 16;
 
 class colorBoxes_t {
@@ -1288,7 +1289,7 @@ private:
 
 	// The bound of box x of these channels, exact when below limit and at least
 	// limit otherwise: the pixels' own bound, and where that passes, the
-	// tighter one of the pixels settled on an entry.
+	// tighter one of the pixels taken on an entry (SettledBound).
 	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 #if DXT_AVX2_LANES
 		if (wide_) {
@@ -1303,8 +1304,8 @@ private:
 	}
 
 	// Where the pixels' own bound lies more than a fifth below the limit, the
-	// bound of the settled pixels all but never reaches it (on noise, one box in
-	// thousands), and only the order of the boxes would gain by it.
+	// bound of the pixels taken on an entry all but never reaches it (on noise,
+	// in one box in thousands), and only the order of the boxes would gain by it.
 	static int64_t SettleFrom(int64_t limit) {
 		return limit - limit / 5;
 	}
@@ -1464,7 +1465,7 @@ private:
 		return Max(own, total);
 	}
 
-	// Of the settled pixels' terms in channel c (sum (v - e)^2 less the sum of
+	// Of the taken pixels' terms in channel c (sum (v - e)^2 less the sum of
 	// their squared values), the least over the box's pairs of fields in that
 	// channel that keep its distance; INT_MAX where none does.
 	int SettledChannelLeast(int c, const box_t& x, const int* ks, int n, const int count[4], const int s1[4][3]) const {
