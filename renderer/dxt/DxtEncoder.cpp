@@ -967,8 +967,11 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // the nearest of those boxes. The four-colour palette holds the ends and both
 // thirds and the three-colour one the ends and the midpoint, whichever end is
 // the larger word; the walk measures the better of both, or the four-colour
-// one alone, and the bound takes the same. A box of one pair bounds it by its
-// exact error.
+// one alone, and the search takes one palette a pass. A box of one pair bounds
+// it by its exact error. Where that bound passes a box, the pixels settled on
+// one entry (nearer it than any other for every pair of the box), or nearly so,
+// must agree on the pair, which bounds the box far closer near the best
+// (SettledBound).
 //
 // The search keeps the least error and, of equal errors, the pair the walk
 // meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
@@ -979,59 +982,134 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // most B's.
 
 // One channel of a box: the squared distances of the 16 pixels, in that channel
-// alone, to the intervals of the five entries. A box split in one channel keeps
-// the other two of its parent.
+// alone, to the intervals of the five entries, the nearest point of each (sq)
+// and the farthest (far). A box split in one channel keeps the other two of
+// its parent.
 struct boxChannel_t {
 	alignas(32) float sq[5][16];
+	alignas(32) float far[5][16];
 };
 
 #if DXT_AVX2_LANES
 DXT_AVX2_BEGIN
-// The box search's bound on AVX2's eight lanes (colorBoxes_t::Bound): the same
-// whole sums, below 2^24 and so exact, and the same stop.
-int ColorBoxBoundWide(const boxChannel_t* const ch[3], bool fourColorsOnly, int64_t limit) {
-	const int entries = fourColorsOnly ? 4 : 5;
-	const __m256 zero = _mm256_setzero_ps();
-	__m256 four = zero, three = zero;
-	int sum = 0;
-	for (int q = 0; q < 16; q += 8) {
-		__m256 d[5];
-		for (int k = 0; k < entries; k++) {
-			d[k] = _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[k] + q), _mm256_load_ps(ch[1]->sq[k] + q)),
-			                     _mm256_load_ps(ch[2]->sq[k] + q));
-		}
-		const __m256 ends = _mm256_min_ps(d[0], d[1]);
-		four = _mm256_add_ps(four, _mm256_min_ps(ends, _mm256_min_ps(d[2], d[3])));
-		if (!fourColorsOnly) {
-			three = _mm256_add_ps(three, _mm256_min_ps(ends, d[4]));
-		}
-		const int s4 =
-		    kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(four), _mm256_extractf128_ps(four, 1)));
-		sum = fourColorsOnly ? s4
-		                     : Min(s4, kuDxtSearch::HorizontalSum(
-		                                   _mm_add_ps(_mm256_castps256_ps128(three), _mm256_extractf128_ps(three, 1))));
-		if (sum >= limit) {
-			return sum;
-		}
-	}
-	return sum;
-}
-
 // colorBoxes_t::FillChannel on AVX2's eight lanes.
-void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int lo[5], const int hi[5], int entries,
+void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const int* hi, int entries,
                          boxChannel_t& out) {
 	const __m256 px[2] = {_mm256_loadu_ps(plane.v), _mm256_loadu_ps(plane.v + 8)};
 	for (int k = 0; k < entries; k++) {
 		const __m256 l = _mm256_set1_ps(static_cast<float>(lo[k])), h = _mm256_set1_ps(static_cast<float>(hi[k]));
 		for (int half = 0; half < 2; half++) {
-			const __m256 t = _mm256_max_ps(_mm256_max_ps(_mm256_sub_ps(l, px[half]), _mm256_sub_ps(px[half], h)),
-			                               _mm256_setzero_ps());
+			const __m256 below = _mm256_sub_ps(l, px[half]), above = _mm256_sub_ps(px[half], h);
+			const __m256 t = _mm256_max_ps(_mm256_max_ps(below, above), _mm256_setzero_ps());
+			// the farther end: |v - lo| or |v - hi|, whichever is more
+			const __m256 f =
+			    _mm256_max_ps(_mm256_sub_ps(_mm256_setzero_ps(), below), _mm256_sub_ps(_mm256_setzero_ps(), above));
+			const __m256 u = _mm256_max_ps(f, _mm256_max_ps(below, above));
 			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
+			_mm256_store_ps(out.far[k] + 8 * half, _mm256_mul_ps(u, u));
 		}
 	}
 }
+
+// colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
+// same whole sums, and each entry's pixels as bits (bit p for pixel p). Returns
+// the pixels' own bound (colorBoxes_t::PixelsBound's, on the same whole sums
+// below 2^24 and so exact), and stops as that does; takes no pixel where that
+// bound lies below settleFrom.
+int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int64_t settleFrom,
+               int bits[4], int& loose, int& squareSum) {
+	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
+	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero, ownSum = zero;
+	auto sum = [](__m256 v) {
+		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
+	};
+	int own = 0;
+	__m256 nearest[2][4], least[2];
+	for (int h = 0; h < 2; h++) {
+		least[h] = big;
+		for (int i = 0; i < entries; i++) {
+			nearest[h][i] =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[i] + 8 * h), _mm256_load_ps(ch[1]->sq[i] + 8 * h)),
+			                  _mm256_load_ps(ch[2]->sq[i] + 8 * h));
+			least[h] = _mm256_min_ps(least[h], nearest[h][i]);
+		}
+		ownSum = _mm256_add_ps(ownSum, least[h]);
+		own = sum(ownSum);
+		if (own >= limit) {
+			return own;
+		}
+	}
+	loose = own;
+	squareSum = 0;
+	if (own < settleFrom) {
+		return own;
+	}
+	for (int q = 0; q < 16; q += 8) {
+		__m256 farthest[4];
+		for (int i = 0; i < entries; i++) {
+			farthest[i] =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
+			                  _mm256_load_ps(ch[2]->far[i] + q));
+		}
+		const __m256* const near = nearest[q / 8];
+		__m256 any = zero, chosen = zero;
+		for (int i = 0; i < entries; i++) {
+			__m256 others = big;
+			for (int j = 0; j < entries; j++) {
+				others = j == i ? others : _mm256_min_ps(others, near[j]);
+			}
+			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], least[q / 8], _CMP_EQ_OQ));
+			chosen = _mm256_or_ps(chosen, first);
+			const __m256 g = _mm256_sub_ps(farthest[i], others);
+			const __m256 m = _mm256_and_ps(
+			    first, _mm256_cmp_ps(g, _mm256_mul_ps(half, _mm256_sub_ps(farthest[i], near[i])), _CMP_LE_OQ));
+			any = _mm256_or_ps(any, m);
+			bits[i] |= _mm256_movemask_ps(m) << q;
+			penaltySum = _mm256_add_ps(penaltySum, _mm256_and_ps(m, _mm256_max_ps(g, zero)));
+		}
+		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least[q / 8]));
+		squaresTaken = _mm256_add_ps(squaresTaken, _mm256_and_ps(any, _mm256_loadu_ps(squares + q)));
+	}
+	loose = sum(looseSum) - sum(penaltySum);
+	squareSum = sum(squaresTaken);
+	return own;
+}
 DXT_AVX2_END
 #endif
+
+// x / d for x below 2^16 and d of 1 to 16, by a product: with m = ceil(2^20 / d),
+// x m / 2^20 exceeds x / d by less than x / 2^20 < 1/16, not enough to reach
+// the next whole quotient.
+inline int Quotient(int x, int d) {
+	static constexpr int kM[17] = {0,
+	                               1 << 20,
+	                               (1 << 20) / 2,
+	                               (1 << 20) / 3 + 1,
+	                               (1 << 20) / 4,
+	                               (1 << 20) / 5 + 1,
+	                               (1 << 20) / 6 + 1,
+	                               (1 << 20) / 7 + 1,
+	                               (1 << 20) / 8,
+	                               (1 << 20) / 9 + 1,
+	                               (1 << 20) / 10 + 1,
+	                               (1 << 20) / 11 + 1,
+	                               (1 << 20) / 12 + 1,
+	                               (1 << 20) / 13 + 1,
+	                               (1 << 20) / 14 + 1,
+	                               (1 << 20) / 15 + 1,
+	                               (1 << 20) / 16};
+	return static_cast<int>((static_cast<int64_t>(x) * kM[d]) >> 20);
+}
+
+inline int PopCount16(int bits) {
+	bits = bits - ((bits >> 1) & 0x5555);
+	bits = (bits & 0x3333) + ((bits >> 2) & 0x3333);
+	bits = (bits + (bits >> 4)) & 0x0f0f;
+	return (bits + (bits >> 8)) & 0x1f;
+}
+
+// a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
+constexpr int kSettledPairs = 16;
 
 class colorBoxes_t {
 public:
@@ -1043,10 +1121,20 @@ public:
 
 	colorBoxes_t(const kuDxtSearch::plane_t* planes, const int dist[3], bool fourColorsOnly)
 	    : planes_(planes), fourColorsOnly_(fourColorsOnly) {
+		for (int p = 0; p < 16; p++) {
+			squares_[p] =
+			    planes[0].v[p] * planes[0].v[p] + planes[1].v[p] * planes[1].v[p] + planes[2].v[p] * planes[2].v[p];
+		}
 		for (int c = 0; c < 3; c++) {
 			dist_[c] = dist[c];
 			for (int f = 0; f < (c == 1 ? 64 : 32); f++) {
 				expanded_[c][f] = c == 1 ? Expand6(f) : Expand5(f);
+			}
+			for (int f = 0; f < 64 + 4; f++) {
+				expandedF_[c][f] = f < (c == 1 ? 64 : 32) ? static_cast<float>(expanded_[c][f]) : 0.0f;
+			}
+			for (int p = 0; p < 16; p++) {
+				bytes_[c][p] = static_cast<uint8_t>(planes[c].v[p]);
 			}
 		}
 	}
@@ -1089,26 +1177,33 @@ public:
 				roots[count++] = x;
 			}
 		}
-		int bounds[4];
-		boxChannel_t rootChannels[4][3];
-		const boxChannel_t* channels[4][3];
-		for (int i = 0; i < count; i++) {
-			for (int c = 0; c < 3; c++) {
-				FillChannel(roots[i], c, rootChannels[i][c]);
-				channels[i][c] = &rootChannels[i][c];
+		// The four-colour palette, then where the walk measures both the
+		// three-colour one: a pair's error is the lesser of its two, and the pair
+		// that comes first in the walk with the least error is the first of the
+		// pairs and palettes of least error, which two passes sharing the best find.
+		for (int pass = 0; pass < (fourColorsOnly_ ? 1 : 2); pass++) {
+			three_ = pass == 1;
+			int bounds[4];
+			boxChannel_t rootChannels[4][3];
+			const boxChannel_t* channels[4][3];
+			for (int i = 0; i < count; i++) {
+				for (int c = 0; c < 3; c++) {
+					FillChannel(roots[i], c, rootChannels[i][c]);
+					channels[i][c] = &rootChannels[i][c];
+				}
+				bounds[i] = Bound(channels[i], roots[i], Limit(Corner(roots[i])));
 			}
-			bounds[i] = Bound(channels[i], Limit(Corner(roots[i])));
-		}
-		// the likeliest first
-		for (int n = 0; n < count; n++) {
-			int i = 0;
-			for (int j = 1; j < count; j++) {
-				i = bounds[j] < bounds[i] ? j : i;
+			// the likeliest first
+			for (int n = 0; n < count; n++) {
+				int i = 0;
+				for (int j = 1; j < count; j++) {
+					i = bounds[j] < bounds[i] ? j : i;
+				}
+				if (bounds[i] < Limit(Corner(roots[i]))) {
+					Visit(roots[i], channels[i]);
+				}
+				bounds[i] = INT_MAX;
 			}
-			if (bounds[i] < Limit(Corner(roots[i]))) {
-				Visit(roots[i], channels[i]);
-			}
-			bounds[i] = INT_MAX;
 		}
 
 		A = ColorWord(bestA_);
@@ -1157,9 +1252,10 @@ private:
 		const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
 		const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
 		// A, B, the third by A, the third by B, the midpoint
-		const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
-		const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
-		const int entries = fourColorsOnly_ ? 4 : 5;
+		const int lo4[4] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3}, lo3[3] = {aL, bL, (aL + bL) >> 1};
+		const int hi4[4] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3}, hi3[3] = {aH, bH, (aH + bH) >> 1};
+		const int *lo = three_ ? lo3 : lo4, *hi = three_ ? hi3 : hi4;
+		const int entries = three_ ? 3 : 4;
 #if DXT_AVX2_LANES
 		if (wide_) {
 			ColorBoxChannelWide(planes_[c], lo, hi, entries, out);
@@ -1171,45 +1267,290 @@ private:
 			const __m128 l = _mm_set1_ps(static_cast<float>(lo[k])), h = _mm_set1_ps(static_cast<float>(hi[k]));
 			for (int q = 0; q < 16; q += 4) {
 				const __m128 px = _mm_load_ps(planes_[c].v + q);
-				const __m128 t = _mm_max_ps(_mm_max_ps(_mm_sub_ps(l, px), _mm_sub_ps(px, h)), _mm_setzero_ps());
+				const __m128 below = _mm_sub_ps(l, px), above = _mm_sub_ps(px, h);
+				const __m128 t = _mm_max_ps(_mm_max_ps(below, above), _mm_setzero_ps());
+				const __m128 u =
+				    _mm_max_ps(_mm_max_ps(_mm_sub_ps(_mm_setzero_ps(), below), _mm_sub_ps(_mm_setzero_ps(), above)),
+				               _mm_max_ps(below, above));
 				_mm_store_ps(out.sq[k] + q, _mm_mul_ps(t, t));
+				_mm_store_ps(out.far[k] + q, _mm_mul_ps(u, u));
 			}
 #else
 			for (int p = 0; p < 16; p++) {
 				const float v = planes_[c].v[p], l = static_cast<float>(lo[k]), h = static_cast<float>(hi[k]);
 				const float t = v < l ? l - v : (v > h ? v - h : 0.0f);
+				const float u = v - l > h - v ? v - l : h - v;
 				out.sq[k][p] = t * t;
+				out.far[k][p] = u * u;
 			}
 #endif
 		}
 	}
 
-	// The bound of a box of these channels, exact when below limit and at least limit otherwise.
-	int Bound(const boxChannel_t* const ch[3], int64_t limit) const {
+	// The bound of box x of these channels, exact when below limit and at least
+	// limit otherwise: the pixels' own bound, and where that passes, the
+	// tighter one of the pixels taken on an entry (SettledBound).
+	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 #if DXT_AVX2_LANES
 		if (wide_) {
-			return ColorBoxBoundWide(ch, fourColorsOnly_, limit);
+			return SettledBound(ch, x, limit);  // the pixels' own bound measured on the way
 		}
 #endif
-		const int entries = fourColorsOnly_ ? 4 : 5;
+		const int own = PixelsBound(ch, limit);
+		if (own >= limit || own < SettleFrom(limit)) {
+			return own;
+		}
+		return Max(own, SettledBound(ch, x, limit));
+	}
+
+	// Where the pixels' own bound lies more than a fifth below the limit, the
+	// bound of the pixels taken on an entry all but never reaches it (on noise,
+	// in one box in thousands), and only the order of the boxes would gain by it.
+	static int64_t SettleFrom(int64_t limit) {
+		return limit - limit / 5;
+	}
+
+	// A bound of the pairs of box x in this pass's palette where the pixels
+	// must agree on the pair. Take a pixel on the entry k nearest its box of
+	// colours: for every pair of the box its error, its distance to the nearest
+	// entry, is at least its distance to k less g, how much farther k can be
+	// than any other entry (the farthest distance to k's box less the nearest to
+	// another's), or less nothing where g is not above 0 (the pixel is settled
+	// on k). Those distances to k are a sum over channels of terms that each
+	// depend on that channel's two fields alone, so their least over the box's
+	// pairs is at least the sum of each channel's least over its fields. A pixel
+	// is taken so where g is at most half the spread of its distances to k's box,
+	// and otherwise adds its own least distance, as in PixelsBound. A channel
+	// takes its least over its pairs of fields where they are few, and otherwise
+	// over each entry's interval alone (a looser bound).
+	int SettledBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
+		// entry i of the palette, of the five kinds an entry can be
+		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
+		const int* ks = three_ ? kThree : kFour;
+		const int n = three_ ? 3 : 4;
+		// per entry: the count of the pixels taken on it, and per channel the sum of their values
+		int count[4] = {}, s1[4][3] = {};
+		// the loose pixels' least distances less the others' allowances; the others' squared values
+		int loose = 0, squares = 0;
+		int own = 0;  // the pixels' own bound, where measured here
 #if defined(__SSE2__)
-		const __m128 zero = _mm_setzero_ps();
-		__m128 four = zero, three = zero;
+		int bits[4] = {};  // per entry, the pixels taken on it
+#if DXT_AVX2_LANES
+		if (wide_) {
+			own = SettleWide(ch, n, squares_, limit, SettleFrom(limit), bits, loose, squares);
+			if (own >= limit) {
+				return own;
+			}
+		} else
+#endif
+		{
+			const __m128 big = _mm_set1_ps(3.4e38f);
+			__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
+			for (int q = 0; q < 16; q += 4) {
+				__m128 nearest[4], farthest[4];
+				for (int i = 0; i < n; i++) {
+					nearest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[i] + q), _mm_load_ps(ch[1]->sq[i] + q)),
+					                        _mm_load_ps(ch[2]->sq[i] + q));
+					farthest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->far[i] + q), _mm_load_ps(ch[1]->far[i] + q)),
+					                         _mm_load_ps(ch[2]->far[i] + q));
+				}
+				const __m128 half = _mm_set1_ps(0.5f);
+				__m128 any = _mm_setzero_ps(), chosen = any, least = big;
+				for (int i = 0; i < n; i++) {
+					least = _mm_min_ps(least, nearest[i]);
+				}
+				for (int i = 0; i < n; i++) {
+					__m128 others = big;
+					for (int j = 0; j < n; j++) {
+						others = j == i ? others : _mm_min_ps(others, nearest[j]);
+					}
+					const __m128 first = _mm_andnot_ps(chosen, _mm_cmpeq_ps(nearest[i], least));
+					chosen = _mm_or_ps(chosen, first);
+					const __m128 g = _mm_sub_ps(farthest[i], others);
+					const __m128 m =
+					    _mm_and_ps(first, _mm_cmple_ps(g, _mm_mul_ps(half, _mm_sub_ps(farthest[i], nearest[i]))));
+					any = _mm_or_ps(any, m);
+					bits[i] |= _mm_movemask_ps(m) << q;
+					penaltySum = _mm_add_ps(penaltySum, _mm_and_ps(m, _mm_max_ps(g, _mm_setzero_ps())));
+				}
+				looseSum = _mm_add_ps(looseSum, _mm_andnot_ps(any, least));
+				squareSum = _mm_add_ps(squareSum, _mm_and_ps(any, _mm_load_ps(squares_ + q)));
+			}
+			loose = kuDxtSearch::HorizontalSum(looseSum) - kuDxtSearch::HorizontalSum(penaltySum);
+			squares = kuDxtSearch::HorizontalSum(squareSum);
+		}
+		int settled = 0;
+		// each bit as a byte of ones: a pixel's byte holds its bit, compared with that bit alone
+		const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
+		for (int i = 0; i < n; i++) {
+			settled |= bits[i];
+			count[i] = PopCount16(bits[i]);
+			if (count[i] == 0) {
+				continue;
+			}
+			const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits[i] & 255)),
+			                                          _mm_set1_epi8(static_cast<char>(bits[i] >> 8)));
+			const __m128i bytes = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
+			for (int c = 0; c < 3; c++) {
+				const __m128i sums =
+				    _mm_sad_epu8(_mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(bytes_[c]))),
+				                 _mm_setzero_si128());
+				s1[i][c] = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+			}
+		}
+		if (settled == 0) {
+			return Max(own, loose);
+		}
+#else
+		for (int p = 0; p < 16; p++) {
+			float nearest[4], farthest[4], least = 3.4e38f;
+			for (int i = 0; i < n; i++) {
+				nearest[i] = ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p];
+				farthest[i] = ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p];
+				least = nearest[i] < least ? nearest[i] : least;
+			}
+			int taken = 0;
+			while (nearest[taken] != least) {
+				taken++;
+			}
+			float others = 3.4e38f;
+			for (int j = 0; j < n; j++) {
+				others = j != taken && nearest[j] < others ? nearest[j] : others;
+			}
+			const float g = farthest[taken] - others;
+			if (g > 0.5f * (farthest[taken] - nearest[taken])) {
+				loose += static_cast<int>(least);
+				continue;
+			}
+			loose -= g > 0.0f ? static_cast<int>(g) : 0;
+			count[taken]++;
+			squares += static_cast<int>(squares_[p]);
+			for (int c = 0; c < 3; c++) {
+				s1[taken][c] += bytes_[c][p];
+			}
+		}
+#endif
+		// A channel of few pairs of fields takes its least over them, any other
+		// each entry alone over its interval (a looser bound), where the least of
+		// count e^2 - 2 s1 e lies next to the mean.
+		int total = loose + squares;
+		for (int c = 0; c < 3; c++) {
+			const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
+			int least = 0;
+			if ((aHi - aLo + 1) * (bHi - bLo + 1) <= kSettledPairs) {
+				least = SettledChannelLeast(c, x, ks, n, count, s1);
+				if (least == INT_MAX) {
+					return own;  // no pair in this channel (not met: the box would not be feasible)
+				}
+			} else {
+				const int aL = expanded_[c][aLo], aH = expanded_[c][aHi], bL = expanded_[c][bLo],
+				          bH = expanded_[c][bHi];
+				const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+				const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+				for (int i = 0; i < n; i++) {
+					if (count[i] == 0) {
+						continue;
+					}
+					const int k = ks[i], mean = Quotient(s1[i][c], count[i]);
+					int entry = INT_MAX;
+					for (const int e : {mean, mean + 1}) {
+						const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
+						entry = Min(entry, (count[i] * v - 2 * s1[i][c]) * v);
+					}
+					least += entry;
+				}
+			}
+			total += least;
+		}
+		return Max(own, total);
+	}
+
+	// Of the taken pixels' terms in channel c (sum (v - e)^2 less the sum of
+	// their squared values), the least over the box's pairs of fields in that
+	// channel that keep its distance; INT_MAX where none does.
+	int SettledChannelLeast(int c, const box_t& x, const int* ks, int n, const int count[4], const int s1[4][3]) const {
+		const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
+		int least = INT_MAX;
+#if defined(__SSE2__)
+		// four b at once, in floats: every term a whole number below 2^24
+		__m128 cnt[4], twice[4];
+		for (int i = 0; i < n; i++) {
+			cnt[i] = _mm_set1_ps(static_cast<float>(count[i]));
+			twice[i] = _mm_set1_ps(static_cast<float>(2 * s1[i][c]));
+		}
+		// a third by a product: the float of 1/3 lies a little above it, so a whole
+		// number's third truncates as its quotient does (below 2^22)
+		const __m128 third = _mm_set1_ps(1.0f / 3.0f), half = _mm_set1_ps(0.5f), big = _mm_set1_ps(3.4e38f);
+		const __m128 steps = _mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f);
+		__m128 best = big;
+		for (int a = aLo; a <= aHi; a++) {
+			// b must lie in bLo..bHi, and on the box's side of a by the distance
+			int from = bLo, to = bHi;
+			if (x.side[c] > 0) {
+				from = Max(from, a + dist_[c]);
+			} else if (x.side[c] < 0) {
+				to = Min(to, a - dist_[c]);
+			}
+			const __m128 ea = _mm_set1_ps(static_cast<float>(expanded_[c][a]));
+			for (int b = from; b <= to; b += 4) {
+				const __m128 eb = _mm_loadu_ps(expandedF_[c] + b);
+				const __m128 valid = _mm_cmple_ps(_mm_add_ps(_mm_set1_ps(static_cast<float>(b)), steps),
+				                                  _mm_set1_ps(static_cast<float>(to)));
+				__m128 e[5];
+				e[0] = ea;
+				e[1] = eb;
+				e[2] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_add_ps(ea, ea), eb), third)));
+				e[3] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(_mm_add_ps(eb, eb), ea), third)));
+				e[4] = _mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_mul_ps(_mm_add_ps(ea, eb), half)));
+				__m128 sum = _mm_setzero_ps();
+				for (int i = 0; i < n; i++) {
+					const __m128 v = e[ks[i]];
+					sum = _mm_add_ps(sum, _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(cnt[i], v), twice[i]), v));
+				}
+				best = _mm_min_ps(best, _mm_or_ps(_mm_and_ps(valid, sum), _mm_andnot_ps(valid, big)));
+			}
+		}
+		best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 0, 3, 2)));
+		best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(2, 3, 0, 1)));
+		const float f = _mm_cvtss_f32(best);
+		least = f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+#else
+		for (int a = aLo; a <= aHi; a++) {
+			for (int b = bLo; b <= bHi; b++) {
+				if ((x.side[c] > 0 && b < a + dist_[c]) || (x.side[c] < 0 && a < b + dist_[c])) {
+					continue;
+				}
+				const int ea = expanded_[c][a], eb = expanded_[c][b];
+				const int e[5] = {ea, eb, (2 * ea + eb) / 3, (ea + 2 * eb) / 3, (ea + eb) >> 1};
+				int sum = 0;
+				for (int i = 0; i < n; i++) {
+					const int v = e[ks[i]];
+					sum += (count[i] * v - 2 * s1[i][c]) * v;
+				}
+				least = Min(least, sum);
+			}
+		}
+#endif
+		return least;
+	}
+
+	// The bound of a box of these channels where each pixel may take its own
+	// pair, exact when below limit and at least limit otherwise.
+	int PixelsBound(const boxChannel_t* const ch[3], int64_t limit) const {
+		const int entries = three_ ? 3 : 4;
+#if defined(__SSE2__)
+		__m128 total = _mm_setzero_ps();
 		int sum = 0;
 		for (int q = 0; q < 16; q += 4) {
-			__m128 d[5];
+			__m128 least = _mm_set1_ps(3.4e38f);
 			for (int k = 0; k < entries; k++) {
-				d[k] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[k] + q), _mm_load_ps(ch[1]->sq[k] + q)),
-				                  _mm_load_ps(ch[2]->sq[k] + q));
+				least = _mm_min_ps(least,
+				                   _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[k] + q), _mm_load_ps(ch[1]->sq[k] + q)),
+				                              _mm_load_ps(ch[2]->sq[k] + q)));
 			}
-			const __m128 ends = _mm_min_ps(d[0], d[1]);
-			four = _mm_add_ps(four, _mm_min_ps(ends, _mm_min_ps(d[2], d[3])));
-			if (!fourColorsOnly_) {
-				three = _mm_add_ps(three, _mm_min_ps(ends, d[4]));
-			}
+			total = _mm_add_ps(total, least);
 			if (q == 4 || q == 12) {
-				const int s4 = kuDxtSearch::HorizontalSum(four);
-				sum = fourColorsOnly_ ? s4 : Min(s4, kuDxtSearch::HorizontalSum(three));
+				sum = kuDxtSearch::HorizontalSum(total);
 				if (sum >= limit) {
 					return sum;
 				}
@@ -1217,21 +1558,17 @@ private:
 		}
 		return sum;
 #else
-		int four = 0, three = 0;
+		int sum = 0;
 		for (int p = 0; p < 16; p++) {
-			float d[5];
+			float least = 3.4e38f;
 			for (int k = 0; k < entries; k++) {
-				d[k] = ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p];
+				const float d = ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p];
+				least = d < least ? d : least;
 			}
-			const float ends = d[0] < d[1] ? d[0] : d[1];
-			const float thirds = d[2] < d[3] ? d[2] : d[3];
-			four += static_cast<int>(ends < thirds ? ends : thirds);
-			if (!fourColorsOnly_) {
-				three += static_cast<int>(ends < d[4] ? ends : d[4]);
-			}
+			sum += static_cast<int>(least);
 		}
 		(void)limit;
-		return fourColorsOnly_ ? four : Min(four, three);
+		return sum;
 #endif
 	}
 
@@ -1247,7 +1584,7 @@ private:
 		}
 		if (widest < 0) {
 			const int64_t place = Corner(x);
-			const int e = Bound(ch, Limit(place));
+			const int e = Bound(ch, x, Limit(place));
 			if (e < Limit(place)) {
 				best_ = e;
 				bestPlace_ = place;
@@ -1272,7 +1609,7 @@ private:
 			if (feasible[i]) {
 				FillChannel(kids[i], widest / 2, split[i]);
 				kidChannels[i][widest / 2] = &split[i];
-				bounds[i] = Bound(kidChannels[i], Limit(Corner(kids[i])));
+				bounds[i] = Bound(kidChannels[i], kids[i], Limit(Corner(kids[i])));
 			}
 		}
 		// the likelier first, so that the best falls soon
@@ -1287,8 +1624,12 @@ private:
 	const kuDxtSearch::plane_t* planes_;
 	int dist_[3];
 	bool fourColorsOnly_;
+	bool three_ = false;  // the palette of this pass: the three-colour one, or the four-colour one
 	bool wide_ = kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed);
 	int expanded_[3][64];
+	alignas(16) uint8_t bytes_[3][16];  // the planes' values as bytes
+	alignas(16) float squares_[16];     // each pixel's squared length over the three channels
+	float expandedF_[3][64 + 4];        // expanded_ in floats, with room for a quad read past the last field
 	int best_ = INT_MAX;
 	int64_t bestPlace_ = INT64_MAX;
 	int bestA_[3] = {}, bestB_[3] = {};

@@ -961,6 +961,46 @@ TEST(DxtEncoderPinTest, ManyColourSearchKeepsThePairOfThePlainWalk) {
 	}
 }
 
+// Noise of full range in every channel, the benchmark's slowest kind, where
+// thousands of pairs lie within a few per cent of the best: the box search must
+// still keep the plain walk's pair, on both widths of lanes and from no seed.
+// Sixteen colours with the larger word first, and eight colours each twice, so
+// that pairs tie, with both palettes (each case's plain walk takes seconds in
+// the sanitizer build).
+TEST(DxtEncoderPinTest, FullRangeNoiseKeepsThePairOfThePlainWalk) {
+	std::mt19937 rng(97);
+	const struct {
+		int distinct;
+		bool fourOnly;
+	} cases[] = {{16, true}, {8, false}};
+	for (const auto& n : cases) {
+		uint8_t block[64];
+		for (int p = 0; p < 16; p++) {
+			for (int c = 0; c < 4; c++) {
+				block[p * 4 + c] = p < n.distinct ? static_cast<uint8_t>(rng() & 255) : block[(p - n.distinct) * 4 + c];
+			}
+		}
+		const plainPair_t best = PlainColourWalk(block, n.fourOnly);
+		const std::string what = std::to_string(n.distinct) + " colours" + (n.fourOnly ? ", four colours only" : "");
+		for (int way = 0; way < 4; way++) {
+			const bool narrow = (way & 1) != 0, poorSeed = way >= 2;
+			if (narrow && !kuDxtBlock::WideLanes()) {
+				continue;
+			}
+			kuDxtBlock::testNarrowLanes = narrow;
+			kuDxtBlock::testPoorSeed = poorSeed;
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			const int e = kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, n.fourOnly);
+			kuDxtBlock::testNarrowLanes = false;
+			kuDxtBlock::testPoorSeed = false;
+			const std::string how = what + (narrow ? ", four lanes" : "") + (poorSeed ? ", from no seed" : "");
+			EXPECT_EQ(e, best.error) << how;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << how;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << how;
+		}
+	}
+}
+
 // Large images spread runs of blocks over the job threads: whatever the number
 // of threads, the bytes are those of the calling thread alone. Sizes: rows of
 // whole runs, rows ending in a short run, and a single row of blocks.
