@@ -22,6 +22,7 @@ class kuFile;
 class kuMaterial;
 class kuRenderSystem;
 class kuSoundWorld;
+class kuSWFShapeParser;
 struct sysEvent_t;
 
 // The drawing state handed down the display tree, copied for each child.
@@ -158,6 +159,10 @@ public:
 
 	// Masks one sprite holds in force at once; more are ignored, warned.
 	static constexpr int MAX_MASKS = 256;
+	// Corner tests the shapes and glyphs of one movie may take to fill, 64 times a shape's own: without it a
+	// font of thousands of glyphs, each a few bytes of curve that spend a shape's whole budget, would stall its
+	// reader for minutes.
+	static constexpr int64_t MAX_MOVIE_CLIP_WORK = int64_t(1) << 28;
 
 	// ---- reading the container (SWF_Load.cpp)
 
@@ -197,6 +202,10 @@ public:
 	bool WriteBinaryToFile(kuFile* file) const;
 	// A relative path inside "generated/" that cannot climb out of it.
 	static bool IsGeneratedPath(const char* path);
+	// Gives a parser of one shape or glyph what is left of the movie's budget of corner tests, up to a shape's
+	// own, and returns what it gave; SpendClipWork takes what the parser used from the budget.
+	int64_t GrantClipWork(kuSWFShapeParser& parser);
+	void SpendClipWork(const kuSWFShapeParser& parser, int64_t granted);
 	// Empty main sprite, empty dictionary, no stage: the state a parse starts from.
 	void ClearForParse();
 
@@ -411,6 +420,9 @@ private:
 	void AnchorChild(kuSWFSpriteInstance* parent, kuSWFSpriteInstance* child, const swfDisplayEntry_t& entry,
 	                 const swfRenderState_t& incoming, swfRenderState_t& childState) const;
 	int warnedKinds = 0;
+	// What is left of the parse's budget of corner tests for filling shapes and glyphs, warned once when spent.
+	int64_t clipWorkLeft = MAX_MOVIE_CLIP_WORK;
+	bool warnedClipWork = false;
 	int64_t queuedBlocks = 0;  // of the images waiting for the atlas
 	kuBlockAlloc<kuSWFSpriteInstance, 16, TAG_BLOCKALLOC> spriteInstanceAllocator;
 	kuBlockAlloc<kuSWFTextInstance, 16, TAG_BLOCKALLOC> textInstanceAllocator;

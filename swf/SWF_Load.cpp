@@ -4,6 +4,7 @@
 #include "renderer/RenderSystem.h"
 #include "renderer/materials/Material.h"
 #include "swf/SWF.h"
+#include "swf/SWFShapeParser.h"
 #include "swf/SWFText.h"
 
 namespace {
@@ -104,6 +105,8 @@ bool kuSWF::LoadSWFFromMemory(const byte* data, int length, const char* path) {
 	if (mainsprite == nullptr) {
 		mainsprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
 	}
+	clipWorkLeft = MAX_MOVIE_CLIP_WORK;
+	warnedClipWork = false;
 	mainsprite->Load(bitstream, true);
 
 	kuStr atlas = "generated/";
@@ -113,6 +116,25 @@ bool kuSWF::LoadSWFFromMemory(const byte* data, int length, const char* path) {
 
 	frameRate = rate;
 	return true;
+}
+
+int64_t kuSWF::GrantClipWork(kuSWFShapeParser& parser) {
+	const int64_t granted =
+	    clipWorkLeft < kuSWFShapeParser::MAX_CLIP_WORK ? clipWorkLeft : kuSWFShapeParser::MAX_CLIP_WORK;
+	parser.clipWorkLeft = granted > 0 ? granted : 0;
+	// the movie's warning, once, stands for every shape left unfilled after it
+	parser.warnedClipWork = warnedClipWork;
+	return parser.clipWorkLeft;
+}
+
+void kuSWF::SpendClipWork(const kuSWFShapeParser& parser, int64_t granted) {
+	const int64_t left = parser.clipWorkLeft > 0 ? parser.clipWorkLeft : 0;
+	clipWorkLeft -= granted - left;
+	if (clipWorkLeft <= 0 && !warnedClipWork) {
+		kuLib::Warning("%s: the movie's shapes take more than %lld corner tests to fill, the rest are left out",
+		               filename.c_str(), static_cast<long long>(MAX_MOVIE_CLIP_WORK));
+		warnedClipWork = true;
+	}
 }
 
 // ---- dictionaries kept for the next movie of the same file

@@ -522,7 +522,9 @@ void DefineShapeVersion(kuSWF& swf, kuSWFBitStream& bitstream, int version) {
 		return;
 	}
 	kuSWFShapeParser parser;
+	const int64_t granted = swf.GrantClipWork(parser);
 	parser.Parse(bitstream, *entry->shape, version);
+	swf.SpendClipWork(parser, granted);
 }
 
 }  // namespace
@@ -550,5 +552,7 @@ void kuSWF::DefineMorphShape(kuSWFBitStream& bitstream) {
 		return;
 	}
 	kuSWFShapeParser parser;
+	const int64_t granted = GrantClipWork(parser);
 	parser.ParseMorph(bitstream, *entry->shape);
+	SpendClipWork(parser, granted);
 }

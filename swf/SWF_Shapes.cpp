@@ -795,6 +795,9 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 					    "kuSWFShapeParser: shape takes more than %lld corner tests to fill, the rest is left out",
 					    static_cast<long long>(kuSWFShapeParser::MAX_CLIP_WORK));
 					parser.warnedClipWork = true;
+				} else {
+					// unfilled all the same: a glyph left so is never kept for a later font
+					parser.warnings++;
 				}
 				break;
 			}

@@ -154,7 +154,9 @@ void kuSWF::DefineFont2(kuSWFBitStream& bitstream) {
 				kuSWFBitStream outline;
 				outline.Load(bytes, length, false);
 				kuSWFShapeParser parser;
+				const int64_t granted = GrantClipWork(parser);
 				parser.ParseFont(outline, font.glyphs[i]);
+				SpendClipWork(parser, granted);
 				if (keepGlyphs && parser.warnings == 0) {
 					KeepGlyph(bytes, length, font.glyphs[i]);
 				}

@@ -379,6 +379,67 @@ TEST_F(SWFShapeTest, AShapeTooLongToCutIsLeftUnfilledWithAWarning) {
 	}
 }
 
+// A movie's shapes share one budget of corner tests, so that no movie of many shapes or glyphs, each spending
+// a shape's whole budget, can stall its reader: past it, shapes are left unfilled under one warning.
+TEST_F(SWFShapeTest, AMoviesShapesShareOneBudgetOfCornerTests) {
+	const auto define = [](kuSWF& swf, const movieTag_t& tag) -> const kuSWFShape* {
+		kuSWFBitStream stream;
+		stream.Load(tag.body.data(), static_cast<uint32_t>(tag.body.size()), false);
+		switch (ShapeVersion(tag.code)) {
+			case 1:
+				swf.DefineShape(stream);
+				break;
+			case 2:
+				swf.DefineShape2(stream);
+				break;
+			case 3:
+				swf.DefineShape3(stream);
+				break;
+			default:
+				swf.DefineShape4(stream);
+				break;
+		}
+		const kuSWFDictionaryEntry* entry = swf.FindDictionaryEntry(tag.body[0], SWF_DICT_SHAPE);
+		return entry != nullptr ? entry->shape : nullptr;
+	};
+	const auto indices = [](const kuSWFShape* shape) {
+		int n = 0;
+		for (const kuSWFShapeDrawFill& draw : shape->fillDraws) {
+			n += draw.indices.Num();
+		}
+		return n;
+	};
+	// the first fixture shape a movie with its budget whole fills
+	const movieTag_t* filled = nullptr;
+	const std::vector<movieTag_t> tags = MovieTags(Fixture("shapes.swf"));
+	for (const movieTag_t& tag : tags) {
+		kuSWF fresh("fresh");
+		if (ShapeVersion(tag.code) != 0 && indices(define(fresh, tag)) > 0) {
+			filled = &tag;
+			break;
+		}
+	}
+	ASSERT_NE(filled, nullptr);
+	testCommon.Clear();
+
+	// shapes that each spent a shape's whole budget, as many as the movie's holds
+	kuSWF spent("spent");
+	int shapes = 0;
+	for (int64_t granted = 1; granted > 0 && shapes < 1000; shapes++) {
+		kuSWFShapeParser parser;
+		granted = spent.GrantClipWork(parser);
+		parser.clipWorkLeft = 0;
+		spent.SpendClipWork(parser, granted);
+	}
+	EXPECT_EQ(shapes - 1, kuSWF::MAX_MOVIE_CLIP_WORK / kuSWFShapeParser::MAX_CLIP_WORK);
+	EXPECT_EQ(CountWarnings("corner tests to fill"), 1);
+	const kuSWFShape* left = define(spent, *filled);
+	ASSERT_NE(left, nullptr);
+	EXPECT_EQ(indices(left), 0);
+	// the movie's warning stands for it
+	EXPECT_EQ(CountWarnings("corner tests to fill"), 1);
+}
+
 TEST_F(SWFShapeTest, PositionsPast65535AreCappedWithOneWarning) {
 	kuSWFShapeParser parser;
 	int last = -1;
