@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -30,7 +31,7 @@ bool Finite(const kuVec3& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}

@@ -13,6 +13,7 @@
 #include "fuzz/support/DollFigure.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Game_local.h"
@@ -84,7 +85,7 @@ void SendPropEvents(kuAnimated* prop, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}

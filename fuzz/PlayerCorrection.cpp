@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
 #include "game/SysCvar.h"
 
@@ -30,7 +31,7 @@ int IntAt(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	kuPlayer& p = *Player(1);
 	p.physicsObj.SetClipMask(kuPlayer::MASK_PLAYER_MOVE);

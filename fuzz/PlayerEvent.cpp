@@ -3,12 +3,13 @@
 // the player to a place that is not a number or gives a power-up past the
 // eight.
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
 
 using namespace kuNetPlayersFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	kuPlayer& p = *Player(1);
 	ReadEvents(data, size, [&](int event, kuBitMsg& msg) {

@@ -4,12 +4,13 @@
 // positions and view, a followed client among the slots and handles that name
 // live entities or none.
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
 
 using namespace kuNetPlayersFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	size_t at = 0;
 	for (int n = 0; at < size && n < 64; n++) {

@@ -17,6 +17,7 @@
 #include "framework/decls/DeclManager.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -65,7 +66,7 @@ void Fly(kuEntity* ent, int steps) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
