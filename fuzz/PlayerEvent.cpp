@@ -5,6 +5,7 @@
 
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
@@ -17,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		CheckPlayer(p);
 	});
 	p.inventory.pickupNames.Clear();
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
@@ -22,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(p.idealWeapon.Get() >= -32 && p.idealWeapon.Get() < 32);
 		at += 1 + length;
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
@@ -19,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			            p.inventory.clip[c].Get() <= kuInventory::CLIP_MAX);
 		}
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

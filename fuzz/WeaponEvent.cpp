@@ -4,6 +4,7 @@
 
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
@@ -14,5 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	ReadEvents(data, size,
 	           [&](int event, kuBitMsg& msg) { KuFuzzCheck(weapon->ClientReceiveEvent(event, gameLocal.time, msg)); });
 	weapon->GetRenderEntity()->customSkin = nullptr;
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
@@ -23,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(weapon->AmmoInClip() >= kuInventory::CLIP_MIN && weapon->AmmoInClip() <= kuInventory::CLIP_MAX);
 		KuFuzzCheck(weapon->worldModelId == 0 || weapon->GetWorldModel() != nullptr);
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }
