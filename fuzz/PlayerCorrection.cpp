@@ -8,6 +8,7 @@
 
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/SysCvar.h"
 
 using namespace kuNetPlayersFuzz;
@@ -57,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck((before.x < 0.0f) == (after.x < 0.0f));
 		KuFuzzCheck(p.physicsObj.GetLinearVelocity().Length() <= fastest * 1.001f + 0.01f);
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

@@ -76,15 +76,16 @@ inline void StandPlayers() {
 		KuFuzzCheck(p != nullptr && p->IsType(kuPlayer::Type));
 		p->health = 100;
 		p->spectating = false;
+		// the spawn's think moves by the player's command: none
+		p->usercmd = usercmd_t();
+		p->oldCmd = usercmd_t();
+		cmds.ResetPlayerInput(n);
 		p->SpawnToPoint(kuVec3(-100.0f, n * 64.0f, -511.0f), ang_zero);
 		p->respawnTime = 0;
 		// each respawn counts on: a record's count would read as a respawn or none by the inputs before
 		p->respawnEvent = 0;
 		p->lastSeenRespawnEvent = 0;
-		// what a spawn leaves as it found it: the followed slot, the last damage and the commands
-		p->usercmd = usercmd_t();
-		p->oldCmd = usercmd_t();
-		cmds.ResetPlayerInput(n);
+		// what a spawn leaves as it found it: the followed slot and the last damage
 		p->spectator = n;
 		p->lastDamageDef = 0;
 		p->lastDamageDir = vec3_origin;
