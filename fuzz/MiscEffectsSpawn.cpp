@@ -12,6 +12,7 @@
 #include "fuzz/support/GameErrors.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
 
@@ -77,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (spawned.type == nullptr) {
 		return 0;
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
 	KuFuzzDeleteSpawned(spawned.ent);
 	// the spotlight a camera spawned goes too
 	KuFuzzDeleteEntitiesBut(before);

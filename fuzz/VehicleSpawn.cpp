@@ -11,6 +11,7 @@
 #include "fuzz/support/GameErrors.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 
 	kuPlayer* player = gameLocal.GetLocalPlayer();
@@ -138,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (player != nullptr && player->GetBindMaster() == ent && ent != nullptr) {
 		player->Unbind();
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
 	KuFuzzDeleteSpawned(ent);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;

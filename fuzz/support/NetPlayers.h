@@ -26,37 +26,8 @@ inline kuWeapon* weapon = nullptr;
 // plain rings of commands: nothing to free
 inline kuUserCmdMgr cmds;
 
-// The clocks and the random numbers as the map's start left them, given back to every input: the readers'
-// times and the spawn's think would otherwise run on from where the inputs before left them.
-struct Clocks {
-	int time = 0;
-	int previousTime = 0;
-	int realClientTime = 0;
-	int frameNumber = 0;
-	timeState_t fast = {};
-	timeState_t slow = {};
-	int seed = 0;
-
-	void Keep() {
-		time = gameLocal.time;
-		previousTime = gameLocal.previousTime;
-		realClientTime = gameLocal.realClientTime;
-		frameNumber = gameLocal.frameNumber;
-		fast = gameLocal.fastTimeGroup;
-		slow = gameLocal.slowTimeGroup;
-		seed = gameLocal.random.GetSeed();
-	}
-	void GiveBack() const {
-		gameLocal.time = time;
-		gameLocal.previousTime = previousTime;
-		gameLocal.realClientTime = realClientTime;
-		gameLocal.frameNumber = frameNumber;
-		gameLocal.fastTimeGroup = fast;
-		gameLocal.slowTimeGroup = slow;
-		gameLocal.random.SetSeed(seed);
-	}
-};
-inline Clocks clocks;
+// the clocks and random numbers as the map's start left them, given back to every input
+inline KuFuzzGameClocks clocks;
 
 inline bool Finite(const kuVec3& v) {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
