@@ -39,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
 	    "entityDef damage_fuzz { \"smoke_wound_metal\" \"fuzz_smoke\" \"snd_metal\" \"fuzz_sound\" }\n"
 	    "sound fuzz_sound { }\n");
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 

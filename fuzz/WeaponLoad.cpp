@@ -76,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
 	const std::string text(reinterpret_cast<const char*>(data), size);
