@@ -21,6 +21,7 @@
 #include "fuzz/support/GameErrors.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -73,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
@@ -95,12 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	                         : kind == "barrel"  ? kuBarrel::Type
 	                                             : kuMoveable::Type;
 
+	kuFuzzSpawned spawned;
+	spawned.type = &type;
 	kuEntity* ent = nullptr;
 	try {
 		ent = gameLocal.SpawnEntityType(type, &args);
 	} catch (const kuException& e) {
 		KuFuzzAcceptSpawnError(e, {"kuMoveable '", "file curve_, line "});
+		spawned.error = e.GetError();
 	}
+	spawned.ent = ent;
 	if (ent != nullptr) {
 		KuFuzzCheck(ent->IsType(kuMoveable::Type));
 		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
@@ -144,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			m->WriteToSnapshot(written);
 			KuFuzzCheck(!written.IsOverflowed());
 		}
-		delete ent;
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
+	delete ent;
 	// debris and effects the explosion left behind
 	for (kuEntity* other = gameLocal.spawnedEntities.Next(); other != nullptr;) {
 		kuEntity* next = other->spawnNode.Next();

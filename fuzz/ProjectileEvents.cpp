@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	kuDict args;
 	args.Set("classname", "fuzz_shot");

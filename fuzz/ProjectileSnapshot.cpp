@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	kuDict args;
 	args.Set("classname", defs[data[0] % 4]);

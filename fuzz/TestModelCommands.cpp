@@ -46,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	ResetCVars();
 	const int baseObjects = kuClass::NumObjects();
 	const std::set<const kuEntity*> before = KuFuzzSpawnedEntities();
