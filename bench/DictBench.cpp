@@ -58,6 +58,17 @@ void KuSetFresh(benchmark::State& state) {
 	SetEveryKey(state);
 }
 
+// Texts new to the pools while they hold a level's worth of others (its entities' and definitions' keys and
+// values): an entry destroyed must not walk the pool.
+void KuSetFreshInFullPools(benchmark::State& state) {
+	kuDict held;
+	for (int i = 0; i < 20000; i++) {
+		const std::string text = "held_text_" + std::to_string(i);
+		held.Set(text.c_str(), text.c_str());
+	}
+	SetEveryKey(state);
+}
+
 void StdSet(benchmark::State& state) {
 	for (auto _ : state) {
 		std::unordered_map<std::string, std::string> m;
@@ -144,6 +155,7 @@ void BitMsgRead(benchmark::State& state) {
 
 BENCHMARK(KuSet);
 BENCHMARK(KuSetFresh);
+BENCHMARK(KuSetFreshInFullPools);
 BENCHMARK(StdSet);
 BENCHMARK(KuFind);
 BENCHMARK(StdFind);
@@ -178,7 +190,7 @@ int main(int argc, char** argv) {
 	benchmark::RunSpecifiedBenchmarks(&reporter);
 	printf("\nkuDict time / std::unordered_map time:\n");
 	const std::pair<const char*, const char*> pairs[] = {
-	    {"KuSet", "StdSet"}, {"KuSetFresh", "StdSet"}, {"KuFind", "StdFind"}};
+	    {"KuSet", "StdSet"}, {"KuSetFresh", "StdSet"}, {"KuSetFreshInFullPools", "StdSet"}, {"KuFind", "StdFind"}};
 	for (const auto& [kuName, stdName] : pairs) {
 		const char* name = kuName + 2;
 		const auto ku = reporter.ns.find(kuName);

@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -30,7 +31,7 @@ bool Finite(const kuVec3& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
@@ -38,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	    "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n"
 	    "entityDef damage_fuzz { \"smoke_wound_metal\" \"fuzz_smoke\" \"snd_metal\" \"fuzz_sound\" }\n"
 	    "sound fuzz_sound { }\n");
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 

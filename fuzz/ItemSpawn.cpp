@@ -14,7 +14,9 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -48,11 +50,12 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
@@ -84,12 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		args.Set("model", "models/cube.ase");
 	}
 
+	kuFuzzSpawned spawned;
+	spawned.type = type;
 	kuEntity* ent = nullptr;
 	try {
 		ent = gameLocal.SpawnEntityType(*type, &args);
 	} catch (const kuException& e) {
 		KuFuzzAcceptSpawnError(e, {"Item couldn't find owner '", "kuMoveableItem '"});
+		spawned.error = e.GetError();
 	}
+	spawned.ent = ent;
 	if (ent != nullptr) {
 		KuFuzzCheck(ent->IsType(*type));
 		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
@@ -112,8 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			item->WriteToSnapshot(written);
 			KuFuzzCheck(!written.IsOverflowed());
 		}
-		delete ent;
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
+	delete ent;
 	KuFuzzDeleteEffects();
 	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);

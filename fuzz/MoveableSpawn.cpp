@@ -19,7 +19,9 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -67,11 +69,12 @@ bool Finite(const kuVec3& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
@@ -94,12 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	                         : kind == "barrel"  ? kuBarrel::Type
 	                                             : kuMoveable::Type;
 
+	kuFuzzSpawned spawned;
+	spawned.type = &type;
 	kuEntity* ent = nullptr;
 	try {
 		ent = gameLocal.SpawnEntityType(type, &args);
 	} catch (const kuException& e) {
 		KuFuzzAcceptSpawnError(e, {"kuMoveable '", "file curve_, line "});
+		spawned.error = e.GetError();
 	}
+	spawned.ent = ent;
 	if (ent != nullptr) {
 		KuFuzzCheck(ent->IsType(kuMoveable::Type));
 		KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
@@ -143,8 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			m->WriteToSnapshot(written);
 			KuFuzzCheck(!written.IsOverflowed());
 		}
-		delete ent;
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
+	delete ent;
 	// debris and effects the explosion left behind
 	for (kuEntity* other = gameLocal.spawnedEntities.Next(); other != nullptr;) {
 		kuEntity* next = other->spawnNode.Next();

@@ -6,7 +6,9 @@
 
 #include <cstring>
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/SysCvar.h"
 
 using namespace kuNetPlayersFuzz;
@@ -30,7 +32,7 @@ int IntAt(const uint8_t* p) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	kuPlayer& p = *Player(1);
 	p.physicsObj.SetClipMask(kuPlayer::MASK_PLAYER_MOVE);
@@ -56,5 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck((before.x < 0.0f) == (after.x < 0.0f));
 		KuFuzzCheck(p.physicsObj.GetLinearVelocity().Length() <= fastest * 1.001f + 0.01f);
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

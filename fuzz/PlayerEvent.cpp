@@ -3,12 +3,14 @@
 // the player to a place that is not a number or gives a power-up past the
 // eight.
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	kuPlayer& p = *Player(1);
 	ReadEvents(data, size, [&](int event, kuBitMsg& msg) {
@@ -16,5 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		CheckPlayer(p);
 	});
 	p.inventory.pickupNames.Clear();
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

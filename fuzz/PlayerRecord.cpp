@@ -4,12 +4,14 @@
 // positions and view, a followed client among the slots and handles that name
 // live entities or none.
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	size_t at = 0;
 	for (int n = 0; at < size && n < 64; n++) {
@@ -21,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(p.idealWeapon.Get() >= -32 && p.idealWeapon.Get() < 32);
 		at += 1 + length;
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
@@ -61,7 +62,7 @@ void CheckPlayer(const kuPlayer& p, int stateBytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	KuFuzzSaveParts parts;
 	if (!KuFuzzSplitSave(data, size, 1 << 20, parts) || parts.stateBytes < 4) {
 		return 0;

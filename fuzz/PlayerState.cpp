@@ -2,12 +2,14 @@
 // the client's own: armour stays within its byte and the counts are read
 // whole or not at all.
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	for (int n : {1, 0}) {
 		kuPlayer& p = *Player(n);
@@ -18,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			            p.inventory.clip[c].Get() <= kuInventory::CLIP_MAX);
 		}
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -50,11 +51,12 @@ bool Finite(const kuVec3& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size < 1 || size > 4096) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	kuDict args;
 	args.Set("classname", defs[data[0] % 4]);

@@ -17,7 +17,9 @@
 #include "framework/decls/DeclManager.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -65,11 +67,12 @@ void Fly(kuEntity* ent, int steps) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
@@ -90,11 +93,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	args.Delete("spawn_entnum");
 	const bool debris = kind == "debris";
 
+	kuFuzzSpawned spawned;
+	spawned.type = debris ? &kuDebris::Type : &kuProjectile::Type;
 	kuEntity* owner = nullptr;
 	try {
 		owner = gameLocal.SpawnEntityType(kuTarget::Type, nullptr);
 		kuEntity* ent = gameLocal.SpawnEntityType(debris ? kuDebris::Type : kuProjectile::Type, &args);
 		KuFuzzCheck(ent != nullptr && gameLocal.entities[ent->entityNumber] == ent);
+		spawned.ent = ent;
 		const kuVec3 start(0, 0, 64);
 		if (debris) {
 			kuDebris* d = static_cast<kuDebris*>(ent);
@@ -155,7 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 	} catch (const kuException& e) {
 		KuFuzzAcceptSpawnError(e, {"Invalid mass on '"});
+		spawned.error = e.GetError();
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
 	DeleteLeftovers();
 	KuFuzzCheck(gameLocal.spawnedEntities.Num() == baseSpawned);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);

@@ -9,7 +9,9 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
@@ -84,11 +86,12 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseObjects = kuClass::NumObjects();
 
 	kuPlayer* player = gameLocal.GetLocalPlayer();
@@ -137,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (player != nullptr && player->GetBindMaster() == ent && ent != nullptr) {
 		player->Unbind();
 	}
+	KuFuzzSameOutcome::Check(data, size, KuFuzzSpawnOutcome(spawned));
 	KuFuzzDeleteSpawned(ent);
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
 	return 0;

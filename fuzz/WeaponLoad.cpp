@@ -12,6 +12,7 @@
 #include "framework/decls/DeclManager.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "game/Class.h"
 #include "game/Event.h"
@@ -70,11 +71,12 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}
 	StartOnce();
+	KuFuzzSetBackClocks();
 	const int baseSpawned = gameLocal.spawnedEntities.Num();
 
 	const std::string text(reinterpret_cast<const char*>(data), size);

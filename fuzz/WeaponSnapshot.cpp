@@ -2,7 +2,9 @@
 // on a client, six bytes each: the clip stays within its signed 7-bit field
 // and the world model names a live entity or none.
 
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/NetPlayers.h"
+#include "fuzz/support/SameOutcome.h"
 
 using namespace kuNetPlayersFuzz;
 
@@ -13,7 +15,7 @@ const size_t RECORD_BYTES = 6;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	Start();
 	weapon->worldModelId = 0;
 	for (size_t at = 0; at < size; at += RECORD_BYTES) {
@@ -22,5 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzCheck(weapon->AmmoInClip() >= kuInventory::CLIP_MIN && weapon->AmmoInClip() <= kuInventory::CLIP_MAX);
 		KuFuzzCheck(weapon->worldModelId == 0 || weapon->GetWorldModel() != nullptr);
 	}
+	KuFuzzSameOutcome::Check(data, size, Outcome());
 	return 0;
 }

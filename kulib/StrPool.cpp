@@ -90,8 +90,27 @@ void kuStrPool::FreeString(const kuPoolStr* poolStr) {
 	const int hash = HashOf(poolStr->c_str());
 	for (int i = poolHash.First(hash); i != -1; i = poolHash.Next(i)) {
 		if (pool[i] == poolStr) {
-			poolHash.RemoveIndex(hash, i);
-			pool.RemoveIndex(i);
+			// the last entry takes the freed place: a removal in place renumbers the whole hash index, so that
+			// each freed text walked the pool. An entry hashed before the case mode changed is not in its
+			// chain now and has the list renumbered instead.
+			const int last = pool.Num() - 1;
+			const int lastHash = HashOf(pool[last]->c_str());
+			bool lastLinked = i == last;
+			for (int j = poolHash.First(lastHash); j != -1 && !lastLinked; j = poolHash.Next(j)) {
+				lastLinked = j == last;
+			}
+			if (!lastLinked) {
+				poolHash.RemoveIndex(hash, i);
+				pool.RemoveIndex(i);
+			} else {
+				poolHash.Remove(hash, i);
+				if (i != last) {
+					poolHash.Remove(lastHash, last);
+					poolHash.Add(lastHash, i);
+					pool[i] = pool[last];
+				}
+				pool.RemoveIndex(last);
+			}
 			Destroy(const_cast<kuPoolStr*>(poolStr));
 			return;
 		}

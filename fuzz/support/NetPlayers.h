@@ -7,6 +7,8 @@
 // Each input starts from the same standing players.
 
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "framework/console/UserCmdMgr.h"
 #include "fuzz/support/Fuzz.h"
@@ -24,6 +26,9 @@ inline kuWeapon* weapon = nullptr;
 // plain rings of commands: nothing to free
 inline kuUserCmdMgr cmds;
 
+// the clocks and random numbers as the map's start left them, given back to every input
+inline KuFuzzGameClocks clocks;
+
 inline bool Finite(const kuVec3& v) {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -32,7 +37,38 @@ inline kuPlayer* Player(int n) {
 	return static_cast<kuPlayer*>(gameLocal.entities[n]);
 }
 
-inline void Start() {
+// Every input's start: the players respawned standing, as the inputs before cannot have left them.
+inline void StandPlayers() {
+	// what the last input posted (a dying owner clears its weapon) runs before this one
+	kuEvent::ServiceEvents();
+	clocks.GiveBack();
+	for (int n = 0; n < 2; n++) {
+		kuPlayer* p = Player(n);
+		KuFuzzCheck(p != nullptr && p->IsType(kuPlayer::Type));
+		p->health = 100;
+		p->spectating = false;
+		// the spawn's think moves by the player's command: none
+		p->usercmd = usercmd_t();
+		p->oldCmd = usercmd_t();
+		cmds.ResetPlayerInput(n);
+		p->SpawnToPoint(kuVec3(-100.0f, n * 64.0f, -511.0f), ang_zero);
+		p->respawnTime = 0;
+		// each respawn counts on: a record's count would read as a respawn or none by the inputs before
+		p->respawnEvent = 0;
+		p->lastSeenRespawnEvent = 0;
+		// what a spawn leaves as it found it: the followed slot and the last damage
+		p->spectator = n;
+		p->lastDamageDef = 0;
+		p->lastDamageDir = vec3_origin;
+		p->lastDamageLocation = 0;
+		p->inventory.powerupMask = 0;
+	}
+	weapon->owner = Player(1);
+	gameLocal.userCmdMgr = &cmds;
+}
+
+// The game: the room split by a wall, the two players and the weapon.
+inline KuFuzzGameSetup Setup() {
 	KuFuzzGameSetup setup;
 	setup.script = KU_FUZZ_PLAYER_SCRIPT_OPENING
 	    "\tvoid Legs_Death();\n\tvoid Torso_Death();\n};\n"
@@ -61,22 +97,16 @@ inline void Start() {
 		kuEntity* ent = nullptr;
 		KuFuzzCheck(gameLocal.SpawnEntityDef(args, &ent) && ent != nullptr);
 		weapon = static_cast<kuWeapon*>(ent);
+		clocks.Keep();
 	};
 	setup.stopping = [] { weapon->owner = nullptr; };
+	return setup;
+}
+
+inline void Start() {
+	static const KuFuzzGameSetup setup = Setup();
 	KuFuzzStartGame(setup);
-	// what the last input posted (a dying owner clears its weapon) runs before this one
-	kuEvent::ServiceEvents();
-	for (int n = 0; n < 2; n++) {
-		kuPlayer* p = Player(n);
-		KuFuzzCheck(p != nullptr && p->IsType(kuPlayer::Type));
-		p->health = 100;
-		p->spectating = false;
-		p->SpawnToPoint(kuVec3(-100.0f, n * 64.0f, -511.0f), ang_zero);
-		p->respawnTime = 0;
-		p->inventory.powerupMask = 0;
-	}
-	weapon->owner = Player(1);
-	gameLocal.userCmdMgr = &cmds;
+	StandPlayers();
 }
 
 // Reads the bytes as one message into reader.
@@ -109,6 +139,51 @@ inline void CheckPlayer(kuPlayer& p) {
 	KuFuzzCheck(p.inventory.armor >= 0 && p.inventory.armor <= 255);
 	KuFuzzCheck(std::isfinite(p.nextViewQuat.x) && std::isfinite(p.nextViewQuat.w));
 	KuFuzzCheck(std::isfinite(p.GetDeltaViewAngles().yaw) && std::isfinite(p.GetDeltaViewAngles().pitch));
+}
+
+// What an input left, for the seeds' replay twice (SameOutcome.h): each player's physics, view, health,
+// weapons, match state and controls as the host's records carry them, with the entities it holds named by
+// class (a respawn makes its weapons anew, in other slots and under other spawn identifiers), and the
+// weapon's record.
+inline std::string Outcome() {
+	std::string out;
+	const auto bytes = [&out](const auto& write) {
+		byte buffer[4096];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		write(msg);
+		char hex[3];
+		for (int i = 0; i < msg.GetSize(); i++) {
+			snprintf(hex, sizeof(hex), "%02x", buffer[i]);
+			out += hex;
+		}
+		out += '\n';
+	};
+	const auto named = [](const kuEntity* ent) { return ent != nullptr ? ent->GetClassname() : "none"; };
+	for (int n = 0; n < 2; n++) {
+		const kuPlayer& p = *Player(n);
+		bytes([&p](kuBitMsg& msg) { p.physicsObj.WriteToSnapshot(msg); });
+		bytes([&p](kuBitMsg& msg) { p.WritePlayerStateToSnapshot(msg); });
+		const kuAngles& delta = p.GetDeltaViewAngles();
+		char text[1024];
+		snprintf(text, sizeof(text),
+		         "view %a %a %a delta %a %a %a health %d damage %d %a %a %a %d weapons %d %d %x %s %s %s\n"
+		         "spectator %d %d hit %d gone %d lagged %d team %d respawn %d flag %d bound %s cmd %d %d %d\n",
+		         p.viewAngles.pitch, p.viewAngles.yaw, p.viewAngles.roll, delta.pitch, delta.yaw, delta.roll, p.health,
+		         p.lastDamageDef, p.lastDamageDir.x, p.lastDamageDir.y, p.lastDamageDir.z, p.lastDamageLocation,
+		         p.idealWeapon.Get(), p.currentWeapon, p.inventory.weaponMask, named(p.weapon.GetEntity()),
+		         named(p.flashlight.GetEntity()), named(p.enviroSuitLight.GetEntity()), p.spectator,
+		         p.spectating ? 1 : 0, p.lastHitToggle ? 1 : 0, p.weaponGone ? 1 : 0, p.isLagged ? 1 : 0, p.team,
+		         p.respawnEvent, p.carryingFlag ? 1 : 0, named(p.GetBindMaster()), p.usercmd.buttons,
+		         p.usercmd.forwardMove, p.usercmd.rightMove);
+		out += text;
+		for (int b = 0; b < kuPlayer::NUM_SCRIPT_BOOLS; b++) {
+			out += p.GetScriptBool(static_cast<kuPlayer::scriptBool_t>(b)) ? '1' : '0';
+		}
+		out += '\n';
+	}
+	bytes([](kuBitMsg& msg) { weapon->WriteToSnapshot(msg); });
+	return out;
 }
 
 }  // namespace kuNetPlayersFuzz

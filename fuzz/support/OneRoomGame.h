@@ -112,6 +112,49 @@ inline void KuFuzzStartGame(const KuFuzzGameSetup& setup) {
 	});
 }
 
+// The game's clocks and random numbers, kept once and given back to each input by a target that keeps its
+// game between inputs: an input's times, thinks and draws would otherwise run on from where the inputs before
+// left them, and an input would not end as it did alone.
+struct KuFuzzGameClocks {
+	int time = 0;
+	int previousTime = 0;
+	int realClientTime = 0;
+	int frameNumber = 0;
+	timeState_t fast = {};
+	timeState_t slow = {};
+	int seed = 0;
+
+	void Keep() {
+		time = gameLocal.time;
+		previousTime = gameLocal.previousTime;
+		realClientTime = gameLocal.realClientTime;
+		frameNumber = gameLocal.frameNumber;
+		fast = gameLocal.fastTimeGroup;
+		slow = gameLocal.slowTimeGroup;
+		seed = gameLocal.random.GetSeed();
+	}
+	void GiveBack() const {
+		gameLocal.time = time;
+		gameLocal.previousTime = previousTime;
+		gameLocal.realClientTime = realClientTime;
+		gameLocal.frameNumber = frameNumber;
+		gameLocal.fastTimeGroup = fast;
+		gameLocal.slowTimeGroup = slow;
+		gameLocal.random.SetSeed(seed);
+	}
+};
+
+// Gives the game the clocks and random numbers it had at the first call.
+inline void KuFuzzSetBackClocks() {
+	static KuFuzzGameClocks clocks;
+	static bool kept = false;
+	if (!kept) {
+		clocks.Keep();
+		kept = true;
+	}
+	clocks.GiveBack();
+}
+
 // One room with the test's own definitions and, where given, the collision
 // models makeCollision makes on the first call.
 inline void KuFuzzStartOneRoomGame(const char* defs, kuCollisionModelManager* (*makeCollision)() = nullptr) {

@@ -5,6 +5,7 @@
 // steps after a spawn, and the effect entities a run leaves behind removed before the map's counts are
 // checked.
 
+#include <cstdio>
 #include <set>
 #include <string>
 
@@ -83,6 +84,7 @@ struct kuFuzzSpawned {
 	const kuTypeInfo* type = nullptr;  // the class the input names; null when it names none of the listed
 	kuEntity* ent = nullptr;           // the spawned entity, null when the spawn gave none
 	std::string rest;                  // the input after its "--" line
+	std::string error;                 // the game error the spawn or its exercise ended in, if any
 };
 
 // Spawns the listed class the input names with the input's arguments, starts it as a map's load would and
@@ -106,6 +108,24 @@ inline kuFuzzSpawned KuFuzzSpawnAndExercise(const uint8_t* data, size_t size, co
 		}
 	} catch (const kuException& e) {
 		accept(e);
+		out.error = e.GetError();
+	}
+	return out;
+}
+
+// What a spawn and its exercise ended in, for the seeds' replay twice (SameOutcome.h): the class, the error,
+// and the entity's place, health and state with the count of entities it leaves beside it.
+inline std::string KuFuzzSpawnOutcome(const kuFuzzSpawned& spawned) {
+	std::string out = spawned.type != nullptr ? spawned.type->classname : "none";
+	out += "\n" + spawned.error + "\n";
+	if (spawned.ent != nullptr) {
+		kuEntity* ent = spawned.ent;
+		const kuVec3 origin = ent->GetPhysics()->GetOrigin();
+		char text[256];
+		snprintf(text, sizeof(text), "origin %a %a %a health %d hidden %d active %d entities %d\n", origin.x, origin.y,
+		         origin.z, ent->health, ent->IsHidden() ? 1 : 0, ent->IsActive() ? 1 : 0,
+		         gameLocal.spawnedEntities.Num());
+		out += text;
 	}
 	return out;
 }

@@ -464,7 +464,20 @@ void kuPlayer::FindNamedWeaponSlots() {
 	    {"weapon_vitalstone_active3", &weapon_vitalstone_active3},
 	};
 	for (const namedSlot_t& n : named) {
-		*n.slot = SlotForWeapon(n.name);
+		*n.slot = -1;
+	}
+	// each slot's key read once, from the last slot down so that the first match stays: a search by name read
+	// all 32 keys again for each of the nine names, on every spawn
+	for (int slot = kuInventory::MAX_WEAPONS - 1; slot >= 0; slot--) {
+		const char* weaponName = spawnArgs.GetString(va("def_weapon%d", slot));
+		if (weaponName[0] == '\0') {
+			continue;
+		}
+		for (const namedSlot_t& n : named) {
+			if (kuStr::Cmp(weaponName, n.name) == 0) {
+				*n.slot = slot;
+			}
+		}
 	}
 }
 

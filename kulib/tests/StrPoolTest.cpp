@@ -58,7 +58,7 @@ TEST_F(StrPoolTest, ReleasingAnEntryKeepsTheOthersFindable) {
 	const kuPoolStr* third = pool.AllocString("third");
 	pool.FreeString(first);
 	EXPECT_EQ(pool.Num(), 2);
-	// The followers moved down in the list; the hash index must still lead to them.
+	// The others moved in the list; the hash index must still lead to them.
 	EXPECT_EQ(pool.AllocString("second"), second);
 	EXPECT_EQ(pool.AllocString("third"), third);
 	EXPECT_EQ(second->GetNumUsers(), 2);
@@ -67,6 +67,52 @@ TEST_F(StrPoolTest, ReleasingAnEntryKeepsTheOthersFindable) {
 	EXPECT_EQ(pool.Num(), 3);
 	pool.Clear();
 	EXPECT_EQ(pool.Num(), 0);
+}
+
+// Entries freed in any order, past the hash's 1,024 heads so that chains hold several: after each free every
+// entry still held is found again as itself, and a freed text comes back as a new entry.
+TEST_F(StrPoolTest, FreeingInAnyOrderKeepsEveryHeldEntryFindable) {
+	const int count = 1500;
+	const struct {
+		const char* name;
+		int (*nth)(int step);  // the entry the step frees; each is freed once
+	} orders[] = {
+	    {"first to last", [](int step) { return step; }},
+	    {"last to first", [](int step) { return count - 1 - step; }},
+	    {"even ones, then odd ones", [](int step) { return step < count / 2 ? 2 * step : 2 * (step - count / 2) + 1; }},
+	    {"from the middle out",
+	     [](int step) { return step % 2 == 0 ? count / 2 + step / 2 : count / 2 - 1 - step / 2; }},
+	};
+	for (const auto& order : orders) {
+		SCOPED_TRACE(order.name);
+		kuStrPool pool;
+		pool.SetCaseSensitive(false);
+		std::vector<const kuPoolStr*> held(count);
+		for (int i = 0; i < count; i++) {
+			held[i] = pool.AllocString(("Text" + std::to_string(i)).c_str());
+		}
+		for (int step = 0; step < count; step++) {
+			const int freed = order.nth(step);
+			pool.FreeString(held[freed]);
+			held[freed] = nullptr;
+			ASSERT_EQ(pool.Num(), count - 1 - step);
+			if (step % 97 != 0 && step != count - 2) {
+				continue;
+			}
+			for (int i = 0; i < count; i++) {
+				if (held[i] != nullptr) {
+					const kuPoolStr* again = pool.AllocString(("TEXT" + std::to_string(i)).c_str());
+					ASSERT_EQ(again, held[i]) << i;
+					pool.FreeString(again);
+				}
+			}
+			const kuPoolStr* back = pool.AllocString(("text" + std::to_string(freed)).c_str());
+			EXPECT_EQ(back->GetNumUsers(), 1);
+			EXPECT_EQ(pool.Num(), count - step);
+			pool.FreeString(back);
+		}
+		EXPECT_EQ(pool.Num(), 0);
+	}
 }
 
 TEST_F(StrPoolTest, CopyStringAcrossPools) {
