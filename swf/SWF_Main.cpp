@@ -277,6 +277,33 @@ void RenewFreeSlots(kuBlockAlloc<T, blockSize, tag>& pool) {
 	}
 }
 
+// The free instances keep their script object and timeline function, whose sizes never change, and let go of
+// the lists and texts that grow with what a use placed in them.
+template <int blockSize, memTag_t tag>
+void DropPooledSpriteBuffers(kuBlockAlloc<kuSWFSpriteInstance, blockSize, tag>& pool) {
+	kuList<kuSWFSpriteInstance*, TAG_SWF> slots;
+	slots.SetGranularity(pool.GetFreeCount() + 1);
+	for (int n = pool.GetFreeCount(); n > 0; n--) {
+		slots.Append(pool.Alloc());
+	}
+	for (int i = slots.Num() - 1; i >= 0; i--) {
+		kuSWFSpriteInstance* slot = slots[i];
+		slot->displayList.Clear();
+		slot->rewoundList.Clear();
+		slot->actions.Clear();
+		slot->name.Clear();
+		if (slot->scriptObject != nullptr) {
+			slot->scriptObject->Clear();
+		}
+		if (slot->actionScript != nullptr) {
+			slot->actionScript->scope.Clear();
+			slot->actionScript->constants.Clear();
+			slot->actionScript->parameters.Clear();
+		}
+		pool.Free(slot);
+	}
+}
+
 }  // namespace
 
 struct kuSWF::swfKeptStart_t {
@@ -450,7 +477,7 @@ void kuSWF::Rewind() {
 			heldTextInstances.RemoveIndex(i);
 		}
 	}
-	RenewFreeSlots(spriteInstanceAllocator);
+	DropPooledSpriteBuffers(spriteInstanceAllocator);
 	RenewFreeSlots(textInstanceAllocator);
 }
 
