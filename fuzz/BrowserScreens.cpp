@@ -15,6 +15,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/LobbyFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/Leaderboards.h"
 #include "game/menus/LBCache.h"
 #include "game/menus/MenuHandler_Shell.h"
@@ -185,6 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				}
 			}
 		}
+		KuFuzzSameOutcome::Check(data, size,
+		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
 	Sys_DestroyLeaderboardDefs();

@@ -13,6 +13,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/LobbyFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -146,6 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			KuFuzzCheck(c.name != "CreateMatch" && c.name != "FindOrCreateMatch");
 		}
 		KuFuzzCheck(net.Count("StartMatch") <= 1);
+		KuFuzzSameOutcome::Check(data, size,
+		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
 	session = oldSession;

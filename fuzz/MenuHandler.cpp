@@ -14,6 +14,7 @@
 #include "game/menus/MenuHandler.h"
 
 #include <climits>
+#include <string>
 #include <vector>
 
 #include "framework/console/KeyInput.h"
@@ -22,7 +23,9 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptGui.h"
 #include "fuzz/support/MenuMovie.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuWidget_Button.h"
 #include "game/menus/MenuWidget_Carousel.h"
@@ -39,7 +42,7 @@
 
 namespace {
 
-class FuzzHandler : public kuMenuHandler {
+class FuzzHandler : public KuFuzzKeptGui<kuMenuHandler> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -420,6 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// each input makes the menu's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			R_ResetFonts();
 			globalImages->Shutdown();
@@ -593,6 +597,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		for (kuMenuWidget* w : widgets) {
 			w->Release();
 		}
+		KuFuzzSameOutcome::Check(data, size,
+		                         std::to_string(handler.ActiveScreen()) + "\n" + KuFuzzGuiShows(handler.GetGUI()));
 		handler.Cleanup();
 	}
 	// every widget is gone: its callbacks answer undefined

@@ -20,6 +20,8 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptGui.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_GameOptions.h"
 #include "game/menus/MenuScreen_Shell_Stereoscopics.h"
@@ -35,7 +37,7 @@
 
 namespace {
 
-class FuzzShell : public kuMenuHandler_Shell {
+class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -174,7 +176,7 @@ void CheckSystemStep(int field) {
 
 // The four screens on a shell movie: shown in any order, their rows pressed, pushed and stepped, the
 // variables changed under them, the clock moved on so that the repeater runs.
-void RunScreens(KuFuzzByteReader& in) {
+void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 	static bool started = false;
 	if (!started) {
 		KuFuzzWriteFont(DEFAULT_FONT);
@@ -189,6 +191,7 @@ void RunScreens(KuFuzzByteReader& in) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();
 			R_ResetFonts();
@@ -248,6 +251,9 @@ void RunScreens(KuFuzzByteReader& in) {
 				break;
 		}
 	}
+	KuFuzzSameOutcome::Check(data, size,
+	                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+	                             KuFuzzGuiShows(shell.GetGUI()));
 	shell.Cleanup();
 }
 
@@ -272,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 
 	if (in.Byte() % 2 == 1) {
-		RunScreens(in);
+		RunScreens(in, data, size);
 		shellModeListForDisplay = R_GetModeListForDisplay;
 		return 0;
 	}

@@ -16,6 +16,8 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptGui.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuWidget.h"
@@ -27,7 +29,7 @@
 
 namespace {
 
-class FuzzShell : public kuMenuHandler_Shell {
+class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -70,6 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();
 			R_ResetFonts();
@@ -142,6 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					break;
 			}
 		}
+		KuFuzzSameOutcome::Check(data, size,
+		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
 	return 0;

@@ -18,6 +18,8 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptGui.h"
+#include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SaveDetailsInput.h"
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
@@ -34,7 +36,7 @@
 
 namespace {
 
-class FuzzShell : public kuMenuHandler_Shell {
+class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
 public:
 	bool dead = false;
 	bool LocalPlayerDead() const override { return dead; }
@@ -136,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			testCommon.dialog = nullptr;
 			dialog->Shutdown();
@@ -243,6 +246,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cmdSystem->ExecuteCommandBuffer();
 			CheckCommands(*net, before);
 		}
+		KuFuzzSameOutcome::Check(data, size,
+		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
 	dialog->ClearDialogs(true);

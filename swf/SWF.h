@@ -231,6 +231,16 @@ public:
 	static void KeepGlyphs(bool keep);
 	static const int MAX_KEPT_GLYPH_BYTES = 16 << 20;
 
+	// For one movie used by many owners in turn (a fuzz target keeps one a process): KeepStart, called as the
+	// movie is made, records the state construction leaves, and Rewind brings the movie back to it without
+	// reading the file or running its first frame again: the display list freed, the globals, the main
+	// timeline's object and the shortcut keys with the records the first frame's scripts left them, the
+	// functions made since let go of, the movie inactive. What those records point to is not restored: an
+	// object they share that an owner changed stays changed, and the owner checks for that.
+	void KeepStart();
+	void Rewind();
+	bool KeepsStart() const { return keptStart != nullptr; }
+
 	// ---- the dictionary (SWF_Dictionary.cpp)
 
 	// The new slot of a character, with an empty payload of its type; null (warned) for a duplicate.
@@ -430,6 +440,9 @@ private:
 	kuList<kuSWFTextInstance*, TAG_SWF> heldTextInstances;
 
 	void Build();
+	struct swfKeptStart_t;
+	swfKeptStart_t* keptStart = nullptr;
+	void FreeKeptStart();
 	// Takes what a deleted movie of this file kept, when it was read under the same time stamps and settings.
 	bool TakeKeptDictionary();
 	// Hands the stage, main timeline and dictionary to the store of kept dictionaries; the movie is left with none.

@@ -141,6 +141,10 @@ public:
 
 	int NumVariables() const { return variables.Num(); }
 	const swfNamedVar_t& GetVariableAt(int i) const { return variables[i]; }
+	// Every property record, in order; the copy holds the values' references. SetRecords puts such a copy
+	// back in place of the records the object holds now (a movie rewound to its start).
+	const kuList<swfNamedVar_t, TAG_SWF>& GetRecords() const { return variables; }
+	void SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records);
 
 	// The chain of a name: its bytes, unsigned, each times its position + 119, summed, & 15.
 	static int HashName(const char* name);

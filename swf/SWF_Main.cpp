@@ -2,6 +2,7 @@
 // shortcut keys, activation, sounds and invocation by name.
 
 #include <cmath>
+#include <new>
 
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/DeclManager.h"
@@ -257,7 +258,243 @@ kuSWF::~kuSWF() {
 	FreeAll(KeepsDictionaries() && IsLoaded());
 }
 
+// ---- kept start
+
+namespace {
+
+// Each free slot of the pool destroyed and made anew, the free list in the order it had.
+template <class T, int blockSize, memTag_t tag>
+void RenewFreeSlots(kuBlockAlloc<T, blockSize, tag>& pool) {
+	kuList<T*, TAG_SWF> slots;
+	slots.SetGranularity(pool.GetFreeCount() + 1);
+	for (int n = pool.GetFreeCount(); n > 0; n--) {
+		slots.Append(pool.Alloc());
+	}
+	for (int i = slots.Num() - 1; i >= 0; i--) {
+		slots[i]->~T();
+		new (slots[i]) T();
+		pool.Free(slots[i]);
+	}
+}
+
+// The free instances keep their script object and timeline function, whose sizes never change, and let go of
+// the lists and texts that grow with what a use placed in them.
+template <int blockSize, memTag_t tag>
+void DropPooledSpriteBuffers(kuBlockAlloc<kuSWFSpriteInstance, blockSize, tag>& pool) {
+	kuList<kuSWFSpriteInstance*, TAG_SWF> slots;
+	slots.SetGranularity(pool.GetFreeCount() + 1);
+	for (int n = pool.GetFreeCount(); n > 0; n--) {
+		slots.Append(pool.Alloc());
+	}
+	for (int i = slots.Num() - 1; i >= 0; i--) {
+		kuSWFSpriteInstance* slot = slots[i];
+		slot->displayList.Clear();
+		slot->rewoundList.Clear();
+		slot->actions.Clear();
+		slot->name.Clear();
+		if (slot->scriptObject != nullptr) {
+			slot->scriptObject->Clear();
+		}
+		if (slot->actionScript != nullptr) {
+			slot->actionScript->scope.Clear();
+			slot->actionScript->constants.Clear();
+			slot->actionScript->parameters.Clear();
+		}
+		pool.Free(slot);
+	}
+}
+
+}  // namespace
+
+struct kuSWF::swfKeptStart_t {
+	kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> globals;
+	kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> root;
+	kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> shortcutKeys;
+	// held, so that it stays in the movie's list: the functions made later stand before it
+	kuSWFScriptFunction_Script* newestFunction = nullptr;
+	kuList<kuSWFScriptVar, TAG_SWF> rootRegisters;
+	kuList<swfQueuedAction_t, TAG_SWF> rootActions;
+	kuSWFScriptVar rootOnEnterFrame;
+	kuStr rootName;
+	bool rootPlaying = true;
+	bool rootVisible = true;
+	bool rootChildrenRunning = true;
+	bool rootFirstRun = false;
+	const kuMaterial* rootMaterial = nullptr;
+	uint16_t rootMaterialWidth = 0;
+	uint16_t rootMaterialHeight = 0;
+	float rootXOffset = 0.0f;
+	float rootYOffset = 0.0f;
+	float rootMoveToXScale = 1.0f;
+	float rootMoveToYScale = 1.0f;
+	int rootStereoDepth = 0;
+	int rootItemIndex = 0;
+	float renderBorder = 0.0f;
+	float stageScale = 1.0f;
+	kuVec2 scaleToVirtual;
+	float renderWidth = 0.0f;
+	float renderHeight = 0.0f;
+	int lastRenderTime = 0;
+	bool inhibitControl = false;
+	bool useInhibitControl = true;
+	bool mouseEnabled = false;
+	bool useMouse = true;
+	bool blackbars = false;
+	bool crop = false;
+	bool paused = false;
+	bool hasHitObject = false;
+	bool forceNonPCPlatform = false;
+	int random = 0;
+};
+
+void kuSWF::KeepStart() {
+	if (mainspriteInstance == nullptr || globals == nullptr || shortcutKeys == nullptr) {
+		return;
+	}
+	FreeKeptStart();
+	swfKeptStart_t* start = Mem_New<swfKeptStart_t, TAG_SWF>();
+	start->globals = globals->GetRecords();
+	start->root = mainspriteInstance->GetScriptObject()->GetRecords();
+	start->shortcutKeys = shortcutKeys->GetRecords();
+	start->newestFunction = scriptFunctions;
+	if (start->newestFunction != nullptr) {
+		start->newestFunction->AddRef();
+	}
+	const kuSWFSpriteInstance& root = *mainspriteInstance;
+	if (root.actionScript != nullptr) {
+		start->rootRegisters = root.actionScript->registers;
+	}
+	start->rootActions = root.actions;
+	start->rootOnEnterFrame = root.onEnterFrame;
+	start->rootName = root.name;
+	start->rootPlaying = root.isPlaying;
+	start->rootVisible = root.isVisible;
+	start->rootChildrenRunning = root.childrenRunning;
+	start->rootFirstRun = root.firstRun;
+	start->rootMaterial = root.materialOverride;
+	start->rootMaterialWidth = root.materialWidth;
+	start->rootMaterialHeight = root.materialHeight;
+	start->rootXOffset = root.xOffset;
+	start->rootYOffset = root.yOffset;
+	start->rootMoveToXScale = root.moveToXScale;
+	start->rootMoveToYScale = root.moveToYScale;
+	start->rootStereoDepth = root.stereoDepth;
+	start->rootItemIndex = root.itemIndex;
+	start->renderBorder = renderBorder;
+	start->stageScale = stageScale;
+	start->scaleToVirtual = scaleToVirtual;
+	start->renderWidth = renderWidth;
+	start->renderHeight = renderHeight;
+	start->lastRenderTime = lastRenderTime;
+	start->inhibitControl = inhibitControl;
+	start->useInhibitControl = useInhibitControl;
+	start->mouseEnabled = mouseEnabled;
+	start->useMouse = useMouse;
+	start->blackbars = blackbars;
+	start->crop = crop;
+	start->paused = paused;
+	start->hasHitObject = hasHitObject;
+	start->forceNonPCPlatform = forceNonPCPlatform;
+	start->random = random;
+	keptStart = start;
+}
+
+void kuSWF::Rewind() {
+	if (keptStart == nullptr || mainspriteInstance == nullptr || mainspriteInstance->IsBusy()) {
+		return;
+	}
+	const swfKeptStart_t& start = *keptStart;
+	isActive = false;
+	SetHeldObject(mouseObject, nullptr);
+	SetHeldObject(hoverObject, nullptr);
+	// the records first: what the scripts made since lets go of the instances' objects, so that the pooled
+	// instances keep theirs for the next placements
+	kuSWFSpriteInstance& root = *mainspriteInstance;
+	globals->SetRecords(start.globals);
+	root.GetScriptObject()->SetRecords(start.root);
+	shortcutKeys->SetRecords(start.shortcutKeys);
+	// the functions made since go as the movie's end would take them, but the timelines of instances, which
+	// the pooled ones run again
+	kuList<kuSWFScriptFunction_Script*, TAG_SWF> made;
+	for (kuSWFScriptFunction_Script* f = scriptFunctions; f != nullptr && f != start.newestFunction;
+	     f = f->nextInMovie) {
+		if (f->defaultSprite == nullptr || f->defaultSprite->actionScript != f) {
+			f->AddRef();
+			made.Append(f);
+		}
+	}
+	for (kuSWFScriptFunction_Script* f : made) {
+		f->Invalidate();
+	}
+	for (kuSWFScriptFunction_Script* f : made) {
+		f->Release();
+	}
+	root.FreeDisplayList();
+	// the instances gone cleared their names on the main timeline's object, some of them names it did not hold
+	root.GetScriptObject()->SetRecords(start.root);
+	if (root.actionScript != nullptr) {
+		root.actionScript->registers = start.rootRegisters;
+	}
+	root.actions = start.rootActions;
+	root.onEnterFrame = start.rootOnEnterFrame;
+	root.name = start.rootName;
+	root.isPlaying = start.rootPlaying;
+	root.isVisible = start.rootVisible;
+	root.childrenRunning = start.rootChildrenRunning;
+	root.firstRun = start.rootFirstRun;
+	root.materialOverride = start.rootMaterial;
+	root.materialWidth = start.rootMaterialWidth;
+	root.materialHeight = start.rootMaterialHeight;
+	root.xOffset = start.rootXOffset;
+	root.yOffset = start.rootYOffset;
+	root.moveToXScale = start.rootMoveToXScale;
+	root.moveToYScale = start.rootMoveToYScale;
+	root.stereoDepth = start.rootStereoDepth;
+	root.itemIndex = start.rootItemIndex;
+	renderBorder = start.renderBorder;
+	stageScale = start.stageScale;
+	scaleToVirtual = start.scaleToVirtual;
+	renderWidth = start.renderWidth;
+	renderHeight = start.renderHeight;
+	lastRenderTime = start.lastRenderTime;
+	inhibitControl = start.inhibitControl;
+	useInhibitControl = start.useInhibitControl;
+	mouseEnabled = start.mouseEnabled;
+	useMouse = start.useMouse;
+	blackbars = start.blackbars;
+	crop = start.crop;
+	paused = start.paused;
+	hasHitObject = start.hasHitObject;
+	forceNonPCPlatform = start.forceNonPCPlatform;
+	random = start.random;
+	tooltipIconsFound.Clear();
+	// fields nobody holds any more go back to the pool, and every free slot starts over without the buffers
+	// its earlier uses grew: the next use makes and frees the same blocks whatever the uses before left in
+	// each slot (a fuzzer takes a use that ends holding more blocks than it began with for a leak)
+	for (int i = heldTextInstances.Num() - 1; i >= 0; i--) {
+		if (heldTextInstances[i]->GetScriptObject()->GetRefCount() <= 1) {
+			textInstanceAllocator.Free(heldTextInstances[i]);
+			heldTextInstances.RemoveIndex(i);
+		}
+	}
+	DropPooledSpriteBuffers(spriteInstanceAllocator);
+	RenewFreeSlots(textInstanceAllocator);
+}
+
+void kuSWF::FreeKeptStart() {
+	if (keptStart == nullptr) {
+		return;
+	}
+	swfKeptStart_t* start = keptStart;
+	keptStart = nullptr;
+	if (start->newestFunction != nullptr) {
+		start->newestFunction->Release();
+	}
+	Mem_Delete(start);
+}
+
 void kuSWF::FreeAll(bool keepDictionary) {
+	FreeKeptStart();
 	// functions may outlive the movie in game code's hands: they let go of their code and scopes now
 	while (scriptFunctions != nullptr) {
 		scriptFunctions->Invalidate();

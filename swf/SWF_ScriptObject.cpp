@@ -251,6 +251,17 @@ void kuSWFScriptObject::RebuildChains() {
 	}
 }
 
+void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records) {
+	// the records let go of may hold the last reference to this object
+	AddRef();
+	{
+		const kuList<swfNamedVar_t, TAG_SWF> old = variables;
+		variables = records;
+		RebuildChains();
+	}
+	Release();
+}
+
 void kuSWFScriptObject::Set(const char* name, const kuSWFScriptVar& value) {
 	if (objectType == SWF_OBJECT_ARRAY) {
 		if (kuStr::Cmp(name, "length") == 0) {

@@ -16,6 +16,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptGui.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Lobby.h"
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -26,7 +27,7 @@
 #include "swf/SWF.h"
 #include "tests/support/TestPaths.h"
 
-class KuFuzzLobbyShell : public kuMenuHandler_Shell {
+class KuFuzzLobbyShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -74,6 +75,7 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 	// each input makes the shell's movie again: what it read is kept from one to the next
 	kuSWF::KeepDictionaries(true);
 	atexit([] {
+		KuFuzzKeptGuis::FreeAll();
 		kuSWF::KeepDictionaries(false);
 		startedDialog->Shutdown();
 		startedDialog->ClearDialogs(true);

@@ -65,8 +65,16 @@ kuMenuHandler::~kuMenuHandler() {
 
 void kuMenuHandler::Initialize(const char* swfFile, kuSoundWorld* soundWorld) {
 	Cleanup();
-	gui = new kuSWF(swfFile, soundWorld);
+	gui = MakeGUI(swfFile, soundWorld);
 	platform = 2;
+}
+
+kuSWF* kuMenuHandler::MakeGUI(const char* swfFile, kuSoundWorld* soundWorld) {
+	return new kuSWF(swfFile, soundWorld);
+}
+
+void kuMenuHandler::FreeGUI(kuSWF* movie) {
+	delete movie;
 }
 
 void kuMenuHandler::Cleanup() {
@@ -84,7 +92,7 @@ void kuMenuHandler::Cleanup() {
 			gone->Release();
 		}
 	}
-	delete gui;
+	FreeGUI(gui);
 	gui = nullptr;
 }
 

@@ -102,6 +102,10 @@ public:
 protected:
 	// The repeater's clock; tests drive it by hand.
 	virtual int Milliseconds() const;
+	// The movie Initialize makes and Cleanup lets go of; fuzz targets keep one for many handlers. The
+	// destructor's cleanup lets go of it with this class's own.
+	virtual kuSWF* MakeGUI(const char* swfFile, kuSoundWorld* soundWorld);
+	virtual void FreeGUI(kuSWF* movie);
 
 	int activeScreen = -1;
 	int nextScreen = -1;

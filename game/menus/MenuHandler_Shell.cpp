@@ -199,7 +199,7 @@ void kuMenuHandler_Shell::Initialize(const char* swfFile, kuSoundWorld* soundWor
 
 	// read once now so that their compiled caches are there when an intro plays
 	for (const char* intro : {"vorkIntro", "mordIntro", "keldIntro"}) {
-		delete new kuSWF(intro, nullptr);
+		FreeGUI(MakeGUI(intro, nullptr));
 	}
 
 	if (inGame) {

@@ -1,7 +1,7 @@
 // Movies made again over a kept dictionary (kuSWF::KeepDictionaries): on shipped movies the display trees, texts
 // and script variables after a few frames and a few presses are those of a fresh load, while the kept timeline is
 // the one read first; a file changed since, or read under another setting, is read again; two movies of one file
-// alive at once each have their own.
+// alive at once each have their own. A movie rewound to its kept start plays as a fresh load again.
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -13,6 +13,7 @@
 #include "framework/console/KeyInput.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "kulib/CVar.h"
+#include "swf/SWFScriptFunction.h"
 #include "swf/tests/SWFTestHelpers.h"
 #include "swf/tests/SWFTimelineWriter.h"
 #include "sys/Sys.h"
@@ -202,6 +203,45 @@ TEST_F(SWFKeptDictionaryTest, TwoMoviesOfOneFileAliveEachHaveTheirOwn) {
 	kuSWF next("dialog");
 	EXPECT_EQ(next.mainsprite, last);
 	EXPECT_EQ(Play(next), fresh);
+}
+
+// A movie used, rewound to the start it kept and used again plays as a fresh load each time: what a use left in
+// its globals and main timeline is gone, the functions made since are let go of, the instances are back in the
+// pool and the movie is inactive.
+TEST_F(SWFKeptDictionaryTest, ARewoundMoviePlaysAsAFreshLoad) {
+	for (const char* name : {"hud", "shell", "pause", "dialog", "scoreboard", "pda"}) {
+		SCOPED_TRACE(name);
+		PutShipped(name);
+		std::string fresh;
+		{
+			kuSWF swf(name);
+			fresh = Play(swf);
+		}
+		kuSWF kept(name);
+		ASSERT_TRUE(kept.IsLoaded());
+		auto* before = new kuSWFScriptFunction_Script;
+		before->BindMovie(&kept);
+		kept.KeepStart();
+		for (int use = 0; use < 3; use++) {
+			SCOPED_TRACE(use);
+			EXPECT_EQ(Play(kept), fresh);
+			kept.GetGlobal()->Set("leftByUse", use);
+			kept.GetRootObject().Set("leftByUse", use);
+			auto* made = new kuSWFScriptFunction_Script;
+			made->BindMovie(&kept);
+			kept.GetRootObject().Set("madeByUse", made);
+			kept.Rewind();
+			EXPECT_FALSE(kept.IsActive());
+			EXPECT_EQ(kept.SpriteInstancesInUse(), 1);
+			EXPECT_FALSE(kept.GetGlobal()->HasProperty("leftByUse"));
+			EXPECT_FALSE(kept.GetRootObject().HasProperty("leftByUse"));
+			EXPECT_FALSE(made->IsValid());
+			EXPECT_TRUE(before->IsValid());
+			made->Release();
+		}
+		EXPECT_EQ(Play(kept), fresh);
+		before->Release();
+	}
 }
 
 }  // namespace

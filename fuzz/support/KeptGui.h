@@ -1,0 +1,264 @@
+#ifndef FUZZ_SUPPORT_KEPTGUI_H
+#define FUZZ_SUPPORT_KEPTGUI_H
+
+// Menu handlers over one movie a file for the whole process: a handler made for an input takes the file's
+// movie as construction left it (kuSWF::KeepStart) and gives it back rewound (kuSWF::Rewind), where making it
+// again would run its first frame's scripts and build and tear down its instances for every input. A movie
+// whose start state, read through everything its globals, main timeline and shortcut keys reach, is not what
+// it was when it was made is deleted, and the next handler makes the file's movie afresh.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "swf/SWF.h"
+#include "swf/SWFScriptFunction.h"
+#include "swf/SWFScriptObject.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
+
+// What a movie's start holds: its settings, its main timeline's, and every record its globals, main timeline
+// object and shortcut keys reach, through objects, prototypes, function scopes and registers. Objects are
+// named by the order they are met, so that the same state reads the same however it is laid out in memory.
+class KuFuzzGuiState {
+public:
+	static std::string Of(kuSWF& movie) {
+		KuFuzzGuiState state;
+		kuSWFSpriteInstance& root = *movie.GetMainSpriteInstance();
+		state.out << movie.IsActive() << movie.inhibitControl << movie.useInhibitControl << movie.mouseEnabled
+		          << movie.useMouse << movie.blackbars << movie.crop << movie.paused << movie.hasHitObject
+		          << movie.forceNonPCPlatform << " " << movie.random << " " << (movie.mouseObject != nullptr)
+		          << (movie.hoverObject != nullptr) << "\nroot " << root.currentFrame << " " << root.displayList.Num()
+		          << " " << root.rewoundList.Num() << " " << root.actions.Num() << " " << root.isPlaying
+		          << root.isVisible << root.childrenRunning << root.firstRun << " " << root.name.c_str() << " "
+		          << root.xOffset << " " << root.yOffset << " " << root.moveToXScale << " " << root.moveToYScale << " "
+		          << root.stereoDepth << " " << root.itemIndex << " " << (root.materialOverride != nullptr) << " ";
+		state.Var(root.onEnterFrame);
+		state.out << "\nglobals ";
+		state.Object(movie.GetGlobal());
+		state.out << "\nroot ";
+		state.Object(root.GetScriptObject());
+		state.out << "\nkeys ";
+		state.Object(movie.GetShortcutKeys());
+		state.out << "\ntimeline ";
+		state.Function(root.actionScript);
+		return state.out.str();
+	}
+
+private:
+	std::ostringstream out;
+	std::map<const void*, int> seen;
+
+	bool Seen(const void* p) {
+		const auto [it, first] = seen.emplace(p, static_cast<int>(seen.size()));
+		if (!first) {
+			out << "@" << it->second;
+		}
+		return !first;
+	}
+	void Var(const kuSWFScriptVar& v) {
+		switch (v.GetType()) {
+			case kuSWFScriptVar::SWF_VAR_STRINGID:
+				out << "#" << v.GetInteger() << "'" << v.ToString().c_str() << "'";
+				break;
+			case kuSWFScriptVar::SWF_VAR_STRING:
+				out << "'" << v.ToString().c_str() << "'";
+				break;
+			case kuSWFScriptVar::SWF_VAR_FLOAT: {
+				const float f = v.GetFloat();
+				uint32_t bits;
+				memcpy(&bits, &f, sizeof(bits));
+				out << "f" << bits;
+				break;
+			}
+			case kuSWFScriptVar::SWF_VAR_BOOL:
+				out << "b" << v.GetBool();
+				break;
+			case kuSWFScriptVar::SWF_VAR_INTEGER:
+				out << "i" << v.GetInteger();
+				break;
+			case kuSWFScriptVar::SWF_VAR_FUNCTION:
+				Function(v.GetFunction());
+				break;
+			case kuSWFScriptVar::SWF_VAR_OBJECT:
+				Object(v.GetObject());
+				break;
+			default:
+				out << "t" << v.GetType();
+				break;
+		}
+	}
+	void Object(kuSWFScriptObject* o) {
+		if (o == nullptr) {
+			out << "none";
+			return;
+		}
+		if (Seen(o)) {
+			return;
+		}
+		out << "{" << o->GetObjectType() << (o->GetSprite() != nullptr) << (o->GetText() != nullptr);
+		for (const kuSWFScriptObject::swfNamedVar_t& record : o->GetRecords()) {
+			out << " " << record.name.c_str() << ":" << record.flags << "=";
+			if (record.native != nullptr) {
+				out << "native";
+			} else {
+				Var(record.value);
+			}
+		}
+		out << " proto ";
+		Object(o->GetPrototype());
+		out << "}";
+	}
+	void Function(kuSWFScriptFunction* f) {
+		if (f == nullptr) {
+			out << "none";
+			return;
+		}
+		if (Seen(f)) {
+			return;
+		}
+		kuSWFScriptFunction_Script* script = dynamic_cast<kuSWFScriptFunction_Script*>(f);
+		if (script == nullptr) {
+			// a native: its own object of the movie, the same one for as long as the movie lives
+			out << "native" << reinterpret_cast<uintptr_t>(f);
+			return;
+		}
+		out << "(" << script->IsValid() << " " << script->flags << " " << reinterpret_cast<uintptr_t>(script->data)
+		    << "+" << script->length << " scope";
+		for (kuSWFScriptObject* scope : script->scope) {
+			out << " ";
+			Object(scope);
+		}
+		out << " registers";
+		for (const kuSWFScriptVar& r : script->registers) {
+			out << " ";
+			Var(r);
+		}
+		out << " proto ";
+		Object(script->GetPrototype());
+		out << ")";
+	}
+};
+
+// For the seeds' replay twice in one process (KU_FUZZ_SAME_OUTCOME): what the movie shows at an input's end,
+// each instance's name, frame and visibility and each field's text, in display order; empty while fuzzing.
+inline std::string KuFuzzGuiShows(kuSWF* movie) {
+	static const bool on = getenv("KU_FUZZ_SAME_OUTCOME") != nullptr;
+	if (!on || movie == nullptr || movie->GetMainSpriteInstance() == nullptr) {
+		return "";
+	}
+	struct Walk {
+		std::ostringstream out;
+		void Sprite(const kuSWFSpriteInstance& sprite, int level) {
+			out << std::string(level, ' ') << sprite.name.c_str() << " " << sprite.currentFrame << " "
+			    << sprite.isVisible << sprite.isPlaying << "\n";
+			for (const swfDisplayEntry_t& entry : sprite.displayList) {
+				if (entry.textInstance != nullptr) {
+					out << std::string(level + 1, ' ') << "'" << entry.textInstance->GetText().c_str() << "'\n";
+				}
+				if (entry.spriteInstance != nullptr) {
+					Sprite(*entry.spriteInstance, level + 1);
+				}
+			}
+		}
+	} walk;
+	walk.Sprite(*movie->GetMainSpriteInstance(), 0);
+	return walk.out.str();
+}
+
+// The kept movies, by file.
+class KuFuzzKeptGuis {
+public:
+	static kuSWF* Take(const char* file, kuSoundWorld* soundWorld) {
+		kept_t& kept = Kept()[file != nullptr ? file : ""];
+		if (kept.idle != nullptr && kept.soundWorld == soundWorld) {
+			kept.lent = kept.idle;
+			kept.idle = nullptr;
+			// the pointer's place is the movies' own, not one movie's: as the first movie left it
+			kuSWF::mouseX = kept.mouseX;
+			kuSWF::mouseY = kept.mouseY;
+			kuSWF::isMouseInClientArea = kept.mouseInClientArea;
+			return kept.lent;
+		}
+		kuSWF* movie = new kuSWF(file, soundWorld);
+		if (kept.lent != nullptr || kept.idle != nullptr) {
+			// a second one at once, or over another sound world: not kept
+			return movie;
+		}
+		if (!kept.started) {
+			kept.started = true;
+			kept.mouseX = kuSWF::mouseX;
+			kept.mouseY = kuSWF::mouseY;
+			kept.mouseInClientArea = kuSWF::isMouseInClientArea;
+		}
+		movie->KeepStart();
+		kept.start = KuFuzzGuiState::Of(*movie);
+		kept.soundWorld = soundWorld;
+		kept.lent = movie;
+		return movie;
+	}
+	static void Give(kuSWF* movie) {
+		if (movie == nullptr) {
+			return;
+		}
+		kept_t& kept = Kept()[movie->GetName()];
+		if (movie != kept.lent) {
+			delete movie;
+			return;
+		}
+		kept.lent = nullptr;
+		movie->Rewind();
+		if (KuFuzzGuiState::Of(*movie) == kept.start) {
+			kept.idle = movie;
+		} else {
+			fresh++;
+			delete movie;
+		}
+	}
+	// Before the declarations and fonts the movies found go.
+	static void FreeAll() {
+		for (auto& [file, kept] : Kept()) {
+			delete kept.idle;
+			kept.idle = nullptr;
+		}
+		Kept().clear();
+	}
+	// How many movies came back changed and were made again.
+	static inline int fresh = 0;
+
+private:
+	struct kept_t {
+		kuSWF* idle = nullptr;
+		kuSWF* lent = nullptr;
+		kuSoundWorld* soundWorld = nullptr;
+		std::string start;
+		bool started = false;
+		int mouseX = -1;
+		int mouseY = -1;
+		bool mouseInClientArea = false;
+	};
+	static std::map<std::string, kept_t>& Kept() {
+		// never destroyed: the targets' own ends free the movies, after the statics made later are gone
+		static std::map<std::string, kept_t>* kept = new std::map<std::string, kept_t>;
+		return *kept;
+	}
+};
+
+// A handler whose movie is the kept one of its file.
+template <class Handler>
+class KuFuzzKeptGui : public Handler {
+public:
+	// the base's destructor would let go of the movie by the base's own means
+	~KuFuzzKeptGui() override { this->Cleanup(); }
+
+protected:
+	kuSWF* MakeGUI(const char* swfFile, kuSoundWorld* soundWorld) override {
+		return KuFuzzKeptGuis::Take(swfFile, soundWorld);
+	}
+	void FreeGUI(kuSWF* movie) override { KuFuzzKeptGuis::Give(movie); }
+};
+
+#endif
