@@ -134,8 +134,10 @@ TEST_F(FigureMapProcessTest, ThePropWalksAndASavedMapComesBackThenThePropShootsA
 	const kuProgramRun run = RunMapSteps("game/figuretest", "propsteps.cfg");
 	const std::string& out = run.out;
 
-	// four walks of two steps each
-	EXPECT_EQ(CountBetween(out, "Playing sound/doors/close ", "figures: walk", "figures: walked"), 8) << out;
+	// four walks of two steps each: every step starts its sound. With one tick a frame and the world not drawn the
+	// game outruns the mixer's clock, and a step that starts at the same mixer time as the last is refused as
+	// already started, so the count is of the starts asked for, played or not.
+	EXPECT_EQ(CountBetween(out, "): door_close: ", "figures: walk", "figures: walked"), 8) << out;
 	EXPECT_NE(out.find("figures: prop walks 0.375"), std::string::npos) << out;
 	EXPECT_EQ(CountBetween(out, "Playing sound/projectiles/rocket_fly ", "figures: prop walks", "figures: fired"), 3)
 	    << out;
