@@ -63,7 +63,11 @@ inline void StartOnce() {
 	declManager->Init();
 	declManager->Init2();
 	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	kuDeclManager* const realDecls = declManager;
 	static kuRecording::Managers managers;
+	// the stand-in collision, model and GUI managers over the real declarations: nothing here reads what the game
+	// asks, and recording each of a map load's declaration look-ups took a tenth of every load
+	declManager = realDecls;
 	world = new kuRoomWorld;
 	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
 	world->AddRoom(kuVec3(512, -512, -512), kuVec3(1024, 512, 512));
