@@ -11,6 +11,7 @@
 #include "framework/decls/DeclManager.h"
 #include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Event.h"
@@ -33,7 +34,7 @@ END_CLASS
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	KuFuzzStartClipWorld();
 	if (size > 4096) {
 		return 0;

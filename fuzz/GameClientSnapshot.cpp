@@ -7,6 +7,7 @@
 
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"
+#include "fuzz/support/SameOutcome.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const KuFuzzGameInput input;
@@ -14,13 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	kuFuzzNet::StartOnce();
+	std::string outcome;
 	try {
 		kuFuzzNet::LoadMap(false);
 		kuFuzzNet::ReadSnapshots(data, size);
-	} catch (const kuException&) {
+	} catch (const kuException& e) {
 		// the snapshot named a class, definition or spawn the client does not have
+		outcome = e.GetError();
 	}
 	kuFuzzNet::CheckGame();
+	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::GameState());
 	kuFuzzNet::UnloadMap();
 	return 0;
 }

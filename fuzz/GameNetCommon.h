@@ -63,7 +63,11 @@ inline void StartOnce() {
 	declManager->Init();
 	declManager->Init2();
 	cvarSystem->SetCVarBool("g_xp_bind_run_once", true);
+	kuDeclManager* const realDecls = declManager;
 	static kuRecording::Managers managers;
+	// the stand-in collision, model and GUI managers over the real declarations: nothing here reads what the game
+	// asks, and recording each of a map load's declaration look-ups took a tenth of every load
+	declManager = realDecls;
 	world = new kuRoomWorld;
 	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
 	world->AddRoom(kuVec3(512, -512, -512), kuVec3(1024, 512, 512));
@@ -89,11 +93,56 @@ inline void StartOnce() {
 	});
 }
 
+// the chat and its throttles, which no snapshot carries
+struct KeptChat {
+	kuMultiplayerGame::mpChatLine_t history[kuMultiplayerGame::NUM_CHAT_NOTIFY];
+	int index, size, lastLineTime, voiceThrottle;
+	void Take(const kuMultiplayerGame& mp) {
+		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
+			history[i] = mp.chatHistory[i];
+		}
+		index = mp.chatHistoryIndex;
+		size = mp.chatHistorySize;
+		lastLineTime = mp.lastChatLineTime;
+		voiceThrottle = mp.voiceChatThrottle;
+	}
+	void Give(kuMultiplayerGame& mp) const {
+		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
+			mp.chatHistory[i] = history[i];
+		}
+		mp.chatHistoryIndex = index;
+		mp.chatHistorySize = size;
+		mp.lastChatLineTime = lastLineTime;
+		mp.voiceChatThrottle = voiceThrottle;
+	}
+};
+
+// What outlives a map load and so would carry what one input did into the next: the world's portals (a snapshot
+// may close one), taken before the process's first load, and the match, the chat and the server's clock (the
+// engine's, which a message's delivery moves on), taken after it. Every later load starts from those portals and
+// ends with that match, chat and clock.
+struct Outliving {
+	bool taken = false;
+	std::vector<int> portals;
+	std::vector<uint8_t> match;  // the host's snapshot of it
+	KeptChat chat;
+	int serverTime[2];
+};
+inline Outliving outliving;
+
 // The map loaded afresh, its two players bound to the lobby's users.
 inline void LoadMap(bool host) {
 	net->lobby.sent.clear();
 	net->lobby.host = true;
 	netCommon.server = true;
+	if (!outliving.taken) {
+		for (int i = 1; i <= world->NumPortals(); i++) {
+			outliving.portals.push_back(world->GetPortalState(i));
+		}
+	}
+	for (size_t i = 0; i < outliving.portals.size(); i++) {
+		world->SetPortalState(static_cast<int>(i) + 1, outliving.portals[i]);
+	}
 	gameLocal.InitFromNewMap("maps/fuzznet.map", world, nullptr, -2, 0);
 	gameLocal.clientLobbyUsers[0] = lobbyUserID_t(1, 2);
 	gameLocal.clientLobbyUsers[1] = lobbyUserID_t(2, 2);
@@ -102,6 +151,24 @@ inline void LoadMap(bool host) {
 	}
 	if (gameLocal.entities[1] == nullptr) {
 		gameLocal.SpawnPlayer(1);
+	}
+	if (!outliving.taken) {
+		outliving.taken = true;
+		uint8_t buffer[MAX_SNAPOBJ_SIZE];
+		kuBitMsg msg;
+		msg.InitWrite(buffer, sizeof(buffer));
+		gameLocal.mpGame.WriteToSnapshot(msg);
+		outliving.match.assign(buffer, buffer + msg.GetSize());
+		outliving.chat.Take(gameLocal.mpGame);
+		outliving.serverTime[0] = gameLocal.serverGameTime[0];
+		outliving.serverTime[1] = gameLocal.serverGameTime[1];
+	} else {
+		kuBitMsg msg;
+		msg.InitRead(outliving.match.data(), static_cast<int>(outliving.match.size()));
+		gameLocal.mpGame.ReadFromSnapshot(msg);
+		outliving.chat.Give(gameLocal.mpGame);
+		gameLocal.SetServerGameTimeMs(outliving.serverTime[0]);
+		gameLocal.SetServerGameTimeMs(outliving.serverTime[1]);
 	}
 	net->lobby.host = host;
 	netCommon.server = host;
@@ -179,6 +246,18 @@ inline std::string ProcessReliable(bool host, int type, kuBitMsg& msg) {
 	return "";
 }
 
+// The chat's lines, oldest first.
+inline std::string ChatLines() {
+	const kuMultiplayerGame& mp = gameLocal.mpGame;
+	std::string out;
+	const int n = kuMultiplayerGame::NUM_CHAT_NOTIFY;
+	for (int i = mp.chatHistoryIndex - mp.chatHistorySize; i < mp.chatHistoryIndex; i++) {
+		out += mp.chatHistory[(i % n + n) % n].line.c_str();
+		out += '\n';
+	}
+	return out;
+}
+
 // ---- one map for a whole process, for the targets of the readers alone ----
 
 // What a peer's message can change of the game, as bytes: the host's snapshot of it (match, shader parameters,
@@ -225,29 +304,6 @@ inline int keptServerTime[2];
 inline int keptSpawnCount = 0;
 inline int keptFirstFree[2];
 inline std::vector<uint8_t> keptMatch;  // the match outlives its maps too: the host's snapshot of it
-// the chat and its throttles, which no snapshot carries
-struct KeptChat {
-	kuMultiplayerGame::mpChatLine_t history[kuMultiplayerGame::NUM_CHAT_NOTIFY];
-	int index, size, lastLineTime, voiceThrottle;
-	void Take(const kuMultiplayerGame& mp) {
-		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
-			history[i] = mp.chatHistory[i];
-		}
-		index = mp.chatHistoryIndex;
-		size = mp.chatHistorySize;
-		lastLineTime = mp.lastChatLineTime;
-		voiceThrottle = mp.voiceChatThrottle;
-	}
-	void Give(kuMultiplayerGame& mp) const {
-		for (int i = 0; i < kuMultiplayerGame::NUM_CHAT_NOTIFY; i++) {
-			mp.chatHistory[i] = history[i];
-		}
-		mp.chatHistoryIndex = index;
-		mp.chatHistorySize = size;
-		mp.lastChatLineTime = lastLineTime;
-		mp.voiceChatThrottle = voiceThrottle;
-	}
-};
 inline KeptChat keptChat;
 inline kuSnapShot keptSnapshot;          // the host's snapshot of the kept map, which a client reads to go back to it
 inline int keptSpawnIds[MAX_GENTITIES];  // of each slot's entity, -1 where none

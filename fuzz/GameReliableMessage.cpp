@@ -6,6 +6,7 @@
 
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/player/Player.h"
 #include "game/weapons/Weapon.h"
 
@@ -27,8 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
 	kuBitMsg msg;
 	msg.InitRead(data + 2, static_cast<int>(size - 2));
-	kuFuzzNet::ProcessReliable(host, type, msg);
+	const std::string outcome = kuFuzzNet::ProcessReliable(host, type, msg);
 	kuFuzzNet::CheckGame();
+	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::ChatLines() + kuFuzzNet::GameState());
 	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
 	kuFuzzNet::UnloadMap();
 	return 0;

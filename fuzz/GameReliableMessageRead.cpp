@@ -39,14 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFuzzNet::netCommon.server = host;
 	kuBitMsg msg;
 	msg.InitRead(data + 2, static_cast<int>(size - 2));
-	std::string outcome = kuFuzzNet::ProcessReliable(host, type, msg);
+	const std::string outcome = kuFuzzNet::ProcessReliable(host, type, msg);
 	kuFuzzNet::CheckGame();
-	for (int i = 0; i < gameLocal.mpGame.chatHistorySize; i++) {
-		outcome +=
-		    gameLocal.mpGame.chatHistory[(gameLocal.mpGame.chatHistoryIndex + i) % kuMultiplayerGame::NUM_CHAT_NOTIFY]
-		        .line.c_str();
-	}
-	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::GameState());
+	KuFuzzSameOutcome::Check(data, size, outcome + kuFuzzNet::ChatLines() + kuFuzzNet::GameState());
 	kuFuzzNet::RestoreKeptMap();
 	return 0;
 }

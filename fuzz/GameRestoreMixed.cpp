@@ -106,7 +106,11 @@ void StartOnce() {
 	// the save files code in the foreground: their worker threads, started and ended for both files of every
 	// input, waited on the scheduler longer than the restore took (SaveGameRead fuzzes the threaded modes)
 	cvarSystem->SetCVarInteger("sgf_threads", 0);
+	kuDeclManager* const realDecls = declManager;
 	managers = new kuRecording::Managers;
+	// the stand-in collision, model and GUI managers over the real declarations: nothing here reads what the game
+	// asks, and recording each of a restore's declaration look-ups took a part of every input
+	declManager = realDecls;
 	world = new kuRoomWorld;
 	world->AddRoom(kuVec3(-512, -512, -512), kuVec3(512, 512, 512));
 	gameLocal.Init();

@@ -9,6 +9,7 @@
 
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/GlassGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "fuzz/support/SpawnArgs.h"
@@ -35,7 +36,7 @@ void CheckPane(const kuBrittleFracture& glass) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	KuFuzzSaveParts parts;
 	if (!KuFuzzSplitSave(data, size, 1 << 16, parts) || parts.stateBytes < 4) {
 		return 0;

@@ -1,6 +1,9 @@
 // Arbitrary text read as the renderer's configuration file; what it adds is
 // taken away again so that inputs do not pile up.
 
+#include <algorithm>
+#include <vector>
+
 #include "fuzz/MidiFuzzCommon.h"
 
 using namespace midi;
@@ -9,7 +12,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzReset();
 	midifuzz::StartRenderer();
 	midifuzz::WriteFile("fuzz.cfg", data, size);
-	PathList* const oldPaths = pathlist;
+	std::vector<PathList*> oldPaths;
+	for (PathList* p = pathlist; p != nullptr; p = p->next) {
+		oldPaths.push_back(p);
+	}
 	PatchBank* oldTones[128];
 	PatchBank* oldDrums[128];
 	memcpy(oldTones, tonebank, sizeof(oldTones));
@@ -30,11 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		abort();  // nesting must unwind
 	}
 
-	while (pathlist != oldPaths) {
-		PathList* next = pathlist->next;
-		Real_Tim_Free(pathlist->path);
-		Real_Tim_Free(pathlist);
-		pathlist = next;
+	// what the input added goes; the directories from before it, which its "dir" lines may have moved to the
+	// front, go back in their order
+	for (PathList* p = pathlist; p != nullptr;) {
+		PathList* next = p->next;
+		if (std::find(oldPaths.begin(), oldPaths.end(), p) == oldPaths.end()) {
+			Real_Tim_Free(p->path);
+			Real_Tim_Free(p);
+		}
+		p = next;
+	}
+	pathlist = nullptr;
+	for (size_t i = oldPaths.size(); i-- > 0;) {
+		oldPaths[i]->next = pathlist;
+		pathlist = oldPaths[i];
 	}
 	for (int i = 1; i < 128; i++) {
 		if (tonebank[i] != oldTones[i]) {

@@ -25,6 +25,9 @@ inline void WriteFile(const std::string& relative, const void* data, size_t size
 	if (!kuMakeParentFolders(path).empty()) {
 		abort();
 	}
+	// a new file each time: one cut to nothing and written again is put on the disk when it closes, so that each
+	// input waited on the disk, where a new one written and gone again before the cache writes it never goes there
+	remove(path.c_str());
 	FILE* f = fopen(path.c_str(), "wb");
 	if (f == nullptr) {
 		abort();

@@ -13,6 +13,7 @@
 #include "framework/files/File.h"
 #include "fuzz/support/ClipWorld.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/SaveInput.h"
 #include "game/Entity.h"
 #include "game/SaveGame.h"
@@ -31,7 +32,7 @@ END_CLASS
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	KuFuzzStartClipWorld();
 	KuFuzzSaveParts parts;
 	if (!KuFuzzSplitSave(data, size, 1 << 20, parts)) {

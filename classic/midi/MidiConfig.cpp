@@ -358,6 +358,17 @@ void skip(kuFile* fp, uint64_t len) {
 }
 
 void add_to_pathlist(const char* s) {
+	// A directory already on the list moves to its front: searched again further down it could only fail again,
+	// and a file sourced over and over made the list, and every search along it, longer with each reading.
+	for (PathList** link = &pathlist; *link != nullptr; link = &(*link)->next) {
+		PathList* known = *link;
+		if (strcmp(known->path, s) == 0) {
+			*link = known->next;
+			known->next = pathlist;
+			pathlist = known;
+			return;
+		}
+	}
 	PathList* plp = static_cast<PathList*>(safe_malloc(sizeof(PathList)));
 	if (plp == nullptr) {
 		return;

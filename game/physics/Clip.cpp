@@ -60,6 +60,17 @@ trmCache_s* EntryForHandle(int handle) {
 	return index < cache.Num() ? cache[index] : nullptr;
 }
 
+// The entry with its mass properties for density 1.
+trmCache_s* WithMass(trmCache_s* entry) {
+	if (entry != nullptr && !entry->massKnown) {
+		float mass;
+		entry->trm.GetMassProperties(1.0f, mass, entry->centerOfMass, entry->inertiaTensor);
+		entry->volume = mass;
+		entry->massKnown = true;
+	}
+	return entry;
+}
+
 const char* EntityName(const kuEntity* ent) {
 	return ent != nullptr ? ent->GetName() : "";
 }
@@ -409,9 +420,6 @@ int kuClipModel::AllocTraceModel(const kuTraceModel& trm, bool saved) {
 	// owned here until the list holds it, so that a failed growth loses nothing
 	std::unique_ptr<trmCache_s> entry(new trmCache_s);
 	entry->trm = trm;
-	float mass;
-	entry->trm.GetMassProperties(1.0f, mass, entry->centerOfMass, entry->inertiaTensor);
-	entry->volume = mass;
 	entry->refCount = 1;
 	const int index = cache.Append(entry.get());
 	entry.release();
@@ -434,7 +442,7 @@ const kuTraceModel* kuClipModel::GetCachedTraceModel(int handle) {
 }
 
 const trmCache_s* kuClipModel::GetTraceModelEntry(int handle) {
-	return EntryForHandle(handle);
+	return WithMass(EntryForHandle(handle));
 }
 
 void kuClipModel::ClearTraceModelCache() {
@@ -461,7 +469,7 @@ int kuClipModel::NumCachedTraceModels(bool saved) {
 void kuClipModel::SaveTraceModels(kuSaveGame* savefile) {
 	savefile->WriteInt(traceModelCache.Num());
 	for (int i = 0; i < traceModelCache.Num(); i++) {
-		const trmCache_s* entry = traceModelCache[i];
+		const trmCache_s* entry = WithMass(traceModelCache[i]);
 		savefile->WriteTraceModel(entry->trm);
 		savefile->WriteFloat(entry->volume);
 		savefile->WriteVec3(entry->centerOfMass);
@@ -483,6 +491,7 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 		savefile->ReadFloat(entry->volume);
 		savefile->ReadVec3(entry->centerOfMass);
 		savefile->ReadMat3(entry->inertiaTensor);
+		entry->massKnown = true;
 		traceModelHash.Add(HashBucketKey(GetTraceModelHashKey(entry->trm)), i);
 	}
 	gameLocal.clip.RetakeTraceModels();

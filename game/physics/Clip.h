@@ -49,6 +49,9 @@ struct trmCache_s {
 	float volume;
 	kuVec3 centerOfMass;
 	kuMat3 inertiaTensor;
+	// The mass properties are worked out the first time they are asked for: most entries (a pane's thousands of
+	// shards) are never asked.
+	bool massKnown = false;
 };
 
 // One place of a clip model in one leaf sector.

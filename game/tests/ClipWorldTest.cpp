@@ -250,6 +250,72 @@ TEST_F(ClipTest, HandleAndMassPropertiesNeedAShape) {
 	EXPECT_FLOAT_EQ(inertia[0][0], entry->inertiaTensor[0][0] * 2.0f);
 }
 
+// An entry works its mass properties out when first asked: whether asked through a clip model, through the entry,
+// only by the save that writes it, or found again as an equal shape, every one is the shape's own.
+TEST_F(ClipTest, MassPropertiesAreTheShapesOwnWhenFirstAskedAndInTheSave) {
+	const kuVec3 shard[4] = {kuVec3(0, 0, 0), kuVec3(12, 0, 0), kuVec3(14, 9, 0), kuVec3(-3, 7, 0)};
+	kuTraceModel polygon;
+	polygon.SetupPolygon(shard, 4);
+	kuTraceModel cylinder;
+	cylinder.SetupCylinder(Cube(6, kuVec3(3, -2, 5)), 8);
+	kuTraceModel cone;
+	cone.SetupCone(Cube(5), 6);
+	const struct {
+		const char* what;
+		kuTraceModel trm;
+	} shapes[] = {
+	    {"box", kuTraceModel(Cube(4, kuVec3(1, 2, 3)))}, {"cylinder", cylinder}, {"cone", cone}, {"shard", polygon}};
+	const auto expectOwn = [](const kuTraceModel& trm, float mass, const kuVec3& com, const kuMat3& inertia,
+	                          const char* what, const char* how) {
+		float ownMass;
+		kuVec3 ownCom;
+		kuMat3 ownInertia;
+		trm.GetMassProperties(1.0f, ownMass, ownCom, ownInertia);
+		EXPECT_EQ(mass, ownMass) << what << ", " << how;
+		EXPECT_EQ(com, ownCom) << what << ", " << how;
+		EXPECT_TRUE(inertia == ownInertia) << what << ", " << how;
+	};
+	for (const auto& shape : shapes) {
+		kuClipModel asked(shape.trm, false);
+		kuClipModel again(shape.trm, false);
+		kuClipModel viaEntry(shape.trm, true);
+		float mass;
+		kuVec3 com;
+		kuMat3 inertia;
+		again.GetMassProperties(1.0f, mass, com, inertia);  // the second clip model of the shape asks first
+		expectOwn(shape.trm, mass, com, inertia, shape.what, "an equal shape found again");
+		asked.GetMassProperties(1.0f, mass, com, inertia);
+		expectOwn(shape.trm, mass, com, inertia, shape.what, "a clip model");
+		const trmCache_s* entry = kuClipModel::GetTraceModelEntry(viaEntry.GetTraceModelHandle());
+		expectOwn(shape.trm, entry->volume, entry->centerOfMass, entry->inertiaTensor, shape.what, "the entry");
+	}
+	// saved shapes never asked for their mass before the save writes it
+	kuClipModel::ClearTraceModelCache();
+	std::vector<std::unique_ptr<kuClipModel>> unasked;
+	std::vector<int> handles;
+	for (const auto& shape : shapes) {
+		unasked.push_back(std::make_unique<kuClipModel>(shape.trm, true));
+		handles.push_back(unasked.back()->GetTraceModelHandle());
+	}
+	SaveFiles files;
+	files.Write([&](kuSaveGame& save) {
+		save.WriteObjectList();
+		kuClipModel::SaveTraceModels(&save);
+	});
+	unasked.clear();
+	kuClipModel::ClearTraceModelCache();
+	kuRestoreGame restore = files.Reader();
+	restore.CreateObjects();
+	kuClipModel::RestoreTraceModels(&restore);
+	for (size_t i = 0; i < std::size(shapes); i++) {
+		const trmCache_s* entry = kuClipModel::GetTraceModelEntry(handles[i]);
+		ASSERT_NE(entry, nullptr) << shapes[i].what;
+		EXPECT_TRUE(entry->trm.Compare(shapes[i].trm)) << shapes[i].what;
+		expectOwn(shapes[i].trm, entry->volume, entry->centerOfMass, entry->inertiaTensor, shapes[i].what,
+		          "restored from the save");
+	}
+}
+
 // ---- save games -----------------------------------------------------------------------------
 
 TEST_F(ClipTest, SaveAndRestoreKeepIndexesCountsAndLinks) {

@@ -45,6 +45,7 @@ kuSmokeParticles::kuSmokeParticles()
 
 kuSmokeParticles::~kuSmokeParticles() {
 	Shutdown();
+	FreeBuffers();
 }
 
 void kuSmokeParticles::FreeRenderEntity() {
@@ -135,7 +136,6 @@ void kuSmokeParticles::Init() {
 		FreeRenderEntity();
 		ready = false;
 	}
-	FreeBuffers();
 
 	for (int i = 0; i < MAX_SMOKES - 1; i++) {
 		pool[i].next = &pool[i + 1];
@@ -162,8 +162,8 @@ void kuSmokeParticles::Init() {
 	poolEntity.bounds.AddPoint(kuVec3(100000.0f, 100000.0f, 100000.0f));
 	poolEntity.updateCallback = ModelCallback;
 
-	// one quad a particle for a full pool and a surface for each of the first stages: the common case
-	// rebuilds into these
+	// one quad a particle for a full pool (an earlier map's arrays are) and a surface for each of the first
+	// stages: the common case rebuilds into these
 	GrowBuffers(4 * MAX_SMOKES, 6 * MAX_SMOKES);
 	kuRenderModelStatic* model = SlotModel();
 	for (int i = 0; model != nullptr && i < INITIAL_SLOTS; i++) {
@@ -183,8 +183,8 @@ void kuSmokeParticles::Init() {
 
 void kuSmokeParticles::Shutdown() {
 	FreeRenderEntity();
-	FreeBuffers();
-	// the next map's start makes its own room for stages
+	// the vertex and index arrays stay for the next map, which needs the same room for a full pool (the pool's end
+	// frees them); the next map's start makes its own room for stages
 	liveStages.Clear();
 	ready = false;
 }

@@ -222,6 +222,36 @@ TEST_F(MidiConfig, DirectoriesAreSearchedLastFirstAndJoinedWithSlash) {
 	close_file(nullptr);
 }
 
+TEST_F(MidiConfig, ADirectoryNamedAgainMovesToTheFrontOnceWhereverItIsNamed) {
+	Write("a/song.txt", "from a");
+	Write("b/song.txt", "from b");
+	// each reading of the self-sourcing file names a and b again, 51 readings deep
+	Write("loop.cfg", "dir a b\nsource loop.cfg\n");
+	const struct {
+		const char* config;
+		const char* found;
+	} cases[] = {
+	    {"dir a\ndir b\ndir a\n", "from a"},
+	    {"dir a b a\n", "from a"},
+	    {"dir b\nsource loop.cfg\n", "from b"},
+	};
+	for (const auto& c : cases) {
+		miditest::ResetRenderer();
+		ASSERT_EQ(Read(c.config), 0) << c.config;
+		int dirs = 0;
+		for (const PathList* p = pathlist; p != nullptr; p = p->next) {
+			dirs++;
+		}
+		EXPECT_EQ(dirs, 2) << c.config;
+		kuFile* f = open_file("song.txt", 1, 2);
+		ASSERT_NE(f, nullptr) << c.config;
+		char text[16] = {};
+		f->Read(text, sizeof(text) - 1);
+		EXPECT_STREQ(text, c.found) << c.config;
+		close_file(f);
+	}
+}
+
 TEST_F(MidiConfig, LineReaderEdges) {
 	Write("lines.txt", "ab\ncdefgh\nlast");
 	kuFile* f = open_file("lines.txt", 1, 2);

@@ -455,6 +455,43 @@ TEST_F(SmokeParticlesTest, AMapsEndFreesTheStageListItsStartAllocated) {
 	}
 }
 
+TEST_F(SmokeParticlesTest, MapsAfterTheFirstRebuildIntoItsArraysWhichGoWithThePool) {
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the sanitizer's hooks";
+	}
+	const kuDeclParticle* decl = Decl({{5, 1.0f, 0.0f}});
+	const auto play = [&](kuSmokeParticles& pool) {
+		At(1000, 984);
+		pool.EmitSmoke(decl, 1000, 0.5f, kuVec3(1, 2, 3), mat3_identity, 0);
+		renderEntity_s re = pool.RenderEntity();
+		const renderView_s view = View(1000, 1000);
+		pool.UpdateRenderEntity(&re, &view);
+		pool.Shutdown();
+	};
+	{
+		kuSmokeParticles pool;
+		int starts[3];
+		for (int& start : starts) {
+			kuAllocationCounter::Start();
+			pool.Init();
+			start = kuAllocationCounter::Stop();
+			play(pool);
+		}
+		EXPECT_EQ(starts[1], starts[0] - 2) << "only the first map's start makes the vertex and the index array";
+		EXPECT_EQ(starts[2], starts[1]);
+	}
+	kuAllocationCounter::Start();
+	{
+		kuSmokeParticles pool;
+		for (int map = 0; map < 2; map++) {
+			pool.Init();
+			play(pool);
+		}
+	}
+	const int allocations = kuAllocationCounter::Stop();
+	EXPECT_EQ(kuAllocationCounter::Frees(), allocations) << "the pool's end frees what its maps kept";
+}
+
 TEST_F(SmokeParticlesTest, AMapLoadEmptiesThePoolAndPutsItsEntityInTheWorld) {
 	const kuDeclParticle* decl = Decl({{5, 1.0f, 0.0f}});
 	At(1000, 984);
