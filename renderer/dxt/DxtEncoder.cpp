@@ -1740,9 +1740,18 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	};
 
 	// Seed: the pair of the block's own extremes, then single steps while they
-	// help; every pair tried lies in the walk (lo <= a <= b <= hi).
+	// help; every pair tried lies in the walk (lo <= a <= b <= hi). Where no
+	// pixel is as near 0 or 255 as the seed's error, the steps measure the
+	// eight-value palette alone, which then nearly always serves better.
 	int seedA = mn, seedB = mx;
 	int64_t seed = pairError(mn, mx, INT64_MAX);
+	bool eightOnly = true;
+	for (int p = 0; p < 16; p++) {
+		eightOnly = eightOnly && pixels.ends[p] >= seed;
+	}
+	auto stepError = [&](int a, int b, int64_t limit) {
+		return eightOnly && b > a ? pixels.Eight(a, b - a, limit) : pairError(a, b, limit);
+	};
 	for (bool improved = true; improved && seed > 0;) {
 		improved = false;
 		const int moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -1751,7 +1760,7 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 			if (a < lo || b > hi || a > b) {
 				continue;
 			}
-			const int e = pairError(a, b, seed);
+			const int e = stepError(a, b, seed);
 			if (e < seed) {
 				seed = e;
 				seedA = a;
