@@ -156,101 +156,75 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 		}
 		return above[m];
 	};
-	// The bytes serve while the limit in their units stays at most 255.
+	// In bytes the sums are of each distance over 2^shift, the least shift
+	// that brings the seed's limit to 255 or under, or the largest: a limit
+	// in bytes past 255 lets every lane be measured again.
 	int shift = 0;
-	for (; shift < alphaRowBytes_t::kShifts && ((seed + (1 << shift)) >> shift) > 255; shift++) {
+	for (; shift < alphaRowBytes_t::kShifts - 1 && ((seed + (1 << shift)) >> shift) > 255; shift++) {
 	}
-	if (shift == alphaRowBytes_t::kShifts) {
-		int registers = (hi - lo) / kLanes + 1;  // of row a, which only fall
-		for (int a = lo; a <= hi; a++) {
-			const int limit = static_cast<int>(Limit(best, seed)), belowA = below(a);
-			if (belowA >= limit) {
-				break;
+	// Bytes first, of twice the lanes, four rows at once (the later rows'
+	// registers as many as the first's, past their own ends, and rows past
+	// the last the walk measures: each only a pair over its bound): a lane
+	// at or above the limit there is at or above it exactly. The registers
+	// with a lane under it are measured again, after the bytes of all four
+	// rows, in the walk's order.
+	constexpr int kBytes = 2 * kLanes, kRows = 4;
+	static_assert(kBytes - 1 + kRows - 1 <= alphaRowBytes_t::kBefore, "lanes past a row's end read the columns before");
+	const uint8_t* bytes[16];
+	for (int p = 0; p < 16; p++) {
+		bytes[p] = &AlphaRowBytes().eight[shift][0][0] + (pixels.v[p] + 255) * alphaRowBytes_t::kColumns +
+		           alphaRowBytes_t::kBefore + hi - (kBytes - 1);
+	}
+	auto toBytes = [&](int64_t limit) { return static_cast<int>(Min((limit + (1 << shift) - 1) >> shift, 256)); };
+	int registers = (hi - lo) / kBytes + 1;
+	for (int a = lo; a <= hi; a += kRows) {
+		const int limit = static_cast<int>(Limit(best, seed)), belowA = below(a);
+		if (belowA >= limit) {
+			break;
+		}
+		registers = Min(registers, (hi - a) / kBytes + 1);
+		while (belowA + aboveAt(registers - 1, kBytes) >= limit) {
+			registers--;
+		}
+		const int rows = Min(kRows, hi - a + 1), byteLimit = toBytes(limit);
+		uint64_t again = 0;  // bit kRows m + row: register m of row a + row
+		for (int m = 0; m < registers; m += 2) {
+			const int n = Min(2, registers - m);
+			const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * (alphaRowBytes_t::kColumns + 1) - kBytes * m;
+			v_t sums[2 * kRows];
+			if (n == 2) {
+				EightBytesOfRows<2>(rows, bytes, offset, sums);
+			} else {
+				EightBytesOfRows<1>(rows, bytes, offset, sums);
 			}
-			registers = Min(registers, (hi - a) / kLanes + 1);
-			while (belowA + aboveAt(registers - 1, kLanes) >= limit) {
-				registers--;  // register 0 has b = hi, none above it
+			v_t least = sums[0];
+			for (int j = 1; j < n * rows; j++) {
+				least = lanes_t::MinBytes(least, sums[j]);
 			}
-			for (int m = 0; m < registers; m += 4) {
-				const int n = Min(4, registers - m), top = hi - a - kLanes * m;
-				const ptrdiff_t offset = wordOffset(a, top);
-				v_t sums[4];
-				const int rowLimit = static_cast<int>(Limit(best, seed));
-				const bool any = n == 4   ? EightSums<4>(words, offset, rowLimit, sums)
-				                 : n == 3 ? EightSums<3>(words, offset, rowLimit, sums)
-				                 : n == 2 ? EightSums<2>(words, offset, rowLimit, sums)
-				                          : EightSums<1>(words, offset, rowLimit, sums);
-				if (any) {
-					take(a, top, n, sums);
+			if (!lanes_t::AnyBelow8(least, byteLimit)) {
+				continue;
+			}
+			for (int row = 0; row < rows; row++) {
+				for (int j = 0; j < n; j++) {
+					if (lanes_t::AnyBelow8(sums[n * row + j], byteLimit)) {
+						again |= uint64_t{1} << (kRows * (m + j) + row);
+					}
 				}
 			}
 		}
-	} else {
-		// Bytes first, of twice the lanes, four rows at once (the later rows'
-		// registers as many as the first's, past their own ends, and rows past
-		// the last the walk measures: each only a pair over its bound): a lane
-		// at or above the limit there is at or above it exactly. The registers
-		// with a lane under it are measured again, after the bytes of all four
-		// rows, in the walk's order.
-		constexpr int kBytes = 2 * kLanes, kRows = 4;
-		static_assert(kBytes - 1 + kRows - 1 <= alphaRowBytes_t::kBefore,
-		              "lanes past a row's end read the columns before");
-		const uint8_t* bytes[16];
-		for (int p = 0; p < 16; p++) {
-			bytes[p] = &AlphaRowBytes().eight[shift][0][0] + (pixels.v[p] + 255) * alphaRowBytes_t::kColumns +
-			           alphaRowBytes_t::kBefore + hi - (kBytes - 1);
-		}
-		auto toBytes = [&](int64_t limit) { return static_cast<int>((limit + (1 << shift) - 1) >> shift); };
-		int registers = (hi - lo) / kBytes + 1;
-		for (int a = lo; a <= hi; a += kRows) {
-			const int limit = static_cast<int>(Limit(best, seed)), belowA = below(a);
-			if (belowA >= limit) {
-				break;
-			}
-			registers = Min(registers, (hi - a) / kBytes + 1);
-			while (belowA + aboveAt(registers - 1, kBytes) >= limit) {
-				registers--;
-			}
-			const int rows = Min(kRows, hi - a + 1), byteLimit = toBytes(limit);
-			uint64_t again = 0;  // bit kRows m + row: register m of row a + row
-			for (int m = 0; m < registers; m += 2) {
-				const int n = Min(2, registers - m);
-				const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * (alphaRowBytes_t::kColumns + 1) - kBytes * m;
-				v_t sums[2 * kRows];
-				if (n == 2) {
-					EightBytesOfRows<2>(rows, bytes, offset, sums);
-				} else {
-					EightBytesOfRows<1>(rows, bytes, offset, sums);
-				}
-				v_t least = sums[0];
-				for (int j = 1; j < n * rows; j++) {
-					least = lanes_t::MinBytes(least, sums[j]);
-				}
-				if (!lanes_t::AnyBelow8(least, byteLimit)) {
+		for (int row = 0; row < rows && again != 0; row++) {
+			for (int m = 0; m < registers; m++) {
+				const int top = hi - a - row - kBytes * m;  // no pair in a register of top below 0
+				if ((again >> (kRows * m + row) & 1) == 0 || top < 0) {
 					continue;
 				}
-				for (int row = 0; row < rows; row++) {
-					for (int j = 0; j < n; j++) {
-						if (lanes_t::AnyBelow8(sums[n * row + j], byteLimit)) {
-							again |= uint64_t{1} << (kRows * (m + j) + row);
-						}
-					}
-				}
-			}
-			for (int row = 0; row < rows && again != 0; row++) {
-				for (int m = 0; m < registers; m++) {
-					const int top = hi - a - row - kBytes * m;  // no pair in a register of top below 0
-					if ((again >> (kRows * m + row) & 1) == 0 || top < 0) {
-						continue;
-					}
-					const int rowLimit = static_cast<int>(Limit(best, seed));
-					const ptrdiff_t exactOffset = wordOffset(a + row, top);
-					v_t exact[2];
-					const bool under = top >= kLanes ? EightSums<2>(words, exactOffset, rowLimit, exact)
-					                                 : EightSums<1>(words, exactOffset, rowLimit, exact);
-					if (under) {
-						take(a + row, top, top >= kLanes ? 2 : 1, exact);
-					}
+				const int rowLimit = static_cast<int>(Limit(best, seed));
+				const ptrdiff_t exactOffset = wordOffset(a + row, top);
+				v_t exact[2];
+				const bool under = top >= kLanes ? EightSums<2>(words, exactOffset, rowLimit, exact)
+				                                 : EightSums<1>(words, exactOffset, rowLimit, exact);
+				if (under) {
+					take(a + row, top, top >= kLanes ? 2 : 1, exact);
 				}
 			}
 		}
