@@ -1730,6 +1730,22 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	}
 	const int lo = mn < 32 ? 0 : mn - 32;
 	const int hi = mx < 224 ? mx + 32 : 255;
+	if (mn == mx) {
+		// One value (an opaque block's alpha): (v, v) holds it, so the least error is 0, and the walk's
+		// pair is its first of a palette holding v, no later than (v, v).
+		const alphaTables_t& tables = AlphaTables();
+		const bool end = mn == 0 || mn == 255;  // the six-value palette holds it always
+		for (int a = lo; a <= mn; a++) {
+			for (int b = hi; b >= a; b--) {
+				const int d = b - a, t = mn - a + 255;
+				if (end || tables.six[d][t] == 0 || (d > 0 && tables.eight[d][t] == 0)) {
+					lowEnd[channel] = static_cast<uint8_t>(a);
+					highEnd[channel] = static_cast<uint8_t>(b);
+					return 0;
+				}
+			}
+		}
+	}
 	alphaPixels_t pixels;
 	pixels.Load(block, channel);
 	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette

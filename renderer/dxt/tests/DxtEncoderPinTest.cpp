@@ -787,6 +787,8 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 	    {"a spread of 140", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(50 + rng() % 140); }},
 	    {"two clusters far apart",
 	     [&](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(i < 8 ? 30 + rng() % 6 : 200 + rng() % 6); }},
+	    {"one middle value", [](int, uint8_t* p) { p[3] = p[0] = 100; }},
+	    {"one low value", [](int, uint8_t* p) { p[3] = p[0] = 17; }},
 	    {"sixteen even steps", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(17 * i); }},
 	    {"six levels", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(50 + 31 * (i % 6)); }},
 	    {"the ends and a middle",
