@@ -10,8 +10,8 @@
 // by place in the walk. Each palette is searched on its own: first the
 // eight-value pairs in the walk's order, which find the least error nearly
 // always, then the six-value pairs by boxes whose bounds pass over nearly all.
-// Sums are of 16-bit lanes that saturate: a sum below the limit (at most
-// 0xFFFF) never saturated, so it is exact, and a saturated one is above the
+// Sums are of lanes that saturate, of 16 bits or of 8: a sum below the limit
+// never saturated, so it is exact, and a saturated one is at or above the
 // limit, as its true sum is.
 
 // Whether pair (a, b) comes before (bestA, bestB) in the walk.
@@ -106,6 +106,7 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 	// bound at the limit). With a = b this palette is a alone, never better than
 	// the six-value palette of the same pair, which holds a too: measuring it
 	// there changes nothing.
+
 	// n registers of one row, from the register of d = top down, in the walk's order
 	auto take = [&](int a, int top, int n, const v_t* sums) {
 		for (int j = 0; j < n; j++) {

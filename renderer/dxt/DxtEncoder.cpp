@@ -1582,41 +1582,23 @@ const alphaRowBytes_t& AlphaRowBytes() {
 	return tables;
 }
 
-// For the six-value walk, lower bounds of boxes of pairs, a = a0 .. a0 + n - 1
-// and b = b0 - n + 1 .. b0 with D = b0 - a0, for boxes of n = 8 and of n = 4:
-// for a pixel at t = value - a0, the least six-value distance over the box's
-// pairs of b >= a (a at most 255). No pair of the box measures a pixel below it,
-// nor below its distance to 0 or 255, so the sum of these is at most the
-// six-value error of each pair of the box. Kept as [t + 255][D % n][Q - 1 - D / n]
-// (Q = 256 / n), so that the boxes of one a0 with b0 falling n a step lie side
-// by side; the columns past D / n = 0 hold boxes of no pair, the largest value.
-template <int n>
-struct sixBoxes_t {
-	static constexpr int kSide = n;
-	static constexpr int kRows = 256 / n;
+// For the six-value walk, lower bounds of boxes of pairs, a = a0 .. a0 + 3 and
+// b = b0 - 3 .. b0 with D = b0 - a0: for a pixel at t = value - a0, the least
+// six-value distance over the box's pairs of b >= a (a at most 255). No pair of
+// the box measures a pixel below it, nor below its distance to 0 or 255, so the
+// sum of these is at most the six-value error of each pair of the box. Kept as
+// [t + 255][D % 4][63 - D / 4], so that the boxes of one a0 with b0 falling 4 a
+// step lie side by side; the columns past D / 4 = 0 hold boxes of no pair, the
+// largest value.
+struct alphaSixBoxTables_t {
+	static constexpr int kSide = 4;
+	static constexpr int kRows = 256 / kSide;
 	static constexpr int kColumns = kRows + 16;
-	uint16_t least[511][n][kColumns];
+	uint16_t least[511][kSide][kColumns];
 
-	// column[t][e]: the least over b = b0 - k (k < n) of one a, with e = b0 - a
-	void Fill(const std::vector<uint16_t>& column) {
-		for (int t = 0; t < 511; t++) {
-			for (int x = 0; x < kColumns; x++) {
-				for (int r = 0; r < n; r++) {
-					const int q = kRows - 1 - x, d = q * n + r;
-					int least = 0xFFFF;
-					for (int i = 0; q >= 0 && i < n && i <= t && i <= d; i++) {
-						least = Min(least, static_cast<int>(column[static_cast<size_t>((t - i) * 256 + d - i)]));
-					}
-					this->least[t][r][x] = static_cast<uint16_t>(least);
-				}
-			}
-		}
-	}
-};
-
-struct alphaSixBoxTables_t : sixBoxes_t<4> {
 	alphaSixBoxTables_t() {
 		const alphaTables_t& tables = AlphaTables();
+		// the least over b = b0 - k of one a first, by t and e = b0 - a; then over a = a0 + i
 		std::vector<uint16_t> column(static_cast<size_t>(511 * 256));
 		for (int t = 0; t < 511; t++) {
 			for (int e = 0; e < 256; e++) {
@@ -1627,7 +1609,18 @@ struct alphaSixBoxTables_t : sixBoxes_t<4> {
 				column[static_cast<size_t>(t * 256 + e)] = static_cast<uint16_t>(least);
 			}
 		}
-		Fill(column);
+		for (int t = 0; t < 511; t++) {
+			for (int x = 0; x < kColumns; x++) {
+				for (int r = 0; r < kSide; r++) {
+					const int q = kRows - 1 - x, d = q * kSide + r;
+					int least = 0xFFFF;
+					for (int i = 0; q >= 0 && i < kSide && i <= t && i <= d; i++) {
+						least = Min(least, static_cast<int>(column[static_cast<size_t>((t - i) * 256 + d - i)]));
+					}
+					this->least[t][r][x] = static_cast<uint16_t>(least);
+				}
+			}
+		}
 	}
 };
 
@@ -1748,8 +1741,8 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	}
 	alphaPixels_t pixels;
 	pixels.Load(block, channel);
-	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette
-	// exact below limit, and at least limit otherwise
+	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette; exact below
+	// limit, and at least limit otherwise
 	auto pairError = [&](int a, int b, int64_t limit) {
 		const int six = pixels.Six(a, b - a, limit);
 		return b > a ? Min(six, pixels.Eight(a, b - a, limit)) : six;
