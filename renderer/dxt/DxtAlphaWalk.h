@@ -4,19 +4,91 @@
 // (SSE2's eight lanes, or AVX2's sixteen): the sums are the same on either. No
 // include guard: it is meant to be included more than once.
 
-// The walk of GetMinMaxAlphaHQ a register of pairs at a time: one a, and b
-// falling a register's lanes a step, each lane's error the better of both palette modes, in
-// sums of 16-bit lanes that saturate. A sum below the limit (which here is at
-// most 0xFFFF) never saturated, so it is exact, and a saturated one is above
-// the limit, as its true sum is: every pair is taken or passed over as the
-// walk takes or passes it. With a = b the six-value palette holds a, 0 and
-// 255 and so is never worse than the eight-value one, which the walk does not
-// measure there: the better of both is the six-value error alone, as it
-// measures. Inside a register the lanes go by the walk's order, the largest b
-// first, and a lane takes the best only with a strictly smaller error, so the
-// walk's first pair of the least error stays the best. The rows and their runs
-// stop where the walk's do: the bounds from the pixels outside [a, b] grow as a
-// rises and as b falls.
+// The error of a pair is the better of its two palettes, so the walk's pair
+// (its first of the least error, a rising and b falling) is the least of the
+// eight-value pairs and the six-value pairs taken together, by error and then
+// by place in the walk. Each palette is searched on its own: first the
+// eight-value pairs in the walk's order, which find the least error nearly
+// always, then the six-value pairs by boxes whose bounds pass over nearly all.
+// Sums are of lanes that saturate, of 16 bits or of 8: a sum below the limit
+// never saturated, so it is exact, and a saturated one is at or above the
+// limit, as its true sum is.
+
+// Whether pair (a, b) comes before (bestA, bestB) in the walk.
+inline bool EarlierInWalk(int a, int b, int bestA, int bestB) {
+	return a < bestA || (a == bestA && b > bestB);
+}
+
+// The eight-value sums of n registers of one row of the walk (one a), the
+// registers' tops falling a register a step from d = top; a register's lanes
+// are d = top - kLanes + 1 .. top. pixels[p] + offset is pixel p's first
+// register (alphaRowTables_t::eight at t = value - a). Returns false when after
+// the first eight pixels no lane is below limit (each is then a lower bound at
+// or above it).
+template <int n>
+bool EightSums(const uint16_t* const* pixels, ptrdiff_t offset, int limit, lanes_t::v_t* sums) {
+	constexpr int kLanes = lanes_t::kLanes;
+	for (int j = 0; j < n; j++) {
+		sums[j] = lanes_t::Zero();
+	}
+	auto add = [&](int p) {
+		for (int j = 0; j < n; j++) {
+			sums[j] = lanes_t::AddS(sums[j], lanes_t::Load(pixels[p] + offset - kLanes * j));
+		}
+	};
+	for (int p = 0; p < 8; p++) {
+		add(p);
+	}
+	bool any = false;
+	for (int j = 0; j < n; j++) {
+		any = any || lanes_t::AnyBelow(sums[j], limit);
+	}
+	if (!any) {
+		return false;
+	}
+	for (int p = 8; p < 16; p++) {
+		add(p);
+	}
+	return true;
+}
+
+// The same in bytes (alphaRowBytes_t), twice the lanes a register, of rows a
+// .. a + rows - 1 (sums[n * row + j]), over every pixel.
+template <int n, int rows>
+void EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, lanes_t::v_t* sums) {
+	constexpr int kLanes = 2 * lanes_t::kLanes;
+	constexpr int kNext = -(alphaRowBytes_t::kColumns + 1);  // a + 1: t and d one less
+	for (int j = 0; j < n * rows; j++) {
+		sums[j] = lanes_t::Zero();
+	}
+	for (int p = 0; p < 16; p++) {
+		const uint8_t* row = pixels[p] + offset;
+		for (int r = 0; r < rows; r++) {
+			for (int j = 0; j < n; j++) {
+				sums[n * r + j] = lanes_t::AddS8(sums[n * r + j], lanes_t::Load8(row + kNext * r - kLanes * j));
+			}
+		}
+	}
+}
+
+template <int n>
+void EightBytesOfRows(int rows, const uint8_t* const* pixels, ptrdiff_t offset, lanes_t::v_t* sums) {
+	switch (rows) {
+		case 4:
+			EightBytes<n, 4>(pixels, offset, sums);
+			break;
+		case 3:
+			EightBytes<n, 3>(pixels, offset, sums);
+			break;
+		case 2:
+			EightBytes<n, 2>(pixels, offset, sums);
+			break;
+		default:
+			EightBytes<n, 1>(pixels, offset, sums);
+			break;
+	}
+}
+
 int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, int hi, int64_t seed, int channel,
               uint8_t* lowEnd, uint8_t* highEnd) {
 	using kuDxtSearch::Limit;
@@ -24,62 +96,240 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 	using v_t = lanes_t::v_t;
 	constexpr int kLanes = lanes_t::kLanes;
 	static_assert(kLanes <= alphaRowTables_t::kBefore, "lanes past a row's end read the columns before it");
-	v_t ends[16];
-	for (int p = 0; p < 16; p++) {
-		ends[p] = lanes_t::Set1(pixels.ends[p]);
-	}
-	// the six-value bound of the pixels above each b, from b = -kBefore (lanes past a row's end)
-	constexpr int kFrom = alphaRowTables_t::kBefore;
-	uint16_t above[kFrom + 256];
-	int aboveFrom = hi + 1;
-	int best = INT_MAX;
-	for (int a = lo; a <= hi; a++) {
-		const int below = bounds.Below(a, true);
-		if (below >= Limit(best, seed)) {
-			break;
-		}
-		const v_t belowLanes = lanes_t::Set1(below);
-		for (int top = hi - a; top >= 0; top -= kLanes) {
-			const int first = top - (kLanes - 1);  // the register's lanes: d = first .. top
-			for (; aboveFrom > a + first; aboveFrom--) {
-				above[kFrom + aboveFrom - 1] = static_cast<uint16_t>(Min(bounds.Above(aboveFrom - 1, true), 0xFFFF));
-			}
-			// lanes past the row's end (d below 0) take the largest bound
-			const v_t bound =
-			    lanes_t::Or(lanes_t::Past(first), lanes_t::AddS(belowLanes, lanes_t::Load(above + kFrom + a + first)));
-			const int limit = static_cast<int>(Limit(best, seed));
-			if (lanes_t::Last(bound) >= limit) {
-				break;  // the walk's first pair of these, and so all after it
-			}
-			v_t six = lanes_t::Zero(), eight = six, least = six;
-			bool passed = true;
-			for (int p = 0; p < 16; p++) {
-				const int row = pixels.v[p] - a + 255;
-				eight = lanes_t::AddS(eight, lanes_t::Load(&tables.eight[row][alphaRowTables_t::kBefore + first]));
-				six = lanes_t::AddS(
-				    six, lanes_t::Min(lanes_t::Load(&tables.six[row][alphaRowTables_t::kBefore + first]), ends[p]));
-				// after the block's two extremes (the pixels go extremes and middle first), then each quad
-				if (p == 1 || (p & 3) == 3) {
-					least = lanes_t::Max(lanes_t::Min(six, eight), bound);
-					if (!lanes_t::AnyBelow(least, limit)) {
-						passed = false;
-						break;
-					}
-				}
-			}
-			if (!passed) {
+	int best = INT_MAX, bestA = -1, bestB = -1;
+
+	// The eight-value pairs, in the walk's order; a lane takes the best only
+	// with a strictly smaller error, so the first pair of the least error stays.
+	// No eight-value entry lies outside [a, b], so the pixels outside bound a
+	// pair: below a that bound only grows as a rises (the rows stop there), above
+	// b as b falls (a row stops at the first register whose largest b has its
+	// bound at the limit). With a = b this palette is a alone, never better than
+	// the six-value palette of the same pair, which holds a too: measuring it
+	// there changes nothing.
+
+	// n registers of one row, from the register of d = top down, in the walk's order
+	auto take = [&](int a, int top, int n, const v_t* sums) {
+		for (int j = 0; j < n; j++) {
+			if (!lanes_t::AnyBelow(sums[j], static_cast<int>(Limit(best, seed)))) {
 				continue;
 			}
 			alignas(32) uint16_t lanes[kLanes];
-			lanes_t::Store(lanes, least);
+			lanes_t::Store(lanes, sums[j]);
 			for (int i = kLanes - 1; i >= 0; i--) {
 				if (lanes[i] < Limit(best, seed)) {
 					best = lanes[i];
-					lowEnd[channel] = static_cast<uint8_t>(a);
-					highEnd[channel] = static_cast<uint8_t>(a + first + i);
+					bestA = a;
+					bestB = a + top - kLanes * j - (kLanes - 1) + i;
 				}
 			}
 		}
+	};
+	// pixel p's row of the tables at a = 0 and d = 0
+	const uint16_t* words[16];
+	for (int p = 0; p < 16; p++) {
+		words[p] = &tables.eight[0][0] + (pixels.v[p] + 255) * alphaRowTables_t::kColumns + alphaRowTables_t::kBefore;
+	}
+	// the register of row a whose largest d is top
+	auto wordOffset = [&](int a, int top) {
+		return -static_cast<ptrdiff_t>(a) * alphaRowTables_t::kColumns + top - (kLanes - 1);
+	};
+	// the bound of the pixels below a, from the values least first
+	const int* const v = pixels.sorted;
+	int belowCount = 0, belowSum = 0, belowSquares = 0;
+	auto below = [&](int a) {
+		for (; belowCount < 16 && v[belowCount] < a; belowCount++) {
+			belowSum += v[belowCount];
+			belowSquares += v[belowCount] * v[belowCount];
+		}
+		return belowCount * a * a - 2 * a * belowSum + belowSquares;
+	};
+	// the bound of the pixels above b = hi - step m, the largest b of register m
+	int above[256 / kLanes + 1];
+	int aboveMade = 0;
+	auto aboveAt = [&](int m, int step) {
+		for (; aboveMade <= m; aboveMade++) {
+			const int b = hi - step * aboveMade;
+			int sum = 0;
+			for (int p = 0; p < 16; p++) {
+				sum += v[p] > b ? Sq(v[p] - b) : 0;
+			}
+			above[aboveMade] = sum;
+		}
+		return above[m];
+	};
+	// In bytes the sums are of each distance over 2^shift, the least shift
+	// that brings the seed's limit to 255 or under, or the largest: a limit
+	// in bytes past 255 lets every lane be measured again.
+	int shift = 0;
+	for (; shift < alphaRowBytes_t::kShifts - 1 && ((seed + (1 << shift)) >> shift) > 255; shift++) {
+	}
+	// Bytes first, of twice the lanes, four rows at once (the later rows'
+	// registers as many as the first's, past their own ends, and rows past
+	// the last the walk measures: each only a pair over its bound): a lane
+	// at or above the limit there is at or above it exactly. The registers
+	// with a lane under it are measured again, after the bytes of all four
+	// rows, in the walk's order.
+	constexpr int kBytes = 2 * kLanes, kRows = 4;
+	static_assert(kBytes - 1 + kRows - 1 <= alphaRowBytes_t::kBefore, "lanes past a row's end read the columns before");
+	const uint8_t* bytes[16];
+	for (int p = 0; p < 16; p++) {
+		bytes[p] = &AlphaRowBytes().eight[shift][0][0] + (pixels.v[p] + 255) * alphaRowBytes_t::kColumns +
+		           alphaRowBytes_t::kBefore + hi - (kBytes - 1);
+	}
+	auto toBytes = [&](int64_t limit) { return static_cast<int>(Min((limit + (1 << shift) - 1) >> shift, 256)); };
+	int registers = (hi - lo) / kBytes + 1;
+	for (int a = lo; a <= hi; a += kRows) {
+		const int limit = static_cast<int>(Limit(best, seed)), belowA = below(a);
+		if (belowA >= limit) {
+			break;
+		}
+		registers = Min(registers, (hi - a) / kBytes + 1);
+		while (belowA + aboveAt(registers - 1, kBytes) >= limit) {
+			registers--;
+		}
+		const int rows = Min(kRows, hi - a + 1), byteLimit = toBytes(limit);
+		uint64_t again = 0;  // bit kRows m + row: register m of row a + row
+		for (int m = 0; m < registers; m += 2) {
+			const int n = Min(2, registers - m);
+			const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * (alphaRowBytes_t::kColumns + 1) - kBytes * m;
+			v_t sums[2 * kRows];
+			if (n == 2) {
+				EightBytesOfRows<2>(rows, bytes, offset, sums);
+			} else {
+				EightBytesOfRows<1>(rows, bytes, offset, sums);
+			}
+			v_t least = sums[0];
+			for (int j = 1; j < n * rows; j++) {
+				least = lanes_t::MinBytes(least, sums[j]);
+			}
+			if (!lanes_t::AnyBelow8(least, byteLimit)) {
+				continue;
+			}
+			for (int row = 0; row < rows; row++) {
+				for (int j = 0; j < n; j++) {
+					if (lanes_t::AnyBelow8(sums[n * row + j], byteLimit)) {
+						again |= uint64_t{1} << (kRows * (m + j) + row);
+					}
+				}
+			}
+		}
+		for (int row = 0; row < rows && again != 0; row++) {
+			for (int m = 0; m < registers; m++) {
+				const int top = hi - a - row - kBytes * m;  // no pair in a register of top below 0
+				if ((again >> (kRows * m + row) & 1) == 0 || top < 0) {
+					continue;
+				}
+				const int rowLimit = static_cast<int>(Limit(best, seed));
+				const ptrdiff_t exactOffset = wordOffset(a + row, top);
+				v_t exact[2];
+				const bool under = top >= kLanes ? EightSums<2>(words, exactOffset, rowLimit, exact)
+				                                 : EightSums<1>(words, exactOffset, rowLimit, exact);
+				if (under) {
+					take(a + row, top, top >= kLanes ? 2 : 1, exact);
+				}
+			}
+		}
+	}
+
+	// The six-value pairs by boxes of eight a and eight b, then of four,
+	// bounded pixel by pixel (alphaSixBoxTables_t). A pair takes the best with a
+	// smaller error, or the same error at an earlier place in the walk; a box is
+	// passed over when its bound is above the best, or equal to it and its first
+	// place in the walk (its least a, largest b) no earlier than the best's: none
+	// of its pairs could take the best. The same holds of the boxes from a0 up
+	// by the pixels below a0, whose bound only grows as a0 rises.
+	using narrow_t = sse2Alpha::lanes_t;  // eight b of one a
+	const alphaSixBoxTables_t& sixBoxes = AlphaSixBoxTables();
+	constexpr int kSide = alphaSixBoxTables_t::kSide;
+	constexpr int kLarge = narrow_t::kLanes;
+	static_assert(kSide <= kLarge, "a box's row is within one register of eight lanes");
+	static_assert(kLarge + kSide - 2 <= alphaRowTables_t::kBefore, "lanes of b below a read the columns before");
+	v_t ends[16];
+	narrow_t::v_t endsNarrow[16];
+	// pixel p's rows of the tables at a = 0 (and d = 0)
+	const uint16_t* sixWords[16];
+	const uint16_t* boxWords[16];
+	constexpr int kBoxRow = kSide * alphaSixBoxTables_t::kColumns;
+	for (int p = 0; p < 16; p++) {
+		ends[p] = lanes_t::Set1(pixels.ends[p]);
+		endsNarrow[p] = narrow_t::Set1(pixels.ends[p]);
+		sixWords[p] = &tables.six[0][0] + (pixels.v[p] + 255) * alphaRowTables_t::kColumns + alphaRowTables_t::kBefore;
+		boxWords[p] = &sixBoxes.least[0][0][0] + (pixels.v[p] + 255) * kBoxRow;
+	}
+	// whether a lower bound of pairs whose first place in the walk is (a, b) lets them pass over
+	auto passOver = [&](int bound, int a, int b) {
+		return bound > Min(best, static_cast<int>(seed)) || (bound == best && !EarlierInWalk(a, b, bestA, bestB));
+	};
+	// the six-value pairs of one a and b = b0 - 7 .. b0, measured
+	auto measureSix = [&](int a, int b0) {
+		// lanes at or above this are passed over: even a tie is then too late in the walk or not under the seed
+		const int limit = static_cast<int>(best < INT_MAX ? best + 1 : seed + 1);
+		const int first = b0 - (kLarge - 1) - a;  // the d of lane 0
+		const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * alphaRowTables_t::kColumns + first;
+		narrow_t::v_t sum = narrow_t::Zero();
+		auto add = [&](int p) {
+			sum = narrow_t::AddS(sum, narrow_t::Min(narrow_t::Load(sixWords[p] + offset), endsNarrow[p]));
+		};
+		for (int p = 0; p < 4; p++) {
+			add(p);
+		}
+		if (!narrow_t::AnyBelow(sum, limit)) {
+			return;
+		}
+		for (int p = 4; p < 16; p++) {
+			add(p);
+		}
+		// lanes of b below a are no pairs
+		sum = narrow_t::Or(sum, narrow_t::Past(first));
+		if (!narrow_t::AnyBelow(sum, limit)) {
+			return;
+		}
+		alignas(16) uint16_t lanes[kLarge];
+		narrow_t::Store(lanes, sum);
+		for (int i = kLarge - 1; i >= 0; i--) {
+			const int b = b0 - (kLarge - 1) + i;
+			if (lanes[i] < Limit(best, seed) || (lanes[i] == best && EarlierInWalk(a, b, bestA, bestB))) {
+				best = lanes[i];
+				bestA = a;
+				bestB = b;
+			}
+		}
+	};
+	for (int a0 = lo; a0 <= hi; a0 += kSide) {
+		const int below = bounds.Below(a0, true);
+		if (passOver(below, a0, hi)) {
+			break;
+		}
+		// box m: b0 = hi - 4 m, D = 4 (q0 - m) + r
+		const int q0 = (hi - a0) / kSide, r = (hi - a0) % kSide;
+		const ptrdiff_t column = -static_cast<ptrdiff_t>(a0) * kBoxRow + r * alphaSixBoxTables_t::kColumns +
+		                         alphaSixBoxTables_t::kRows - 1 - q0;
+		for (int l = 0; l <= q0 / kLanes; l++) {
+			v_t sum = lanes_t::Zero();
+			for (int p = 0; p < 16; p++) {
+				sum = lanes_t::AddS(sum, lanes_t::Min(lanes_t::Load(boxWords[p] + column + kLanes * l), ends[p]));
+			}
+			// the few boxes at most the best, each then as passOver says
+			unsigned open = lanes_t::AtMost(sum, Min(best, static_cast<int>(seed))) & 0x55555555u;
+			if (open == 0) {
+				continue;
+			}
+			alignas(32) uint16_t boxBounds[kLanes];
+			lanes_t::Store(boxBounds, sum);
+			for (; open != 0; open &= open - 1) {
+				const int lane = std::countr_zero(open) / 2, m = kLanes * l + lane, b0 = hi - kSide * m;
+				if (m > q0 || passOver(boxBounds[lane], a0, b0)) {
+					continue;
+				}
+				for (int a = a0; a < a0 + kSide && a <= hi; a++) {
+					measureSix(a, b0);
+				}
+			}
+		}
+	}
+	if (bestA >= 0) {
+		lowEnd[channel] = static_cast<uint8_t>(bestA);
+		highEnd[channel] = static_cast<uint8_t>(bestB);
 	}
 	return best;
 }

@@ -1,10 +1,12 @@
 #include "renderer/dxt/DxtEncoder.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "kulib/Lib.h"
 #include "renderer/dxt/DxtEncoderLocal.h"
@@ -1769,11 +1771,33 @@ const alphaTables_t& AlphaTables() {
 struct alphaPixels_t {
 	int v[16];
 	uint16_t ends[16];  // squared distance to 0 or 255, whichever is nearer
+	int sorted[16];     // the same values, least first
 	const alphaTables_t* tables;
 
 	void Load(const uint8_t* block, int channel) {
 		static const int kOrder[16] = {0, 15, 7, 8, 3, 12, 1, 14, 5, 10, 2, 13, 4, 11, 6, 9};
-		int sorted[16];
+#if defined(__SSE2__)
+		// each value's place, in its lane: the values below it, and the equal ones before it
+		alignas(16) uint8_t values[16], places[16];
+		for (int p = 0; p < 16; p++) {
+			values[p] = block[p * 4 + channel];
+		}
+		const __m128i flip = _mm_set1_epi8(static_cast<char>(0x80));
+		const __m128i all = _mm_xor_si128(_mm_load_si128(reinterpret_cast<const __m128i*>(values)), flip);
+		const __m128i lane = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+		__m128i place = _mm_setzero_si128();
+		for (int q = 0; q < 16; q++) {
+			const __m128i x = _mm_set1_epi8(static_cast<char>(values[q] ^ 0x80));
+			const __m128i after = _mm_cmpgt_epi8(lane, _mm_set1_epi8(static_cast<char>(q)));
+			// all ones (minus one) where value q counts before the lane's
+			place =
+			    _mm_sub_epi8(place, _mm_or_si128(_mm_cmpgt_epi8(all, x), _mm_and_si128(after, _mm_cmpeq_epi8(all, x))));
+		}
+		_mm_store_si128(reinterpret_cast<__m128i*>(places), place);
+		for (int p = 0; p < 16; p++) {
+			sorted[places[p]] = values[p];
+		}
+#else
 		for (int p = 0; p < 16; p++) {
 			const int x = block[p * 4 + channel];
 			int i = p;
@@ -1782,6 +1806,7 @@ struct alphaPixels_t {
 			}
 			sorted[i] = x;
 		}
+#endif
 		for (int p = 0; p < 16; p++) {
 			v[p] = sorted[kOrder[p]];
 			ends[p] = static_cast<uint16_t>(Min(Sq(v[p]), Sq(255 - v[p])));
@@ -1870,6 +1895,81 @@ const alphaRowTables_t& AlphaRowTables() {
 	return tables;
 }
 
+// The eight-value row tables again in bytes, each distance divided by 2^s
+// (rounded down) and held at most 255, for s = 0 .. 3: a sum of those over the
+// pixels, in lanes of 8 bits that saturate, is exact below 255, and 2^s times
+// it is at most the error. Columns before d = 0 hold 255.
+struct alphaRowBytes_t {
+	static constexpr int kShifts = 4;
+	static constexpr int kBefore = 40;
+	static constexpr int kColumns = kBefore + 256;
+	uint8_t eight[kShifts][511][kColumns];  // [s][t + 255][kBefore + d]
+
+	alphaRowBytes_t() {
+		const alphaTables_t& tables = AlphaTables();
+		for (int shift = 0; shift < kShifts; shift++) {
+			for (int t = 0; t < 511; t++) {
+				for (int d = -kBefore; d < 256; d++) {
+					eight[shift][t][kBefore + d] =
+					    static_cast<uint8_t>(d < 0 ? 255 : Min(tables.eight[d][t] >> shift, 255));
+				}
+			}
+		}
+	}
+};
+
+const alphaRowBytes_t& AlphaRowBytes() {
+	static const alphaRowBytes_t tables;
+	return tables;
+}
+
+// For the six-value walk, lower bounds of boxes of pairs, a = a0 .. a0 + 3 and
+// b = b0 - 3 .. b0 with D = b0 - a0: for a pixel at t = value - a0, the least
+// six-value distance over the box's pairs of b >= a (a at most 255). No pair of
+// the box measures a pixel below it, nor below its distance to 0 or 255, so the
+// sum of these is at most the six-value error of each pair of the box. Kept as
+// [t + 255][D % 4][63 - D / 4], so that the boxes of one a0 with b0 falling 4 a
+// step lie side by side; the columns past D / 4 = 0 hold boxes of no pair, the
+// largest value.
+struct alphaSixBoxTables_t {
+	static constexpr int kSide = 4;
+	static constexpr int kRows = 256 / kSide;
+	static constexpr int kColumns = kRows + 16;
+	uint16_t least[511][kSide][kColumns];
+
+	alphaSixBoxTables_t() {
+		const alphaTables_t& tables = AlphaTables();
+		// the least over b = b0 - k of one a first, by t and e = b0 - a; then over a = a0 + i
+		std::vector<uint16_t> column(static_cast<size_t>(511 * 256));
+		for (int t = 0; t < 511; t++) {
+			for (int e = 0; e < 256; e++) {
+				int least = 0xFFFF;
+				for (int k = 0; k < kSide && k <= e; k++) {
+					least = Min(least, static_cast<int>(tables.six[e - k][t]));
+				}
+				column[static_cast<size_t>(t * 256 + e)] = static_cast<uint16_t>(least);
+			}
+		}
+		for (int t = 0; t < 511; t++) {
+			for (int x = 0; x < kColumns; x++) {
+				for (int r = 0; r < kSide; r++) {
+					const int q = kRows - 1 - x, d = q * kSide + r;
+					int least = 0xFFFF;
+					for (int i = 0; q >= 0 && i < kSide && i <= t && i <= d; i++) {
+						least = Min(least, static_cast<int>(column[static_cast<size_t>((t - i) * 256 + d - i)]));
+					}
+					this->least[t][r][x] = static_cast<uint16_t>(least);
+				}
+			}
+		}
+	}
+};
+
+const alphaSixBoxTables_t& AlphaSixBoxTables() {
+	static const alphaSixBoxTables_t tables;
+	return tables;
+}
+
 // A register of 16-bit lanes on SSE2 (eight) for the alpha walk.
 namespace sse2Alpha {
 struct lanes_t {
@@ -1891,6 +1991,19 @@ struct lanes_t {
 	// whether a lane is below limit (at most 0xFFFF)
 	static bool AnyBelow(v_t x, int limit) {
 		return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(x, Set1(limit - 1)), _mm_setzero_si128())) != 0;
+	}
+	// two bits a lane, set in the lanes at most limit (below 0xFFFF)
+	static unsigned AtMost(v_t x, int limit) {
+		return static_cast<unsigned>(
+		    _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(x, Set1(limit)), _mm_setzero_si128())));
+	}
+	// the same on twice as many lanes of 8 bits
+	static v_t Load8(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+	static v_t AddS8(v_t x, v_t y) { return _mm_adds_epu8(x, y); }
+	static v_t MinBytes(v_t x, v_t y) { return _mm_min_epu8(x, y); }
+	static bool AnyBelow8(v_t x, int limit) {
+		return _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(x, _mm_set1_epi8(static_cast<char>(limit - 1))),
+		                                        _mm_setzero_si128())) != 0;
 	}
 };
 #include "renderer/dxt/DxtAlphaWalk.h"
@@ -1920,6 +2033,17 @@ struct lanes_t {
 		return _mm256_movemask_epi8(
 		           _mm256_cmpeq_epi16(_mm256_subs_epu16(x, Set1(limit - 1)), _mm256_setzero_si256())) != 0;
 	}
+	static unsigned AtMost(v_t x, int limit) {
+		return static_cast<unsigned>(
+		    _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_subs_epu16(x, Set1(limit)), _mm256_setzero_si256())));
+	}
+	static v_t Load8(const uint8_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+	static v_t AddS8(v_t x, v_t y) { return _mm256_adds_epu8(x, y); }
+	static v_t MinBytes(v_t x, v_t y) { return _mm256_min_epu8(x, y); }
+	static bool AnyBelow8(v_t x, int limit) {
+		return _mm256_movemask_epi8(_mm256_cmpeq_epi8(
+		           _mm256_subs_epu8(x, _mm256_set1_epi8(static_cast<char>(limit - 1))), _mm256_setzero_si256())) != 0;
+	}
 };
 #include "renderer/dxt/DxtAlphaWalk.h"
 }  // namespace avx2Alpha
@@ -1940,18 +2064,44 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	}
 	const int lo = mn < 32 ? 0 : mn - 32;
 	const int hi = mx < 224 ? mx + 32 : 255;
+	if (mn == mx) {
+		// One value (an opaque block's alpha): (v, v) holds it, so the least error is 0, and the walk's
+		// pair is its first of a palette holding v, no later than (v, v).
+		const alphaTables_t& tables = AlphaTables();
+		const bool end = mn == 0 || mn == 255;  // the six-value palette holds it always
+		for (int a = lo; a <= mn; a++) {
+			for (int b = hi; b >= a; b--) {
+				const int d = b - a, t = mn - a + 255;
+				if (end || tables.six[d][t] == 0 || (d > 0 && tables.eight[d][t] == 0)) {
+					lowEnd[channel] = static_cast<uint8_t>(a);
+					highEnd[channel] = static_cast<uint8_t>(b);
+					return 0;
+				}
+			}
+		}
+	}
 	alphaPixels_t pixels;
 	pixels.Load(block, channel);
-	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette
-	auto pairError = [&](int a, int b) {
-		const int six = pixels.Six(a, b - a, INT64_MAX);
-		return b > a ? Min(six, pixels.Eight(a, b - a, INT64_MAX)) : six;
+	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette; exact below
+	// limit, and at least limit otherwise
+	auto pairError = [&](int a, int b, int64_t limit) {
+		const int six = pixels.Six(a, b - a, limit);
+		return b > a ? Min(six, pixels.Eight(a, b - a, limit)) : six;
 	};
 
 	// Seed: the pair of the block's own extremes, then single steps while they
-	// help; every pair tried lies in the walk (lo <= a <= b <= hi).
+	// help; every pair tried lies in the walk (lo <= a <= b <= hi). Where no
+	// pixel is as near 0 or 255 as the seed's error, the steps measure the
+	// eight-value palette alone, which then nearly always serves better.
 	int seedA = mn, seedB = mx;
-	int64_t seed = pairError(mn, mx);
+	int64_t seed = pairError(mn, mx, INT64_MAX);
+	bool eightOnly = true;
+	for (int p = 0; p < 16; p++) {
+		eightOnly = eightOnly && pixels.ends[p] >= seed;
+	}
+	auto stepError = [&](int a, int b, int64_t limit) {
+		return eightOnly && b > a ? pixels.Eight(a, b - a, limit) : pairError(a, b, limit);
+	};
 	for (bool improved = true; improved && seed > 0;) {
 		improved = false;
 		const int moves[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
@@ -1960,7 +2110,7 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 			if (a < lo || b > hi || a > b) {
 				continue;
 			}
-			const int e = pairError(a, b);
+			const int e = stepError(a, b, seed);
 			if (e < seed) {
 				seed = e;
 				seedA = a;

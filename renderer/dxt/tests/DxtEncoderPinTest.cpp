@@ -772,6 +772,29 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 	    {"anywhere", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(rng() & 255); }},
 	    {"near both ends",
 	     [&](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(i & 1 ? rng() % 20 : 240 + rng() % 16); }},
+	    // smooth ramps and height fields (a normal map's channels), and spreads whose least errors fall
+	    // in each range the search measures its sums in
+	    {"a smooth ramp", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(60 + 7 * i); }},
+	    {"a gentle ramp", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(100 + i); }},
+	    {"a height field's slope",
+	     [](int i, uint8_t* p) {
+		     const int x = i & 3, y = i >> 2;
+		     p[3] = p[0] = static_cast<uint8_t>(128 + 13 * x - 6 * y + x * y - x * x);
+	     }},
+	    {"a rough height field", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(27 + rng() % 200); }},
+	    {"a spread of 40", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(90 + rng() % 40); }},
+	    {"a spread of 90", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(70 + rng() % 90); }},
+	    {"a spread of 140", [&](int, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(50 + rng() % 140); }},
+	    {"two clusters far apart",
+	     [&](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(i < 8 ? 30 + rng() % 6 : 200 + rng() % 6); }},
+	    {"one middle value", [](int, uint8_t* p) { p[3] = p[0] = 100; }},
+	    {"one low value", [](int, uint8_t* p) { p[3] = p[0] = 17; }},
+	    {"sixteen even steps", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(17 * i); }},
+	    {"six levels", [](int i, uint8_t* p) { p[3] = p[0] = static_cast<uint8_t>(50 + 31 * (i % 6)); }},
+	    {"the ends and a middle",
+	     [&](int i, uint8_t* p) {
+		     p[3] = p[0] = static_cast<uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : 100 + rng() % 50);
+	     }},
 	};
 	for (const plainBlock_t& b : blocks) {
 		uint8_t block[64] = {};
@@ -811,6 +834,57 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 				EXPECT_EQ(highEnd[channel], bestHigh) << what;
 				kuDxtBlock::testNarrowLanes = false;
 			}
+		}
+	}
+}
+
+// The plain walk of the alpha search (as above): its least error and pair.
+int PlainAlphaWalk(const uint8_t* block, int channel, int& bestLow, int& bestHigh) {
+	int mn = 255, mx = 0;
+	for (int i = 0; i < 16; i++) {
+		mn = std::min(mn, static_cast<int>(block[i * 4 + channel]));
+		mx = std::max(mx, static_cast<int>(block[i * 4 + channel]));
+	}
+	const int lo = mn < 32 ? 0 : mn - 32, hi = mx < 224 ? mx + 32 : 255;
+	int best = INT_MAX;
+	for (int a = lo; a <= hi; a++) {
+		for (int b = hi; b >= a; b--) {
+			for (const bool six : {true, false}) {
+				const int e = kuDxtEncoder::GetSquareAlphaError(block, channel, static_cast<uint8_t>(six ? a : b),
+				                                                static_cast<uint8_t>(six ? b : a), best);
+				if (e < best) {
+					best = e;
+					bestLow = a;
+					bestHigh = b;
+				}
+			}
+		}
+	}
+	return best;
+}
+
+// Rough blocks of wide spreads, as a normal map's height field gives, where
+// many pairs come within a few units of the least error: the search's sums in
+// bytes (each distance over a power of two) must pass over no pair the walk
+// would take, the nearest misses included.
+TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalkOnRoughBlocks) {
+	std::mt19937 rng(233);
+	for (int n = 0; n < 120; n++) {
+		const int spread = 60 + n % 40 * 5, base = static_cast<int>(rng() % (256 - spread));
+		uint8_t block[64] = {};
+		for (int i = 0; i < 16; i++) {
+			block[i * 4] = static_cast<uint8_t>(base + rng() % spread);
+		}
+		int bestLow = -1, bestHigh = -1;
+		const int best = PlainAlphaWalk(block, 0, bestLow, bestHigh);
+		for (const bool narrow : {false, true}) {
+			kuDxtBlock::testNarrowLanes = narrow;
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			const std::string what = "spread " + std::to_string(spread) + (narrow ? ", four lanes" : "");
+			EXPECT_EQ(kuDxtEncoder::GetMinMaxAlphaHQ(block, 0, lowEnd, highEnd), best) << what;
+			EXPECT_EQ(lowEnd[0], bestLow) << what;
+			EXPECT_EQ(highEnd[0], bestHigh) << what;
+			kuDxtBlock::testNarrowLanes = false;
 		}
 	}
 }
