@@ -4,7 +4,8 @@
 // and into a team match's HUD and the scoreboard its key holds open.
 // On each screen the texts the movie runtime drew are read back with their
 // screen rectangles (swf_printTexts): none may show a string key, leave the
-// screen or cover another, and a dialog shows its answers.
+// screen or cover another, and a dialog shows its answers. After each way of
+// leaving the credits the menu still answers the keys alone.
 
 #include <algorithm>
 #include <string>
@@ -323,6 +324,105 @@ TEST_P(ScreenTextsProcessTest, TheCreditsRollShowsEachLineOnTheScreen) {
 	});
 	ASSERT_TRUE(rolled) << Listing(lastTexts);
 	EXPECT_FALSE(HasFailure());
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+// The root menu's help line, which names the focused bar entry.
+const char* const DEV_HELP = "View a list of maps available for play";
+const char* const SETTINGS_HELP = "Change the controls, the display and the sound.";
+const char* const CREDITS_HELP = "The people who made this game.";
+const char* const QUIT_HELP = "Leave the game and go back to the desktop.";
+
+// xdotool's command on the display, the pointer left where it is: a player's keys go to the window without the
+// mouse moving, which the driver's keys do first.
+bool Xdo(const std::string& command) {
+	return system(("xdotool " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The ways of leaving the credits of the front end; each returns to the root menu, whose bar keeps the credits'
+// entry focused.
+enum creditsExit_t { EXIT_BY_ESCAPE, EXIT_BY_ESCAPE_HELD, EXIT_BY_BACK_CLICKED };
+const struct {
+	creditsExit_t exit;
+	const char* name;
+} CREDITS_EXITS[] = {
+    {EXIT_BY_ESCAPE, "escape"},
+    {EXIT_BY_ESCAPE_HELD, "escape held through the screen change"},
+    {EXIT_BY_BACK_CLICKED, "back clicked"},
+};
+
+// After the credits the root menu answers keys alone: Left and Right move the bar's focus and Enter opens its
+// entry, with nothing moving the mouse over an item first. The credits that end a campaign leave by Enter (Escape
+// is not theirs: they offer only to continue), with a movement key held through the mouse's release as the shell
+// comes up.
+TEST_P(ScreenTextsProcessTest, TheMenuAnswersKeysAfterEachWayOfLeavingTheCredits) {
+	Start({"+set", "com_disableAutoSaves", "1"});
+	Visit(SHELL_SCREENS, 1);
+	for (int i = 0; i < 4; i++) {
+		ASSERT_TRUE(Key("Right"));
+	}
+	const auto shows = [&](const char* text) {
+		return ShowsTexts([&](const frameTexts_t& frame) { return frame.Find(text) != nullptr; });
+	};
+	ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Return"));
+	ASSERT_TRUE(shows("Back")) << Listing(lastTexts);
+	// each way twice: Enter first, which opens the entry the bar kept focused, then the arrows first
+	for (const auto& way : CREDITS_EXITS) {
+		for (const char* first : {"Return", "Left"}) {
+			SCOPED_TRACE(std::string(way.name) + ", then " + first);
+			switch (way.exit) {
+				case EXIT_BY_ESCAPE:
+					ASSERT_TRUE(Xdo("key Escape"));
+					break;
+				case EXIT_BY_ESCAPE_HELD:
+					ASSERT_TRUE(Xdo("keydown Escape"));
+					ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+					ASSERT_TRUE(Xdo("keyup Escape"));
+					break;
+				case EXIT_BY_BACK_CLICKED: {
+					const drawnText_t* back = lastTexts.Find("Back");
+					ASSERT_NE(back, nullptr);
+					ASSERT_TRUE(Xdo("mousemove --window " + window + " " + std::to_string((back->x1 + back->x2) / 2) +
+					                " " + std::to_string((back->y1 + back->y2) / 2) + " click 1"));
+					break;
+				}
+			}
+			ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+			if (std::string(first) == "Left") {
+				ASSERT_TRUE(Xdo("key Left"));
+				ASSERT_TRUE(shows(SETTINGS_HELP)) << Listing(lastTexts);
+				ASSERT_TRUE(Xdo("key Right"));
+				ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+			}
+			ASSERT_TRUE(Xdo("key Return"));
+			ASSERT_TRUE(shows("Back")) << Listing(lastTexts);
+		}
+	}
+	ASSERT_TRUE(Xdo("key Escape"));
+	ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+
+	// the campaign's last level ends under a held key
+	Command("devmap game/box_final");
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/box_final\n") != std::string::npos; })) << Log();
+	ASSERT_TRUE(Xdo("keydown w"));
+	Command("trigger exit");
+	ASSERT_TRUE(shows("Back")) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("keyup w"));
+	// Escape leaves them rolling: a later line comes with them still up
+	ASSERT_TRUE(Xdo("key Escape"));
+	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) { return frame.Find("Technical Director") != nullptr; }))
+	    << Listing(lastTexts);
+	EXPECT_NE(lastTexts.Find("Back"), nullptr) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Return"));
+	// a new front end, its bar on its first entry
+	ASSERT_TRUE(shows(DEV_HELP)) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Return"));
+	ASSERT_TRUE(shows("Landing Pad")) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Escape"));
+	ASSERT_TRUE(shows(DEV_HELP)) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Left"));
+	ASSERT_TRUE(shows(QUIT_HELP)) << Listing(lastTexts);
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
