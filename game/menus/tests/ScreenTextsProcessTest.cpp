@@ -32,12 +32,17 @@ struct screen_t {
 };
 
 // The front end from its root menu, whose bar starts on its first entry (DEV, Campaign, Multiplayer, Settings,
-// Credits, Quit); each screen's focus starts on its first row.
+// Credits, Quit); each screen's focus starts on its first row, and going back to a screen keeps its focus on the
+// row left. Where the way back leaves a lobby, the next row's keys wait for the screen to show again.
 const screen_t SHELL_SCREENS[] = {
     {"root menu", "", "VORK 3", {}},
+    {"press start", "Escape", "Press a key to start", {}},
+    {"root menu again", "Return", "VORK 3", {}},
     {"developer list", "Return", "Landing Pad", {}},
     {"campaign", "Escape Right Return", "Load Game", {}},
-    {"new game", "Return", "Keldar Tales", {}},
+    {"load game", "Down Return", "No saved games", {}},
+    {"campaign again", "Escape", "New Game", {}},
+    {"new game", "Up Return", "Keldar Tales", {}},
     {"difficulty", "Return", "Nightmare", {}},
     {"settings", "Escape Escape Escape Right Right Return", "Stereoscopic 3D", {}},
     {"controls", "Return", "Mouse Sensitivity", {}},
@@ -46,10 +51,25 @@ const screen_t SHELL_SCREENS[] = {
     {"controller layout", "Return", "Flashlight", {}},
     {"game options", "Escape Escape Escape Down Return", "Weapon Shadows", {}},
     {"system options", "Escape Down Return", "Vertical Sync", {}},
-    {"stereoscopic 3D", "Escape Down Return", "Eye Separation", {}},
+    {"resolution", "Return", "Borderless Fullscreen", {}},
+    {"stereoscopic 3D", "Escape Escape Down Return", "Eye Separation", {}},
     {"multiplayer", "Escape Escape Left Return", "Create Private Match", {}},
+    {"quick match lobby", "Return", "Ask your friends to join this game.", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"mode select", "Down Return", "Last Man Standing", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"private match lobby", "Down Return", "Start Match", {}},
+    {"match settings", "Down Return", "Frag Limit", {}},
+    {"private match lobby again", "Escape", "Start Match", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"server browser", "Down Return", "Refresh", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"leaderboards", "Down Return", "Change Filter", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
     {"quit dialog", "Escape Right Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
 };
+// The rows up to the controller layout.
+constexpr size_t UP_TO_CONTROLLER_LAYOUT = 14;
 
 // The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens; going back
 // to the pause menu keeps the focus on the row left, so each next row is one down. The next row's keys wait for
@@ -188,7 +208,7 @@ TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEngli
 // frame while its buttons play their focus timelines, not only in the frame the screen opens.
 TEST_P(ScreenTextsProcessTest, TheControllerLayoutsRowStaysDrawnWhileItsButtonsPlayTheirFocus) {
 	Start({});
-	Visit(SHELL_SCREENS, 10);
+	Visit(SHELL_SCREENS, UP_TO_CONTROLLER_LAYOUT);
 	ASSERT_FALSE(HasFailure());
 	for (int i = 0; i < 20; i++) {
 		const frameTexts_t frame = Texts();
