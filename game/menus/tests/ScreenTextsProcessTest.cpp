@@ -23,13 +23,22 @@ struct windowSize_t {
 };
 
 // A screen of the walk: the keys that lead to it from the one before, a text found on it alone once it shows,
-// and the answers a dialog on it offers.
+// and the answers a dialog on it offers; after the keys, a text of the screen before may be clicked, and a text
+// that must have gone before the screen counts as shown.
 struct screen_t {
 	const char* name;
 	const char* keys;
 	const char* shows;
 	std::vector<const char*> answers;
+	const char* click = nullptr;
+	const char* gone = nullptr;
 };
+
+// xdotool's command on the display, the pointer left where it is: a player's keys go to the window without the
+// mouse moving, which the driver's keys do first.
+bool Xdo(const std::string& command) {
+	return system(("xdotool " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // The front end from its root menu, whose bar starts on its first entry (DEV, Campaign, Multiplayer, Settings,
 // Credits, Quit); each screen's focus starts on its first row, and going back to a screen keeps its focus on the
@@ -71,17 +80,21 @@ const screen_t SHELL_SCREENS[] = {
 // The rows up to the controller layout.
 constexpr size_t UP_TO_CONTROLLER_LAYOUT = 14;
 
-// The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens; going back
-// to the pause menu keeps the focus on the row left, so each next row is one down. The next row's keys wait for
-// the pause menu to show again: sent at once with the Escape, a loaded machine now and then gave them to the
-// screen going.
+// The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens, a game
+// saved and deleted again from the load screen; going back to the pause menu keeps the focus on the row left, so
+// each next row is one down. The next row's keys wait for the pause menu to show again: sent at once with the
+// Escape, a loaded machine now and then gave them to the screen going.
 const screen_t GAME_SCREENS[] = {
     {"pda", "", "Personal PDA", {}},
     {"hud", "Escape", "Unknown location", {}},
     {"pause menu", "Escape", "Paused", {}},
     {"pause save game", "Down Return", "New saved game", {}},
+    // the keys go to the saving notice until it has gone
+    {"pause game saved", "Return", "Test Box", {}, nullptr, "Saving... Do not quit the game."},
     {"pause menu again", "Escape", "Paused", {}},
-    {"pause load game", "Down Return", "No saved games", {}},
+    {"pause load game", "Down Return", "Delete", {}},
+    {"pause delete dialog", "", "Delete this saved game?", {"Accept", "Cancel"}, "Delete"},
+    {"pause load game emptied", "Return", "No saved games", {}},
     {"pause menu again", "Escape", "Paused", {}},
     {"pause settings", "Down Return", "Stereoscopic 3D", {}},
     {"pause menu again", "Escape", "Paused", {}},
@@ -165,8 +178,16 @@ protected:
 					ASSERT_TRUE(Key(key)) << screen.name;
 				}
 			}
-			const bool shown =
-			    ShowsTexts([&](const frameTexts_t& frame) { return frame.Find(screen.shows) != nullptr; });
+			if (screen.click != nullptr) {
+				const drawnText_t* const target = lastTexts.Find(screen.click);
+				ASSERT_NE(target, nullptr) << screen.name << ": no \"" << screen.click << "\" to click";
+				ASSERT_TRUE(Xdo("mousemove --window " + window + " " + std::to_string((target->x1 + target->x2) / 2) +
+				                " " + std::to_string((target->y1 + target->y2) / 2) + " click 1"));
+			}
+			const bool shown = ShowsTexts([&](const frameTexts_t& frame) {
+				return frame.Find(screen.shows) != nullptr &&
+				       (screen.gone == nullptr || frame.Find(screen.gone) == nullptr);
+			});
 			ASSERT_TRUE(shown) << screen.name << " never shows \"" << screen.shows << "\"; its last texts:\n"
 			                   << Listing(lastTexts);
 			EXPECT_EQ(lastTexts.width, GetParam().width);
@@ -352,12 +373,6 @@ const char* const DEV_HELP = "View a list of maps available for play";
 const char* const SETTINGS_HELP = "Change the controls, the display and the sound.";
 const char* const CREDITS_HELP = "The people who made this game.";
 const char* const QUIT_HELP = "Leave the game and go back to the desktop.";
-
-// xdotool's command on the display, the pointer left where it is: a player's keys go to the window without the
-// mouse moving, which the driver's keys do first.
-bool Xdo(const std::string& command) {
-	return system(("xdotool " + command + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // The ways of leaving the credits of the front end; each returns to the root menu, whose bar keeps the credits'
 // entry focused.
