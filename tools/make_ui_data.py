@@ -578,7 +578,8 @@ def shell_tree(in_game):
     children += [c for c in copy.deepcopy(mf.SHELL["children"]) if not c[0].startswith("menu")]
     for name, node in children:
         if name == "prompts":
-            node["at"] = (60, 660)
+            # the first prompt's text starts where the panels' headings do, inside what a 5:4 screen shows
+            node["at"] = (140, 660)
         elif name == "pcBar":
             node["at"] = (0, 24)
             for entry_name, entry in node["children"]:

@@ -4,7 +4,8 @@
 // and into a team match's HUD and the scoreboard its key holds open.
 // On each screen the texts the movie runtime drew are read back with their
 // screen rectangles (swf_printTexts): none may show a string key, leave the
-// screen or cover another, and a dialog shows its answers.
+// screen or cover another, and a dialog shows its answers. After each way of
+// leaving the credits the menu still answers the keys alone.
 
 #include <algorithm>
 #include <string>
@@ -22,21 +23,35 @@ struct windowSize_t {
 };
 
 // A screen of the walk: the keys that lead to it from the one before, a text found on it alone once it shows,
-// and the answers a dialog on it offers.
+// and the answers a dialog on it offers; after the keys, a text of the screen before may be clicked, and a text
+// that must have gone before the screen counts as shown.
 struct screen_t {
 	const char* name;
 	const char* keys;
 	const char* shows;
 	std::vector<const char*> answers;
+	const char* click = nullptr;
+	const char* gone = nullptr;
 };
 
+// xdotool's command on the display, the pointer left where it is: a player's keys go to the window without the
+// mouse moving, which the driver's keys do first.
+bool Xdo(const std::string& command) {
+	return system(("xdotool " + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // The front end from its root menu, whose bar starts on its first entry (DEV, Campaign, Multiplayer, Settings,
-// Credits, Quit); each screen's focus starts on its first row.
+// Credits, Quit); each screen's focus starts on its first row, and going back to a screen keeps its focus on the
+// row left. Where the way back leaves a lobby, the next row's keys wait for the screen to show again.
 const screen_t SHELL_SCREENS[] = {
     {"root menu", "", "VORK 3", {}},
+    {"press start", "Escape", "Press a key to start", {}},
+    {"root menu again", "Return", "VORK 3", {}},
     {"developer list", "Return", "Landing Pad", {}},
     {"campaign", "Escape Right Return", "Load Game", {}},
-    {"new game", "Return", "Keldar Tales", {}},
+    {"load game", "Down Return", "No saved games", {}},
+    {"campaign again", "Escape", "New Game", {}},
+    {"new game", "Up Return", "Keldar Tales", {}},
     {"difficulty", "Return", "Nightmare", {}},
     {"settings", "Escape Escape Escape Right Right Return", "Stereoscopic 3D", {}},
     {"controls", "Return", "Mouse Sensitivity", {}},
@@ -45,22 +60,41 @@ const screen_t SHELL_SCREENS[] = {
     {"controller layout", "Return", "Flashlight", {}},
     {"game options", "Escape Escape Escape Down Return", "Weapon Shadows", {}},
     {"system options", "Escape Down Return", "Vertical Sync", {}},
-    {"stereoscopic 3D", "Escape Down Return", "Eye Separation", {}},
+    {"resolution", "Return", "Borderless Fullscreen", {}},
+    {"stereoscopic 3D", "Escape Escape Down Return", "Eye Separation", {}},
     {"multiplayer", "Escape Escape Left Return", "Create Private Match", {}},
+    {"quick match lobby", "Return", "Ask your friends to join this game.", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"mode select", "Down Return", "Last Man Standing", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"private match lobby", "Down Return", "Start Match", {}},
+    {"match settings", "Down Return", "Frag Limit", {}},
+    {"private match lobby again", "Escape", "Start Match", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"server browser", "Down Return", "Refresh", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
+    {"leaderboards", "Down Return", "Change Filter", {}},
+    {"multiplayer again", "Escape", "Quick Match", {}},
     {"quit dialog", "Escape Right Right Right Return", "Quit the game?", {"Accept", "Cancel", "Change Game"}},
 };
+// The rows up to the controller layout.
+constexpr size_t UP_TO_CONTROLLER_LAYOUT = 14;
 
-// The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens; going back
-// to the pause menu keeps the focus on the row left, so each next row is one down. The next row's keys wait for
-// the pause menu to show again: sent at once with the Escape, a loaded machine now and then gave them to the
-// screen going.
+// The box map: the player's own PDA and a found one over the HUD, then the pause menu and its screens, a game
+// saved and deleted again from the load screen; going back to the pause menu keeps the focus on the row left, so
+// each next row is one down. The next row's keys wait for the pause menu to show again: sent at once with the
+// Escape, a loaded machine now and then gave them to the screen going.
 const screen_t GAME_SCREENS[] = {
     {"pda", "", "Personal PDA", {}},
     {"hud", "Escape", "Unknown location", {}},
     {"pause menu", "Escape", "Paused", {}},
     {"pause save game", "Down Return", "New saved game", {}},
+    // the keys go to the saving notice until it has gone
+    {"pause game saved", "Return", "Test Box", {}, nullptr, "Saving... Do not quit the game."},
     {"pause menu again", "Escape", "Paused", {}},
-    {"pause load game", "Down Return", "No saved games", {}},
+    {"pause load game", "Down Return", "Delete", {}},
+    {"pause delete dialog", "", "Delete this saved game?", {"Accept", "Cancel"}, "Delete"},
+    {"pause load game emptied", "Return", "No saved games", {}},
     {"pause menu again", "Escape", "Paused", {}},
     {"pause settings", "Down Return", "Stereoscopic 3D", {}},
     {"pause menu again", "Escape", "Paused", {}},
@@ -144,8 +178,16 @@ protected:
 					ASSERT_TRUE(Key(key)) << screen.name;
 				}
 			}
-			const bool shown =
-			    ShowsTexts([&](const frameTexts_t& frame) { return frame.Find(screen.shows) != nullptr; });
+			if (screen.click != nullptr) {
+				const drawnText_t* const target = lastTexts.Find(screen.click);
+				ASSERT_NE(target, nullptr) << screen.name << ": no \"" << screen.click << "\" to click";
+				ASSERT_TRUE(Xdo("mousemove --window " + window + " " + std::to_string((target->x1 + target->x2) / 2) +
+				                " " + std::to_string((target->y1 + target->y2) / 2) + " click 1"));
+			}
+			const bool shown = ShowsTexts([&](const frameTexts_t& frame) {
+				return frame.Find(screen.shows) != nullptr &&
+				       (screen.gone == nullptr || frame.Find(screen.gone) == nullptr);
+			});
 			ASSERT_TRUE(shown) << screen.name << " never shows \"" << screen.shows << "\"; its last texts:\n"
 			                   << Listing(lastTexts);
 			EXPECT_EQ(lastTexts.width, GetParam().width);
@@ -187,7 +229,7 @@ TEST_P(ScreenTextsProcessTest, TheHudThePdaAndThePauseMenuOfARunningMapShowEngli
 // frame while its buttons play their focus timelines, not only in the frame the screen opens.
 TEST_P(ScreenTextsProcessTest, TheControllerLayoutsRowStaysDrawnWhileItsButtonsPlayTheirFocus) {
 	Start({});
-	Visit(SHELL_SCREENS, 10);
+	Visit(SHELL_SCREENS, UP_TO_CONTROLLER_LAYOUT);
 	ASSERT_FALSE(HasFailure());
 	for (int i = 0; i < 20; i++) {
 		const frameTexts_t frame = Texts();
@@ -323,6 +365,99 @@ TEST_P(ScreenTextsProcessTest, TheCreditsRollShowsEachLineOnTheScreen) {
 	});
 	ASSERT_TRUE(rolled) << Listing(lastTexts);
 	EXPECT_FALSE(HasFailure());
+	EXPECT_EQ(Quit(), 0) << Log();
+}
+
+// The root menu's help line, which names the focused bar entry.
+const char* const DEV_HELP = "View a list of maps available for play";
+const char* const SETTINGS_HELP = "Change the controls, the display and the sound.";
+const char* const CREDITS_HELP = "The people who made this game.";
+const char* const QUIT_HELP = "Leave the game and go back to the desktop.";
+
+// The ways of leaving the credits of the front end; each returns to the root menu, whose bar keeps the credits'
+// entry focused.
+enum creditsExit_t { EXIT_BY_ESCAPE, EXIT_BY_ESCAPE_HELD, EXIT_BY_BACK_CLICKED };
+const struct {
+	creditsExit_t exit;
+	const char* name;
+} CREDITS_EXITS[] = {
+    {EXIT_BY_ESCAPE, "escape"},
+    {EXIT_BY_ESCAPE_HELD, "escape held through the screen change"},
+    {EXIT_BY_BACK_CLICKED, "back clicked"},
+};
+
+// After the credits the root menu answers keys alone: Left and Right move the bar's focus and Enter opens its
+// entry, with nothing moving the mouse over an item first. The credits that end a campaign leave by Enter (Escape
+// is not theirs: they offer only to continue), with a movement key held through the mouse's release as the shell
+// comes up.
+TEST_P(ScreenTextsProcessTest, TheMenuAnswersKeysAfterEachWayOfLeavingTheCredits) {
+	Start({"+set", "com_disableAutoSaves", "1"});
+	Visit(SHELL_SCREENS, 1);
+	for (int i = 0; i < 4; i++) {
+		ASSERT_TRUE(Key("Right"));
+	}
+	const auto shows = [&](const char* text) {
+		return ShowsTexts([&](const frameTexts_t& frame) { return frame.Find(text) != nullptr; });
+	};
+	ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Return"));
+	ASSERT_TRUE(shows("Back")) << Listing(lastTexts);
+	// each way twice: Enter first, which opens the entry the bar kept focused, then the arrows first
+	for (const auto& way : CREDITS_EXITS) {
+		for (const char* first : {"Return", "Left"}) {
+			SCOPED_TRACE(std::string(way.name) + ", then " + first);
+			switch (way.exit) {
+				case EXIT_BY_ESCAPE:
+					ASSERT_TRUE(Xdo("key Escape"));
+					break;
+				case EXIT_BY_ESCAPE_HELD:
+					ASSERT_TRUE(Xdo("keydown Escape"));
+					ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+					ASSERT_TRUE(Xdo("keyup Escape"));
+					break;
+				case EXIT_BY_BACK_CLICKED: {
+					const drawnText_t* back = lastTexts.Find("Back");
+					ASSERT_NE(back, nullptr);
+					ASSERT_TRUE(Xdo("mousemove --window " + window + " " + std::to_string((back->x1 + back->x2) / 2) +
+					                " " + std::to_string((back->y1 + back->y2) / 2) + " click 1"));
+					break;
+				}
+			}
+			ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+			if (std::string(first) == "Left") {
+				ASSERT_TRUE(Xdo("key Left"));
+				ASSERT_TRUE(shows(SETTINGS_HELP)) << Listing(lastTexts);
+				ASSERT_TRUE(Xdo("key Right"));
+				ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+			}
+			ASSERT_TRUE(Xdo("key Return"));
+			ASSERT_TRUE(shows("Back")) << Listing(lastTexts);
+		}
+	}
+	ASSERT_TRUE(Xdo("key Escape"));
+	ASSERT_TRUE(shows(CREDITS_HELP)) << Listing(lastTexts);
+
+	// the campaign's last level ends under a held key
+	Command("devmap game/box_final");
+	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/box_final\n") != std::string::npos; })) << Log();
+	ASSERT_TRUE(Xdo("keydown w"));
+	Command("trigger exit");
+	ASSERT_TRUE(shows("Back")) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("keyup w"));
+	// Escape leaves them rolling: a later line comes with them still up
+	ASSERT_TRUE(Xdo("key Escape"));
+	ASSERT_TRUE(ShowsTexts([](const frameTexts_t& frame) { return frame.Find("Technical Director") != nullptr; }))
+	    << Listing(lastTexts);
+	EXPECT_NE(lastTexts.Find("Back"), nullptr) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Return"));
+	// a new front end, its bar on its first entry
+	ASSERT_TRUE(shows(DEV_HELP)) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Return"));
+	ASSERT_TRUE(shows("Landing Pad")) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Escape"));
+	ASSERT_TRUE(shows(DEV_HELP)) << Listing(lastTexts);
+	ASSERT_TRUE(Xdo("key Left"));
+	ASSERT_TRUE(shows(QUIT_HELP)) << Listing(lastTexts);
 	EXPECT_EQ(Quit(), 0) << Log();
 }
 
