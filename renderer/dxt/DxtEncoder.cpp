@@ -711,52 +711,70 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 	}
 }
 
+// A channel's sum of the colours' terms at one pair under one assignment, each
+// term added in the colours' order, so that a sum is the same float wherever it
+// is made.
 template <int n>
-inline float FewChannelLeast(const fewChannel_t& ch, const int entries[kFewColours], int& first) {
-	const float* rows[kFewColours];
-	for (int i = 0; i < n; i++) {
-		rows[i] = ch.cost[i][entries[i]];
+inline float FewChannelSum(const float* const rows[kFewColours], int p) {
+	float e = rows[0][p];
+	for (int i = 1; i < n; i++) {
+		e += rows[i][p];
 	}
-	alignas(16) float sums[fewChannel_t::kMaxPairs];
+	return e;
+}
+
+#if defined(__SSE2__)
+template <int n>
+inline __m128 FewChannelQuad(const float* const rows[kFewColours], int p) {
+	__m128 e = _mm_load_ps(rows[0] + p);
+	for (int i = 1; i < n; i++) {
+		e = _mm_add_ps(e, _mm_load_ps(rows[i] + p));
+	}
+	return e;
+}
+#endif
+
+// The least of a channel's sums under one assignment.
+template <int n>
+inline float FewChannelLeast(const fewChannel_t& ch, const float* const rows[kFewColours]) {
 #if defined(__SSE2__)
 	// two quads a step, each with its own least, so that the minimums do not wait on each other
 	__m128 least = _mm_set1_ps(kFewNever), other = least;
 	for (int p = 0; p < ch.count; p += 8) {
-		__m128 e = _mm_load_ps(rows[0] + p), f = _mm_load_ps(rows[0] + p + 4);
-		for (int i = 1; i < n; i++) {
-			e = _mm_add_ps(e, _mm_load_ps(rows[i] + p));
-			f = _mm_add_ps(f, _mm_load_ps(rows[i] + p + 4));
-		}
-		_mm_store_ps(sums + p, e);
-		_mm_store_ps(sums + p + 4, f);
-		least = _mm_min_ps(least, e);
-		other = _mm_min_ps(other, f);
+		least = _mm_min_ps(least, FewChannelQuad<n>(rows, p));
+		other = _mm_min_ps(other, FewChannelQuad<n>(rows, p + 4));
 	}
 	least = _mm_min_ps(least, other);
 	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
 	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-	const float value = _mm_cvtss_f32(least);
-	for (int p = 0;; p += 4) {
-		const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(sums + p), least));
-		if (hits != 0) {
-			first = p + (hits & 1 ? 0 : (hits & 2 ? 1 : (hits & 4 ? 2 : 3)));
-			return value;
-		}
-	}
+	return _mm_cvtss_f32(least);
 #else
 	float value = kFewNever;
 	for (int p = 0; p < ch.count; p++) {
-		sums[p] = rows[0][p];
-		for (int i = 1; i < n; i++) {
-			sums[p] += rows[i][p];
-		}
-		value = sums[p] < value ? sums[p] : value;
-	}
-	first = 0;
-	while (sums[first] != value) {
-		first++;
+		const float e = FewChannelSum<n>(rows, p);
+		value = e < value ? e : value;
 	}
 	return value;
+#endif
+}
+
+// The first pair whose sum is the least, asked only of an assignment that may win.
+template <int n>
+inline int FewChannelFirst(const float* const rows[kFewColours], float least) {
+#if defined(__SSE2__)
+	const __m128 value = _mm_set1_ps(least);
+	for (int p = 0;; p += 4) {
+		const int hits = _mm_movemask_ps(_mm_cmpeq_ps(FewChannelQuad<n>(rows, p), value));
+		if (hits != 0) {
+			return p + (hits & 1 ? 0 : (hits & 2 ? 1 : (hits & 4 ? 2 : 3)));
+		}
+	}
+#else
+	int first = 0;
+	while (FewChannelSum<n>(rows, first) != least) {
+		first++;
+	}
+	return first;
 #endif
 }
 
@@ -798,6 +816,71 @@ struct fewSingleTable_t {
 const fewSingleTable_t& FewSingleTable() {
 	static const fewSingleTable_t table;
 	return table;
+}
+
+// An assignment of entries to a block's colours, with the sets (as masks of
+// the colours) of two or more that share an entry: at most two of four colours.
+struct fewAssignment_t {
+	uint8_t entries[kFewColours];
+	uint8_t groups[2];
+};
+
+// The assignments of n colours in the order of their numbers (colour 0's entry
+// the lowest digit), those of both a third and the midpoint left out, and of the
+// midpoint too for four colours only; made once.
+struct fewAssignments_t {
+	fewAssignment_t list[2 * (25 + 125 + 625)];  // two, three and four colours, both palettes
+	int count[kFewColours + 1][2] = {}, start[kFewColours + 1][2] = {};
+
+	fewAssignments_t() {
+		int at = 0;
+		for (int n = 2; n <= kFewColours; n++) {
+			for (int four = 0; four < 2; four++) {
+				start[n][four] = at;
+				int assignments = 1;
+				for (int i = 0; i < n; i++) {
+					assignments *= FEW_ENTRIES;
+				}
+				for (int s = 0; s < assignments; s++) {
+					fewAssignment_t as = {};
+					bool thirds = false, mid = false;
+					for (int i = 0, rest = s; i < n; i++, rest /= FEW_ENTRIES) {
+						as.entries[i] = static_cast<uint8_t>(rest % FEW_ENTRIES);
+						thirds |= as.entries[i] == FEW_THIRD_A || as.entries[i] == FEW_THIRD_B;
+						mid |= as.entries[i] == FEW_MID;
+					}
+					if (mid && (thirds || four)) {
+						continue;
+					}
+					int groups = 0;
+					for (int e = 0; e < FEW_ENTRIES; e++) {
+						int mask = 0;
+						for (int i = 0; i < n; i++) {
+							mask |= as.entries[i] == e ? 1 << i : 0;
+						}
+						if ((mask & (mask - 1)) != 0) {
+							kuAssert(groups < 2);
+							as.groups[groups++] = static_cast<uint8_t>(mask);
+						}
+					}
+					list[at++] = as;
+				}
+				count[n][four] = at - start[n][four];
+			}
+		}
+	}
+};
+
+struct fewAssignmentRange_t {
+	const fewAssignment_t *first, *last;
+	const fewAssignment_t* begin() const { return first; }
+	const fewAssignment_t* end() const { return last; }
+};
+
+fewAssignmentRange_t FewAssignments(int n, bool fourColorsOnly) {
+	static const fewAssignments_t table;
+	const fewAssignment_t* first = table.list + table.start[n][fourColorsOnly];
+	return {first, first + table.count[n][fourColorsOnly]};
 }
 
 // The pair the few-colour solver found, as the walk writes it: with the larger
@@ -906,35 +989,56 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 	int order[3] = {0, 1, 2};
 	std::sort(order, order + 3, [&](int l, int r) { return spans[l] > spans[r]; });
 
-	int assignments = 1;
-	for (int i = 0; i < n; i++) {
-		assignments *= FEW_ENTRIES;
+	// Each channel's bound of an assignment: colours that share an entry lie at
+	// least their weighted scatter about their mean from it (the mean is the
+	// value nearest them all), so an assignment whose channels' bounds add up to
+	// more than the best has no pair of the best and is passed over unmeasured.
+	int64_t scatter[3][1 << kFewColours] = {};
+	for (int c = 0; c < 3; c++) {
+		for (int mask = 3; mask < (1 << n); mask++) {
+			int64_t w = 0, wv = 0, wvv = 0;
+			for (int i = 0; i < n; i++) {
+				if (mask & (1 << i)) {
+					w += counts[i];
+					wv += static_cast<int64_t>(counts[i]) * colours[i][c];
+					wvv += static_cast<int64_t>(counts[i]) * colours[i][c] * colours[i][c];
+				}
+			}
+			scatter[c][mask] = (w * wvv - wv * wv) / w;  // rounded down, as the sums are whole
+		}
 	}
 	int64_t best = bound;
 	int bestPair[3] = {INT_MAX, INT_MAX, INT_MAX};
-	for (int s = 0; s < assignments; s++) {
-		int entries[kFewColours] = {};
-		bool thirds = false, mid = false;
-		for (int i = 0, rest = s; i < n; i++, rest /= FEW_ENTRIES) {
-			entries[i] = rest % FEW_ENTRIES;
-			thirds |= entries[i] == FEW_THIRD_A || entries[i] == FEW_THIRD_B;
-			mid |= entries[i] == FEW_MID;
+	for (const fewAssignment_t& as : FewAssignments(n, fourColorsOnly)) {
+		int64_t rest[4] = {};  // rest[k]: the bounds of the k-th channel and those after it
+		for (int k = 2; k >= 0; k--) {
+			rest[k] = rest[k + 1] + scatter[order[k]][as.groups[0]] + scatter[order[k]][as.groups[1]];
 		}
-		if (mid && (thirds || fourColorsOnly)) {
+		if (rest[0] > best) {
 			continue;
 		}
+		const float* rows[3][kFewColours];
+		float least[3];
 		int64_t sum = 0;
-		int pair[3];
-		for (int k = 0; k < 3 && sum <= best; k++) {
-			const fewChannel_t& ch = channels[order[k]];
-			int& at = pair[order[k]];
-			sum += static_cast<int64_t>(n == 1   ? FewChannelLeast<1>(ch, entries, at)
-			                            : n == 2 ? FewChannelLeast<2>(ch, entries, at)
-			                            : n == 3 ? FewChannelLeast<3>(ch, entries, at)
-			                                     : FewChannelLeast<4>(ch, entries, at));
+		int k = 0;
+		for (; k < 3 && sum + rest[k] <= best; k++) {
+			const int c = order[k];
+			for (int i = 0; i < n; i++) {
+				rows[c][i] = channels[c].cost[i][as.entries[i]];
+			}
+			least[c] = n == 2   ? FewChannelLeast<2>(channels[c], rows[c])
+			           : n == 3 ? FewChannelLeast<3>(channels[c], rows[c])
+			                    : FewChannelLeast<4>(channels[c], rows[c]);
+			sum += static_cast<int64_t>(least[c]);
 		}
-		if (sum > best) {
+		if (k < 3 || sum > best) {
 			continue;
+		}
+		int pair[3];
+		for (int c = 0; c < 3; c++) {
+			pair[c] = n == 2   ? FewChannelFirst<2>(rows[c], least[c])
+			          : n == 3 ? FewChannelFirst<3>(rows[c], least[c])
+			                   : FewChannelFirst<4>(rows[c], least[c]);
 		}
 		// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
 		const bool earlier = pair[0] != bestPair[0]
