@@ -822,12 +822,22 @@ const fewSingleTable_t& FewSingleTable() {
 // the colours) of two or more that share an entry: at most two of four colours.
 struct fewAssignment_t {
 	uint8_t entries[kFewColours];
+	uint8_t mirror[kFewColours];  // each entry's mirror, A for B and the third by A for that by B
 	uint8_t groups[2];
+	bool twin;  // the mirror is another assignment
 };
+
+// The whole set of a channel's pairs is its own mirror, and a pair's entries
+// under an assignment are its mirror's under the mirrored assignment, term for
+// term; so a channel's least is the same under both, and of each mirrored pair
+// only the one of the lower number is measured, both asked for their first pairs
+// where their sum may win.
+constexpr uint8_t kFewMirror[FEW_ENTRIES] = {FEW_B, FEW_A, FEW_THIRD_B, FEW_THIRD_A, FEW_MID};
 
 // The assignments of n colours in the order of their numbers (colour 0's entry
 // the lowest digit), those of both a third and the midpoint left out, and of the
-// midpoint too for four colours only; made once.
+// midpoint too for four colours only, and those whose mirror's number is lower;
+// made once.
 struct fewAssignments_t {
 	fewAssignment_t list[2 * (25 + 125 + 625)];  // two, three and four colours, both palettes
 	int count[kFewColours + 1][2] = {}, start[kFewColours + 1][2] = {};
@@ -849,9 +859,15 @@ struct fewAssignments_t {
 						thirds |= as.entries[i] == FEW_THIRD_A || as.entries[i] == FEW_THIRD_B;
 						mid |= as.entries[i] == FEW_MID;
 					}
-					if (mid && (thirds || four)) {
+					int mirror = 0;
+					for (int i = n - 1; i >= 0; i--) {
+						as.mirror[i] = kFewMirror[as.entries[i]];
+						mirror = mirror * FEW_ENTRIES + as.mirror[i];
+					}
+					if ((mid && (thirds || four)) || mirror < s) {
 						continue;
 					}
+					as.twin = mirror != s;
 					int groups = 0;
 					for (int e = 0; e < FEW_ENTRIES; e++) {
 						int mask = 0;
@@ -1034,19 +1050,26 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 		if (k < 3 || sum > best) {
 			continue;
 		}
-		int pair[3];
-		for (int c = 0; c < 3; c++) {
-			pair[c] = n == 2   ? FewChannelFirst<2>(rows[c], least[c])
-			          : n == 3 ? FewChannelFirst<3>(rows[c], least[c])
-			                   : FewChannelFirst<4>(rows[c], least[c]);
-		}
-		// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
-		const bool earlier = pair[0] != bestPair[0]
-		                         ? pair[0] < bestPair[0]
-		                         : (pair[1] != bestPair[1] ? pair[1] < bestPair[1] : pair[2] < bestPair[2]);
-		if (sum < best || earlier) {
-			best = sum;
-			memcpy(bestPair, pair, sizeof(pair));
+		for (int twin = 0; twin < (as.twin ? 2 : 1); twin++) {
+			int pair[3];
+			for (int c = 0; c < 3; c++) {
+				if (twin) {
+					for (int i = 0; i < n; i++) {
+						rows[c][i] = channels[c].cost[i][as.mirror[i]];
+					}
+				}
+				pair[c] = n == 2   ? FewChannelFirst<2>(rows[c], least[c])
+				          : n == 3 ? FewChannelFirst<3>(rows[c], least[c])
+				                   : FewChannelFirst<4>(rows[c], least[c]);
+			}
+			// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
+			const bool earlier = pair[0] != bestPair[0]
+			                         ? pair[0] < bestPair[0]
+			                         : (pair[1] != bestPair[1] ? pair[1] < bestPair[1] : pair[2] < bestPair[2]);
+			if (sum < best || earlier) {
+				best = sum;
+				memcpy(bestPair, pair, sizeof(pair));
+			}
 		}
 	}
 	kuAssert(bestPair[0] != INT_MAX);
