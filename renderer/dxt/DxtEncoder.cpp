@@ -962,9 +962,11 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 		spans[c] = mx - mn;
 	}
 	// The best box diagonal's error bounds the least from above: a sum above it
-	// can stop. (The diagonals are pairs of the walk.)
+	// can stop. (The diagonals are pairs of the walk.) Two and three colours take
+	// few assignments, the first measured whole soon bounds the rest, and the
+	// diagonals cost more than they save; four colours need them to choose the walk.
 	int64_t bound = INT64_MAX;
-	for (int diagonal = 0; diagonal < 4; diagonal++) {
+	for (int diagonal = 0; diagonal < (n == kFewColours ? 4 : 0); diagonal++) {
 		int a[3], b[3];
 		for (int c = 0; c < 3; c++) {
 			const bool flip = (c == 1 && (diagonal & 1)) || (c == 2 && (diagonal & 2));
