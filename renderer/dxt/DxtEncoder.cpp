@@ -652,7 +652,7 @@ struct fewChannel_t {
 constexpr float kFewNever = 1e30f;
 
 void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
-                    const int counts[kFewColours], int n, int c) {
+                    const int counts[kFewColours], int n, int c, bool withMid) {
 	ch.count = 0;
 	alignas(16) float values[FEW_ENTRIES][fewChannel_t::kMaxPairs];  // each entry's byte for each pair
 	float expanded[64];
@@ -661,13 +661,13 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 	}
 	auto add = [&](int a, int b) {
 		const int at = ch.count++;
-		kuAssert(at < fewChannel_t::kMaxPairs);
 		ch.a[at] = static_cast<uint8_t>(a);
 		ch.b[at] = static_cast<uint8_t>(b);
 		values[FEW_A][at] = expanded[a];
 		values[FEW_B][at] = expanded[b];
 	};
 	for (int a = lo; a <= hi; a++) {
+		kuAssert(ch.count + hi - lo + 1 <= fewChannel_t::kMaxPairs);  // a row's pairs at most its fields
 		if (dist == 0) {
 			for (int b = hi; b >= lo; b--) {
 				add(a, b);
@@ -695,7 +695,8 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 		values[FEW_THIRD_B][at] = static_cast<float>(static_cast<int>((x + 2.0f * y) / 3.0f));
 		values[FEW_MID][at] = static_cast<float>(static_cast<int>((x + y) * 0.5f));
 	}
-	for (int e = 0; e < FEW_ENTRIES; e++) {
+	// the midpoint's distances only where a palette of three colours is searched
+	for (int e = 0; e < (withMid ? FEW_ENTRIES : FEW_MID); e++) {
 		for (int i = 0; i < n; i++) {
 			const float v = static_cast<float>(colours[i][c]), w = static_cast<float>(counts[i]);
 			const float* entry = values[e];
@@ -799,7 +800,7 @@ struct fewSingleTable_t {
 				memcpy(one, colour, sizeof(one));
 				one[0][0] = v;
 				fewChannel_t ch;
-				FillFewChannel(ch, r > 0 ? r - 1 : 0, r >= top ? top : r + 1, 0, six != 0, one, counts, 1, 0);
+				FillFewChannel(ch, r > 0 ? r - 1 : 0, r >= top ? top : r + 1, 0, six != 0, one, counts, 1, 0, true);
 				for (int e = 0; e < FEW_ENTRIES; e++) {
 					int at = 0;
 					for (int p = 1; p < ch.count; p++) {
@@ -1001,7 +1002,8 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 	}
 	for (int c = 0; c < 3; c++) {
 		const int lo = rmin[c] > 0 ? rmin[c] - 1 : 0, hi = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
-		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c);
+		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c,
+		               !fourColorsOnly);
 	}
 	// the widest channel first, where a poor assignment shows soonest
 	int order[3] = {0, 1, 2};
