@@ -832,7 +832,8 @@ struct fewAssignment_t {
 // under an assignment are its mirror's under the mirrored assignment, term for
 // term; so a channel's least is the same under both, and of each mirrored pair
 // only the one of the lower number is measured, both asked for their first pairs
-// where their sum may win.
+// where their sum may win. (The pair kept is the least by error and then by its
+// place in the walk, whatever the order the assignments are measured in.)
 constexpr uint8_t kFewMirror[FEW_ENTRIES] = {FEW_B, FEW_A, FEW_THIRD_B, FEW_THIRD_A, FEW_MID};
 
 // The assignments of n colours in the order of their numbers (colour 0's entry
