@@ -261,8 +261,16 @@ double SquishSeconds(const image_t& img, int flags) {
 	return Seconds(start) / runs;
 }
 
-// Seconds the encoder takes for the whole picture, into out.
+// Seconds the encoder takes for the whole picture, into out. One run first,
+// untimed: the searches build their tables on first use, once a process, which
+// would otherwise fall on whichever picture is measured first (a 32 x 32
+// picture's four runs took the alpha tables' millisecond at ten times
+// libsquish).
 double OurSeconds(const image_t& img, encode_t fn, std::vector<uint8_t>& out) {
+	{
+		kuDxtEncoder enc;
+		(enc.*fn)(img.pixels.data(), out.data(), img.w, img.h);
+	}
 	const int runs = Runs(img);
 	const auto start = std::chrono::steady_clock::now();
 	for (int run = 0; run < runs; run++) {

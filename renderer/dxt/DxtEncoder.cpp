@@ -654,7 +654,7 @@ struct fewChannel_t {
 constexpr float kFewNever = 1e30f;
 
 void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const int colours[kFewColours][3],
-                    const int counts[kFewColours], int n, int c) {
+                    const int counts[kFewColours], int n, int c, bool withMid) {
 	ch.count = 0;
 	alignas(16) float values[FEW_ENTRIES][fewChannel_t::kMaxPairs];  // each entry's byte for each pair
 	float expanded[64];
@@ -663,13 +663,13 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 	}
 	auto add = [&](int a, int b) {
 		const int at = ch.count++;
-		kuAssert(at < fewChannel_t::kMaxPairs);
 		ch.a[at] = static_cast<uint8_t>(a);
 		ch.b[at] = static_cast<uint8_t>(b);
 		values[FEW_A][at] = expanded[a];
 		values[FEW_B][at] = expanded[b];
 	};
 	for (int a = lo; a <= hi; a++) {
+		kuAssert(ch.count + hi - lo + 1 <= fewChannel_t::kMaxPairs);  // a row's pairs at most its fields
 		if (dist == 0) {
 			for (int b = hi; b >= lo; b--) {
 				add(a, b);
@@ -697,7 +697,8 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 		values[FEW_THIRD_B][at] = static_cast<float>(static_cast<int>((x + 2.0f * y) / 3.0f));
 		values[FEW_MID][at] = static_cast<float>(static_cast<int>((x + y) * 0.5f));
 	}
-	for (int e = 0; e < FEW_ENTRIES; e++) {
+	// the midpoint's distances only where a palette of three colours is searched
+	for (int e = 0; e < (withMid ? FEW_ENTRIES : FEW_MID); e++) {
 		for (int i = 0; i < n; i++) {
 			const float v = static_cast<float>(colours[i][c]), w = static_cast<float>(counts[i]);
 			const float* entry = values[e];
@@ -713,52 +714,70 @@ void FillFewChannel(fewChannel_t& ch, int lo, int hi, int dist, bool six, const 
 	}
 }
 
+// A channel's sum of the colours' terms at one pair under one assignment, each
+// term added in the colours' order, so that a sum is the same float wherever it
+// is made.
 template <int n>
-inline float FewChannelLeast(const fewChannel_t& ch, const int entries[kFewColours], int& first) {
-	const float* rows[kFewColours];
-	for (int i = 0; i < n; i++) {
-		rows[i] = ch.cost[i][entries[i]];
+inline float FewChannelSum(const float* const rows[kFewColours], int p) {
+	float e = rows[0][p];
+	for (int i = 1; i < n; i++) {
+		e += rows[i][p];
 	}
-	alignas(16) float sums[fewChannel_t::kMaxPairs];
+	return e;
+}
+
+#if defined(__SSE2__)
+template <int n>
+inline __m128 FewChannelQuad(const float* const rows[kFewColours], int p) {
+	__m128 e = _mm_load_ps(rows[0] + p);
+	for (int i = 1; i < n; i++) {
+		e = _mm_add_ps(e, _mm_load_ps(rows[i] + p));
+	}
+	return e;
+}
+#endif
+
+// The least of a channel's sums under one assignment.
+template <int n>
+inline float FewChannelLeast(const fewChannel_t& ch, const float* const rows[kFewColours]) {
 #if defined(__SSE2__)
 	// two quads a step, each with its own least, so that the minimums do not wait on each other
 	__m128 least = _mm_set1_ps(kFewNever), other = least;
 	for (int p = 0; p < ch.count; p += 8) {
-		__m128 e = _mm_load_ps(rows[0] + p), f = _mm_load_ps(rows[0] + p + 4);
-		for (int i = 1; i < n; i++) {
-			e = _mm_add_ps(e, _mm_load_ps(rows[i] + p));
-			f = _mm_add_ps(f, _mm_load_ps(rows[i] + p + 4));
-		}
-		_mm_store_ps(sums + p, e);
-		_mm_store_ps(sums + p + 4, f);
-		least = _mm_min_ps(least, e);
-		other = _mm_min_ps(other, f);
+		least = _mm_min_ps(least, FewChannelQuad<n>(rows, p));
+		other = _mm_min_ps(other, FewChannelQuad<n>(rows, p + 4));
 	}
 	least = _mm_min_ps(least, other);
 	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(1, 0, 3, 2)));
 	least = _mm_min_ps(least, _mm_shuffle_ps(least, least, _MM_SHUFFLE(2, 3, 0, 1)));
-	const float value = _mm_cvtss_f32(least);
-	for (int p = 0;; p += 4) {
-		const int hits = _mm_movemask_ps(_mm_cmpeq_ps(_mm_load_ps(sums + p), least));
-		if (hits != 0) {
-			first = p + (hits & 1 ? 0 : (hits & 2 ? 1 : (hits & 4 ? 2 : 3)));
-			return value;
-		}
-	}
+	return _mm_cvtss_f32(least);
 #else
 	float value = kFewNever;
 	for (int p = 0; p < ch.count; p++) {
-		sums[p] = rows[0][p];
-		for (int i = 1; i < n; i++) {
-			sums[p] += rows[i][p];
-		}
-		value = sums[p] < value ? sums[p] : value;
-	}
-	first = 0;
-	while (sums[first] != value) {
-		first++;
+		const float e = FewChannelSum<n>(rows, p);
+		value = e < value ? e : value;
 	}
 	return value;
+#endif
+}
+
+// The first pair whose sum is the least, asked only of an assignment that may win.
+template <int n>
+inline int FewChannelFirst(const float* const rows[kFewColours], float least) {
+#if defined(__SSE2__)
+	const __m128 value = _mm_set1_ps(least);
+	for (int p = 0;; p += 4) {
+		const int hits = _mm_movemask_ps(_mm_cmpeq_ps(FewChannelQuad<n>(rows, p), value));
+		if (hits != 0) {
+			return p + (hits & 1 ? 0 : (hits & 2 ? 1 : (hits & 4 ? 2 : 3)));
+		}
+	}
+#else
+	int first = 0;
+	while (FewChannelSum<n>(rows, first) != least) {
+		first++;
+	}
+	return first;
 #endif
 }
 
@@ -783,7 +802,7 @@ struct fewSingleTable_t {
 				memcpy(one, colour, sizeof(one));
 				one[0][0] = v;
 				fewChannel_t ch;
-				FillFewChannel(ch, r > 0 ? r - 1 : 0, r >= top ? top : r + 1, 0, six != 0, one, counts, 1, 0);
+				FillFewChannel(ch, r > 0 ? r - 1 : 0, r >= top ? top : r + 1, 0, six != 0, one, counts, 1, 0, true);
 				for (int e = 0; e < FEW_ENTRIES; e++) {
 					int at = 0;
 					for (int p = 1; p < ch.count; p++) {
@@ -800,6 +819,88 @@ struct fewSingleTable_t {
 const fewSingleTable_t& FewSingleTable() {
 	static const fewSingleTable_t table;
 	return table;
+}
+
+// An assignment of entries to a block's colours, with the sets (as masks of
+// the colours) of two or more that share an entry: at most two of four colours.
+struct fewAssignment_t {
+	uint8_t entries[kFewColours];
+	uint8_t mirror[kFewColours];  // each entry's mirror, A for B and the third by A for that by B
+	uint8_t groups[2];
+	bool twin;  // the mirror is another assignment
+};
+
+// The whole set of a channel's pairs is its own mirror, and a pair's entries
+// under an assignment are its mirror's under the mirrored assignment, term for
+// term; so a channel's least is the same under both, and of each mirrored pair
+// only the one of the lower number is measured, both asked for their first pairs
+// where their sum may win. (The pair kept is the least by error and then by its
+// place in the walk, whatever the order the assignments are measured in.)
+constexpr uint8_t kFewMirror[FEW_ENTRIES] = {FEW_B, FEW_A, FEW_THIRD_B, FEW_THIRD_A, FEW_MID};
+
+// The assignments of n colours in the order of their numbers (colour 0's entry
+// the lowest digit), those of both a third and the midpoint left out, and of the
+// midpoint too for four colours only, and those whose mirror's number is lower;
+// made once.
+struct fewAssignments_t {
+	fewAssignment_t list[2 * (25 + 125 + 625)];  // two, three and four colours, both palettes
+	int count[kFewColours + 1][2] = {}, start[kFewColours + 1][2] = {};
+
+	fewAssignments_t() {
+		int at = 0;
+		for (int n = 2; n <= kFewColours; n++) {
+			for (int four = 0; four < 2; four++) {
+				start[n][four] = at;
+				int assignments = 1;
+				for (int i = 0; i < n; i++) {
+					assignments *= FEW_ENTRIES;
+				}
+				for (int s = 0; s < assignments; s++) {
+					fewAssignment_t as = {};
+					bool thirds = false, mid = false;
+					for (int i = 0, rest = s; i < n; i++, rest /= FEW_ENTRIES) {
+						as.entries[i] = static_cast<uint8_t>(rest % FEW_ENTRIES);
+						thirds |= as.entries[i] == FEW_THIRD_A || as.entries[i] == FEW_THIRD_B;
+						mid |= as.entries[i] == FEW_MID;
+					}
+					int mirror = 0;
+					for (int i = n - 1; i >= 0; i--) {
+						as.mirror[i] = kFewMirror[as.entries[i]];
+						mirror = mirror * FEW_ENTRIES + as.mirror[i];
+					}
+					if ((mid && (thirds || four)) || mirror < s) {
+						continue;
+					}
+					as.twin = mirror != s;
+					int groups = 0;
+					for (int e = 0; e < FEW_ENTRIES; e++) {
+						int mask = 0;
+						for (int i = 0; i < n; i++) {
+							mask |= as.entries[i] == e ? 1 << i : 0;
+						}
+						if ((mask & (mask - 1)) != 0) {
+							kuAssert(groups < 2);
+							as.groups[groups++] = static_cast<uint8_t>(mask);
+						}
+					}
+					list[at++] = as;
+				}
+				count[n][four] = at - start[n][four];
+			}
+		}
+	}
+};
+
+struct fewAssignmentRange_t {
+	const fewAssignment_t *first, *last;
+	const fewAssignment_t* begin() const { return first; }
+	const fewAssignment_t* end() const { return last; }
+};
+
+fewAssignmentRange_t FewAssignments(int n, bool fourColorsOnly) {
+	static const fewAssignments_t table;
+	const fewAssignment_t* first = table.list + table.start[n][fourColorsOnly];
+	return {first, first + table.count[n][fourColorsOnly]};
 }
 
 // The pair the few-colour solver found, as the walk writes it: with the larger
@@ -865,9 +966,11 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 		spans[c] = mx - mn;
 	}
 	// The best box diagonal's error bounds the least from above: a sum above it
-	// can stop. (The diagonals are pairs of the walk.)
+	// can stop. (The diagonals are pairs of the walk.) Two and three colours take
+	// few assignments, the first measured whole soon bounds the rest, and the
+	// diagonals cost more than they save; four colours need them to choose the walk.
 	int64_t bound = INT64_MAX;
-	for (int diagonal = 0; diagonal < 4; diagonal++) {
+	for (int diagonal = 0; diagonal < (n == kFewColours ? 4 : 0); diagonal++) {
 		int a[3], b[3];
 		for (int c = 0; c < 3; c++) {
 			const bool flip = (c == 1 && (diagonal & 1)) || (c == 2 && (diagonal & 2));
@@ -902,49 +1005,78 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 	}
 	for (int c = 0; c < 3; c++) {
 		const int lo = rmin[c] > 0 ? rmin[c] - 1 : 0, hi = rmax[c] >= tops[c] ? tops[c] : rmax[c] + 1;
-		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c);
+		FillFewChannel(channels[c], lo, hi, ColorAxisDistance(rmax[c] - rmin[c]), c == 1, colours, counts, n, c,
+		               !fourColorsOnly);
 	}
 	// the widest channel first, where a poor assignment shows soonest
 	int order[3] = {0, 1, 2};
 	std::sort(order, order + 3, [&](int l, int r) { return spans[l] > spans[r]; });
 
-	int assignments = 1;
-	for (int i = 0; i < n; i++) {
-		assignments *= FEW_ENTRIES;
+	// Each channel's bound of an assignment: colours that share an entry lie at
+	// least their weighted scatter about their mean from it (the mean is the
+	// value nearest them all), so an assignment whose channels' bounds add up to
+	// more than the best has no pair of the best and is passed over unmeasured.
+	int64_t scatter[3][1 << kFewColours] = {};
+	for (int c = 0; c < 3; c++) {
+		for (int mask = 3; mask < (1 << n); mask++) {
+			int64_t w = 0, wv = 0, wvv = 0;
+			for (int i = 0; i < n; i++) {
+				if (mask & (1 << i)) {
+					w += counts[i];
+					wv += static_cast<int64_t>(counts[i]) * colours[i][c];
+					wvv += static_cast<int64_t>(counts[i]) * colours[i][c] * colours[i][c];
+				}
+			}
+			scatter[c][mask] = (w * wvv - wv * wv) / w;  // rounded down, as the sums are whole
+		}
 	}
 	int64_t best = bound;
 	int bestPair[3] = {INT_MAX, INT_MAX, INT_MAX};
-	for (int s = 0; s < assignments; s++) {
-		int entries[kFewColours] = {};
-		bool thirds = false, mid = false;
-		for (int i = 0, rest = s; i < n; i++, rest /= FEW_ENTRIES) {
-			entries[i] = rest % FEW_ENTRIES;
-			thirds |= entries[i] == FEW_THIRD_A || entries[i] == FEW_THIRD_B;
-			mid |= entries[i] == FEW_MID;
+	for (const fewAssignment_t& as : FewAssignments(n, fourColorsOnly)) {
+		int64_t rest[4] = {};  // rest[k]: the bounds of the k-th channel and those after it
+		for (int k = 2; k >= 0; k--) {
+			rest[k] = rest[k + 1] + scatter[order[k]][as.groups[0]] + scatter[order[k]][as.groups[1]];
 		}
-		if (mid && (thirds || fourColorsOnly)) {
+		if (rest[0] > best) {
 			continue;
 		}
+		const float* rows[3][kFewColours];
+		float least[3];
 		int64_t sum = 0;
-		int pair[3];
-		for (int k = 0; k < 3 && sum <= best; k++) {
-			const fewChannel_t& ch = channels[order[k]];
-			int& at = pair[order[k]];
-			sum += static_cast<int64_t>(n == 1   ? FewChannelLeast<1>(ch, entries, at)
-			                            : n == 2 ? FewChannelLeast<2>(ch, entries, at)
-			                            : n == 3 ? FewChannelLeast<3>(ch, entries, at)
-			                                     : FewChannelLeast<4>(ch, entries, at));
+		int k = 0;
+		for (; k < 3 && sum + rest[k] <= best; k++) {
+			const int c = order[k];
+			for (int i = 0; i < n; i++) {
+				rows[c][i] = channels[c].cost[i][as.entries[i]];
+			}
+			least[c] = n == 2   ? FewChannelLeast<2>(channels[c], rows[c])
+			           : n == 3 ? FewChannelLeast<3>(channels[c], rows[c])
+			                    : FewChannelLeast<4>(channels[c], rows[c]);
+			sum += static_cast<int64_t>(least[c]);
 		}
-		if (sum > best) {
+		if (k < 3 || sum > best) {
 			continue;
 		}
-		// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
-		const bool earlier = pair[0] != bestPair[0]
-		                         ? pair[0] < bestPair[0]
-		                         : (pair[1] != bestPair[1] ? pair[1] < bestPair[1] : pair[2] < bestPair[2]);
-		if (sum < best || earlier) {
-			best = sum;
-			memcpy(bestPair, pair, sizeof(pair));
+		for (int twin = 0; twin < (as.twin ? 2 : 1); twin++) {
+			int pair[3];
+			for (int c = 0; c < 3; c++) {
+				if (twin) {
+					for (int i = 0; i < n; i++) {
+						rows[c][i] = channels[c].cost[i][as.mirror[i]];
+					}
+				}
+				pair[c] = n == 2   ? FewChannelFirst<2>(rows[c], least[c])
+				          : n == 3 ? FewChannelFirst<3>(rows[c], least[c])
+				                   : FewChannelFirst<4>(rows[c], least[c]);
+			}
+			// the first pair in the walk's order: channel 0's place first, then 1's, then 2's
+			const bool earlier = pair[0] != bestPair[0]
+			                         ? pair[0] < bestPair[0]
+			                         : (pair[1] != bestPair[1] ? pair[1] < bestPair[1] : pair[2] < bestPair[2]);
+			if (sum < best || earlier) {
+				best = sum;
+				memcpy(bestPair, pair, sizeof(pair));
+			}
 		}
 	}
 	kuAssert(bestPair[0] != INT_MAX);

@@ -990,6 +990,48 @@ TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
 	}
 }
 
+// Few colours that share a channel's byte or lie a byte apart in it, with
+// counts far from even, and a block and its mirror image in the channels: the
+// solver passes over assignments by the scatter of colours sharing an entry and
+// measures one of each mirrored pair of assignments, and must still keep the
+// walk's pair.
+TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalkOnSharedBytes) {
+	struct fewCase_t {
+		const char* name;
+		int n;
+		uint8_t colours[3][3];
+		int counts[3];
+	};
+	const fewCase_t cases[] = {
+	    {"two colours a green byte apart", 2, {{90, 140, 60}, {90, 141, 60}}, {15, 1}},
+	    {"two colours of one red", 2, {{120, 30, 200}, {120, 52, 181}}, {8, 8}},
+	    {"two colours, one channel across its range", 2, {{10, 0, 77}, {10, 255, 77}}, {11, 5}},
+	    {"two colours a byte apart in every channel", 2, {{64, 64, 64}, {65, 65, 65}}, {9, 7}},
+	    {"three colours, two a blue byte apart", 3, {{40, 90, 141}, {40, 90, 140}, {70, 120, 170}}, {14, 1, 1}},
+	    {"three colours evenly on a line", 3, {{30, 60, 90}, {45, 75, 105}, {60, 90, 120}}, {5, 6, 5}},
+	    {"three colours, two of one green", 3, {{200, 17, 33}, {180, 17, 50}, {190, 40, 41}}, {4, 4, 8}},
+	    {"three colours mirrored", 3, {{60, 90, 120}, {45, 75, 105}, {30, 60, 90}}, {5, 6, 5}},
+	};
+	for (const fewCase_t& k : cases) {
+		uint8_t block[64];
+		for (int p = 0, i = 0, left = k.counts[0]; p < 16; p++, left--) {
+			if (left == 0) {
+				left = k.counts[++i];
+			}
+			memcpy(block + p * 4, k.colours[i], 3);
+			block[p * 4 + 3] = 255;
+		}
+		for (const bool fourOnly : {false, true}) {
+			const plainPair_t best = PlainColourWalk(block, fourOnly);
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			const std::string what = std::string(k.name) + (fourOnly ? ", four colours only" : "");
+			EXPECT_EQ(kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly), best.error) << what;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << what;
+			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << what;
+		}
+	}
+}
+
 // Blocks of sixteen colours scattered far from any pair go to a search over
 // boxes of pairs, which must keep the plain walk's pair on both widths of lanes,
 // and from no seed at all as well as from its own. Ranges kept narrow enough
