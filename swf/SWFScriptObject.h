@@ -9,6 +9,9 @@
 // a native variable, which then answers every read and write of it.
 // Not thread-safe; counts are plain ints.
 
+#include <atomic>
+#include <cstdint>
+
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "swf/SWFScriptVar.h"
@@ -93,6 +96,10 @@ public:
 	// Own records only.
 	swfNamedVar_t* GetVariable(int index, bool create);
 	bool HasProperty(const char* name) const;
+	// Changes each time an "onLoad" may have come within reach of some object: a record of that name made,
+	// records put back, a prototype with one set. An object found without one has none while this stays the
+	// same; a sprite asks every frame until its first onLoad runs.
+	static uint32_t OnLoadChanges() { return onLoadChanges.load(std::memory_order_relaxed); }
 	// Found, and neither null nor undefined.
 	bool HasValidProperty(const char* name) const;
 
@@ -152,6 +159,8 @@ public:
 	static int NameIndex(const char* name);
 
 private:
+	static std::atomic<uint32_t> onLoadChanges;
+
 	int refCount = 1;
 	bool noAutoDelete = false;
 	kuList<swfNamedVar_t, TAG_SWF> variables;

@@ -8,6 +8,8 @@
 #include "kulib/Lib.h"
 #include "swf/SWF.h"
 
+std::atomic<uint32_t> kuSWFScriptObject::onLoadChanges{0};
+
 kuSWFScriptObject::kuSWFScriptObject() : variables(16) {
 	for (int& head : variablesHash) {
 		head = -1;
@@ -59,6 +61,9 @@ void kuSWFScriptObject::ClearKeepStorage() {
 void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 	if (object != nullptr) {
 		object->AddRef();
+		if (object->HasProperty("onLoad")) {
+			onLoadChanges.fetch_add(1, std::memory_order_relaxed);
+		}
 	}
 	if (prototype != nullptr) {
 		prototype->Release();
@@ -102,6 +107,9 @@ const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index) {
+	if (name[0] == 'o' && kuStr::Cmp(name, "onLoad") == 0) {
+		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
+	}
 	swfNamedVar_t& record = variables.Alloc();
 	record.index = index;
 	record.name = name;
@@ -258,6 +266,7 @@ void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records
 		const kuList<swfNamedVar_t, TAG_SWF> old = variables;
 		variables = records;
 		RebuildChains();
+		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 	}
 	Release();
 }
