@@ -43,8 +43,9 @@ public:
 	static constexpr int PF_READONLY = 2;
 
 	struct swfNamedVar_t {
-		int index = -1;     // the name as a decimal number, -1 for names that are not one
-		int hashNext = -1;  // next record of the same chain
+		int index = -1;            // the name as a decimal number, -1 for names that are not one
+		int hashNext = -1;         // next record of the same chain
+		unsigned int nameSum = 0;  // the name's whole hash sum: most records of a chain are told apart by it
 		kuStr name;
 		kuSWFScriptVar value;
 		kuSWFScriptNativeVariable* native = nullptr;
@@ -154,7 +155,9 @@ public:
 	void SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records);
 
 	// The chain of a name: its bytes, unsigned, each times its position + 119, summed, & 15.
-	static int HashName(const char* name);
+	static int HashName(const char* name) { return static_cast<int>(NameSum(name) & (NUM_HASH_CHAINS - 1)); }
+	// That sum, whole.
+	static unsigned int NameSum(const char* name);
 	// The name as an index: atoi, and -1 for a name that is not exactly "0" but reads as 0.
 	static int NameIndex(const char* name);
 
@@ -172,8 +175,9 @@ private:
 		kuSWFTextInstance* text;
 	} data;
 
-	// The own or inherited record of a name, or null.
-	const swfNamedVar_t* Find(const char* name) const;
+	// The own or inherited record of a name, or null; sum is NameSum(name).
+	const swfNamedVar_t* Find(const char* name) const { return Find(name, NameSum(name)); }
+	const swfNamedVar_t* Find(const char* name, unsigned int sum) const;
 	// The stored value, or the native's for a bound record.
 	kuSWFScriptVar Read(const swfNamedVar_t* record) const;
 	swfNamedVar_t* Create(const char* name, int index);
