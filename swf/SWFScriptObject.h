@@ -9,6 +9,9 @@
 // a native variable, which then answers every read and write of it.
 // Not thread-safe; counts are plain ints.
 
+#include <atomic>
+#include <cstdint>
+
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "swf/SWFScriptVar.h"
@@ -40,8 +43,9 @@ public:
 	static constexpr int PF_READONLY = 2;
 
 	struct swfNamedVar_t {
-		int index = -1;     // the name as a decimal number, -1 for names that are not one
-		int hashNext = -1;  // next record of the same chain
+		int index = -1;            // the name as a decimal number, -1 for names that are not one
+		int hashNext = -1;         // next record of the same chain
+		unsigned int nameSum = 0;  // the name's whole hash sum: most records of a chain are told apart by it
 		kuStr name;
 		kuSWFScriptVar value;
 		kuSWFScriptNativeVariable* native = nullptr;
@@ -93,6 +97,10 @@ public:
 	// Own records only.
 	swfNamedVar_t* GetVariable(int index, bool create);
 	bool HasProperty(const char* name) const;
+	// Changes each time an "onLoad" may have come within reach of some object: a record of that name made,
+	// records put back, a prototype with one set. An object found without one has none while this stays the
+	// same; a sprite asks every frame until its first onLoad runs.
+	static uint32_t OnLoadChanges() { return onLoadChanges.load(std::memory_order_relaxed); }
 	// Found, and neither null nor undefined.
 	bool HasValidProperty(const char* name) const;
 
@@ -147,11 +155,15 @@ public:
 	void SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records);
 
 	// The chain of a name: its bytes, unsigned, each times its position + 119, summed, & 15.
-	static int HashName(const char* name);
+	static int HashName(const char* name) { return static_cast<int>(NameSum(name) & (NUM_HASH_CHAINS - 1)); }
+	// That sum, whole.
+	static unsigned int NameSum(const char* name);
 	// The name as an index: atoi, and -1 for a name that is not exactly "0" but reads as 0.
 	static int NameIndex(const char* name);
 
 private:
+	static std::atomic<uint32_t> onLoadChanges;
+
 	int refCount = 1;
 	bool noAutoDelete = false;
 	kuList<swfNamedVar_t, TAG_SWF> variables;
@@ -163,8 +175,9 @@ private:
 		kuSWFTextInstance* text;
 	} data;
 
-	// The own or inherited record of a name, or null.
-	const swfNamedVar_t* Find(const char* name) const;
+	// The own or inherited record of a name, or null; sum is NameSum(name).
+	const swfNamedVar_t* Find(const char* name) const { return Find(name, NameSum(name)); }
+	const swfNamedVar_t* Find(const char* name, unsigned int sum) const;
 	// The stored value, or the native's for a bound record.
 	kuSWFScriptVar Read(const swfNamedVar_t* record) const;
 	swfNamedVar_t* Create(const char* name, int index);

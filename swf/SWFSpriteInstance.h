@@ -142,6 +142,9 @@ public:
 	bool isVisible = true;
 	bool childrenRunning = true;
 	bool firstRun = false;
+	// while firstRun: the script objects' OnLoadChanges when this one was last found without an onLoad
+	bool onLoadAbsent = false;
+	uint32_t onLoadAbsentAt = 0;
 	uint16_t currentFrame = 0;
 	uint16_t frameCount = 0;
 	kuSWFSprite* sprite = nullptr;
@@ -171,6 +174,8 @@ private:
 	int busy = 0;                 // code of this instance on the stack
 	bool releasePending = false;  // freed while busy
 
+	// The script object has an onLoad, own or inherited; not looked for again while nothing could give it one.
+	bool HasOnLoad();
 	// Index of the entry at the depth by binary search, or -1.
 	int FindEntryIndex(int entryDepth) const;
 	// A child instance of an entry back to the movie's pools.

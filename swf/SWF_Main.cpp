@@ -442,6 +442,7 @@ void kuSWF::Rewind() {
 	root.isVisible = start.rootVisible;
 	root.childrenRunning = start.rootChildrenRunning;
 	root.firstRun = start.rootFirstRun;
+	root.onLoadAbsent = false;
 	root.materialOverride = start.rootMaterial;
 	root.materialWidth = start.rootMaterialWidth;
 	root.materialHeight = start.rootMaterialHeight;

@@ -8,6 +8,8 @@
 #include "kulib/Lib.h"
 #include "swf/SWF.h"
 
+std::atomic<uint32_t> kuSWFScriptObject::onLoadChanges{0};
+
 kuSWFScriptObject::kuSWFScriptObject() : variables(16) {
 	for (int& head : variablesHash) {
 		head = -1;
@@ -59,6 +61,9 @@ void kuSWFScriptObject::ClearKeepStorage() {
 void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 	if (object != nullptr) {
 		object->AddRef();
+		if (object->HasProperty("onLoad")) {
+			onLoadChanges.fetch_add(1, std::memory_order_relaxed);
+		}
 	}
 	if (prototype != nullptr) {
 		prototype->Release();
@@ -73,13 +78,13 @@ void kuSWFScriptObject::MakeArray() {
 
 // ---- names
 
-int kuSWFScriptObject::HashName(const char* name) {
+unsigned int kuSWFScriptObject::NameSum(const char* name) {
 	// unsigned bytes: a UTF-8 name must not give a negative chain
 	unsigned int sum = 0;
 	for (int i = 0; name[i] != '\0'; i++) {
 		sum += static_cast<unsigned char>(name[i]) * static_cast<unsigned int>(i + 119);
 	}
-	return static_cast<int>(sum & (NUM_HASH_CHAINS - 1));
+	return sum;
 }
 
 int kuSWFScriptObject::NameIndex(const char* name) {
@@ -92,36 +97,45 @@ int kuSWFScriptObject::NameIndex(const char* name) {
 
 // ---- lookup
 
-const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name) const {
-	for (int i = variablesHash[HashName(name)]; i >= 0; i = variables[i].hashNext) {
-		if (variables[i].name.Cmp(name) == 0) {
-			return &variables[i];
+const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name, unsigned int sum) const {
+	for (const kuSWFScriptObject* object = this; object != nullptr; object = object->prototype) {
+		const swfNamedVar_t* records = object->variables.Ptr();
+		for (int i = object->variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+			if (records[i].nameSum == sum && records[i].name.Cmp(name) == 0) {
+				return &records[i];
+			}
 		}
 	}
-	return prototype != nullptr ? prototype->Find(name) : nullptr;
+	return nullptr;
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index) {
+	if (name[0] == 'o' && kuStr::Cmp(name, "onLoad") == 0) {
+		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
+	}
 	swfNamedVar_t& record = variables.Alloc();
 	record.index = index;
 	record.name = name;
 	record.value.Free();
 	record.native = nullptr;
 	record.flags = 0;
-	const int chain = HashName(name);
+	record.nameSum = NameSum(name);
+	const int chain = static_cast<int>(record.nameSum & (NUM_HASH_CHAINS - 1));
 	record.hashNext = variablesHash[chain];
 	variablesHash[chain] = variables.Num() - 1;
 	return &record;
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, bool create) {
-	for (int i = variablesHash[HashName(name)]; i >= 0; i = variables[i].hashNext) {
-		if (variables[i].name.Cmp(name) == 0) {
+	const unsigned int sum = NameSum(name);
+	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = variables[i].hashNext) {
+		if (variables[i].nameSum == sum && variables[i].name.Cmp(name) == 0) {
 			return &variables[i];
 		}
 	}
 	if (prototype != nullptr) {
-		swfNamedVar_t* inherited = prototype->GetVariable(name, false);
+		// a record of the prototype's, own or inherited: written through only when it is a native
+		swfNamedVar_t* inherited = const_cast<swfNamedVar_t*>(prototype->Find(name, sum));
 		// writes to an inherited native go to the native
 		if (inherited != nullptr && (!create || inherited->native != nullptr)) {
 			return inherited;
@@ -245,7 +259,8 @@ void kuSWFScriptObject::RebuildChains() {
 		head = -1;
 	}
 	for (int i = 0; i < variables.Num(); i++) {
-		const int chain = HashName(variables[i].name.c_str());
+		variables[i].nameSum = NameSum(variables[i].name.c_str());
+		const int chain = static_cast<int>(variables[i].nameSum & (NUM_HASH_CHAINS - 1));
 		variables[i].hashNext = variablesHash[chain];
 		variablesHash[chain] = i;
 	}
@@ -258,6 +273,7 @@ void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records
 		const kuList<swfNamedVar_t, TAG_SWF> old = variables;
 		variables = records;
 		RebuildChains();
+		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 	}
 	Release();
 }

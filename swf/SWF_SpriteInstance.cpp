@@ -136,6 +136,7 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	}
 	scriptObject->SetSprite(this);
 	firstRun = true;
+	onLoadAbsent = false;
 
 	if (actionScript == nullptr) {
 		actionScript = new kuSWFScriptFunction_Script;
@@ -402,13 +403,24 @@ bool kuSWFSpriteInstance::Run() {
 	return !releasePending && (childrenRunning || isPlaying);
 }
 
+bool kuSWFSpriteInstance::HasOnLoad() {
+	const uint32_t changes = kuSWFScriptObject::OnLoadChanges();
+	if (onLoadAbsent && onLoadAbsentAt == changes) {
+		return false;
+	}
+	const bool found = scriptObject->HasProperty("onLoad");
+	onLoadAbsent = !found;
+	onLoadAbsentAt = changes;
+	return found;
+}
+
 bool kuSWFSpriteInstance::RunActions() {
 	if (!isVisible) {
 		actions.SetNum(0);
 		return false;
 	}
 	kuSWFSpriteBusy hold(this);
-	if (firstRun && scriptObject->HasProperty("onLoad")) {
+	if (firstRun && HasOnLoad()) {
 		firstRun = false;
 		CallFunction(scriptObject->Get("onLoad"));
 		if (releasePending) {

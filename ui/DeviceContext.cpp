@@ -754,6 +754,9 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 	// line breaks read after a "^"
 	int bufStart = 0;
 	const int len = (int)strlen(text);
+	// the pending line never holds more than the text: grown once here, not 32 bytes at a time
+	buff.EnsureAlloced(len + 1);
+	line.EnsureAlloced(len + 1);
 	for (int p = 0; p < len;) {
 		int at = p;
 		uint32_t c = kuStr::UTF8Char(text, p);

@@ -250,6 +250,50 @@ bool BoundTo(int keyNum, const char* bind) {
 	return keys != nullptr && keys[keyNum].binding.Icmp(bind) == 0;
 }
 
+// The bound keys by a hash of their binding's lower-case text, each chain in key order: the look-ups by
+// command (a bindings screen asks for every command's keys) walk one chain, not every key. Made again on the
+// first look-up after a binding changed.
+constexpr int NUM_BINDING_CHAINS = 64;
+int bindingChains[NUM_BINDING_CHAINS];
+int bindingNext[K_LAST_KEY];
+bool bindingIndexValid = false;
+
+int BindingChain(const char* text) {
+	unsigned int sum = 0;
+	for (const char* p = text; *p; p++) {
+		const unsigned char c = static_cast<unsigned char>(*p);
+		sum = sum * 31 + (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+	}
+	return static_cast<int>(sum & (NUM_BINDING_CHAINS - 1));
+}
+
+void IndexBindings() {
+	if (bindingIndexValid) {
+		return;
+	}
+	for (int& head : bindingChains) {
+		head = -1;
+	}
+	for (int i = K_LAST_KEY - 1; i >= 0; i--) {
+		if (keys[i].binding.Length() > 0) {
+			const int chain = BindingChain(keys[i].binding.c_str());
+			bindingNext[i] = bindingChains[chain];
+			bindingChains[chain] = i;
+		}
+	}
+	bindingIndexValid = true;
+}
+
+// The next key after keyNum (-1: the first) bound to a non-empty bind, or -1; keys must be there.
+int NextBoundKey(int keyNum, const char* bind) {
+	IndexBindings();
+	int i = keyNum < 0 ? bindingChains[BindingChain(bind)] : bindingNext[keyNum];
+	while (i >= 0 && !BoundTo(i, bind)) {
+		i = bindingNext[i];
+	}
+	return i;
+}
+
 void Key_Bind_f(const kuCmdArgs& args) {
 	const int c = args.Argc();
 	if (c < 2) {
@@ -349,6 +393,7 @@ void kuKeyInput::Init() {
 	if (keys == nullptr) {
 		keys = new keyState_t[K_LAST_KEY];
 	}
+	bindingIndexValid = false;
 	memset(keysDown, 0, sizeof(keysDown));
 	cmdSystem->AddCommand("bind", Key_Bind_f, CMD_SYSTEM, "binds a command to a key", ArgCompletion_KeyName);
 	cmdSystem->AddCommand("bindunbindtwo", Key_BindUnBindTwo_f, CMD_SYSTEM,
@@ -361,6 +406,7 @@ void kuKeyInput::Init() {
 void kuKeyInput::Shutdown() {
 	delete[] keys;
 	keys = nullptr;
+	bindingIndexValid = false;
 	memset(keysDown, 0, sizeof(keysDown));
 }
 
@@ -456,6 +502,7 @@ void kuKeyInput::SetBinding(int keyNum, const char* binding) {
 	}
 	usercmdGen->Clear();
 	keys[keyNum].binding = binding != nullptr ? binding : "";
+	bindingIndexValid = false;
 	keys[keyNum].usercmdAction = usercmdGen->CommandStringUsercmdData(keys[keyNum].binding.c_str());
 	cvarSystem->SetModifiedFlags(CVAR_ARCHIVE);
 }
@@ -481,14 +528,12 @@ const char* kuKeyInput::BindingFromKey(const char* key) {
 const char* kuKeyInput::KeysFromBinding(const char* bind) {
 	keysFromBindingText[0] = '\0';
 	if (bind != nullptr && bind[0] != '\0' && keys != nullptr) {
-		for (int i = 0; i < K_LAST_KEY; i++) {
-			if (BoundTo(i, bind)) {
-				if (keysFromBindingText[0] != '\0') {
-					kuStr::Append(keysFromBindingText, sizeof(keysFromBindingText),
-					              kuLocalization::GetString("#str_07183"));
-				}
-				kuStr::Append(keysFromBindingText, sizeof(keysFromBindingText), LocalizedKeyName(i));
+		for (int i = NextBoundKey(-1, bind); i >= 0; i = NextBoundKey(i, bind)) {
+			if (keysFromBindingText[0] != '\0') {
+				kuStr::Append(keysFromBindingText, sizeof(keysFromBindingText),
+				              kuLocalization::GetString("#str_07183"));
 			}
+			kuStr::Append(keysFromBindingText, sizeof(keysFromBindingText), LocalizedKeyName(i));
 		}
 	}
 	if (keysFromBindingText[0] == '\0') {
@@ -507,10 +552,7 @@ keyBindings_t kuKeyInput::KeyBindingsFromBinding(const char* bind, bool firstOnl
 	if (bind == nullptr || bind[0] == '\0' || keys == nullptr) {
 		return result;
 	}
-	for (int i = 0; i < K_LAST_KEY; i++) {
-		if (!BoundTo(i, bind)) {
-			continue;
-		}
+	for (int i = NextBoundKey(-1, bind); i >= 0; i = NextBoundKey(i, bind)) {
 		const kuStr name = localized ? LocalizedKeyName(i) : KeyNumToString(i);
 		if (name.Length() == 0) {
 			continue;
@@ -557,10 +599,8 @@ int kuKeyInput::NumBinds(const char* binding) {
 	if (binding == nullptr || binding[0] == '\0' || keys == nullptr) {
 		return 0;
 	}
-	for (int i = 0; i < K_LAST_KEY; i++) {
-		if (BoundTo(i, binding)) {
-			count++;
-		}
+	for (int i = NextBoundKey(-1, binding); i >= 0; i = NextBoundKey(i, binding)) {
+		count++;
 	}
 	return count;
 }

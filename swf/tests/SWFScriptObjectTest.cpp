@@ -229,6 +229,32 @@ TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
 	EXPECT_EQ(kuSWFScriptObject::HashName("\xff"), (255 * 119) & 15);
 }
 
+// Records are told apart by their names' whole sums before their texts: names of one sum must still each
+// find their own record, own and inherited, and a write to one must not reach the other.
+TEST_F(ScriptObjects, NamesOfTheSameSumKeepTheirOwnRecords) {
+	ASSERT_EQ(kuSWFScriptObject::NameSum("aca"), kuSWFScriptObject::NameSum("bab"));
+	kuSWFScriptObject* proto = kuSWFScriptObject::Alloc();
+	proto->Set("aca", kuSWFScriptVar("inherited aca"));
+	o->SetPrototype(proto);
+	proto->Release();
+	EXPECT_STREQ(o->Get("aca").ToString().c_str(), "inherited aca");
+	EXPECT_FALSE(o->HasProperty("bab"));
+	o->Set("bab", kuSWFScriptVar("own bab"));
+	EXPECT_STREQ(o->Get("bab").ToString().c_str(), "own bab");
+	EXPECT_STREQ(o->Get("aca").ToString().c_str(), "inherited aca");
+	o->Set("aca", kuSWFScriptVar("own aca"));
+	EXPECT_STREQ(o->Get("aca").ToString().c_str(), "own aca");
+	EXPECT_STREQ(proto->Get("aca").ToString().c_str(), "inherited aca");
+	EXPECT_STREQ(o->Get("bab").ToString().c_str(), "own bab");
+	EXPECT_EQ(o->NumVariables(), 2);
+	// records put back find their chains and sums again
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> records = o->GetRecords();
+	o->Clear();
+	o->SetRecords(records);
+	EXPECT_STREQ(o->Get("bab").ToString().c_str(), "own bab");
+	EXPECT_STREQ(o->Get("aca").ToString().c_str(), "own aca");
+}
+
 TEST_F(ScriptObjects, NestedPathsStopAtTheFirstNonObject) {
 	kuSWFScriptObject* path[6];
 	kuSWFScriptObject* at = o;

@@ -379,6 +379,45 @@ TEST_F(SWFSpriteTest, OnLoadRunsOnceAndOnEnterFrameEveryFrame) {
 	EXPECT_EQ(frames, 3);
 }
 
+// A clip found without an onLoad is not looked at again until one may have come: each way one comes must
+// still run it, once, on the next frame.
+TEST_F(SWFSpriteTest, AnOnLoadThatComesLateRunsOnceWhicheverWayItCame) {
+	enum How { OWN_PROPERTY, RECORDS_PUT_BACK, PROPERTY_CLEARED_AND_MADE_AGAIN };
+	for (How how : {OWN_PROPERTY, RECORDS_PUT_BACK, PROPERTY_CLEARED_AND_MADE_AGAIN}) {
+		SCOPED_TRACE(how);
+		auto swf = Start(ClipMovie());
+		kuSWFSpriteInstance* clip = swf->GetMainSpriteInstance()->FindChildSprite("clip");
+		kuSWFScriptObject* object = clip->GetScriptObject();
+		int loads = 0;
+		const kuSWFScriptVar onLoad(new kuCallCounter(&loads));
+		clip->firstRun = true;
+		if (how == RECORDS_PUT_BACK) {
+			object->Set("onLoad", onLoad);
+			const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> withOnLoad = object->GetRecords();
+			object->ClearKeepStorage();
+			EXPECT_TRUE(clip->RunActions());
+			object->SetRecords(withOnLoad);
+		} else if (how == PROPERTY_CLEARED_AND_MADE_AGAIN) {
+			object->Set("onLoad", onLoad);
+			object->Clear();
+			EXPECT_TRUE(clip->RunActions());
+			EXPECT_TRUE(clip->RunActions());
+			object->Set("onLoad", onLoad);
+		} else {
+			EXPECT_TRUE(clip->RunActions());
+			object->Set("other", kuSWFScriptVar(1));
+			EXPECT_TRUE(clip->RunActions());
+			object->Set("onLoad", onLoad);
+		}
+		EXPECT_EQ(loads, 0);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_TRUE(clip->RunActions());
+		}
+		EXPECT_EQ(loads, 1);
+		EXPECT_FALSE(clip->firstRun);
+	}
+}
+
 TEST_F(SWFSpriteTest, TargetPathsAndFrames) {
 	bytes_t defs = DefineSprite(10, {bytes_t()});
 	Append(defs, DefineSprite(11, {Place({.depth = 1, .character = 10, .name = "leaf"}) +

@@ -199,6 +199,61 @@ TEST_F(KeyInputTest, BindingsByKindAndAsOneList) {
 	EXPECT_STREQ(kuKeyInput::KeysFromBinding(""), "#str_07133");
 }
 
+// The look-ups by command go through an index of the bound keys: each must still find every key bound to
+// its command whatever the case, in key order, and follow each later bind, unbind and unbindall.
+TEST_F(KeyInputTest, LookUpsByCommandFollowEveryChangeOfTheBindings) {
+	const char* const commands[] = {"_attack", "_ATTACK", "_jump", "_impulse1", "a b c", "_Moveup", "x"};
+	const auto scan = [](const char* command) {
+		std::string found;
+		for (int i = 0; i < K_LAST_KEY; i++) {
+			if (kuStr::Icmp(kuKeyInput::GetBinding(i), command) == 0) {
+				found += std::to_string(i) + " ";
+			}
+		}
+		return found;
+	};
+	const auto lookUp = [](const char* command) {
+		std::string found;
+		const keyBindings_t keys = kuKeyInput::KeyBindingsFromBinding(command, false, false);
+		found = std::string(keys.keyboard.c_str()) + "|" + keys.mouse.c_str() + "|" + keys.gamepad.c_str();
+		return found + "|" + std::to_string(kuKeyInput::NumBinds(command));
+	};
+	const auto check = [&](const char* step) {
+		for (const char* command : commands) {
+			int count = 0;
+			std::string keyboard, mouse, gamepad;
+			for (int i = 0; i < K_LAST_KEY; i++) {
+				if (kuStr::Icmp(kuKeyInput::GetBinding(i), command) != 0) {
+					continue;
+				}
+				count++;
+				std::string& text = i >= K_JOY1 && i <= K_JOY_DPAD_RIGHT ? gamepad
+				                    : i >= K_MOUSE1 && i <= K_MWHEELUP   ? mouse
+				                                                         : keyboard;
+				text += (text.empty() ? "" : ", ") + std::string(kuKeyInput::KeyNumToString(i));
+			}
+			EXPECT_EQ(lookUp(command), keyboard + "|" + mouse + "|" + gamepad + "|" + std::to_string(count))
+			    << step << ": " << command << " bound to " << scan(command);
+		}
+	};
+	check("none bound");
+	for (int i = 1; i < K_LAST_KEY; i++) {
+		kuKeyInput::SetBinding(i, commands[i % 7]);
+	}
+	check("every key bound");
+	Run("bind space _JUMP");
+	Run("bind mouse1 \"a b c\"");
+	Run("unbind a");
+	kuKeyInput::UnbindBinding("_attack");
+	check("rebound");
+	EXPECT_EQ(kuKeyInput::NumBinds("_attack"), 0);
+	Run("unbindall");
+	check("all unbound");
+	Run("bind enter _moveup");
+	EXPECT_EQ(kuKeyInput::NumBinds("_MOVEUP"), 1);
+	check("one bound");
+}
+
 TEST_F(KeyInputTest, WrittenBindingsStartWithUnbindallAndNameEachKey) {
 	Run("bind alt a b c");
 	Run("bind mwheelup _impulse1");
