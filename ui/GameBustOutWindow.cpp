@@ -295,8 +295,10 @@ void kuGameBustOutWindow::ResetGameState() {
 	bigPaddleUntilMs = 0;
 	ballSpeed = 250.0f;
 	ballsLeft = 3;
-	ballsActive = 0;
 	ceilingHit = false;
+	// a new game started with a ball in play takes the ball too: left in the list with no ball counted active, it
+	// flew on beside the next one launched, and a save made then could not be read back
+	ClearBalls();
 	ClearBoard();
 }
 

@@ -223,6 +223,29 @@ TEST_F(GameBustOutTest, AClickLaunchesABallFromThePaddle) {
 	EXPECT_EQ(game->ballsActive, 1);
 }
 
+TEST_F(GameBustOutTest, ANewGameStartedWithABallInPlayKeptTheBallUncounted) {
+	ASSERT_NE(Start(), nullptr);
+	const BOEntity* old = Ball(100, 300, 120, -200);
+	Step();
+	ASSERT_EQ(game->ballList.Num(), 1);
+	game->onNewGame = true;
+	Step();
+	EXPECT_EQ(game->ballsActive, 0);
+	EXPECT_EQ(game->ballList.Num(), 0);
+	EXPECT_EQ(game->entityList.FindIndex(const_cast<BOEntity*>(old)), -1) << "the old ball is gone";
+	// the next ball is the only one, and a save now reads back
+	Click();
+	EXPECT_EQ(game->ballsActive, 1);
+	EXPECT_EQ(game->ballList.Num(), 1);
+	Step();
+	const std::vector<char> bytes = Save(gui);
+	kuGameBustOutWindow* first = game;
+	ASSERT_NE(Start(), nullptr);
+	ASSERT_NE(game, first);
+	EXPECT_TRUE(Restore(gui, bytes));
+	EXPECT_EQ(Save(gui), bytes);
+}
+
 TEST_F(GameBustOutTest, TheTopSpeedsUpOnceAndBouncesShareChannels) {
 	ASSERT_NE(Start(7), nullptr);
 	GoTo(6);  // no board
