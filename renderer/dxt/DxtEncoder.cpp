@@ -1074,6 +1074,78 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	squareSum = sum(squaresTaken);
 	return own;
 }
+
+// Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
+// field i / bw and b's i % bw past the intervals' starts.
+struct pairLanes_t {
+	int8_t a[17][16], b[17][16];
+	constexpr pairLanes_t() : a(), b() {
+		for (int w = 1; w <= 16; w++) {
+			for (int i = 0; i < 16; i++) {
+				a[w][i] = static_cast<int8_t>(i / w);
+				b[w][i] = static_cast<int8_t>(i % w);
+			}
+		}
+	}
+};
+constexpr pairLanes_t kPairLanes;
+
+// colorBoxes_t::SettledChannelLeast on AVX2's eight lanes, a pair of fields to
+// a lane, the fields expanded in the lanes (a box's pairs in one channel are
+// at most 16, two registers, where four lanes of b per a left lanes idle in
+// narrow boxes): the same whole sums in floats, below 2^24 and so exact, and
+// the thirds by the same product. The fields a in aLo..aHi and b in bLo..bHi,
+// at most 16 pairs, b on the side of a by the distance; INT_MAX where no
+// pair keeps it.
+int SettledLeastWide(bool six, int aLo, int aHi, int bLo, int bHi, int side, int dist, const int* ks, int n,
+                     const int count[4], const int twiceSum[4]) {
+	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f), big = _mm256_set1_ps(3.4e38f);
+	__m256 cnt[4], twice[4];
+	for (int i = 0; i < n; i++) {
+		cnt[i] = _mm256_set1_ps(static_cast<float>(count[i]));
+		twice[i] = _mm256_set1_ps(static_cast<float>(twiceSum[i]));
+	}
+	const int bw = bHi - bLo + 1, pairs = (aHi - aLo + 1) * bw;
+	const __m128i up = _mm_cvtsi32_si128(six ? 2 : 3), down = _mm_cvtsi32_si128(six ? 4 : 2);
+	auto expand = [&](__m256i f) {
+		return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
+	};
+	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	__m256 best = big;
+	for (int q = 0; q < pairs; q += 8) {
+		const __m256i fa = _mm256_add_epi32(
+		    _mm256_set1_epi32(aLo),
+		    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+		const __m256i fb = _mm256_add_epi32(
+		    _mm256_set1_epi32(bLo),
+		    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+		// b at least the distance above a, or below it, where the box keeps a side
+		__m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+		if (side > 0) {
+			keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, _mm256_set1_epi32(dist)), fb), keep);
+		} else if (side < 0) {
+			keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, _mm256_set1_epi32(dist)), fa), keep);
+		}
+		const __m256 a = expand(fa), b = expand(fb);
+		__m256 e[5];
+		e[0] = a;
+		e[1] = b;
+		e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+		e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+		e[4] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+		__m256 sum = _mm256_setzero_ps();
+		for (int i = 0; i < n; i++) {
+			const __m256 v = e[ks[i]];
+			sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cnt[i], v), twice[i]), v));
+		}
+		best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
+	}
+	__m128 m = _mm_min_ps(_mm256_castps256_ps128(best), _mm256_extractf128_ps(best, 1));
+	m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+	m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+	const float f = _mm_cvtss_f32(m);
+	return f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+}
 DXT_AVX2_END
 #endif
 
@@ -1471,6 +1543,12 @@ private:
 	int SettledChannelLeast(int c, const box_t& x, const int* ks, int n, const int count[4], const int s1[4][3]) const {
 		const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
 		int least = INT_MAX;
+#if DXT_AVX2_LANES
+		if (wide_) {
+			const int twiceSum[4] = {2 * s1[0][c], 2 * s1[1][c], 2 * s1[2][c], 2 * s1[3][c]};
+			return SettledLeastWide(c == 1, aLo, aHi, bLo, bHi, x.side[c], dist_[c], ks, n, count, twiceSum);
+		}
+#endif
 #if defined(__SSE2__)
 		// four b at once, in floats: every term a whole number below 2^24
 		__m128 cnt[4], twice[4];
