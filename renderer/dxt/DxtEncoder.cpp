@@ -1097,8 +1097,11 @@ constexpr pairLanes_t kPairLanes;
 // the thirds by the same product. The fields a in aLo..aHi and b in bLo..bHi,
 // at most 16 pairs, b on the side of a by the distance; INT_MAX where no
 // pair keeps it.
-int SettledLeastWide(bool six, int aLo, int aHi, int bLo, int bHi, int side, int dist, const int* ks, int n,
-                     const int count[4], const int twiceSum[4]) {
+// THREE: the three-colour palette (the ends and the midpoint), else the four-colour one.
+template <bool THREE>
+int SettledLeastWide(bool six, int aLo, int aHi, int bLo, int bHi, int side, int dist, const int count[4],
+                     const int twiceSum[4]) {
+	constexpr int n = THREE ? 3 : 4;
 	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f), big = _mm256_set1_ps(3.4e38f);
 	__m256 cnt[4], twice[4];
 	for (int i = 0; i < n; i++) {
@@ -1127,16 +1130,18 @@ int SettledLeastWide(bool six, int aLo, int aHi, int bLo, int bHi, int side, int
 			keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, _mm256_set1_epi32(dist)), fa), keep);
 		}
 		const __m256 a = expand(fa), b = expand(fb);
-		__m256 e[5];
+		__m256 e[4];
 		e[0] = a;
 		e[1] = b;
-		e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
-		e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
-		e[4] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+		if (THREE) {
+			e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+		} else {
+			e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+			e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+		}
 		__m256 sum = _mm256_setzero_ps();
 		for (int i = 0; i < n; i++) {
-			const __m256 v = e[ks[i]];
-			sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cnt[i], v), twice[i]), v));
+			sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cnt[i], e[i]), twice[i]), e[i]));
 		}
 		best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
 	}
@@ -1546,7 +1551,8 @@ private:
 #if DXT_AVX2_LANES
 		if (wide_) {
 			const int twiceSum[4] = {2 * s1[0][c], 2 * s1[1][c], 2 * s1[2][c], 2 * s1[3][c]};
-			return SettledLeastWide(c == 1, aLo, aHi, bLo, bHi, x.side[c], dist_[c], ks, n, count, twiceSum);
+			return three_ ? SettledLeastWide<true>(c == 1, aLo, aHi, bLo, bHi, x.side[c], dist_[c], count, twiceSum)
+			              : SettledLeastWide<false>(c == 1, aLo, aHi, bLo, bHi, x.side[c], dist_[c], count, twiceSum);
 		}
 #endif
 #if defined(__SSE2__)
