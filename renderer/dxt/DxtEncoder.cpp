@@ -1196,6 +1196,7 @@ inline int PopCount16(int bits) {
 
 // a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
 constexpr int kSettledPairs = 16;
+static_assert(kSettledPairs <= 16, "the AVX2 pass holds a channel's pairs in sixteen lanes");
 
 class colorBoxes_t {
 public:
