@@ -1208,6 +1208,92 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	squareSum = sum(squaresTaken);
 	return own;
 }
+
+// Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
+// field i / bw and b's i % bw past the intervals' starts.
+struct pairLanes_t {
+	int8_t a[17][16], b[17][16];
+	constexpr pairLanes_t() : a(), b() {
+		for (int w = 1; w <= 16; w++) {
+			for (int i = 0; i < 16; i++) {
+				a[w][i] = static_cast<int8_t>(i / w);
+				b[w][i] = static_cast<int8_t>(i % w);
+			}
+		}
+	}
+};
+constexpr pairLanes_t kPairLanes;
+
+// colorBoxes_t::SettledChannelLeast on AVX2's eight lanes for each channel c
+// whose bit is set in `channels`, into least[c]: a pair of fields to a lane,
+// the fields expanded in the lanes (a box's pairs in one channel are at most
+// 16 where it is measured so, two registers, where four lanes of b for each a
+// left lanes idle in narrow boxes); the same whole sums in floats, below 2^24
+// and so exact, and the thirds by the same product. THREE: the three-colour
+// palette (the ends and the midpoint), else the four-colour one.
+template <bool THREE>
+void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
+                      const int count[4], const int s1[4][3], int least[3]) {
+	constexpr int n = THREE ? 3 : 4;
+	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f), big = _mm256_set1_ps(3.4e38f);
+	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	__m256 cnt[n];
+	for (int i = 0; i < n; i++) {
+		cnt[i] = _mm256_set1_ps(static_cast<float>(count[i]));
+	}
+	for (int c = 0; c < 3; c++) {
+		if (!(channels & (1 << c))) {
+			continue;
+		}
+		__m256 twice[n];
+		for (int i = 0; i < n; i++) {
+			twice[i] = _mm256_set1_ps(static_cast<float>(2 * s1[i][c]));
+		}
+		const int aLo = lo[2 * c], bLo = lo[2 * c + 1], bw = hi[2 * c + 1] - bLo + 1;
+		const int pairs = (hi[2 * c] - aLo + 1) * bw;
+		const __m128i up = _mm_cvtsi32_si128(c == 1 ? 2 : 3), down = _mm_cvtsi32_si128(c == 1 ? 4 : 2);
+		auto expand = [&](__m256i f) {
+			return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
+		};
+		__m256 best = big;
+		for (int q = 0; q < pairs; q += 8) {
+			const __m256i fa = _mm256_add_epi32(
+			    _mm256_set1_epi32(aLo),
+			    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+			const __m256i fb = _mm256_add_epi32(
+			    _mm256_set1_epi32(bLo),
+			    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+			// b at least the distance above a, or below it, where the box keeps a side
+			__m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+			const __m256i d = _mm256_set1_epi32(dist[c]);
+			if (side[c] > 0) {
+				keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), keep);
+			} else if (side[c] < 0) {
+				keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), keep);
+			}
+			const __m256 a = expand(fa), b = expand(fb);
+			__m256 e[4];
+			e[0] = a;
+			e[1] = b;
+			if (THREE) {
+				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+			} else {
+				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+				e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+			}
+			__m256 sum = _mm256_setzero_ps();
+			for (int i = 0; i < n; i++) {
+				sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cnt[i], e[i]), twice[i]), e[i]));
+			}
+			best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
+		}
+		__m128 m = _mm_min_ps(_mm256_castps256_ps128(best), _mm256_extractf128_ps(best, 1));
+		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+		const float f = _mm_cvtss_f32(m);
+		least[c] = f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+	}
+}
 DXT_AVX2_END
 #endif
 
@@ -1244,6 +1330,7 @@ inline int PopCount16(int bits) {
 
 // a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
 constexpr int kSettledPairs = 16;
+static_assert(kSettledPairs <= 16, "the AVX2 pass holds a channel's pairs in sixteen lanes");
 
 class colorBoxes_t {
 public:
@@ -1568,11 +1655,26 @@ private:
 		// each entry alone over its interval (a looser bound), where the least of
 		// count e^2 - 2 s1 e lies next to the mean.
 		int total = loose + squares;
+		int few = 0;  // the channels of few pairs of fields
+		for (int c = 0; c < 3; c++) {
+			few |=
+			    (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kSettledPairs ? 1 << c : 0;
+		}
+		int wideLeast[3] = {};
+#if DXT_AVX2_LANES
+		if (wide_ && few != 0) {
+			if (three_) {
+				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, wideLeast);
+			} else {
+				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, wideLeast);
+			}
+		}
+#endif
 		for (int c = 0; c < 3; c++) {
 			const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
 			int least = 0;
-			if ((aHi - aLo + 1) * (bHi - bLo + 1) <= kSettledPairs) {
-				least = SettledChannelLeast(c, x, ks, n, count, s1);
+			if (few & (1 << c)) {
+				least = wide_ ? wideLeast[c] : SettledChannelLeast(c, x, ks, n, count, s1);
 				if (least == INT_MAX) {
 					return own;  // no pair in this channel (not met: the box would not be feasible)
 				}
