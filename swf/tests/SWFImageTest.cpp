@@ -67,6 +67,30 @@ void CheckAtlasImage(const atlas_t& atlas, const kuSWFDictionaryEntry& entry, in
 	EXPECT_EQ(bad, 0);
 }
 
+// Marks the rectangle of an image in the atlas, its border and block padding included, as covered.
+void MarkCovered(std::vector<bool>& covered, const atlas_t& atlas, const kuSWFDictionaryEntry& entry, int width,
+                 int height) {
+	const int x0 = entry.imageAtlasOffset.x - 1, y0 = entry.imageAtlasOffset.y - 1;
+	for (int y = 0; y < kuSWF::BlocksFor(height) * 4; y++) {
+		for (int x = 0; x < kuSWF::BlocksFor(width) * 4; x++) {
+			covered[static_cast<size_t>(y0 + y) * atlas.width + x0 + x] = true;
+		}
+	}
+}
+
+// Pixels no image covers that are not opaque red.
+int NotRedOutside(const atlas_t& atlas, const std::vector<bool>& covered) {
+	int notRed = 0;
+	for (int y = 0; y < atlas.height; y++) {
+		for (int x = 0; x < atlas.width; x++) {
+			const uint8_t* p = atlas.At(x, y);
+			notRed += !covered[static_cast<size_t>(y) * atlas.width + x] &&
+			          !(p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255);
+		}
+	}
+	return notRed;
+}
+
 TEST_F(SWFImageTest, EveryFormDecodesIntoTheAtlas) {
 	kuSWF swf("images");
 	ASSERT_TRUE(LoadBytes(swf, Fixture("images.swf")));
@@ -86,23 +110,10 @@ TEST_F(SWFImageTest, EveryFormDecodesIntoTheAtlas) {
 		kuSWFDictionaryEntry* entry = swf.FindDictionaryEntry(e.id, SWF_DICT_IMAGE);
 		ASSERT_NE(entry, nullptr);
 		CheckAtlasImage(atlas, *entry, e.width, e.height, e.rgba);
-		const int x0 = entry->imageAtlasOffset.x - 1, y0 = entry->imageAtlasOffset.y - 1;
-		for (int y = 0; y < (e.height + 5) / 4 * 4; y++) {
-			for (int x = 0; x < (e.width + 5) / 4 * 4; x++) {
-				covered[static_cast<size_t>(y0 + y) * atlas.width + x0 + x] = true;
-			}
-		}
+		MarkCovered(covered, atlas, *entry, e.width, e.height);
 	}
 	// where no image lies, opaque red
-	int notRed = 0;
-	for (int y = 0; y < atlas.height; y++) {
-		for (int x = 0; x < atlas.width; x++) {
-			const uint8_t* p = atlas.At(x, y);
-			notRed += !covered[static_cast<size_t>(y) * atlas.width + x] &&
-			          !(p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255);
-		}
-	}
-	EXPECT_EQ(notRed, 0);
+	EXPECT_EQ(NotRedOutside(atlas, covered), 0);
 	for (const swfPackImage_t& p : swf.packImages) {
 		EXPECT_EQ(p.pixels, nullptr);
 	}
@@ -141,22 +152,9 @@ TEST_F(SWFImageTest, AtlasRowsAndBordersOfEverySize) {
 		SCOPED_TRACE(i);
 		const kuSWFDictionaryEntry& entry = swf.dictionary[i + 1];
 		CheckAtlasImage(atlas, entry, sizes[i].width, sizes[i].height, images[i]);
-		const int x0 = entry.imageAtlasOffset.x - 1, y0 = entry.imageAtlasOffset.y - 1;
-		for (int y = 0; y < kuSWF::BlocksFor(sizes[i].height) * 4; y++) {
-			for (int x = 0; x < kuSWF::BlocksFor(sizes[i].width) * 4; x++) {
-				covered[static_cast<size_t>(y0 + y) * atlas.width + x0 + x] = true;
-			}
-		}
+		MarkCovered(covered, atlas, entry, sizes[i].width, sizes[i].height);
 	}
-	int notRed = 0;
-	for (int y = 0; y < atlas.height; y++) {
-		for (int x = 0; x < atlas.width; x++) {
-			const uint8_t* p = atlas.At(x, y);
-			notRed += !covered[static_cast<size_t>(y) * atlas.width + x] &&
-			          !(p[0] == 255 && p[1] == 0 && p[2] == 0 && p[3] == 255);
-		}
-	}
-	EXPECT_EQ(notRed, 0);
+	EXPECT_EQ(NotRedOutside(atlas, covered), 0);
 }
 
 TEST_F(SWFImageTest, AMovieWithoutBitmapsWritesARedAtlas) {

@@ -951,6 +951,27 @@ plainPair_t PlainColourWalk(const uint8_t* block, bool fourOnly) {
 	return best;
 }
 
+// The search of GetMinMaxColorsHQ keeps the plain walk's pair on both widths of lanes, from its seed and from none.
+void ExpectThePlainWalksPairEveryWay(const uint8_t* block, bool fourOnly, const plainPair_t& best,
+                                     const std::string& what) {
+	for (int way = 0; way < 4; way++) {
+		const bool narrow = (way & 1) != 0, poorSeed = way >= 2;
+		if (narrow && !kuDxtBlock::WideLanes()) {
+			continue;
+		}
+		kuDxtBlock::testNarrowLanes = narrow;
+		kuDxtBlock::testPoorSeed = poorSeed;
+		uint8_t lowEnd[4] = {}, highEnd[4] = {};
+		const int e = kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly);
+		kuDxtBlock::testNarrowLanes = false;
+		kuDxtBlock::testPoorSeed = false;
+		const std::string how = what + (narrow ? ", four lanes" : "") + (poorSeed ? ", from no seed" : "");
+		EXPECT_EQ(e, best.error) << how;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << how;
+		EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << how;
+	}
+}
+
 TEST(DxtEncoderPinTest, FewColourSearchKeepsThePairOfThePlainWalk) {
 	std::mt19937 rng(53);
 	auto near = [&](int base, int spread) { return static_cast<uint8_t>(base + static_cast<int>(rng() % spread)); };
@@ -1057,22 +1078,7 @@ TEST(DxtEncoderPinTest, ManyColourSearchKeepsThePairOfThePlainWalk) {
 			const plainPair_t best = PlainColourWalk(block, fourOnly);
 			const std::string what = "run " + std::to_string(run) + (fourOnly ? ", four colours only" : "");
 			EXPECT_GE(best.error, 4096) << what << ": a block the walk would take";
-			for (int way = 0; way < 4; way++) {
-				const bool narrow = (way & 1) != 0, poorSeed = way >= 2;
-				if (narrow && !kuDxtBlock::WideLanes()) {
-					continue;
-				}
-				kuDxtBlock::testNarrowLanes = narrow;
-				kuDxtBlock::testPoorSeed = poorSeed;
-				uint8_t lowEnd[4] = {}, highEnd[4] = {};
-				const int e = kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, fourOnly);
-				kuDxtBlock::testNarrowLanes = false;
-				kuDxtBlock::testPoorSeed = false;
-				const std::string how = what + (narrow ? ", four lanes" : "") + (poorSeed ? ", from no seed" : "");
-				EXPECT_EQ(e, best.error) << how;
-				EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << how;
-				EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << how;
-			}
+			ExpectThePlainWalksPairEveryWay(block, fourOnly, best, what);
 		}
 	}
 }
@@ -1098,22 +1104,7 @@ TEST(DxtEncoderPinTest, FullRangeNoiseKeepsThePairOfThePlainWalk) {
 		}
 		const plainPair_t best = PlainColourWalk(block, n.fourOnly);
 		const std::string what = std::to_string(n.distinct) + " colours" + (n.fourOnly ? ", four colours only" : "");
-		for (int way = 0; way < 4; way++) {
-			const bool narrow = (way & 1) != 0, poorSeed = way >= 2;
-			if (narrow && !kuDxtBlock::WideLanes()) {
-				continue;
-			}
-			kuDxtBlock::testNarrowLanes = narrow;
-			kuDxtBlock::testPoorSeed = poorSeed;
-			uint8_t lowEnd[4] = {}, highEnd[4] = {};
-			const int e = kuDxtEncoder::GetMinMaxColorsHQ(block, lowEnd, highEnd, n.fourOnly);
-			kuDxtBlock::testNarrowLanes = false;
-			kuDxtBlock::testPoorSeed = false;
-			const std::string how = what + (narrow ? ", four lanes" : "") + (poorSeed ? ", from no seed" : "");
-			EXPECT_EQ(e, best.error) << how;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(lowEnd), best.low) << how;
-			EXPECT_EQ(kuDxtEncoder::PackRGB565(highEnd), best.high) << how;
-		}
+		ExpectThePlainWalksPairEveryWay(block, n.fourOnly, best, what);
 	}
 }
 
