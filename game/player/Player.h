@@ -758,6 +758,8 @@ public:
 	void SelectWeapon(int num, bool force);
 	void NextWeapon();
 	void PrevWeapon();
+	// The next weapon slot that may be cycled to, a step (1 or -1) at a time.
+	void CycleWeapon(int step);
 	void FireWeapon();
 	bool AwaitsClientsShot() const;
 	void StopFiring();

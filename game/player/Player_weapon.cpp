@@ -186,6 +186,14 @@ int StepSlot(int slot, int step) {
 }  // namespace
 
 void kuPlayer::NextWeapon() {
+	CycleWeapon(1);
+}
+
+void kuPlayer::PrevWeapon() {
+	CycleWeapon(-1);
+}
+
+void kuPlayer::CycleWeapon(int step) {
 	if (!weaponEnabled || spectating || hiddenWeapon || gameLocal.inCinematic || WorldForbidsWeapons() || health < 0 ||
 	    inventory.weaponMask == 0) {
 		return;
@@ -195,42 +203,7 @@ void kuPlayer::NextWeapon() {
 	int choice = -1;
 	int w = ideal;
 	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
-		w = StepSlot(w, 1);
-		if (w == ideal) {
-			break;
-		}
-		if ((inventory.weaponMask & (1 << w)) == 0 || !spawnArgs.GetBool(va("weapon%d_cycle", w))) {
-			continue;
-		}
-		const char* name = spawnArgs.GetString(va("def_weapon%d", w));
-		if (name[0] == '\0') {
-			continue;
-		}
-		if (inventory.HasAmmo(name, true, this) != 0 || w == weapon_vitalstone_passive) {
-			choice = w;
-			break;
-		}
-	}
-	if (choice < 0) {
-		choice = weapon_fists;
-	}
-	if (choice != currentWeapon && choice != ideal) {
-		idealWeapon = choice;
-		weaponSwitchTime = gameLocal.time + 150;
-		UpdateHudWeapon(true);
-	}
-}
-
-void kuPlayer::PrevWeapon() {
-	if (!weaponEnabled || spectating || hiddenWeapon || gameLocal.inCinematic || WorldForbidsWeapons() || health < 0 ||
-	    inventory.weaponMask == 0) {
-		return;
-	}
-	const int ideal = idealWeapon.Get();
-	int choice = -1;
-	int w = ideal;
-	for (int i = 0; i < kuInventory::MAX_WEAPONS; i++) {
-		w = StepSlot(w, -1);
+		w = StepSlot(w, step);
 		if (w == ideal) {
 			break;
 		}
