@@ -48,7 +48,9 @@ void FreeKeptGlyphs() {
 bool TakeKeptGlyph(const byte* bytes, uint32_t length, kuSWFFontGlyph& glyph) {
 	for (int i = keptGlyphHash.First(OutlineKey(bytes, length)); i != -1; i = keptGlyphHash.Next(i)) {
 		const swfKeptGlyph_t& kept = *keptGlyphs[i];
-		if (kept.outline.Num() == static_cast<int>(length) && memcmp(kept.outline.Ptr(), bytes, length) == 0) {
+		// an empty outline keeps no bytes to compare
+		if (kept.outline.Num() == static_cast<int>(length) &&
+		    (length == 0 || memcmp(kept.outline.Ptr(), bytes, length) == 0)) {
 			glyph.verts = kept.verts;
 			glyph.indices = kept.indices;
 			return true;
