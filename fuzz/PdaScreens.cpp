@@ -8,6 +8,10 @@
 // pane, silences the playback channels, gives and takes objectives and opens
 // and shuts the PDA, with the movie's frames run between. Nothing may crash,
 // leak, or read past a list, a PDA's logs, e-mails or the videos.
+//
+// The declaration manager, the movie and the player live for the whole
+// process: each input reads its own file into the manager, which is rewound
+// to its mark afterwards, and takes the movie as it was made, rewound after.
 
 #include <algorithm>
 #include <cstring>
@@ -18,11 +22,14 @@
 #include "framework/console/CVarSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
+#include "framework/decls/DeclManagerLocal.h"
 #include "framework/decls/DeclPDA.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptGui.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/Game_local.h"
 #include "game/menus/MenuHandler_PDA.h"
 #include "game/menus/MenuScreen_PDA_UserData.h"
@@ -70,13 +77,26 @@ public:
 	void StopSound(int channel, bool) override { emitter.on[channel & 31] = false; }
 };
 
-class FuzzPda : public kuMenuHandler_PDA {
+class FuzzPda : public KuFuzzKeptGui<kuMenuHandler_PDA> {
 public:
 	kuPlayer* local = nullptr;
+	// the input's clock, so that the action repeater repeats where the input lets time pass, not by the wall
+	int now = 0;
 	kuPlayer* LocalPlayer() const override { return local; }
+	int Milliseconds() const override { return now; }
 };
 
 FuzzPlayer* player = nullptr;
+// what the declarations held before any input's file, with the movie made over them
+kuDeclMark declsOfThen;
+kuStr joystickOfThen;
+
+// The kept movie, made while the manager holds only the declarations of then, and the mark taken over it: a
+// movie made during an input would keep materials that the input's rewind destroys.
+void KeepMovie() {
+	KuFuzzKeptGuis::Give(KuFuzzKeptGuis::Take("pda", nullptr));
+	declManagerLocal.Mark(declsOfThen);
+}
 
 void StartOnce() {
 	static bool started = false;
@@ -93,8 +113,11 @@ void StartOnce() {
 	g_useOldPDAStrings.SetBool(true);
 	// the movie's timeline moves only where the input runs its frames
 	swf_timescale.SetFloat(0.0f);
+	joystickOfThen = cvarSystem->GetCVarString("in_useJoystick");
 	globalImages->Init();
 	kuKeyInput::Init();
+	declManager->Init();
+	declManager->Init2();
 	player = new FuzzPlayer();
 	// each input opens a PDA of its own
 	delete player->pdaMenu;
@@ -104,10 +127,11 @@ void StartOnce() {
 	player->refSound.referenceSound = &player->emitter;
 	gameLocal.entities[0] = player;
 	gameLocal.spawnIds[0] = 1;
-	// each input makes the PDA's movie again: what it read is kept from one to the next, its materials and
-	// fonts found again in the input's declarations
+	// a movie made again, when an input left the kept one changed, keeps what the first one read
 	kuSWF::KeepDictionaries(true);
+	KeepMovie();
 	atexit([] {
+		KuFuzzKeptGuis::FreeAll();
 		kuSWF::KeepDictionaries(false);
 		gameLocal.entities[0] = nullptr;
 		gameLocal.spawnIds[0] = -1;
@@ -116,6 +140,7 @@ void StartOnce() {
 		kuKeyInput::Shutdown();
 		R_ResetFonts();
 		globalImages->Shutdown();
+		declManager->Shutdown();
 	});
 }
 
@@ -204,6 +229,7 @@ void Run(KuFuzzByteReader& in, FuzzPda& pda) {
 					root->Run();
 					root->RunActions();
 				}
+				pda.now += arg * 4;
 				break;
 			case 11:
 				if (arg % 4 == 0) {
@@ -235,24 +261,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		return 0;
 	}
 	StartOnce();
+	const int fresh = KuFuzzKeptGuis::fresh;
 	const size_t length = std::min(size - 2, static_cast<size_t>(data[0] | data[1] << 8));
 	if (fileSystem->WriteFile("newpdas/fuzz.pda", data + 2, static_cast<int>(length), "fs_basepath") !=
 	    static_cast<int>(length)) {
 		abort();
 	}
-	declManager->Init();
+	// what an earlier input changed of the player and the variables goes back to what it was
+	cvarSystem->SetCVarString("in_useJoystick", joystickOfThen.c_str());
+	player->inventory.pdas.Clear();
+	player->inventory.videos.Clear();
+	player->inventory.emails.Clear();
+	player->inventory.objectives.Clear();
+	player->primaryObjective.SetEntity(nullptr);
+	player->objectiveSystemOpen = false;
+	player->tipUp = false;
+	for (bool& on : player->emitter.on) {
+		on = false;
+	}
 	declManager->RegisterDeclFolder("newpdas", ".pda", DECL_PDA);
-	declManager->Init2();
 	KuFuzzByteReader in(data + 2 + length, size - 2 - length);
+	std::string outcome;
 	try {
-		player->inventory.pdas.Clear();
-		player->inventory.videos.Clear();
-		player->inventory.objectives.Clear();
-		player->primaryObjective.SetEntity(nullptr);
-		player->objectiveSystemOpen = false;
-		for (bool& on : player->emitter.on) {
-			on = false;
-		}
 		for (int i = 0; i < declManager->GetNumDecls(DECL_PDA) && i < 40; i++) {
 			player->inventory.pdas.Append(static_cast<const kuDeclPDA*>(declManager->DeclByIndex(DECL_PDA, i)));
 		}
@@ -282,6 +312,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			pda.Update();
 			Run(in, pda);
 		}
+		outcome = std::to_string(pda.ActiveScreen()) + " " + std::to_string(player->objectiveSystemOpen) + "\n" +
+		          KuFuzzGuiShows(pda.GetGUI());
 		player->pdaMenu = nullptr;
 		player->objectiveSystemOpen = false;
 		player->EndAudioLog();
@@ -290,11 +322,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		pda.Cleanup();
 	} catch (const kuException&) {
 		player->pdaMenu = nullptr;
+		outcome = "error";
 	}
+	// nothing may hold the input's declarations past here
 	player->inventory.pdas.Clear();
 	player->inventory.videos.Clear();
-	// the fonts hold materials of this input's declarations
-	R_ResetFonts();
-	declManager->Shutdown();
+	player->inventory.emails.Clear();
+	player->inventory.objectives.Clear();
+	KuFuzzSameOutcome::Check(data, size, outcome);
+	declManagerLocal.RewindTo(declsOfThen);
+	if (KuFuzzKeptGuis::fresh != fresh) {
+		KeepMovie();
+	}
 	return 0;
 }

@@ -550,6 +550,143 @@ void kuDeclManagerLocal::ReloadFile(const char* filename, bool force) {
 	}
 }
 
+void kuDeclManagerLocal::Mark(kuDeclMark& mark) const {
+	mark.kept.Clear();
+	mark.files.Clear();
+	int total = 0;
+	for (int i = 0; i < DECL_MAX_TYPES; i++) {
+		total += declsByType[i].Num();
+	}
+	// one block for them all: the list would otherwise grow by its granularity, moving every record noted so far
+	mark.kept.Resize(total);
+	for (int i = 0; i < DECL_MAX_TYPES; i++) {
+		mark.records[i] = declsByType[i].Num();
+		for (const kuDeclLocal* decl : declsByType[i]) {
+			kuDeclMark::record_t& r = mark.kept.Alloc();
+			r.decl = const_cast<kuDeclLocal*>(decl);
+			r.ownerFile = decl->ownerFile;
+			r.packedText.Clear();
+			r.hasText = decl->packedText != nullptr;
+			for (int b = 0; r.hasText && b < decl->packedLength; b++) {
+				r.packedText.Append(decl->packedText[b]);
+			}
+			r.textLength = decl->textLength;
+			r.fileOffset = decl->fileOffset;
+			r.fileSpan = decl->fileSpan;
+			r.firstLine = decl->firstLine;
+			r.textChecksum = decl->textChecksum;
+			r.state = decl->state;
+			r.usedEver = decl->usedEver;
+			r.usedThisLevel = decl->usedThisLevel;
+			r.definedInLastLoad = decl->definedInLastLoad;
+			r.nextInOwnerFile = decl->nextInOwnerFile;
+		}
+	}
+	for (const kuDeclFile* file : loadedFileList) {
+		kuDeclMark::file_t& f = mark.files.Alloc();
+		f.timestamp = file->timestamp;
+		f.textChecksum = file->textChecksum;
+		f.length = file->length;
+		f.lineCount = file->lineCount;
+		f.firstDecl = file->firstDecl;
+	}
+	mark.folders = folderTable.Num();
+	mark.implicitFirst = implicitFile.firstDecl;
+}
+
+void kuDeclManagerLocal::RewindTo(const kuDeclMark& mark) {
+	// the records of then first, while the files made since, which may have taken some of them, still exist
+	kuList<const kuDeclMark::record_t*> reparse;
+	for (const kuDeclMark::record_t& r : mark.kept) {
+		kuDeclLocal* decl = r.decl;
+		const bool textChanged = decl->ownerFile != r.ownerFile || decl->textChecksum != r.textChecksum ||
+		                         decl->textLength != r.textLength || (decl->packedText != nullptr) != r.hasText;
+		if (textChanged) {
+			decl->FreeText();
+			if (r.hasText) {
+				const int size = r.packedText.Num() > 0 ? r.packedText.Num() : 1;
+				decl->packedText = static_cast<uint8_t*>(Mem_Alloc16(size, TAG_KULIB));
+				if (decl->packedText == nullptr) {
+					Mem_OutOfMemory("declaration text", size);
+				}
+				if (r.packedText.Num() > 0) {
+					memcpy(decl->packedText, &r.packedText[0], r.packedText.Num());
+				}
+				decl->packedLength = r.packedText.Num();
+			}
+			decl->textLength = r.textLength;
+			decl->textChecksum = r.textChecksum;
+			decl->ownerFile = r.ownerFile;
+		}
+		if (textChanged || decl->state != r.state) {
+			reparse.Append(&r);
+		}
+		decl->fileOffset = r.fileOffset;
+		decl->fileSpan = r.fileSpan;
+		decl->firstLine = r.firstLine;
+		decl->usedEver = r.usedEver;
+		decl->usedThisLevel = r.usedThisLevel;
+		decl->definedInLastLoad = r.definedInLastLoad;
+		decl->nextInOwnerFile = r.nextInOwnerFile;
+	}
+	{
+		kuScopedCriticalSection lock(declLock);
+		kuList<kuDeclLocal*> stillAsked;
+		for (kuDeclLocal* decl : requested) {
+			if (decl->index < mark.records[decl->type]) {
+				stillAsked.Append(decl);
+			}
+		}
+		requested = stillAsked;
+	}
+	// the records made since, newest first, so that each leaves its type's list at its end
+	for (int i = 0; i < DECL_MAX_TYPES; i++) {
+		for (int j = declsByType[i].Num() - 1; j >= mark.records[i]; j--) {
+			kuDeclLocal* decl = declsByType[i][j];
+			nameHashes[i].Remove(kuStr::IHash(decl->name.c_str()), j);
+			if (decl->declObject != nullptr) {
+				decl->declObject->FreeData();
+				delete decl->declObject;
+			}
+			delete decl;
+		}
+		if (declsByType[i].Num() > mark.records[i]) {
+			declsByType[i].SetNum(mark.records[i]);
+		}
+	}
+	for (int i = loadedFileList.Num() - 1; i >= mark.files.Num(); i--) {
+		delete loadedFileList[i];
+	}
+	if (loadedFileList.Num() > mark.files.Num()) {
+		loadedFileList.SetNum(mark.files.Num());
+	}
+	for (int i = 0; i < mark.files.Num(); i++) {
+		const kuDeclMark::file_t& f = mark.files[i];
+		loadedFileList[i]->timestamp = f.timestamp;
+		loadedFileList[i]->textChecksum = f.textChecksum;
+		loadedFileList[i]->length = f.length;
+		loadedFileList[i]->lineCount = f.lineCount;
+		loadedFileList[i]->firstDecl = f.firstDecl;
+	}
+	implicitFile.firstDecl = mark.implicitFirst;
+	for (int i = folderTable.Num() - 1; i >= mark.folders; i--) {
+		delete folderTable[i];
+	}
+	if (folderTable.Num() > mark.folders) {
+		folderTable.SetNum(mark.folders);
+	}
+	// the objects as they were: parsed from their text of then, or holding the default they held
+	for (const kuDeclMark::record_t* r : reparse) {
+		if (r->state == DS_PARSED) {
+			r->decl->ParseLocal();
+		} else if (r->state == DS_DEFAULTED) {
+			r->decl->MakeDefault();
+		} else {
+			r->decl->state = DS_UNPARSED;
+		}
+	}
+}
+
 void kuDeclManagerLocal::MediaPrint(const char* fmt, ...) {
 	if (decl_show.GetInteger() == 0) {
 		return;

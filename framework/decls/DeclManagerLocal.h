@@ -131,6 +131,41 @@ struct kuDeclFolderEntry {
 	declType_t fallbackType;
 };
 
+// What the manager held at one moment, for a fixture that keeps it from one case to the next (a test, a fuzz
+// target's inputs), where starting it again would read every folder again. Taken by Mark, given back by RewindTo.
+struct kuDeclMark {
+	// A record of then: its place, text, state and flags.
+	struct record_t {
+		kuDeclLocal* decl = nullptr;
+		kuDeclFile* ownerFile = nullptr;
+		kuList<uint8_t> packedText;
+		bool hasText = false;
+		int textLength = 0;
+		int fileOffset = 0;
+		int fileSpan = 0;
+		int firstLine = 0;
+		uint32_t textChecksum = 0;
+		kuDeclState state = DS_UNPARSED;
+		bool usedEver = false;
+		bool usedThisLevel = false;
+		bool definedInLastLoad = false;
+		kuDeclLocal* nextInOwnerFile = nullptr;
+	};
+	// A file of then, as its last split left it.
+	struct file_t {
+		int64_t timestamp = 0;
+		uint32_t textChecksum = 0;
+		int length = 0;
+		int lineCount = 0;
+		kuDeclLocal* firstDecl = nullptr;
+	};
+	int records[DECL_MAX_TYPES] = {};
+	int folders = 0;
+	kuList<record_t> kept;
+	kuList<file_t> files;
+	kuDeclLocal* implicitFirst = nullptr;
+};
+
 class kuDeclManagerLocal : public kuDeclManager {
 	friend class kuDeclLocal;
 
@@ -182,6 +217,13 @@ public:
 	bool IsRegistered(int type) const override {
 		return type >= 0 && type < typeTable.Num() && type < DECL_MAX_TYPES && typeTable[type] != nullptr;
 	}
+
+	// Notes every record, file and folder the manager holds now. Main thread.
+	void Mark(kuDeclMark& mark) const;
+	// Back to the mark: the records, files and folders made since are destroyed (nothing may hold their objects
+	// any more), and the records of then get their owner, text, state and flags back; those whose text, owner or
+	// state changed are parsed again as they were then. Renames and new types are not undone. Main thread.
+	void RewindTo(const kuDeclMark& mark);
 
 	// Lower case, '/' for '\\', cut at the first '.' and to maxLength - 1; a canonical name is its own.
 	static void MakeNameCanonical(const char* name, char* result, int maxLength);

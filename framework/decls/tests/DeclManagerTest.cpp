@@ -131,6 +131,64 @@ TEST_F(DeclTest, ImplicitRecordAdoptsLaterDefinition) {
 	EXPECT_STREQ(early->GetFileName(), "mod/late.def");
 }
 
+// A fixture that keeps the manager between cases: what a case loaded, looked up and took over goes, what was
+// there before is as it was, and the same folder read again reads its file afresh.
+TEST_F(DeclTest, RewindToAMarkForgetsWhatCameSince) {
+	Put("def/a.def", "entityDef one { \"v\" \"1\" }\nentityDef two { \"v\" \"2\" }\n");
+	Start();
+	const kuDeclEntityDef* one = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "one"));
+	const kuDecl* two = declManager->DeclByIndex(DECL_ENTITYDEF, 1, false);
+	ASSERT_STREQ(two->GetName(), "two");
+	const kuDeclEntityDef* early = static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "early"));
+	ASSERT_TRUE(one != nullptr && early != nullptr);
+	const int files = declManagerLocal.NumLoadedFiles();
+	kuDeclMark mark;
+	declManagerLocal.Mark(mark);
+
+	const char* const texts[] = {
+	    "entityDef early { \"v\" \"e\" }\nentityDef three { \"v\" \"3\" }\ntable t { { 4 } }\n",
+	    "entityDef three { \"v\" \"30\" }\nentityDef early { \"v\" \"f\" }\n",
+	};
+	for (const char* text : texts) {
+		Put("mod/b.def", text);
+		testCommon.Clear();
+		declManager->RegisterDeclFolder("mod", ".def", DECL_ENTITYDEF);
+		EXPECT_FALSE(Warned("previously defined")) << text;
+		const kuDeclEntityDef* three =
+		    static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "three"));
+		EXPECT_STREQ(three->dict.GetString("v"), strstr(text, "\"30\"") != nullptr ? "30" : "3");
+		EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "early"), early);
+		EXPECT_FALSE(early->IsImplicit());
+		EXPECT_STREQ(early->GetFileName(), "mod/b.def");
+		declManager->FindType(DECL_ENTITYDEF, "two");
+		declManager->FindType(DECL_TABLE, "looked_up");
+		EXPECT_EQ(declManager->GetNumDecls(DECL_ENTITYDEF), 4);
+
+		declManagerLocal.RewindTo(mark);
+		EXPECT_EQ(declManager->GetNumDecls(DECL_ENTITYDEF), 3) << text;
+		EXPECT_EQ(declManager->GetNumDecls(DECL_TABLE), 0);
+		EXPECT_EQ(declManagerLocal.NumLoadedFiles(), files);
+		EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "three", false), nullptr);
+		EXPECT_EQ(declManager->FindType(DECL_TABLE, "t", false), nullptr);
+		// the records of then: the same objects, with their owner, state and data of then
+		EXPECT_TRUE(early->IsImplicit());
+		EXPECT_EQ(early->GetState(), DS_DEFAULTED);
+		EXPECT_STREQ(early->dict.GetString("v"), "");
+		EXPECT_EQ(two->GetState(), DS_UNPARSED);
+		EXPECT_EQ(declManager->FindType(DECL_ENTITYDEF, "one"), one);
+		EXPECT_STREQ(one->dict.GetString("v"), "1");
+	}
+	// the files of then split as before, and a name made since and gone is a new record again
+	testCommon.Clear();
+	declManager->ReloadFile("def/a.def", true);
+	EXPECT_TRUE(testCommon.warnings.empty());
+	EXPECT_STREQ(static_cast<const kuDeclEntityDef*>(declManager->FindType(DECL_ENTITYDEF, "two"))->dict.GetString("v"),
+	             "2");
+	const kuDecl* again = declManager->FindType(DECL_ENTITYDEF, "three");
+	EXPECT_TRUE(again->IsImplicit());
+	EXPECT_EQ(again->Index(), 3);
+}
+
 TEST_F(DeclTest, MalformedFilesWarnWithFileAndLineAndGoOn) {
 	const struct {
 		const char* text;
