@@ -132,7 +132,8 @@ struct kuDeclFolderEntry {
 };
 
 // What the manager held at one moment, for a fixture that keeps it from one case to the next (a test, a fuzz
-// target's inputs), where starting it again would read every folder again. Taken by Mark, given back by RewindTo.
+// target's inputs), where starting it again would read every folder again. Taken by Mark, given back by RewindTo;
+// good until the manager's Shutdown.
 struct kuDeclMark {
 	// A record of then: its place, text, state and flags.
 	struct record_t {
