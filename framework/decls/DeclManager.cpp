@@ -550,7 +550,7 @@ void kuDeclManagerLocal::ReloadFile(const char* filename, bool force) {
 	}
 }
 
-void kuDeclManagerLocal::Mark(kuDeclMark& mark) const {
+void kuDeclManagerLocal::Mark(kuDeclMark& mark) {
 	mark.kept.Clear();
 	mark.files.Clear();
 	int total = 0;
@@ -561,14 +561,14 @@ void kuDeclManagerLocal::Mark(kuDeclMark& mark) const {
 	mark.kept.Resize(total);
 	for (int i = 0; i < DECL_MAX_TYPES; i++) {
 		mark.records[i] = declsByType[i].Num();
-		for (const kuDeclLocal* decl : declsByType[i]) {
+		for (kuDeclLocal* decl : declsByType[i]) {
 			kuDeclMark::record_t& r = mark.kept.Alloc();
-			r.decl = const_cast<kuDeclLocal*>(decl);
+			r.decl = decl;
 			r.ownerFile = decl->ownerFile;
-			r.packedText.Clear();
 			r.hasText = decl->packedText != nullptr;
-			for (int b = 0; r.hasText && b < decl->packedLength; b++) {
-				r.packedText.Append(decl->packedText[b]);
+			r.packedText.SetNum(r.hasText ? decl->packedLength : 0);
+			if (r.packedText.Num() > 0) {
+				memcpy(&r.packedText[0], decl->packedText, r.packedText.Num());
 			}
 			r.textLength = decl->textLength;
 			r.fileOffset = decl->fileOffset;

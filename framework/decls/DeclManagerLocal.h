@@ -220,7 +220,7 @@ public:
 	}
 
 	// Notes every record, file and folder the manager holds now. Main thread.
-	void Mark(kuDeclMark& mark) const;
+	void Mark(kuDeclMark& mark);
 	// Back to the mark: the records, files and folders made since are destroyed (nothing may hold their objects
 	// any more), and the records of then get their owner, text, state and flags back; those whose text, owner or
 	// state changed are parsed again as they were then. Renames and new types are not undone. Main thread.
