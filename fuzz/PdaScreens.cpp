@@ -92,8 +92,14 @@ kuDeclMark declsOfThen;
 kuStr joystickOfThen;
 
 // The kept movie, made while the manager holds only the declarations of then, and the mark taken over it: a
-// movie made during an input would keep materials that the input's rewind destroys.
+// movie made during an input would keep materials that the input's rewind destroys. A handler made over it first
+// finds the menu's sounds, which each input's handler would otherwise find and parse again.
 void KeepMovie() {
+	{
+		FuzzPda pda;
+		pda.local = player;
+		pda.Initialize("pda", nullptr);
+	}
 	KuFuzzKeptGuis::Give(KuFuzzKeptGuis::Take("pda", nullptr));
 	declManagerLocal.Mark(declsOfThen);
 }
