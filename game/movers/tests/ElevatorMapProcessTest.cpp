@@ -158,21 +158,23 @@ protected:
 		return system("xdotool mousedown 1 >/dev/null 2>&1") == 0 && !Screenshot().empty() &&
 		       system("xdotool mouseup 1 >/dev/null 2>&1") == 0 && !Screenshot().empty();
 	}
-	// Presses the button until the cabin carries the player toward the button's floor, the eye more than 4 units
-	// from where it stood on that side; a fall is no ride. A press while the cabin's controls are off (it moves,
-	// or pauses before opening) changes nothing. The cabin must be at rest: a player placed where a rising
-	// cabin's floor has already come to stands in it and falls through.
+	// Presses the button until the eye has moved more than 4 units from where it stood: true when toward the
+	// button's floor, the cabin carrying the player; a fall is no ride. A press while the cabin's controls are off
+	// (it moves, or pauses before opening) changes nothing. The cabin must be at rest: a player placed where a
+	// rising cabin's floor has already come to stands in it and falls through.
 	bool Press(int floor, int button) {
 		Stand(floor, button);
 		const float stood = FLOOR_Z[floor - 1] + EYE_OVER_ORIGIN;
 		const float way = FLOOR_Z[button - 1] > FLOOR_Z[floor - 1] ? 1.0f : -1.0f;
-		return Poll([&] {
+		float eye = NAN;
+		const bool moved = Poll([&] {
 			if (!Click()) {
 				return false;
 			}
-			const float eye = EyeHeight();
-			return !std::isnan(eye) && (eye - stood) * way > 4.0f;
+			eye = EyeHeight();
+			return !std::isnan(eye) && std::fabs(eye - stood) > 4.0f;
 		});
+		return moved && (eye - stood) * way > 4.0f;
 	}
 	// Like Shows, with the world drawn only for the screenshots: the lamps' colours run out over 180 frames,
 	// each drawn in software at 640 x 480 otherwise.
