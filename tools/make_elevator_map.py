@@ -188,8 +188,10 @@ def door(name, x, y, z):
 
 def elevator_map():
     ents = [([("classname", "worldspawn")], shell_brushes()),
+            # facing away from the cabin's screen: a screen keeps the focus of a view that has left it for half
+            # a second, so a start facing it would take the first click in the game for a press of its "2"
             ([("classname", "info_player_start"), ("name", "start"), ("origin", "%d 0 %d" % (CABIN_X, FLOOR_Z[0] + 5)),
-              ("angle", "0")], ()),
+              ("angle", "180")], ()),
             ([("classname", "light"), ("name", "lamp_low"), ("origin", "64 0 -160"), ("light", "400"),
               ("_color", "1 1 1"), ("color_cursed", "1 0.2 0.2")], ()),
             ([("classname", "light"), ("name", "lamp_high"), ("origin", "64 0 96"), ("light", "400"),

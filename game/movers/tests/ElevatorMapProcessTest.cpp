@@ -138,7 +138,8 @@ protected:
 		        std::to_string(FLOOR_Z[floor - 1] + EYE_OVER_ORIGIN) + " 0");
 	}
 	// The pointer into the window, the window made active by a click while the view looks away from the screen
-	// (the engine clears the buttons held as it becomes active).
+	// (the engine clears the buttons held as it becomes active). The map starts the player facing away too: a
+	// screen keeps the focus for half a second after the view has left it, and would take the click for a press.
 	bool Focus() {
 		Poll([&] {
 			window = frontend::FirstLine("xdotool search --pid " + std::to_string(pid) + " 2>/dev/null");
@@ -157,18 +158,23 @@ protected:
 		return system("xdotool mousedown 1 >/dev/null 2>&1") == 0 && !Screenshot().empty() &&
 		       system("xdotool mouseup 1 >/dev/null 2>&1") == 0 && !Screenshot().empty();
 	}
-	// Presses the button until the cabin has left the floor, the eye more than 4 units from where it stood. A
-	// press while the cabin's controls are off (it moves, or pauses before opening) changes nothing.
+	// Presses the button until the eye has moved more than 4 units from where it stood: true when toward the
+	// button's floor, the cabin carrying the player; a fall is no ride. A press while the cabin's controls are off
+	// (it moves, or pauses before opening) changes nothing. The cabin must be at rest: a player placed where a
+	// rising cabin's floor has already come to stands in it and falls through.
 	bool Press(int floor, int button) {
 		Stand(floor, button);
 		const float stood = FLOOR_Z[floor - 1] + EYE_OVER_ORIGIN;
-		return Poll([&] {
+		const float way = FLOOR_Z[button - 1] > FLOOR_Z[floor - 1] ? 1.0f : -1.0f;
+		float eye = NAN;
+		const bool moved = Poll([&] {
 			if (!Click()) {
 				return false;
 			}
-			const float eye = EyeHeight();
+			eye = EyeHeight();
 			return !std::isnan(eye) && std::fabs(eye - stood) > 4.0f;
 		});
+		return moved && (eye - stood) * way > 4.0f;
 	}
 	// Like Shows, with the world drawn only for the screenshots: the lamps' colours run out over 180 frames,
 	// each drawn in software at 640 x 480 otherwise.
@@ -181,7 +187,8 @@ protected:
 		return shown;
 	}
 	// A screenshot showing a floor's number, taken once it is the same as the one before: the player placed in
-	// the cabin has come to rest on its floor.
+	// the cabin has come to rest on its floor. The number stays while the doors shut for a press, so the cabin
+	// is at rest only when nothing has pressed its buttons since it arrived.
 	std::string ShowsNumberAtRest() {
 		std::string before;
 		const bool shown = Shows([&](const std::string& shot) {
@@ -219,7 +226,7 @@ TEST_F(ElevatorMapProcessTest, APlayerRidesToEachFloorByTheCabinsButtonsAndTheSc
 	      {"ALSOFT_DRIVERS=no-such-output"});
 	ASSERT_TRUE(Poll([&] { return Log().find("msec to load game/elevatortest") != std::string::npos; })) << Log();
 	ASSERT_TRUE(Focus()) << Log();
-	// the cabin went to its start floor on its first think, the floor it stands at
+	// the cabin went to its start floor on its first think, the floor it stands at, and its controls are on
 	Stand(1, 2);
 	const std::string first = ShowsNumberAtRest();
 	ASSERT_FALSE(first.empty()) << Log();
