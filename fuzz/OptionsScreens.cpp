@@ -20,6 +20,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/KeptGui.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
@@ -257,6 +258,15 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 	shell.Cleanup();
 }
 
+// What an input set goes with it: its displays' lists too, which a later input of more or fewer displays
+// made or freed outside its own run.
+void EndInput(const KuFuzzKeptCVars& variables) {
+	shellModeListForDisplay = R_GetModeListForDisplay;
+	displays.clear();
+	displays.shrink_to_fit();
+	variables.SetBack();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -264,6 +274,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size > 1024) {
 		return 0;
 	}
+	static KuFuzzKeptCVars variables;
+	variables.Keep();
 	KuFuzzByteReader in(data, size);
 	shellModeListForDisplay = FuzzModes;
 	displays.assign(in.Byte() % 4, {});
@@ -279,7 +291,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
 	if (in.Byte() % 2 == 1) {
 		RunScreens(in, data, size);
-		shellModeListForDisplay = R_GetModeListForDisplay;
+		EndInput(variables);
 		return 0;
 	}
 
@@ -328,6 +340,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	gameData.CommitData();
 	stereoData.CommitData();
 	systemData.CommitData();
-	shellModeListForDisplay = R_GetModeListForDisplay;
+	EndInput(variables);
 	return 0;
 }

@@ -1,0 +1,38 @@
+#ifndef FUZZ_SUPPORT_KEPTCVARS_H
+#define FUZZ_SUPPORT_KEPTCVARS_H
+
+// The console variables as they stood before the first input, set back at every input's end: a value an
+// input left (a setting its screens stepped, a text it typed) would start the next input elsewhere, and a
+// value's text that outgrows or shrinks back into its variable's own buffer made an input end holding more
+// or fewer blocks than it began with, which the fuzzer runs again and searches for leaks.
+
+#include <cstring>
+
+#include "kulib/CVar.h"
+#include "kulib/Dict.h"
+
+class KuFuzzKeptCVars {
+public:
+	// Once, before the first input changes any.
+	void Keep() {
+		if (!kept) {
+			cvarSystem->MoveCVarsToDict(CVAR_ALL, start);
+			kept = true;
+		}
+	}
+	// Only what differs is set again: most inputs change a few of the hundreds.
+	void SetBack() const {
+		for (int i = 0; i < start.GetNumKeyVals(); i++) {
+			const kuKeyValue* kv = start.GetKeyVal(i);
+			if (strcmp(cvarSystem->GetCVarString(kv->GetKey().c_str()), kv->GetValue().c_str()) != 0) {
+				cvarSystem->SetCVarString(kv->GetKey().c_str(), kv->GetValue().c_str());
+			}
+		}
+	}
+
+private:
+	kuDict start;
+	bool kept = false;
+};
+
+#endif
