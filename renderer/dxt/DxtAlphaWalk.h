@@ -53,44 +53,55 @@ bool EightSums(const uint16_t* const* pixels, ptrdiff_t offset, int limit, lanes
 }
 
 // The same in bytes (alphaRowBytes_t), twice the lanes a register, of rows a
-// .. a + rows - 1 (sums[n * row + j]), over every pixel.
+// .. a + rows - 1 (sums[n * row + j]). Returns false when after the first
+// eight pixels no lane is below byteLimit: sums of saturating bytes only grow.
 template <int n, int rows>
-void EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, lanes_t::v_t* sums) {
+bool EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, int byteLimit, lanes_t::v_t* sums) {
 	constexpr int kLanes = 2 * lanes_t::kLanes;
 	constexpr int kNext = -(alphaRowBytes_t::kColumns + 1);  // a + 1: t and d one less
 	for (int j = 0; j < n * rows; j++) {
 		sums[j] = lanes_t::Zero();
 	}
-	for (int p = 0; p < 16; p++) {
+	auto add = [&](int p) {
 		const uint8_t* row = pixels[p] + offset;
 		for (int r = 0; r < rows; r++) {
 			for (int j = 0; j < n; j++) {
 				sums[n * r + j] = lanes_t::AddS8(sums[n * r + j], lanes_t::Load8(row + kNext * r - kLanes * j));
 			}
 		}
+	};
+	for (int p = 0; p < 8; p++) {
+		add(p);
 	}
+	lanes_t::v_t least = sums[0];
+	for (int j = 1; j < n * rows; j++) {
+		least = lanes_t::MinBytes(least, sums[j]);
+	}
+	if (!lanes_t::AnyBelow8(least, byteLimit)) {
+		return false;
+	}
+	for (int p = 8; p < 16; p++) {
+		add(p);
+	}
+	return true;
 }
 
 template <int n>
-void EightBytesOfRows(int rows, const uint8_t* const* pixels, ptrdiff_t offset, lanes_t::v_t* sums) {
+bool EightBytesOfRows(int rows, const uint8_t* const* pixels, ptrdiff_t offset, int byteLimit, lanes_t::v_t* sums) {
 	switch (rows) {
 		case 4:
-			EightBytes<n, 4>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 4>(pixels, offset, byteLimit, sums);
 		case 3:
-			EightBytes<n, 3>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 3>(pixels, offset, byteLimit, sums);
 		case 2:
-			EightBytes<n, 2>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 2>(pixels, offset, byteLimit, sums);
 		default:
-			EightBytes<n, 1>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 1>(pixels, offset, byteLimit, sums);
 	}
 }
 
-int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, int hi, int64_t seed, int channel,
-              uint8_t* lowEnd, uint8_t* highEnd) {
+int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int channel, uint8_t* lowEnd,
+              uint8_t* highEnd) {
 	using kuDxtSearch::Limit;
 	const alphaRowTables_t& tables = AlphaRowTables();
 	using v_t = lanes_t::v_t;
@@ -193,10 +204,9 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 			const int n = Min(2, registers - m);
 			const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * (alphaRowBytes_t::kColumns + 1) - kBytes * m;
 			v_t sums[2 * kRows];
-			if (n == 2) {
-				EightBytesOfRows<2>(rows, bytes, offset, sums);
-			} else {
-				EightBytesOfRows<1>(rows, bytes, offset, sums);
+			if (!(n == 2 ? EightBytesOfRows<2>(rows, bytes, offset, byteLimit, sums)
+			             : EightBytesOfRows<1>(rows, bytes, offset, byteLimit, sums))) {
+				continue;
 			}
 			v_t least = sums[0];
 			for (int j = 1; j < n * rows; j++) {
@@ -295,8 +305,13 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 			}
 		}
 	};
+	int sixAbove[256 / (kSide * kLanes) + 1];
+	int sixAboveMade = 0;
 	for (int a0 = lo; a0 <= hi; a0 += kSide) {
-		const int below = bounds.Below(a0, true);
+		int below = 0;  // bounds.Below(a0, true), from the values least first
+		for (int i = 0; i < 16 && v[i] < a0; i++) {
+			below += Min(Sq(a0 - v[i]), Sq(v[i]));
+		}
 		if (passOver(below, a0, hi)) {
 			break;
 		}
@@ -305,6 +320,19 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 		const ptrdiff_t column = -static_cast<ptrdiff_t>(a0) * kBoxRow + r * alphaSixBoxTables_t::kColumns +
 		                         alphaSixBoxTables_t::kRows - 1 - q0;
 		for (int l = 0; l <= q0 / kLanes; l++) {
+			if (l >= sixAboveMade) {
+				const int b = hi - kSide * kLanes * l;
+				sixAbove[l] = 0;  // bounds.Above(b, true), from the values largest first
+				for (int i = 15; i >= 0 && v[i] > b; i--) {
+					sixAbove[l] += Min(Sq(v[i] - b), Sq(255 - v[i]));
+				}
+				sixAboveMade = l + 1;
+			}
+			// a box's bound is at least below plus the pixels above its b0, which only grows as b0
+			// falls: where that of the register's largest b0 is over the best, no later box opens
+			if (below + sixAbove[l] > Min(best, static_cast<int>(seed))) {
+				break;
+			}
 			v_t sum = lanes_t::Zero();
 			for (int p = 0; p < 16; p++) {
 				sum = lanes_t::AddS(sum, lanes_t::Min(lanes_t::Load(boxWords[p] + column + kLanes * l), ends[p]));

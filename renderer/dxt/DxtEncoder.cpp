@@ -2358,10 +2358,10 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	if (seed < 0xFFFF) {
 #if DXT_AVX2_LANES
 		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
-			return avx2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+			return avx2Alpha::WalkAlpha(pixels, lo, hi, seed, channel, lowEnd, highEnd);
 		}
 #endif
-		return sse2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+		return sse2Alpha::WalkAlpha(pixels, lo, hi, seed, channel, lowEnd, highEnd);
 	}
 #endif
 
