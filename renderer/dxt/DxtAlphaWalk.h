@@ -241,28 +241,24 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 		}
 	}
 
-	// The six-value pairs by boxes of eight a and eight b, then of four,
-	// bounded pixel by pixel (alphaSixBoxTables_t). A pair takes the best with a
-	// smaller error, or the same error at an earlier place in the walk; a box is
-	// passed over when its bound is above the best, or equal to it and its first
-	// place in the walk (its least a, largest b) no earlier than the best's: none
-	// of its pairs could take the best. The same holds of the boxes from a0 up
-	// by the pixels below a0, whose bound only grows as a0 rises.
-	using narrow_t = sse2Alpha::lanes_t;  // eight b of one a
+	// The six-value pairs by boxes of four a and four b, bounded pixel by pixel
+	// (alphaSixBoxTables_t). A pair takes the best with a smaller error, or the
+	// same error at an earlier place in the walk; a box is passed over when its
+	// bound is above the best, or equal to it and its first place in the walk (its
+	// least a, largest b) no earlier than the best's: none of its pairs could take
+	// the best. The same holds of the boxes from a0 up by the pixels below a0,
+	// whose bound only grows as a0 rises.
 	const alphaSixBoxTables_t& sixBoxes = AlphaSixBoxTables();
 	constexpr int kSide = alphaSixBoxTables_t::kSide;
-	constexpr int kLarge = narrow_t::kLanes;
-	static_assert(kSide <= kLarge, "a box's row is within one register of eight lanes");
-	static_assert(kLarge + kSide - 2 <= alphaRowTables_t::kBefore, "lanes of b below a read the columns before");
+	static_assert(kLanes % kSide == 0, "a register of one a holds whole rows of boxes");
+	static_assert(kLanes + kSide - 2 <= alphaRowTables_t::kBefore, "lanes of b below a read the columns before");
 	v_t ends[16];
-	narrow_t::v_t endsNarrow[16];
 	// pixel p's rows of the tables at a = 0 (and d = 0)
 	const uint16_t* sixWords[16];
 	const uint16_t* boxWords[16];
 	constexpr int kBoxRow = kSide * alphaSixBoxTables_t::kColumns;
 	for (int p = 0; p < 16; p++) {
 		ends[p] = lanes_t::Set1(pixels.ends[p]);
-		endsNarrow[p] = narrow_t::Set1(pixels.ends[p]);
 		sixWords[p] = &tables.six[0][0] + (pixels.v[p] + 255) * alphaRowTables_t::kColumns + alphaRowTables_t::kBefore;
 		boxWords[p] = &sixBoxes.least[0][0][0] + (pixels.v[p] + 255) * kBoxRow;
 	}
@@ -270,34 +266,32 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 	auto passOver = [&](int bound, int a, int b) {
 		return bound > Min(best, static_cast<int>(seed)) || (bound == best && !EarlierInWalk(a, b, bestA, bestB));
 	};
-	// the six-value pairs of one a and b = b0 - 7 .. b0, measured
+	// the six-value pairs of one a and b = b0 - kLanes + 1 .. b0 (of boxes b0, b0 - 4, ...), measured
 	auto measureSix = [&](int a, int b0) {
 		// lanes at or above this are passed over: even a tie is then too late in the walk or not under the seed
 		const int limit = static_cast<int>(best < INT_MAX ? best + 1 : seed + 1);
-		const int first = b0 - (kLarge - 1) - a;  // the d of lane 0
+		const int first = b0 - (kLanes - 1) - a;  // the d of lane 0
 		const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * alphaRowTables_t::kColumns + first;
-		narrow_t::v_t sum = narrow_t::Zero();
-		auto add = [&](int p) {
-			sum = narrow_t::AddS(sum, narrow_t::Min(narrow_t::Load(sixWords[p] + offset), endsNarrow[p]));
-		};
+		v_t sum = lanes_t::Zero();
+		auto add = [&](int p) { sum = lanes_t::AddS(sum, lanes_t::Min(lanes_t::Load(sixWords[p] + offset), ends[p])); };
 		for (int p = 0; p < 4; p++) {
 			add(p);
 		}
-		if (!narrow_t::AnyBelow(sum, limit)) {
+		if (!lanes_t::AnyBelow(sum, limit)) {
 			return;
 		}
 		for (int p = 4; p < 16; p++) {
 			add(p);
 		}
 		// lanes of b below a are no pairs
-		sum = narrow_t::Or(sum, narrow_t::Past(first));
-		if (!narrow_t::AnyBelow(sum, limit)) {
+		sum = lanes_t::Or(sum, lanes_t::Past(first));
+		if (!lanes_t::AnyBelow(sum, limit)) {
 			return;
 		}
-		alignas(16) uint16_t lanes[kLarge];
-		narrow_t::Store(lanes, sum);
-		for (int i = kLarge - 1; i >= 0; i--) {
-			const int b = b0 - (kLarge - 1) + i;
+		alignas(32) uint16_t lanes[kLanes];
+		lanes_t::Store(lanes, sum);
+		for (int i = kLanes - 1; i >= 0; i--) {
+			const int b = b0 - (kLanes - 1) + i;
 			if (lanes[i] < Limit(best, seed) || (lanes[i] == best && EarlierInWalk(a, b, bestA, bestB))) {
 				best = lanes[i];
 				bestA = a;
@@ -351,6 +345,11 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 				}
 				for (int a = a0; a < a0 + kSide && a <= hi; a++) {
 					measureSix(a, b0);
+				}
+				// those measured the pairs of the next boxes of the register too, as a pair measured
+				// early takes the best only as it would in its turn
+				for (int next = lane + 1; next < kLanes && next < lane + kLanes / kSide; next++) {
+					open &= ~(1u << (2 * next));
 				}
 			}
 		}

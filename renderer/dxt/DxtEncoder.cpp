@@ -2105,10 +2105,11 @@ struct alphaBounds_t {
 #if defined(__SSE2__)
 // The alpha tables turned for the walk's rows: for a pixel at t = value - a,
 // the distances for consecutive d lie side by side, so that eight pairs of one
-// row of the walk (one a, eight b) load as one register. Columns before d = 0
-// hold the largest distance, so that lanes past the row's end never win.
+// row of the walk (one a, eight or sixteen b) load as one register. Columns
+// before d = 0 hold the largest distance, so that lanes past the row's end
+// never win.
 struct alphaRowTables_t {
-	static constexpr int kBefore = 16;
+	static constexpr int kBefore = 24;
 	static constexpr int kColumns = kBefore + 256;
 	uint16_t eight[511][kColumns];  // [t + 255][kBefore + d]
 	uint16_t six[511][kColumns];
