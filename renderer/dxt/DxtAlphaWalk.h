@@ -53,8 +53,9 @@ bool EightSums(const uint16_t* const* pixels, ptrdiff_t offset, int limit, lanes
 }
 
 // The same in bytes (alphaRowBytes_t), twice the lanes a register, of rows a
-// .. a + rows - 1 (sums[n * row + j]). Returns false when after the first
-// eight pixels no lane is below byteLimit: sums of saturating bytes only grow.
+// .. a + rows - 1 (sums[n * row + j]). Returns whether a lane is below
+// byteLimit, false as soon as after the first eight or twelve pixels none is:
+// sums of saturating bytes only grow.
 template <int n, int rows>
 bool EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, int byteLimit, lanes_t::v_t* sums) {
 	constexpr int kLanes = 2 * lanes_t::kLanes;
@@ -70,20 +71,30 @@ bool EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, int byteLimit, l
 			}
 		}
 	};
+	// whether a lane is still below byteLimit
+	auto any = [&] {
+		lanes_t::v_t least = sums[0];
+		for (int j = 1; j < n * rows; j++) {
+			least = lanes_t::MinBytes(least, sums[j]);
+		}
+		return lanes_t::AnyBelow8(least, byteLimit);
+	};
 	for (int p = 0; p < 8; p++) {
 		add(p);
 	}
-	lanes_t::v_t least = sums[0];
-	for (int j = 1; j < n * rows; j++) {
-		least = lanes_t::MinBytes(least, sums[j]);
-	}
-	if (!lanes_t::AnyBelow8(least, byteLimit)) {
+	if (!any()) {
 		return false;
 	}
-	for (int p = 8; p < 16; p++) {
+	for (int p = 8; p < 12; p++) {
 		add(p);
 	}
-	return true;
+	if (!any()) {
+		return false;
+	}
+	for (int p = 12; p < 16; p++) {
+		add(p);
+	}
+	return any();
 }
 
 template <int n>
@@ -206,13 +217,6 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 			v_t sums[2 * kRows];
 			if (!(n == 2 ? EightBytesOfRows<2>(rows, bytes, offset, byteLimit, sums)
 			             : EightBytesOfRows<1>(rows, bytes, offset, byteLimit, sums))) {
-				continue;
-			}
-			v_t least = sums[0];
-			for (int j = 1; j < n * rows; j++) {
-				least = lanes_t::MinBytes(least, sums[j]);
-			}
-			if (!lanes_t::AnyBelow8(least, byteLimit)) {
 				continue;
 			}
 			for (int row = 0; row < rows; row++) {
