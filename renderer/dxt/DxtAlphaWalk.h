@@ -171,9 +171,9 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 	auto aboveAt = [&](int m, int step) {
 		for (; aboveMade <= m; aboveMade++) {
 			const int b = hi - step * aboveMade;
-			int sum = 0;
-			for (int p = 0; p < 16; p++) {
-				sum += v[p] > b ? Sq(v[p] - b) : 0;
+			int sum = 0;  // from the values largest first
+			for (int i = 15; i >= 0 && v[i] > b; i--) {
+				sum += Sq(v[i] - b);
 			}
 			above[aboveMade] = sum;
 		}
