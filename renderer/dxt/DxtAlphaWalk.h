@@ -306,7 +306,7 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 	int sixAbove[256 / (kSide * kLanes) + 1];
 	int sixAboveMade = 0;
 	for (int a0 = lo; a0 <= hi; a0 += kSide) {
-		int below = 0;  // bounds.Below(a0, true), from the values least first
+		int below = 0;  // the pixels below a0, each nearer a0 or 0, from the values least first
 		for (int i = 0; i < 16 && v[i] < a0; i++) {
 			below += Min(Sq(a0 - v[i]), Sq(v[i]));
 		}
@@ -320,7 +320,7 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 		for (int l = 0; l <= q0 / kLanes; l++) {
 			if (l >= sixAboveMade) {
 				const int b = hi - kSide * kLanes * l;
-				sixAbove[l] = 0;  // bounds.Above(b, true), from the values largest first
+				sixAbove[l] = 0;  // the pixels above b, each nearer b or 255, from the values largest first
 				for (int i = 15; i >= 0 && v[i] > b; i--) {
 					sixAbove[l] += Min(Sq(v[i] - b), Sq(255 - v[i]));
 				}
