@@ -53,44 +53,66 @@ bool EightSums(const uint16_t* const* pixels, ptrdiff_t offset, int limit, lanes
 }
 
 // The same in bytes (alphaRowBytes_t), twice the lanes a register, of rows a
-// .. a + rows - 1 (sums[n * row + j]), over every pixel.
+// .. a + rows - 1 (sums[n * row + j]). Returns whether a lane is below
+// byteLimit, false as soon as after the first eight or twelve pixels none is:
+// sums of saturating bytes only grow.
 template <int n, int rows>
-void EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, lanes_t::v_t* sums) {
+bool EightBytes(const uint8_t* const* pixels, ptrdiff_t offset, int byteLimit, lanes_t::v_t* sums) {
 	constexpr int kLanes = 2 * lanes_t::kLanes;
 	constexpr int kNext = -(alphaRowBytes_t::kColumns + 1);  // a + 1: t and d one less
 	for (int j = 0; j < n * rows; j++) {
 		sums[j] = lanes_t::Zero();
 	}
-	for (int p = 0; p < 16; p++) {
+	auto add = [&](int p) {
 		const uint8_t* row = pixels[p] + offset;
 		for (int r = 0; r < rows; r++) {
 			for (int j = 0; j < n; j++) {
 				sums[n * r + j] = lanes_t::AddS8(sums[n * r + j], lanes_t::Load8(row + kNext * r - kLanes * j));
 			}
 		}
+	};
+	// whether a lane is still below byteLimit
+	auto any = [&] {
+		lanes_t::v_t least = sums[0];
+		for (int j = 1; j < n * rows; j++) {
+			least = lanes_t::MinBytes(least, sums[j]);
+		}
+		return lanes_t::AnyBelow8(least, byteLimit);
+	};
+	for (int p = 0; p < 8; p++) {
+		add(p);
 	}
+	if (!any()) {
+		return false;
+	}
+	for (int p = 8; p < 12; p++) {
+		add(p);
+	}
+	if (!any()) {
+		return false;
+	}
+	for (int p = 12; p < 16; p++) {
+		add(p);
+	}
+	return any();
 }
 
 template <int n>
-void EightBytesOfRows(int rows, const uint8_t* const* pixels, ptrdiff_t offset, lanes_t::v_t* sums) {
+bool EightBytesOfRows(int rows, const uint8_t* const* pixels, ptrdiff_t offset, int byteLimit, lanes_t::v_t* sums) {
 	switch (rows) {
 		case 4:
-			EightBytes<n, 4>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 4>(pixels, offset, byteLimit, sums);
 		case 3:
-			EightBytes<n, 3>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 3>(pixels, offset, byteLimit, sums);
 		case 2:
-			EightBytes<n, 2>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 2>(pixels, offset, byteLimit, sums);
 		default:
-			EightBytes<n, 1>(pixels, offset, sums);
-			break;
+			return EightBytes<n, 1>(pixels, offset, byteLimit, sums);
 	}
 }
 
-int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, int hi, int64_t seed, int channel,
-              uint8_t* lowEnd, uint8_t* highEnd) {
+int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int channel, uint8_t* lowEnd,
+              uint8_t* highEnd) {
 	using kuDxtSearch::Limit;
 	const alphaRowTables_t& tables = AlphaRowTables();
 	using v_t = lanes_t::v_t;
@@ -149,9 +171,9 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 	auto aboveAt = [&](int m, int step) {
 		for (; aboveMade <= m; aboveMade++) {
 			const int b = hi - step * aboveMade;
-			int sum = 0;
-			for (int p = 0; p < 16; p++) {
-				sum += v[p] > b ? Sq(v[p] - b) : 0;
+			int sum = 0;  // from the values largest first
+			for (int i = 15; i >= 0 && v[i] > b; i--) {
+				sum += Sq(v[i] - b);
 			}
 			above[aboveMade] = sum;
 		}
@@ -193,16 +215,8 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 			const int n = Min(2, registers - m);
 			const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * (alphaRowBytes_t::kColumns + 1) - kBytes * m;
 			v_t sums[2 * kRows];
-			if (n == 2) {
-				EightBytesOfRows<2>(rows, bytes, offset, sums);
-			} else {
-				EightBytesOfRows<1>(rows, bytes, offset, sums);
-			}
-			v_t least = sums[0];
-			for (int j = 1; j < n * rows; j++) {
-				least = lanes_t::MinBytes(least, sums[j]);
-			}
-			if (!lanes_t::AnyBelow8(least, byteLimit)) {
+			if (!(n == 2 ? EightBytesOfRows<2>(rows, bytes, offset, byteLimit, sums)
+			             : EightBytesOfRows<1>(rows, bytes, offset, byteLimit, sums))) {
 				continue;
 			}
 			for (int row = 0; row < rows; row++) {
@@ -231,28 +245,24 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 		}
 	}
 
-	// The six-value pairs by boxes of eight a and eight b, then of four,
-	// bounded pixel by pixel (alphaSixBoxTables_t). A pair takes the best with a
-	// smaller error, or the same error at an earlier place in the walk; a box is
-	// passed over when its bound is above the best, or equal to it and its first
-	// place in the walk (its least a, largest b) no earlier than the best's: none
-	// of its pairs could take the best. The same holds of the boxes from a0 up
-	// by the pixels below a0, whose bound only grows as a0 rises.
-	using narrow_t = sse2Alpha::lanes_t;  // eight b of one a
+	// The six-value pairs by boxes of four a and four b, bounded pixel by pixel
+	// (alphaSixBoxTables_t). A pair takes the best with a smaller error, or the
+	// same error at an earlier place in the walk; a box is passed over when its
+	// bound is above the best, or equal to it and its first place in the walk (its
+	// least a, largest b) no earlier than the best's: none of its pairs could take
+	// the best. The same holds of the boxes from a0 up by the pixels below a0,
+	// whose bound only grows as a0 rises.
 	const alphaSixBoxTables_t& sixBoxes = AlphaSixBoxTables();
 	constexpr int kSide = alphaSixBoxTables_t::kSide;
-	constexpr int kLarge = narrow_t::kLanes;
-	static_assert(kSide <= kLarge, "a box's row is within one register of eight lanes");
-	static_assert(kLarge + kSide - 2 <= alphaRowTables_t::kBefore, "lanes of b below a read the columns before");
+	static_assert(kLanes % kSide == 0, "a register of one a holds whole rows of boxes");
+	static_assert(kLanes + kSide - 2 <= alphaRowTables_t::kBefore, "lanes of b below a read the columns before");
 	v_t ends[16];
-	narrow_t::v_t endsNarrow[16];
 	// pixel p's rows of the tables at a = 0 (and d = 0)
 	const uint16_t* sixWords[16];
 	const uint16_t* boxWords[16];
 	constexpr int kBoxRow = kSide * alphaSixBoxTables_t::kColumns;
 	for (int p = 0; p < 16; p++) {
 		ends[p] = lanes_t::Set1(pixels.ends[p]);
-		endsNarrow[p] = narrow_t::Set1(pixels.ends[p]);
 		sixWords[p] = &tables.six[0][0] + (pixels.v[p] + 255) * alphaRowTables_t::kColumns + alphaRowTables_t::kBefore;
 		boxWords[p] = &sixBoxes.least[0][0][0] + (pixels.v[p] + 255) * kBoxRow;
 	}
@@ -260,34 +270,32 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 	auto passOver = [&](int bound, int a, int b) {
 		return bound > Min(best, static_cast<int>(seed)) || (bound == best && !EarlierInWalk(a, b, bestA, bestB));
 	};
-	// the six-value pairs of one a and b = b0 - 7 .. b0, measured
+	// the six-value pairs of one a and b = b0 - kLanes + 1 .. b0 (of boxes b0, b0 - 4, ...), measured
 	auto measureSix = [&](int a, int b0) {
 		// lanes at or above this are passed over: even a tie is then too late in the walk or not under the seed
 		const int limit = static_cast<int>(best < INT_MAX ? best + 1 : seed + 1);
-		const int first = b0 - (kLarge - 1) - a;  // the d of lane 0
+		const int first = b0 - (kLanes - 1) - a;  // the d of lane 0
 		const ptrdiff_t offset = -static_cast<ptrdiff_t>(a) * alphaRowTables_t::kColumns + first;
-		narrow_t::v_t sum = narrow_t::Zero();
-		auto add = [&](int p) {
-			sum = narrow_t::AddS(sum, narrow_t::Min(narrow_t::Load(sixWords[p] + offset), endsNarrow[p]));
-		};
+		v_t sum = lanes_t::Zero();
+		auto add = [&](int p) { sum = lanes_t::AddS(sum, lanes_t::Min(lanes_t::Load(sixWords[p] + offset), ends[p])); };
 		for (int p = 0; p < 4; p++) {
 			add(p);
 		}
-		if (!narrow_t::AnyBelow(sum, limit)) {
+		if (!lanes_t::AnyBelow(sum, limit)) {
 			return;
 		}
 		for (int p = 4; p < 16; p++) {
 			add(p);
 		}
 		// lanes of b below a are no pairs
-		sum = narrow_t::Or(sum, narrow_t::Past(first));
-		if (!narrow_t::AnyBelow(sum, limit)) {
+		sum = lanes_t::Or(sum, lanes_t::Past(first));
+		if (!lanes_t::AnyBelow(sum, limit)) {
 			return;
 		}
-		alignas(16) uint16_t lanes[kLarge];
-		narrow_t::Store(lanes, sum);
-		for (int i = kLarge - 1; i >= 0; i--) {
-			const int b = b0 - (kLarge - 1) + i;
+		alignas(32) uint16_t lanes[kLanes];
+		lanes_t::Store(lanes, sum);
+		for (int i = kLanes - 1; i >= 0; i--) {
+			const int b = b0 - (kLanes - 1) + i;
 			if (lanes[i] < Limit(best, seed) || (lanes[i] == best && EarlierInWalk(a, b, bestA, bestB))) {
 				best = lanes[i];
 				bestA = a;
@@ -295,8 +303,13 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 			}
 		}
 	};
+	int sixAbove[256 / (kSide * kLanes) + 1];
+	int sixAboveMade = 0;
 	for (int a0 = lo; a0 <= hi; a0 += kSide) {
-		const int below = bounds.Below(a0, true);
+		int below = 0;  // the pixels below a0, each nearer a0 or 0, from the values least first
+		for (int i = 0; i < 16 && v[i] < a0; i++) {
+			below += Min(Sq(a0 - v[i]), Sq(v[i]));
+		}
 		if (passOver(below, a0, hi)) {
 			break;
 		}
@@ -305,6 +318,19 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 		const ptrdiff_t column = -static_cast<ptrdiff_t>(a0) * kBoxRow + r * alphaSixBoxTables_t::kColumns +
 		                         alphaSixBoxTables_t::kRows - 1 - q0;
 		for (int l = 0; l <= q0 / kLanes; l++) {
+			if (l >= sixAboveMade) {
+				const int b = hi - kSide * kLanes * l;
+				sixAbove[l] = 0;  // the pixels above b, each nearer b or 255, from the values largest first
+				for (int i = 15; i >= 0 && v[i] > b; i--) {
+					sixAbove[l] += Min(Sq(v[i] - b), Sq(255 - v[i]));
+				}
+				sixAboveMade = l + 1;
+			}
+			// a box's bound is at least below plus the pixels above its b0, which only grows as b0
+			// falls: where that of the register's largest b0 is over the best, no later box opens
+			if (below + sixAbove[l] > Min(best, static_cast<int>(seed))) {
+				break;
+			}
 			v_t sum = lanes_t::Zero();
 			for (int p = 0; p < 16; p++) {
 				sum = lanes_t::AddS(sum, lanes_t::Min(lanes_t::Load(boxWords[p] + column + kLanes * l), ends[p]));
@@ -323,6 +349,11 @@ int WalkAlpha(const alphaPixels_t& pixels, const alphaBounds_t& bounds, int lo, 
 				}
 				for (int a = a0; a < a0 + kSide && a <= hi; a++) {
 					measureSix(a, b0);
+				}
+				// those measured the pairs of the next boxes of the register too, as a pair measured
+				// early takes the best only as it would in its turn
+				for (int next = lane + 1; next < kLanes && next < lane + kLanes / kSide; next++) {
+					open &= ~(1u << (2 * next));
 				}
 			}
 		}

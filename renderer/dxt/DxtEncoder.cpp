@@ -2105,10 +2105,11 @@ struct alphaBounds_t {
 #if defined(__SSE2__)
 // The alpha tables turned for the walk's rows: for a pixel at t = value - a,
 // the distances for consecutive d lie side by side, so that eight pairs of one
-// row of the walk (one a, eight b) load as one register. Columns before d = 0
-// hold the largest distance, so that lanes past the row's end never win.
+// row of the walk (one a, eight or sixteen b) load as one register. Columns
+// before d = 0 hold the largest distance, so that lanes past the row's end
+// never win.
 struct alphaRowTables_t {
-	static constexpr int kBefore = 16;
+	static constexpr int kBefore = 24;
 	static constexpr int kColumns = kBefore + 256;
 	uint16_t eight[511][kColumns];  // [t + 255][kBefore + d]
 	uint16_t six[511][kColumns];
@@ -2358,10 +2359,10 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	if (seed < 0xFFFF) {
 #if DXT_AVX2_LANES
 		if (kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed)) {
-			return avx2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+			return avx2Alpha::WalkAlpha(pixels, lo, hi, seed, channel, lowEnd, highEnd);
 		}
 #endif
-		return sse2Alpha::WalkAlpha(pixels, bounds, lo, hi, seed, channel, lowEnd, highEnd);
+		return sse2Alpha::WalkAlpha(pixels, lo, hi, seed, channel, lowEnd, highEnd);
 	}
 #endif
 

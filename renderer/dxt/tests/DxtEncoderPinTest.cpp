@@ -795,6 +795,21 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalk) {
 	     [&](int i, uint8_t* p) {
 		     p[3] = p[0] = static_cast<uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : 100 + rng() % 50);
 	     }},
+	    // six-value pairs of no error in many boxes of one register, which the search measures together:
+	    // the walk's first of them must still win
+	    {"the ends and one value",
+	     [](int i, uint8_t* p) {
+		     p[3] = p[0] = static_cast<uint8_t>(i % 3 == 0 ? 0 : i % 3 == 1 ? 255 : 100);
+	     }},
+	    {"the ends and two values",
+	     [](int i, uint8_t* p) {
+		     p[3] = p[0] = static_cast<uint8_t>(i % 4 == 0 ? 0 : i % 4 == 1 ? 255 : 60 * (i % 4));
+	     }},
+	    {"near the ends and two values",
+	     [](int i, uint8_t* p) {
+		     const int levels[4] = {3, 251, 90, 150};
+		     p[3] = p[0] = static_cast<uint8_t>(levels[i % 4]);
+	     }},
 	};
 	for (const plainBlock_t& b : blocks) {
 		uint8_t block[64] = {};
