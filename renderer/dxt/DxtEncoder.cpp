@@ -1145,15 +1145,21 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 	}
 }
 
-// colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
-// same whole sums, and each entry's pixels as bits (bit p for pixel p). Returns
-// the pixels' own bound (colorBoxes_t::PixelsBound's, on the same whole sums
-// below 2^24 and so exact), and stops as that does; takes no pixel where that
-// bound lies below settleFrom.
+// The weight, in eighths, by which colorBoxes_t::ChordBound takes a pixel on
+// its nearest entry.
+constexpr int kChordWeight = 8;
+
+// colorBoxes_t::ChordBound's choice of pixels on AVX2's eight lanes: each
+// pixel's nearest entry (the first of the least) into taken[p] and its weight
+// into weight[p], and into rest the sum of the pixels' (8 - weight) near +
+// weight |x|^2. Returns the pixels' own bound (colorBoxes_t::PixelsBound's, on
+// the same whole sums below 2^24 and so exact), and stops as that does; takes
+// no pixel where that bound lies below settleFrom.
 int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int64_t settleFrom,
-               int bits[4], int& loose, int& squareSum) {
-	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
-	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero, ownSum = zero;
+               int taken[16], int weight[16], int& rest) {
+	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
+	const __m256 one = _mm256_set1_ps(1.0f), eighths = _mm256_set1_ps(static_cast<float>(kChordWeight));
+	__m256 ownSum = zero;
 	auto sum = [](__m256 v) {
 		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	};
@@ -1173,39 +1179,46 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 			return own;
 		}
 	}
-	loose = own;
-	squareSum = 0;
 	if (own < settleFrom) {
 		return own;
 	}
+	__m256i restSum = _mm256_setzero_si256();
 	for (int q = 0; q < 16; q += 8) {
-		__m256 farthest[4];
-		for (int i = 0; i < entries; i++) {
-			farthest[i] =
-			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
-			                  _mm256_load_ps(ch[2]->far[i] + q));
-		}
 		const __m256* const near = nearest[q / 8];
-		__m256 any = zero, chosen = zero;
+		const __m256 nearK = least[q / 8];
+		__m256 chosen = zero, farK = zero, othersK = zero, k = zero;
 		for (int i = 0; i < entries; i++) {
 			__m256 others = big;
 			for (int j = 0; j < entries; j++) {
 				others = j == i ? others : _mm256_min_ps(others, near[j]);
 			}
-			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], least[q / 8], _CMP_EQ_OQ));
+			const __m256 farthest =
+			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
+			                  _mm256_load_ps(ch[2]->far[i] + q));
+			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], nearK, _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
-			const __m256 g = _mm256_sub_ps(farthest[i], others);
-			const __m256 m = _mm256_and_ps(
-			    first, _mm256_cmp_ps(g, _mm256_mul_ps(half, _mm256_sub_ps(farthest[i], near[i])), _CMP_LE_OQ));
-			any = _mm256_or_ps(any, m);
-			bits[i] |= _mm256_movemask_ps(m) << q;
-			penaltySum = _mm256_add_ps(penaltySum, _mm256_and_ps(m, _mm256_max_ps(g, zero)));
+			farK = _mm256_blendv_ps(farK, farthest, first);
+			othersK = _mm256_blendv_ps(othersK, others, first);
+			k = _mm256_blendv_ps(k, _mm256_set1_ps(static_cast<float>(i)), first);
 		}
-		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least[q / 8]));
-		squaresTaken = _mm256_add_ps(squaresTaken, _mm256_and_ps(any, _mm256_loadu_ps(squares + q)));
+		// 8 (others - near) / (far - near), of whole numbers below 2^24: the
+		// quotient lies 1 / (far - near) > 2^-18 or more from any whole number it
+		// is not, and below 16 rounding moves it less than 2^-20, so it floors as
+		// the exact one does
+		const __m256 spread = _mm256_max_ps(_mm256_sub_ps(farK, nearK), one);
+		const __m256 w = _mm256_min_ps(
+		    _mm256_floor_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(othersK, nearK), eighths), spread)), eighths);
+		const __m256i wi = _mm256_cvttps_epi32(w);
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(taken + q), _mm256_cvttps_epi32(k));
+		_mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + q), wi);
+		// each term below 2^24, summed in whole numbers
+		restSum = _mm256_add_epi32(
+		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(eighths, w), nearK)),
+		                              _mm256_cvttps_epi32(_mm256_mul_ps(w, _mm256_loadu_ps(squares + q)))));
 	}
-	loose = sum(looseSum) - sum(penaltySum);
-	squareSum = sum(squaresTaken);
+	const __m128i r = _mm_add_epi32(_mm256_castsi256_si128(restSum), _mm256_extracti128_si256(restSum, 1));
+	const __m128i r2 = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(1, 0, 3, 2)));
+	rest = _mm_cvtsi128_si32(_mm_add_epi32(r2, _mm_shuffle_epi32(r2, _MM_SHUFFLE(2, 3, 0, 1))));
 	return own;
 }
 
@@ -1514,7 +1527,7 @@ private:
 	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 #if DXT_AVX2_LANES
 		if (wide_) {
-			return SettledBound(ch, x, limit);  // the pixels' own bound measured on the way
+			return ChordBound(ch, x, limit);  // the pixels' own bound measured on the way
 		}
 #endif
 		const int own = PixelsBound(ch, limit);
@@ -1530,6 +1543,87 @@ private:
 	static int64_t SettleFrom(int64_t limit) {
 		return limit - limit / 5;
 	}
+
+#if DXT_AVX2_LANES
+	// SettledBound made closer, on AVX2's lanes. A pixel's error at a pair of
+	// the box is min(u, o) or less, with u its distance to its nearest entry k
+	// (u from `near` to `far` over the box) and o the least distance to another
+	// entry's box, o >= near. On near <= u <= far that is at least the chord
+	// near + w (u - near), w = (o - near) / (far - near) clamped to 1: min(u, o)
+	// is concave in u and the chord meets it at both ends. A smaller w stays
+	// below the chord (u >= near), so w is taken down to eighths, keeping the
+	// lanes' sums whole numbers below 2^24. Every pixel is so taken on its k,
+	// settled (w = 1) or not (w = 0 leaves near, its own least): 8 x the bound
+	// is the sum of (8 - 8w) near + 8w |x|^2 and, per channel, of the terms
+	// W e^2 - 2 S e of each entry's weight W and weighted sum S, least over the
+	// channel's pairs of fields where they are few and over each entry's interval
+	// alone otherwise. Its chord lies at or above SettledBound's u - (far - o)
+	// for every u, so it is the closer of the two; and a box of one pair (far =
+	// near) bounds it by its exact error.
+	int ChordBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
+		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
+		const int* ks = three_ ? kThree : kFour;
+		const int n = three_ ? 3 : 4;
+		alignas(32) int taken[16], weight[16];
+		int rest = 0;
+		const int own = SettleWide(ch, n, squares_, limit, SettleFrom(limit), taken, weight, rest);
+		if (own >= limit || own < SettleFrom(limit)) {
+			return own;
+		}
+		// per entry: the weight of the pixels taken on it, and per channel their weighted sum
+		int count[4] = {}, s1[4][3] = {};
+		for (int p = 0; p < 16; p++) {
+			const int i = taken[p], w = weight[p];
+			count[i] += w;
+			for (int c = 0; c < 3; c++) {
+				s1[i][c] += w * bytes_[c][p];
+			}
+		}
+		int few = 0;  // the channels of few pairs of fields
+		for (int c = 0; c < 3; c++) {
+			few |=
+			    (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kSettledPairs ? 1 << c : 0;
+		}
+		int least[3] = {};
+		if (few != 0) {
+			if (three_) {
+				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
+			} else {
+				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
+			}
+		}
+		int64_t total = rest;
+		for (int c = 0; c < 3; c++) {
+			if (few & (1 << c)) {
+				if (least[c] == INT_MAX) {
+					return own;  // no pair in this channel (not met: the box would not be feasible)
+				}
+				total += least[c];
+				continue;
+			}
+			const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
+			const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
+			const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+			const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+			for (int i = 0; i < n; i++) {
+				if (count[i] == 0) {
+					continue;
+				}
+				// the floor of the mean: a quotient of whole numbers below 2^16 by one
+				// of at most 128 lies 1/128 or more from any whole number it is not
+				const int k = ks[i], mean = static_cast<int>(static_cast<float>(s1[i][c]) / count[i]);
+				int entry = INT_MAX;
+				for (const int e : {mean, mean + 1}) {
+					const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
+					entry = Min(entry, (count[i] * v - 2 * s1[i][c]) * v);
+				}
+				total += entry;
+			}
+		}
+		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
+		return bound > own ? static_cast<int>(bound) : own;
+	}
+#endif
 
 	// A bound of the pairs of box x in this pass's palette where the pixels
 	// must agree on the pair. Take a pixel on the entry k nearest its box of
@@ -1556,14 +1650,6 @@ private:
 		int own = 0;  // the pixels' own bound, where measured here
 #if defined(__SSE2__)
 		int bits[4] = {};  // per entry, the pixels taken on it
-#if DXT_AVX2_LANES
-		if (wide_) {
-			own = SettleWide(ch, n, squares_, limit, SettleFrom(limit), bits, loose, squares);
-			if (own >= limit) {
-				return own;
-			}
-		} else
-#endif
 		{
 			const __m128 big = _mm_set1_ps(3.4e38f);
 			__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
@@ -1660,21 +1746,11 @@ private:
 			few |=
 			    (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kSettledPairs ? 1 << c : 0;
 		}
-		int wideLeast[3] = {};
-#if DXT_AVX2_LANES
-		if (wide_ && few != 0) {
-			if (three_) {
-				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, wideLeast);
-			} else {
-				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, wideLeast);
-			}
-		}
-#endif
 		for (int c = 0; c < 3; c++) {
 			const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
 			int least = 0;
 			if (few & (1 << c)) {
-				least = wide_ ? wideLeast[c] : SettledChannelLeast(c, x, ks, n, count, s1);
+				least = SettledChannelLeast(c, x, ks, n, count, s1);
 				if (least == INT_MAX) {
 					return own;  // no pair in this channel (not met: the box would not be feasible)
 				}
