@@ -1222,13 +1222,16 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	return own;
 }
 
+// a channel's pairs of fields in a box up to which ChordBound takes its least over each pair
+constexpr int kWidePairs = 64;
+
 // Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
 // field i / bw and b's i % bw past the intervals' starts.
 struct pairLanes_t {
-	int8_t a[17][16], b[17][16];
+	int8_t a[kWidePairs + 1][kWidePairs], b[kWidePairs + 1][kWidePairs];
 	constexpr pairLanes_t() : a(), b() {
-		for (int w = 1; w <= 16; w++) {
-			for (int i = 0; i < 16; i++) {
+		for (int w = 1; w <= kWidePairs; w++) {
+			for (int i = 0; i < kWidePairs; i++) {
 				a[w][i] = static_cast<int8_t>(i / w);
 				b[w][i] = static_cast<int8_t>(i % w);
 			}
@@ -1238,12 +1241,14 @@ struct pairLanes_t {
 constexpr pairLanes_t kPairLanes;
 
 // colorBoxes_t::SettledChannelLeast on AVX2's eight lanes for each channel c
-// whose bit is set in `channels`, into least[c]: a pair of fields to a lane,
-// the fields expanded in the lanes (a box's pairs in one channel are at most
-// 16 where it is measured so, two registers, where four lanes of b for each a
-// left lanes idle in narrow boxes); the same whole sums in floats, below 2^24
-// and so exact, and the thirds by the same product. THREE: the three-colour
-// palette (the ends and the midpoint), else the four-colour one.
+// whose bit is set in `channels`, into least[c], of the entries' weights
+// count[i] (at most 128 in all) and weighted sums s1[i][c]: a pair of fields to
+// a lane, the fields expanded in the lanes (a box's pairs in one channel are at
+// most kWidePairs where it is measured so, where four lanes of b for each a
+// left lanes idle in narrow boxes); whole sums in floats, each term and partial
+// sum at most 2 x 128 x 255^2 < 2^24 and so exact, and the thirds by the same
+// product. THREE: the three-colour palette (the ends and the midpoint), else
+// the four-colour one.
 template <bool THREE>
 void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
                       const int count[4], const int s1[4][3], int least[3]) {
@@ -1343,7 +1348,6 @@ inline int PopCount16(int bits) {
 
 // a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
 constexpr int kSettledPairs = 16;
-static_assert(kSettledPairs <= 16, "the AVX2 pass holds a channel's pairs in sixteen lanes");
 
 class colorBoxes_t {
 public:
@@ -1581,8 +1585,7 @@ private:
 		}
 		int few = 0;  // the channels of few pairs of fields
 		for (int c = 0; c < 3; c++) {
-			few |=
-			    (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kSettledPairs ? 1 << c : 0;
+			few |= (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kWidePairs ? 1 << c : 0;
 		}
 		int least[3] = {};
 		if (few != 0) {
