@@ -1101,11 +1101,11 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // the nearest of those boxes. The four-colour palette holds the ends and both
 // thirds and the three-colour one the ends and the midpoint, whichever end is
 // the larger word; the walk measures the better of both, or the four-colour
-// one alone, and the search takes one palette a pass. A box of one pair bounds
-// it by its exact error. Where that bound passes a box, the pixels settled on
-// one entry (nearer it than any other for every pair of the box), or nearly so,
+// one alone, and the search takes one palette a pass. A box of one pair is
+// measured whole. Where that bound passes a box, the pixels settled on one
+// entry (nearer it than any other for every pair of the box), or nearly so,
 // must agree on the pair, which bounds the box far closer near the best
-// (SettledBound).
+// (SettledBound; ChordBound on AVX2).
 //
 // The search keeps the least error and, of equal errors, the pair the walk
 // meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
@@ -1145,9 +1145,9 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 	}
 }
 
-// The weight, in eighths, by which colorBoxes_t::ChordBound takes a pixel on
+// The weight, in 64ths, by which colorBoxes_t::ChordBound takes a pixel on
 // its nearest entry.
-constexpr int kChordWeight = 8;
+constexpr int kChordWeight = 64;
 
 // colorBoxes_t::ChordBound's choice of pixels on AVX2's eight lanes: each
 // pixel's nearest entry (the first of the least) into taken[p] and its weight
@@ -1158,7 +1158,7 @@ constexpr int kChordWeight = 8;
 int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int64_t settleFrom,
                int taken[16], int weight[16], int& rest) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
-	const __m256 one = _mm256_set1_ps(1.0f), eighths = _mm256_set1_ps(static_cast<float>(kChordWeight));
+	const __m256 one = _mm256_set1_ps(1.0f), whole = _mm256_set1_ps(static_cast<float>(kChordWeight));
 	__m256 ownSum = zero;
 	auto sum = [](__m256 v) {
 		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
@@ -1201,19 +1201,18 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 			othersK = _mm256_blendv_ps(othersK, others, first);
 			k = _mm256_blendv_ps(k, _mm256_set1_ps(static_cast<float>(i)), first);
 		}
-		// 8 (others - near) / (far - near), of whole numbers below 2^24: the
-		// quotient lies 1 / (far - near) > 2^-18 or more from any whole number it
-		// is not, and below 16 rounding moves it less than 2^-20, so it floors as
-		// the exact one does
+		// 64 (others - near) / (far - near), whole numbers below 2^24, floored
 		const __m256 spread = _mm256_max_ps(_mm256_sub_ps(farK, nearK), one);
-		const __m256 w = _mm256_min_ps(
-		    _mm256_floor_ps(_mm256_div_ps(_mm256_mul_ps(_mm256_sub_ps(othersK, nearK), eighths), spread)), eighths);
+		const __m256 room = _mm256_mul_ps(_mm256_sub_ps(othersK, nearK), whole);
+		__m256 w = _mm256_min_ps(_mm256_floor_ps(_mm256_div_ps(room, spread)), whole);
+		// w spread <= room, the products whole numbers below 2^24
+		w = _mm256_sub_ps(w, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(w, spread), room, _CMP_GT_OQ), one));
 		const __m256i wi = _mm256_cvttps_epi32(w);
 		_mm256_storeu_si256(reinterpret_cast<__m256i*>(taken + q), _mm256_cvttps_epi32(k));
 		_mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + q), wi);
 		// each term below 2^24, summed in whole numbers
 		restSum = _mm256_add_epi32(
-		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(eighths, w), nearK)),
+		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(whole, w), nearK)),
 		                              _mm256_cvttps_epi32(_mm256_mul_ps(w, _mm256_loadu_ps(squares + q)))));
 	}
 	const __m128i r = _mm_add_epi32(_mm256_castsi256_si128(restSum), _mm256_extracti128_si256(restSum, 1));
@@ -1240,15 +1239,19 @@ struct pairLanes_t {
 };
 constexpr pairLanes_t kPairLanes;
 
+// How far SettledLeastWide's sums may lie from the exact ones: each product
+// and partial sum lies below 2 x 1024 x 255^2 < 2^27, where floats lie 8 apart,
+// so each of the four roundings errs by 4 at most.
+constexpr int kLeastSlack = 16;
+
 // colorBoxes_t::SettledChannelLeast on AVX2's eight lanes for each channel c
 // whose bit is set in `channels`, into least[c], of the entries' weights
-// count[i] (at most 128 in all) and weighted sums s1[i][c]: a pair of fields to
-// a lane, the fields expanded in the lanes (a box's pairs in one channel are at
-// most kWidePairs where it is measured so, where four lanes of b for each a
-// left lanes idle in narrow boxes); whole sums in floats, each term and partial
-// sum at most 2 x 128 x 255^2 < 2^24 and so exact, and the thirds by the same
-// product. THREE: the three-colour palette (the ends and the midpoint), else
-// the four-colour one.
+// count[i] (at most 1024 in all) and weighted sums s1[i][c], less kLeastSlack:
+// a pair of fields to a lane, the fields expanded in the lanes (a box's pairs
+// in one channel are at most kWidePairs where it is measured so, where four
+// lanes of b for each a left lanes idle in narrow boxes); count e - 2 s1 exact
+// in floats (below 2^20), and the thirds by the same product. THREE: the
+// three-colour palette (the ends and the midpoint), else the four-colour one.
 template <bool THREE>
 void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
                       const int count[4], const int s1[4][3], int least[3]) {
@@ -1301,7 +1304,7 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 			}
 			__m256 sum = _mm256_setzero_ps();
 			for (int i = 0; i < n; i++) {
-				sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cnt[i], e[i]), twice[i]), e[i]));
+				sum = _mm256_fmadd_ps(_mm256_fmsub_ps(cnt[i], e[i], twice[i]), e[i], sum);
 			}
 			best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
 		}
@@ -1309,7 +1312,7 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
 		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
 		const float f = _mm_cvtss_f32(m);
-		least[c] = f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+		least[c] = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
 	}
 }
 DXT_AVX2_END
@@ -1550,20 +1553,18 @@ private:
 
 #if DXT_AVX2_LANES
 	// SettledBound made closer, on AVX2's lanes. A pixel's error at a pair of
-	// the box is min(u, o) or less, with u its distance to its nearest entry k
-	// (u from `near` to `far` over the box) and o the least distance to another
-	// entry's box, o >= near. On near <= u <= far that is at least the chord
+	// the box is at least min(u, o), u its distance to its nearest entry k (from
+	// `near` to `far` over the box) and o the least distance to another entry's
+	// box, o >= near. On near <= u <= far that is at least the chord
 	// near + w (u - near), w = (o - near) / (far - near) clamped to 1: min(u, o)
 	// is concave in u and the chord meets it at both ends. A smaller w stays
-	// below the chord (u >= near), so w is taken down to eighths, keeping the
-	// lanes' sums whole numbers below 2^24. Every pixel is so taken on its k,
-	// settled (w = 1) or not (w = 0 leaves near, its own least): 8 x the bound
-	// is the sum of (8 - 8w) near + 8w |x|^2 and, per channel, of the terms
-	// W e^2 - 2 S e of each entry's weight W and weighted sum S, least over the
-	// channel's pairs of fields where they are few and over each entry's interval
-	// alone otherwise. Its chord lies at or above SettledBound's u - (far - o)
-	// for every u, so it is the closer of the two; and a box of one pair (far =
-	// near) bounds it by its exact error.
+	// below the chord (u >= near), so w is taken down to 64ths. Every pixel is so
+	// taken on its k, settled (w = 1) or not (w = 0 leaves near, its own least):
+	// 64 x the bound is the sum of 64 (1 - w) near + 64 w |x|^2 and, per channel,
+	// of the terms W e^2 - 2 S e of each entry's weight W and weighted sum S,
+	// least over the channel's pairs of fields where they are few and over each
+	// entry's interval alone otherwise. The chord lies at or above SettledBound's
+	// u - (far - o) for every u, so it is the closer of the two.
 	int ChordBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
@@ -1612,8 +1613,9 @@ private:
 				if (count[i] == 0) {
 					continue;
 				}
-				// the floor of the mean: a quotient of whole numbers below 2^16 by one
-				// of at most 128 lies 1/128 or more from any whole number it is not
+				// the floor of the mean: a quotient of whole numbers below 2^18 by one
+				// of at most 1024 lies 1/1024 or more from any whole number it is not,
+				// and rounding moves it less than 2^-15
 				const int k = ks[i], mean = static_cast<int>(static_cast<float>(s1[i][c]) / count[i]);
 				int entry = INT_MAX;
 				for (const int e : {mean, mean + 1}) {
@@ -1898,8 +1900,11 @@ private:
 			}
 		}
 		if (widest < 0) {
+			// one pair, A's word at most B's, measured whole in this pass's palette
 			const int64_t place = Corner(x);
-			const int e = Bound(ch, x, Limit(place));
+			const int a[3] = {x.lo[0], x.lo[2], x.lo[4]}, b[3] = {x.lo[1], x.lo[3], x.lo[5]};
+			const int e = three_ ? ColorsError(planes_, ColorWord(a), ColorWord(b))
+			                     : ColorsError(planes_, ColorWord(b), ColorWord(a));
 			if (e < Limit(place)) {
 				best_ = e;
 				bestPlace_ = place;
