@@ -1150,13 +1150,14 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 constexpr int kChordWeight = 64;
 
 // colorBoxes_t::ChordBound's choice of pixels on AVX2's eight lanes: each
-// pixel's nearest entry (the first of the least) into taken[p] and its weight
-// into weight[p], and into rest the sum of the pixels' (8 - weight) near +
-// weight |x|^2. Returns the pixels' own bound (colorBoxes_t::PixelsBound's, on
+// pixel taken on its nearest entry (the first of the least) with its weight,
+// into count[i] the weights of entry i's pixels and into s1[i][c] their
+// weighted sum of channel c, and into rest the sum of the pixels'
+// (64 - weight) near + weight |x|^2. Returns the pixels' own bound (colorBoxes_t::PixelsBound's, on
 // the same whole sums below 2^24 and so exact), and stops as that does; takes
 // no pixel where that bound lies below settleFrom.
-int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int64_t settleFrom,
-               int taken[16], int weight[16], int& rest) {
+int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], const uint8_t bytes[3][16],
+               int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
 	const __m256 one = _mm256_set1_ps(1.0f), whole = _mm256_set1_ps(static_cast<float>(kChordWeight));
 	__m256 ownSum = zero;
@@ -1182,7 +1183,7 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	if (own < settleFrom) {
 		return own;
 	}
-	__m256i restSum = _mm256_setzero_si256();
+	__m256i restSum = _mm256_setzero_si256(), taken[2], weight[2];
 	for (int q = 0; q < 16; q += 8) {
 		const __m256* const near = nearest[q / 8];
 		const __m256 nearK = least[q / 8];
@@ -1207,9 +1208,8 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		__m256 w = _mm256_min_ps(_mm256_floor_ps(_mm256_div_ps(room, spread)), whole);
 		// w spread <= room, the products whole numbers below 2^24
 		w = _mm256_sub_ps(w, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(w, spread), room, _CMP_GT_OQ), one));
-		const __m256i wi = _mm256_cvttps_epi32(w);
-		_mm256_storeu_si256(reinterpret_cast<__m256i*>(taken + q), _mm256_cvttps_epi32(k));
-		_mm256_storeu_si256(reinterpret_cast<__m256i*>(weight + q), wi);
+		taken[q / 8] = _mm256_cvttps_epi32(k);
+		weight[q / 8] = _mm256_cvttps_epi32(w);
 		// each term below 2^24, summed in whole numbers
 		restSum = _mm256_add_epi32(
 		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(whole, w), nearK)),
@@ -1218,6 +1218,27 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	const __m128i r = _mm_add_epi32(_mm256_castsi256_si128(restSum), _mm256_extracti128_si256(restSum, 1));
 	const __m128i r2 = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(1, 0, 3, 2)));
 	rest = _mm_cvtsi128_si32(_mm_add_epi32(r2, _mm_shuffle_epi32(r2, _MM_SHUFFLE(2, 3, 0, 1))));
+	// per entry the weights and weighted sums, the 16 pixels in words (w x at most 64 x 255)
+	const __m256i k16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(taken[0], taken[1]), _MM_SHUFFLE(3, 1, 2, 0));
+	const __m256i w16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(weight[0], weight[1]), _MM_SHUFFLE(3, 1, 2, 0));
+	__m256i x16[3];
+	for (int c = 0; c < 3; c++) {
+		x16[c] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[c])));
+	}
+	const __m256i ones = _mm256_set1_epi16(1);
+	for (int i = 0; i < entries; i++) {
+		const __m256i wi = _mm256_and_si256(_mm256_cmpeq_epi16(k16, _mm256_set1_epi16(static_cast<short>(i))), w16);
+		const __m256i sums =
+		    _mm256_hadd_epi32(_mm256_hadd_epi32(_mm256_madd_epi16(wi, ones), _mm256_madd_epi16(wi, x16[0])),
+		                      _mm256_hadd_epi32(_mm256_madd_epi16(wi, x16[1]), _mm256_madd_epi16(wi, x16[2])));
+		alignas(16) int four[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(four),
+		                _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+		count[i] = four[0];
+		for (int c = 0; c < 3; c++) {
+			s1[i][c] = four[1 + c];
+		}
+	}
 	return own;
 }
 
@@ -1569,20 +1590,12 @@ private:
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
 		const int n = three_ ? 3 : 4;
-		alignas(32) int taken[16], weight[16];
-		int rest = 0;
-		const int own = SettleWide(ch, n, squares_, limit, SettleFrom(limit), taken, weight, rest);
-		if (own >= limit || own < SettleFrom(limit)) {
-			return own;
-		}
 		// per entry: the weight of the pixels taken on it, and per channel their weighted sum
 		int count[4] = {}, s1[4][3] = {};
-		for (int p = 0; p < 16; p++) {
-			const int i = taken[p], w = weight[p];
-			count[i] += w;
-			for (int c = 0; c < 3; c++) {
-				s1[i][c] += w * bytes_[c][p];
-			}
+		int rest = 0;
+		const int own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest);
+		if (own >= limit || own < SettleFrom(limit)) {
+			return own;
 		}
 		int few = 0;  // the channels of few pairs of fields
 		for (int c = 0; c < 3; c++) {
