@@ -1165,13 +1165,15 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	};
 	int own = 0;
-	__m256 nearest[2][4], least[2];
+	__m256 nearest[2][4], least[2], second[2];
 	for (int h = 0; h < 2; h++) {
 		least[h] = big;
+		second[h] = big;
 		for (int i = 0; i < entries; i++) {
 			nearest[h][i] =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[i] + 8 * h), _mm256_load_ps(ch[1]->sq[i] + 8 * h)),
 			                  _mm256_load_ps(ch[2]->sq[i] + 8 * h));
+			second[h] = _mm256_min_ps(second[h], _mm256_max_ps(least[h], nearest[h][i]));
 			least[h] = _mm256_min_ps(least[h], nearest[h][i]);
 		}
 		ownSum = _mm256_add_ps(ownSum, least[h]);
@@ -1187,19 +1189,16 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	for (int q = 0; q < 16; q += 8) {
 		const __m256* const near = nearest[q / 8];
 		const __m256 nearK = least[q / 8];
-		__m256 chosen = zero, farK = zero, othersK = zero, k = zero;
+		// the least of the others than the first nearest: the second least
+		const __m256 othersK = second[q / 8];
+		__m256 chosen = zero, farK = zero, k = zero;
 		for (int i = 0; i < entries; i++) {
-			__m256 others = big;
-			for (int j = 0; j < entries; j++) {
-				others = j == i ? others : _mm256_min_ps(others, near[j]);
-			}
 			const __m256 farthest =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
 			                  _mm256_load_ps(ch[2]->far[i] + q));
 			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], nearK, _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
 			farK = _mm256_blendv_ps(farK, farthest, first);
-			othersK = _mm256_blendv_ps(othersK, others, first);
 			k = _mm256_blendv_ps(k, _mm256_set1_ps(static_cast<float>(i)), first);
 		}
 		// 64 (others - near) / (far - near), whole numbers below 2^24, floored
