@@ -1102,10 +1102,10 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // thirds and the three-colour one the ends and the midpoint, whichever end is
 // the larger word; the walk measures the better of both, or the four-colour
 // one alone, and the search takes one palette a pass. A box of one pair is
-// measured whole. Where that bound passes a box, the pixels settled on one
-// entry (nearer it than any other for every pair of the box), or nearly so,
-// must agree on the pair, which bounds the box far closer near the best
-// (SettledBound; ChordBound on AVX2).
+// measured whole. Where that bound passes a box, every pixel is taken on its
+// nearest entry with a weight by how surely it stays the nearest, and the
+// pixels must agree on the pair, which bounds the box far closer near the best
+// (colorBoxes_t::Bound).
 //
 // The search keeps the least error and, of equal errors, the pair the walk
 // meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
@@ -1145,17 +1145,13 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 	}
 }
 
-// The weight, in 64ths, by which colorBoxes_t::ChordBound takes a pixel on
+// The weight, in 64ths, by which colorBoxes_t::Bound takes a pixel on
 // its nearest entry.
 constexpr int kChordWeight = 64;
 
-// colorBoxes_t::ChordBound's choice of pixels on AVX2's eight lanes: each
-// pixel taken on its nearest entry (the first of the least) with its weight,
-// into count[i] the weights of entry i's pixels and into s1[i][c] their
-// weighted sum of channel c, and into rest the sum of the pixels'
-// (64 - weight) near + weight |x|^2. Returns the pixels' own bound (colorBoxes_t::PixelsBound's, on
-// the same whole sums below 2^24 and so exact), and stops as that does; takes
-// no pixel where that bound lies below settleFrom.
+// colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
+// the pixels' own bound summed in floats below 2^24 and so exact, stopping
+// after the first eight pixels where that reaches limit.
 int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], const uint8_t bytes[3][16],
                int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
@@ -1241,7 +1237,7 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	return own;
 }
 
-// a channel's pairs of fields in a box up to which ChordBound takes its least over each pair
+// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
 constexpr int kWidePairs = 64;
 
 // Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
@@ -1259,10 +1255,12 @@ struct pairLanes_t {
 };
 constexpr pairLanes_t kPairLanes;
 
-// How far SettledLeastWide's sums may lie from the exact ones: each product
-// and partial sum lies below 2 x 1024 x 255^2 < 2^27, where floats lie 8 apart,
-// so each of the four roundings errs by 4 at most.
-constexpr int kLeastSlack = 16;
+// How far the sums in floats of a channel's least of the chord's terms may lie
+// from the exact ones: each product and partial sum lies below
+// 2 x 1024 x 255^2 < 2^27, where floats lie 8 apart, so each rounding errs by 4
+// at most, and there are at most eight (a product and a sum for each entry;
+// four with fused products on AVX2).
+constexpr int kLeastSlack = 32;
 
 // colorBoxes_t::SettledChannelLeast on AVX2's eight lanes for each channel c
 // whose bit is set in `channels`, into least[c], of the entries' weights
@@ -1337,40 +1335,6 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 }
 DXT_AVX2_END
 #endif
-
-// x / d for x below 2^16 and d of 1 to 16, by a product: with m = ceil(2^20 / d),
-// x m / 2^20 exceeds x / d by less than x / 2^20 < 1/16, not enough to reach
-// the next whole quotient.
-inline int Quotient(int x, int d) {
-	static constexpr int kM[17] = {0,
-	                               1 << 20,
-	                               (1 << 20) / 2,
-	                               (1 << 20) / 3 + 1,
-	                               (1 << 20) / 4,
-	                               (1 << 20) / 5 + 1,
-	                               (1 << 20) / 6 + 1,
-	                               (1 << 20) / 7 + 1,
-	                               (1 << 20) / 8,
-	                               (1 << 20) / 9 + 1,
-	                               (1 << 20) / 10 + 1,
-	                               (1 << 20) / 11 + 1,
-	                               (1 << 20) / 12 + 1,
-	                               (1 << 20) / 13 + 1,
-	                               (1 << 20) / 14 + 1,
-	                               (1 << 20) / 15 + 1,
-	                               (1 << 20) / 16};
-	return static_cast<int>((static_cast<int64_t>(x) * kM[d]) >> 20);
-}
-
-inline int PopCount16(int bits) {
-	bits = bits - ((bits >> 1) & 0x5555);
-	bits = (bits & 0x3333) + ((bits >> 2) & 0x3333);
-	bits = (bits + (bits >> 4)) & 0x0f0f;
-	return (bits + (bits >> 8)) & 0x1f;
-}
-
-// a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
-constexpr int kSettledPairs = 16;
 
 class colorBoxes_t {
 public:
@@ -1548,51 +1512,47 @@ private:
 		}
 	}
 
-	// The bound of box x of these channels, exact when below limit and at least
-	// limit otherwise: the pixels' own bound, and where that passes, the
-	// tighter one of the pixels taken on an entry (SettledBound).
-	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
-#if DXT_AVX2_LANES
-		if (wide_) {
-			return ChordBound(ch, x, limit);  // the pixels' own bound measured on the way
-		}
-#endif
-		const int own = PixelsBound(ch, limit);
-		if (own >= limit || own < SettleFrom(limit)) {
-			return own;
-		}
-		return Max(own, SettledBound(ch, x, limit));
-	}
-
 	// Where the pixels' own bound lies more than a fifth below the limit, the
-	// bound of the pixels taken on an entry all but never reaches it (on noise,
-	// in one box in thousands), and only the order of the boxes would gain by it.
+	// chord's bound all but never reaches it (on noise, taking it there too
+	// passes over about one box in fifty more), and only the order of the boxes
+	// would gain by it.
 	static int64_t SettleFrom(int64_t limit) {
 		return limit - limit / 5;
 	}
 
-#if DXT_AVX2_LANES
-	// SettledBound made closer, on AVX2's lanes. A pixel's error at a pair of
-	// the box is at least min(u, o), u its distance to its nearest entry k (from
+	// The bound of the pairs of box x in this pass's palette, exact when below
+	// limit and at least limit otherwise: the pixels' own bound (each pixel's
+	// least distance to an entry's box), and where that passes, the closer one
+	// where the pixels must agree on the pair. A pixel's error at a pair of the
+	// box is at least min(u, o), u its distance to its nearest entry k (from
 	// `near` to `far` over the box) and o the least distance to another entry's
 	// box, o >= near. On near <= u <= far that is at least the chord
 	// near + w (u - near), w = (o - near) / (far - near) clamped to 1: min(u, o)
-	// is concave in u and the chord meets it at both ends. A smaller w stays
-	// below the chord (u >= near), so w is taken down to 64ths. Every pixel is so
-	// taken on its k, settled (w = 1) or not (w = 0 leaves near, its own least):
-	// 64 x the bound is the sum of 64 (1 - w) near + 64 w |x|^2 and, per channel,
-	// of the terms W e^2 - 2 S e of each entry's weight W and weighted sum S,
-	// least over the channel's pairs of fields where they are few and over each
-	// entry's interval alone otherwise. The chord lies at or above SettledBound's
-	// u - (far - o) for every u, so it is the closer of the two.
-	int ChordBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
+	// is concave in u and the chord meets it at both ends, so no line below it
+	// there lies above the chord. A smaller w stays below the chord (u >= near),
+	// so w is taken down to 64ths. Every pixel is so taken on its k, settled
+	// (w = 1) or not (w = 0 leaves near, its own least). Its distance to k is a
+	// sum over channels of terms that each depend on that channel's two fields
+	// alone, so 64 x the bound is the sum of 64 (1 - w) near + 64 w |x|^2 and,
+	// per channel, of the least of the terms W e^2 - 2 S e of each entry's
+	// weight W and weighted sum S: over the channel's pairs of fields where they
+	// are few, and over each entry's interval alone otherwise (a looser bound).
+	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
 		const int n = three_ ? 3 : 4;
 		// per entry: the weight of the pixels taken on it, and per channel their weighted sum
 		int count[4] = {}, s1[4][3] = {};
 		int rest = 0;
-		const int own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest);
+		int own;
+#if DXT_AVX2_LANES
+		if (wide_) {
+			own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest);
+		} else
+#endif
+		{
+			own = ChordWeights(ch, n, limit, count, s1, rest);
+		}
 		if (own >= limit || own < SettleFrom(limit)) {
 			return own;
 		}
@@ -1601,11 +1561,18 @@ private:
 			few |= (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kWidePairs ? 1 << c : 0;
 		}
 		int least[3] = {};
-		if (few != 0) {
+#if DXT_AVX2_LANES
+		if (wide_) {
 			if (three_) {
 				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
 			} else {
 				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
+			}
+		} else
+#endif
+		{
+			for (int c = 0; c < 3; c++) {
+				least[c] = few & (1 << c) ? SettledChannelLeast(c, x, ks, n, count, s1) : 0;
 			}
 		}
 		int64_t total = rest;
@@ -1640,168 +1607,56 @@ private:
 		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
 		return bound > own ? static_cast<int>(bound) : own;
 	}
-#endif
 
-	// A bound of the pairs of box x in this pass's palette where the pixels
-	// must agree on the pair. Take a pixel on the entry k nearest its box of
-	// colours: for every pair of the box its error, its distance to the nearest
-	// entry, is at least its distance to k less g, how much farther k can be
-	// than any other entry (the farthest distance to k's box less the nearest to
-	// another's), or less nothing where g is not above 0 (the pixel is settled
-	// on k). Those distances to k are a sum over channels of terms that each
-	// depend on that channel's two fields alone, so their least over the box's
-	// pairs is at least the sum of each channel's least over its fields. A pixel
-	// is taken so where g is at most half the spread of its distances to k's box,
-	// and otherwise adds its own least distance, as in PixelsBound. A channel
-	// takes its least over its pairs of fields where they are few, and otherwise
-	// over each entry's interval alone (a looser bound).
-	int SettledBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
-		// entry i of the palette, of the five kinds an entry can be
-		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
-		const int* ks = three_ ? kThree : kFour;
-		const int n = three_ ? 3 : 4;
-		// per entry: the count of the pixels taken on it, and per channel the sum of their values
-		int count[4] = {}, s1[4][3] = {};
-		// the loose pixels' least distances less the others' allowances; the others' squared values
-		int loose = 0, squares = 0;
-		int own = 0;  // the pixels' own bound, where measured here
-#if defined(__SSE2__)
-		int bits[4] = {};  // per entry, the pixels taken on it
-		{
-			const __m128 big = _mm_set1_ps(3.4e38f);
-			__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
-			for (int q = 0; q < 16; q += 4) {
-				__m128 nearest[4], farthest[4];
-				for (int i = 0; i < n; i++) {
-					nearest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[i] + q), _mm_load_ps(ch[1]->sq[i] + q)),
-					                        _mm_load_ps(ch[2]->sq[i] + q));
-					farthest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->far[i] + q), _mm_load_ps(ch[1]->far[i] + q)),
-					                         _mm_load_ps(ch[2]->far[i] + q));
-				}
-				const __m128 half = _mm_set1_ps(0.5f);
-				__m128 any = _mm_setzero_ps(), chosen = any, least = big;
-				for (int i = 0; i < n; i++) {
-					least = _mm_min_ps(least, nearest[i]);
-				}
-				for (int i = 0; i < n; i++) {
-					__m128 others = big;
-					for (int j = 0; j < n; j++) {
-						others = j == i ? others : _mm_min_ps(others, nearest[j]);
-					}
-					const __m128 first = _mm_andnot_ps(chosen, _mm_cmpeq_ps(nearest[i], least));
-					chosen = _mm_or_ps(chosen, first);
-					const __m128 g = _mm_sub_ps(farthest[i], others);
-					const __m128 m =
-					    _mm_and_ps(first, _mm_cmple_ps(g, _mm_mul_ps(half, _mm_sub_ps(farthest[i], nearest[i]))));
-					any = _mm_or_ps(any, m);
-					bits[i] |= _mm_movemask_ps(m) << q;
-					penaltySum = _mm_add_ps(penaltySum, _mm_and_ps(m, _mm_max_ps(g, _mm_setzero_ps())));
-				}
-				looseSum = _mm_add_ps(looseSum, _mm_andnot_ps(any, least));
-				squareSum = _mm_add_ps(squareSum, _mm_and_ps(any, _mm_load_ps(squares_ + q)));
-			}
-			loose = kuDxtSearch::HorizontalSum(looseSum) - kuDxtSearch::HorizontalSum(penaltySum);
-			squares = kuDxtSearch::HorizontalSum(squareSum);
-		}
-		int settled = 0;
-		// each bit as a byte of ones: a pixel's byte holds its bit, compared with that bit alone
-		const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-		for (int i = 0; i < n; i++) {
-			settled |= bits[i];
-			count[i] = PopCount16(bits[i]);
-			if (count[i] == 0) {
-				continue;
-			}
-			const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits[i] & 255)),
-			                                          _mm_set1_epi8(static_cast<char>(bits[i] >> 8)));
-			const __m128i bytes = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
-			for (int c = 0; c < 3; c++) {
-				const __m128i sums =
-				    _mm_sad_epu8(_mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(bytes_[c]))),
-				                 _mm_setzero_si128());
-				s1[i][c] = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
-			}
-		}
-		if (settled == 0) {
-			return Max(own, loose);
-		}
-#else
+	// Bound's choice of pixels a pixel at a time, in whole numbers (SettleWide's
+	// on AVX2, which makes the same): each pixel taken on its nearest entry (the
+	// first of the least) with its weight, into count[i] the weights of entry i's
+	// pixels and into s1[i][c] their weighted sum of channel c, and into rest the
+	// sum of the pixels' (64 - weight) near + weight |x|^2. Returns the pixels'
+	// own bound, and takes no pixel where it reaches limit or lies below
+	// SettleFrom(limit).
+	int ChordWeights(const boxChannel_t* const ch[3], int n, int64_t limit, int count[4], int s1[4][3],
+	                 int& rest) const {
+		int taken[16], nearest[16], second[16];
+		int own = 0;
 		for (int p = 0; p < 16; p++) {
-			float nearest[4], farthest[4], least = 3.4e38f;
+			nearest[p] = INT_MAX;
+			second[p] = INT_MAX;
+			taken[p] = 0;
 			for (int i = 0; i < n; i++) {
-				nearest[i] = ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p];
-				farthest[i] = ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p];
-				least = nearest[i] < least ? nearest[i] : least;
+				const int d = static_cast<int>(ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p]);
+				second[p] = Min(second[p], Max(nearest[p], d));
+				taken[p] = d < nearest[p] ? i : taken[p];
+				nearest[p] = Min(nearest[p], d);
 			}
-			int taken = 0;
-			while (nearest[taken] != least) {
-				taken++;
-			}
-			float others = 3.4e38f;
-			for (int j = 0; j < n; j++) {
-				others = j != taken && nearest[j] < others ? nearest[j] : others;
-			}
-			const float g = farthest[taken] - others;
-			if (g > 0.5f * (farthest[taken] - nearest[taken])) {
-				loose += static_cast<int>(least);
-				continue;
-			}
-			loose -= g > 0.0f ? static_cast<int>(g) : 0;
-			count[taken]++;
-			squares += static_cast<int>(squares_[p]);
+			own += nearest[p];
+		}
+		if (own >= limit || own < SettleFrom(limit)) {
+			return own;
+		}
+		for (int p = 0; p < 16; p++) {
+			const int k = taken[p];
+			const int far = static_cast<int>(ch[0]->far[k][p] + ch[1]->far[k][p] + ch[2]->far[k][p]);
+			const int w = Min(kChordWeight, kChordWeight * (second[p] - nearest[p]) / Max(far - nearest[p], 1));
+			count[k] += w;
 			for (int c = 0; c < 3; c++) {
-				s1[taken][c] += bytes_[c][p];
+				s1[k][c] += w * bytes_[c][p];
 			}
+			rest += (kChordWeight - w) * nearest[p] + w * static_cast<int>(squares_[p]);
 		}
-#endif
-		// A channel of few pairs of fields takes its least over them, any other
-		// each entry alone over its interval (a looser bound), where the least of
-		// count e^2 - 2 s1 e lies next to the mean.
-		int total = loose + squares;
-		int few = 0;  // the channels of few pairs of fields
-		for (int c = 0; c < 3; c++) {
-			few |=
-			    (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kSettledPairs ? 1 << c : 0;
-		}
-		for (int c = 0; c < 3; c++) {
-			const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
-			int least = 0;
-			if (few & (1 << c)) {
-				least = SettledChannelLeast(c, x, ks, n, count, s1);
-				if (least == INT_MAX) {
-					return own;  // no pair in this channel (not met: the box would not be feasible)
-				}
-			} else {
-				const int aL = expanded_[c][aLo], aH = expanded_[c][aHi], bL = expanded_[c][bLo],
-				          bH = expanded_[c][bHi];
-				const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
-				const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
-				for (int i = 0; i < n; i++) {
-					if (count[i] == 0) {
-						continue;
-					}
-					const int k = ks[i], mean = Quotient(s1[i][c], count[i]);
-					int entry = INT_MAX;
-					for (const int e : {mean, mean + 1}) {
-						const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
-						entry = Min(entry, (count[i] * v - 2 * s1[i][c]) * v);
-					}
-					least += entry;
-				}
-			}
-			total += least;
-		}
-		return Max(own, total);
+		return own;
 	}
 
-	// Of the taken pixels' terms in channel c (sum (v - e)^2 less the sum of
-	// their squared values), the least over the box's pairs of fields in that
-	// channel that keep its distance; INT_MAX where none does.
+	// Of the taken pixels' weighted terms in channel c (sum w (v - e)^2 less the
+	// sum of w v^2), of weights count[i] (at most 1024 in all) and weighted sums
+	// s1[i][c], the least over the box's pairs of fields in that channel that
+	// keep its distance, or that less kLeastSlack; INT_MAX where none does.
 	int SettledChannelLeast(int c, const box_t& x, const int* ks, int n, const int count[4], const int s1[4][3]) const {
 		const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
 		int least = INT_MAX;
 #if defined(__SSE2__)
-		// four b at once, in floats: every term a whole number below 2^24
+		// four b at once, in floats: count e - 2 s1 exact (below 2^20), and the
+		// least taken kLeastSlack lower for the rounded products and sums
 		__m128 cnt[4], twice[4];
 		for (int i = 0; i < n; i++) {
 			cnt[i] = _mm_set1_ps(static_cast<float>(count[i]));
@@ -1842,7 +1697,7 @@ private:
 		best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 0, 3, 2)));
 		best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(2, 3, 0, 1)));
 		const float f = _mm_cvtss_f32(best);
-		least = f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+		least = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
 #else
 		for (int a = aLo; a <= aHi; a++) {
 			for (int b = bLo; b <= bHi; b++) {
@@ -1861,44 +1716,6 @@ private:
 		}
 #endif
 		return least;
-	}
-
-	// The bound of a box of these channels where each pixel may take its own
-	// pair, exact when below limit and at least limit otherwise.
-	int PixelsBound(const boxChannel_t* const ch[3], int64_t limit) const {
-		const int entries = three_ ? 3 : 4;
-#if defined(__SSE2__)
-		__m128 total = _mm_setzero_ps();
-		int sum = 0;
-		for (int q = 0; q < 16; q += 4) {
-			__m128 least = _mm_set1_ps(3.4e38f);
-			for (int k = 0; k < entries; k++) {
-				least = _mm_min_ps(least,
-				                   _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[k] + q), _mm_load_ps(ch[1]->sq[k] + q)),
-				                              _mm_load_ps(ch[2]->sq[k] + q)));
-			}
-			total = _mm_add_ps(total, least);
-			if (q == 4 || q == 12) {
-				sum = kuDxtSearch::HorizontalSum(total);
-				if (sum >= limit) {
-					return sum;
-				}
-			}
-		}
-		return sum;
-#else
-		int sum = 0;
-		for (int p = 0; p < 16; p++) {
-			float least = 3.4e38f;
-			for (int k = 0; k < entries; k++) {
-				const float d = ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p];
-				least = d < least ? d : least;
-			}
-			sum += static_cast<int>(least);
-		}
-		(void)limit;
-		return sum;
-#endif
 	}
 
 	void Visit(const box_t& x, const boxChannel_t* const ch[3]) {
