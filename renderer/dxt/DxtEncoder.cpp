@@ -1135,10 +1135,8 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 		for (int half = 0; half < 2; half++) {
 			const __m256 below = _mm256_sub_ps(l, px[half]), above = _mm256_sub_ps(px[half], h);
 			const __m256 t = _mm256_max_ps(_mm256_max_ps(below, above), _mm256_setzero_ps());
-			// the farther end: |v - lo| or |v - hi|, whichever is more
-			const __m256 f =
-			    _mm256_max_ps(_mm256_sub_ps(_mm256_setzero_ps(), below), _mm256_sub_ps(_mm256_setzero_ps(), above));
-			const __m256 u = _mm256_max_ps(f, _mm256_max_ps(below, above));
+			// the farther end: v - lo or hi - v, whichever is more (the other no more than it)
+			const __m256 u = _mm256_max_ps(_mm256_sub_ps(px[half], l), _mm256_sub_ps(h, px[half]));
 			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
 			_mm256_store_ps(out.far[k] + 8 * half, _mm256_mul_ps(u, u));
 		}
@@ -1494,9 +1492,7 @@ private:
 				const __m128 px = _mm_load_ps(planes_[c].v + q);
 				const __m128 below = _mm_sub_ps(l, px), above = _mm_sub_ps(px, h);
 				const __m128 t = _mm_max_ps(_mm_max_ps(below, above), _mm_setzero_ps());
-				const __m128 u =
-				    _mm_max_ps(_mm_max_ps(_mm_sub_ps(_mm_setzero_ps(), below), _mm_sub_ps(_mm_setzero_ps(), above)),
-				               _mm_max_ps(below, above));
+				const __m128 u = _mm_max_ps(_mm_sub_ps(px, l), _mm_sub_ps(h, px));
 				_mm_store_ps(out.sq[k] + q, _mm_mul_ps(t, t));
 				_mm_store_ps(out.far[k] + q, _mm_mul_ps(u, u));
 			}
