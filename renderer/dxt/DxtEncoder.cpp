@@ -1510,8 +1510,7 @@ private:
 
 	// Where the pixels' own bound lies more than a fifth below the limit, the
 	// chord's bound all but never reaches it (on noise, taking it there too
-	// passes over about one box in fifty more), and only the order of the boxes
-	// would gain by it.
+	// visits about a fiftieth fewer boxes, each at more cost).
 	static int64_t SettleFrom(int64_t limit) {
 		return limit - limit / 5;
 	}
