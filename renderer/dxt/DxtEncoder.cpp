@@ -1101,11 +1101,11 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // the nearest of those boxes. The four-colour palette holds the ends and both
 // thirds and the three-colour one the ends and the midpoint, whichever end is
 // the larger word; the walk measures the better of both, or the four-colour
-// one alone, and the search takes one palette a pass. A box of one pair bounds
-// it by its exact error. Where that bound passes a box, the pixels settled on
-// one entry (nearer it than any other for every pair of the box), or nearly so,
-// must agree on the pair, which bounds the box far closer near the best
-// (SettledBound).
+// one alone, and the search takes one palette a pass. A box of one pair is
+// measured whole. Where that bound passes a box, every pixel is taken on its
+// nearest entry with a weight by how surely it stays the nearest, and the
+// pixels must agree on the pair, which bounds the box far closer near the best
+// (colorBoxes_t::Bound).
 //
 // The search keeps the least error and, of equal errors, the pair the walk
 // meets first. A pair's place in the walk is the order of (a0, -b0, a1, -b1,
@@ -1135,36 +1135,39 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 		for (int half = 0; half < 2; half++) {
 			const __m256 below = _mm256_sub_ps(l, px[half]), above = _mm256_sub_ps(px[half], h);
 			const __m256 t = _mm256_max_ps(_mm256_max_ps(below, above), _mm256_setzero_ps());
-			// the farther end: |v - lo| or |v - hi|, whichever is more
-			const __m256 f =
-			    _mm256_max_ps(_mm256_sub_ps(_mm256_setzero_ps(), below), _mm256_sub_ps(_mm256_setzero_ps(), above));
-			const __m256 u = _mm256_max_ps(f, _mm256_max_ps(below, above));
+			// the farther end: v - lo or hi - v, whichever is more (the other no more than it)
+			const __m256 u = _mm256_max_ps(_mm256_sub_ps(px[half], l), _mm256_sub_ps(h, px[half]));
 			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
 			_mm256_store_ps(out.far[k] + 8 * half, _mm256_mul_ps(u, u));
 		}
 	}
 }
 
-// colorBoxes_t::SettledBound's choice of pixels on AVX2's eight lanes: the
-// same whole sums, and each entry's pixels as bits (bit p for pixel p). Returns
-// the pixels' own bound (colorBoxes_t::PixelsBound's, on the same whole sums
-// below 2^24 and so exact), and stops as that does; takes no pixel where that
-// bound lies below settleFrom.
-int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], int64_t limit, int64_t settleFrom,
-               int bits[4], int& loose, int& squareSum) {
-	const __m256 big = _mm256_set1_ps(3.4e38f), half = _mm256_set1_ps(0.5f), zero = _mm256_setzero_ps();
-	__m256 looseSum = zero, squaresTaken = zero, penaltySum = zero, ownSum = zero;
+// The weight, in 64ths, by which colorBoxes_t::Bound takes a pixel on
+// its nearest entry.
+constexpr int kChordWeight = 64;
+
+// colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
+// the pixels' own bound summed in floats below 2^24 and so exact, stopping
+// after the first eight pixels where that reaches limit.
+int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], const uint8_t bytes[3][16],
+               int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest) {
+	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
+	const __m256 one = _mm256_set1_ps(1.0f), whole = _mm256_set1_ps(static_cast<float>(kChordWeight));
+	__m256 ownSum = zero;
 	auto sum = [](__m256 v) {
 		return kuDxtSearch::HorizontalSum(_mm_add_ps(_mm256_castps256_ps128(v), _mm256_extractf128_ps(v, 1)));
 	};
 	int own = 0;
-	__m256 nearest[2][4], least[2];
+	__m256 nearest[2][4], least[2], second[2];
 	for (int h = 0; h < 2; h++) {
 		least[h] = big;
+		second[h] = big;
 		for (int i = 0; i < entries; i++) {
 			nearest[h][i] =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->sq[i] + 8 * h), _mm256_load_ps(ch[1]->sq[i] + 8 * h)),
 			                  _mm256_load_ps(ch[2]->sq[i] + 8 * h));
+			second[h] = _mm256_min_ps(second[h], _mm256_max_ps(least[h], nearest[h][i]));
 			least[h] = _mm256_min_ps(least[h], nearest[h][i]);
 		}
 		ownSum = _mm256_add_ps(ownSum, least[h]);
@@ -1173,49 +1176,75 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 			return own;
 		}
 	}
-	loose = own;
-	squareSum = 0;
 	if (own < settleFrom) {
 		return own;
 	}
+	__m256i restSum = _mm256_setzero_si256(), taken[2], weight[2];
 	for (int q = 0; q < 16; q += 8) {
-		__m256 farthest[4];
+		const __m256* const near = nearest[q / 8];
+		const __m256 nearK = least[q / 8];
+		// the least of the others than the first nearest: the second least
+		const __m256 othersK = second[q / 8];
+		__m256 chosen = zero, farK = zero, k = zero;
 		for (int i = 0; i < entries; i++) {
-			farthest[i] =
+			const __m256 farthest =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
 			                  _mm256_load_ps(ch[2]->far[i] + q));
-		}
-		const __m256* const near = nearest[q / 8];
-		__m256 any = zero, chosen = zero;
-		for (int i = 0; i < entries; i++) {
-			__m256 others = big;
-			for (int j = 0; j < entries; j++) {
-				others = j == i ? others : _mm256_min_ps(others, near[j]);
-			}
-			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], least[q / 8], _CMP_EQ_OQ));
+			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], nearK, _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
-			const __m256 g = _mm256_sub_ps(farthest[i], others);
-			const __m256 m = _mm256_and_ps(
-			    first, _mm256_cmp_ps(g, _mm256_mul_ps(half, _mm256_sub_ps(farthest[i], near[i])), _CMP_LE_OQ));
-			any = _mm256_or_ps(any, m);
-			bits[i] |= _mm256_movemask_ps(m) << q;
-			penaltySum = _mm256_add_ps(penaltySum, _mm256_and_ps(m, _mm256_max_ps(g, zero)));
+			farK = _mm256_blendv_ps(farK, farthest, first);
+			k = _mm256_blendv_ps(k, _mm256_set1_ps(static_cast<float>(i)), first);
 		}
-		looseSum = _mm256_add_ps(looseSum, _mm256_andnot_ps(any, least[q / 8]));
-		squaresTaken = _mm256_add_ps(squaresTaken, _mm256_and_ps(any, _mm256_loadu_ps(squares + q)));
+		// 64 (others - near) / (far - near), whole numbers below 2^24, floored
+		const __m256 spread = _mm256_max_ps(_mm256_sub_ps(farK, nearK), one);
+		const __m256 room = _mm256_mul_ps(_mm256_sub_ps(othersK, nearK), whole);
+		__m256 w = _mm256_min_ps(_mm256_floor_ps(_mm256_div_ps(room, spread)), whole);
+		// w spread <= room, the products whole numbers below 2^24
+		w = _mm256_sub_ps(w, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(w, spread), room, _CMP_GT_OQ), one));
+		taken[q / 8] = _mm256_cvttps_epi32(k);
+		weight[q / 8] = _mm256_cvttps_epi32(w);
+		// each term below 2^24, summed in whole numbers
+		restSum = _mm256_add_epi32(
+		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(whole, w), nearK)),
+		                              _mm256_cvttps_epi32(_mm256_mul_ps(w, _mm256_loadu_ps(squares + q)))));
 	}
-	loose = sum(looseSum) - sum(penaltySum);
-	squareSum = sum(squaresTaken);
+	const __m128i r = _mm_add_epi32(_mm256_castsi256_si128(restSum), _mm256_extracti128_si256(restSum, 1));
+	const __m128i r2 = _mm_add_epi32(r, _mm_shuffle_epi32(r, _MM_SHUFFLE(1, 0, 3, 2)));
+	rest = _mm_cvtsi128_si32(_mm_add_epi32(r2, _mm_shuffle_epi32(r2, _MM_SHUFFLE(2, 3, 0, 1))));
+	// per entry the weights and weighted sums, the 16 pixels in words (w x at most 64 x 255)
+	const __m256i k16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(taken[0], taken[1]), _MM_SHUFFLE(3, 1, 2, 0));
+	const __m256i w16 = _mm256_permute4x64_epi64(_mm256_packs_epi32(weight[0], weight[1]), _MM_SHUFFLE(3, 1, 2, 0));
+	__m256i x16[3];
+	for (int c = 0; c < 3; c++) {
+		x16[c] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[c])));
+	}
+	const __m256i ones = _mm256_set1_epi16(1);
+	for (int i = 0; i < entries; i++) {
+		const __m256i wi = _mm256_and_si256(_mm256_cmpeq_epi16(k16, _mm256_set1_epi16(static_cast<short>(i))), w16);
+		const __m256i sums =
+		    _mm256_hadd_epi32(_mm256_hadd_epi32(_mm256_madd_epi16(wi, ones), _mm256_madd_epi16(wi, x16[0])),
+		                      _mm256_hadd_epi32(_mm256_madd_epi16(wi, x16[1]), _mm256_madd_epi16(wi, x16[2])));
+		alignas(16) int four[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(four),
+		                _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+		count[i] = four[0];
+		for (int c = 0; c < 3; c++) {
+			s1[i][c] = four[1 + c];
+		}
+	}
 	return own;
 }
+
+// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
+constexpr int kWidePairs = 64;
 
 // Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
 // field i / bw and b's i % bw past the intervals' starts.
 struct pairLanes_t {
-	int8_t a[17][16], b[17][16];
+	int8_t a[kWidePairs + 1][kWidePairs], b[kWidePairs + 1][kWidePairs];
 	constexpr pairLanes_t() : a(), b() {
-		for (int w = 1; w <= 16; w++) {
-			for (int i = 0; i < 16; i++) {
+		for (int w = 1; w <= kWidePairs; w++) {
+			for (int i = 0; i < kWidePairs; i++) {
 				a[w][i] = static_cast<int8_t>(i / w);
 				b[w][i] = static_cast<int8_t>(i % w);
 			}
@@ -1224,13 +1253,21 @@ struct pairLanes_t {
 };
 constexpr pairLanes_t kPairLanes;
 
+// How far the sums in floats of a channel's least of the chord's terms may lie
+// from the exact ones: each product and partial sum lies below
+// 2 x 1024 x 255^2 < 2^27, where floats lie 8 apart, so each rounding errs by 4
+// at most, and there are at most eight (a product and a sum for each entry;
+// four with fused products on AVX2).
+constexpr int kLeastSlack = 32;
+
 // colorBoxes_t::SettledChannelLeast on AVX2's eight lanes for each channel c
-// whose bit is set in `channels`, into least[c]: a pair of fields to a lane,
-// the fields expanded in the lanes (a box's pairs in one channel are at most
-// 16 where it is measured so, two registers, where four lanes of b for each a
-// left lanes idle in narrow boxes); the same whole sums in floats, below 2^24
-// and so exact, and the thirds by the same product. THREE: the three-colour
-// palette (the ends and the midpoint), else the four-colour one.
+// whose bit is set in `channels`, into least[c], of the entries' weights
+// count[i] (at most 1024 in all) and weighted sums s1[i][c], less kLeastSlack:
+// a pair of fields to a lane, the fields expanded in the lanes (a box's pairs
+// in one channel are at most kWidePairs where it is measured so, where four
+// lanes of b for each a left lanes idle in narrow boxes); count e - 2 s1 exact
+// in floats (below 2^20), and the thirds by the same product. THREE: the
+// three-colour palette (the ends and the midpoint), else the four-colour one.
 template <bool THREE>
 void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
                       const int count[4], const int s1[4][3], int least[3]) {
@@ -1283,7 +1320,7 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 			}
 			__m256 sum = _mm256_setzero_ps();
 			for (int i = 0; i < n; i++) {
-				sum = _mm256_add_ps(sum, _mm256_mul_ps(_mm256_sub_ps(_mm256_mul_ps(cnt[i], e[i]), twice[i]), e[i]));
+				sum = _mm256_fmadd_ps(_mm256_fmsub_ps(cnt[i], e[i], twice[i]), e[i], sum);
 			}
 			best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
 		}
@@ -1291,46 +1328,11 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
 		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
 		const float f = _mm_cvtss_f32(m);
-		least[c] = f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+		least[c] = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
 	}
 }
 DXT_AVX2_END
 #endif
-
-// x / d for x below 2^16 and d of 1 to 16, by a product: with m = ceil(2^20 / d),
-// x m / 2^20 exceeds x / d by less than x / 2^20 < 1/16, not enough to reach
-// the next whole quotient.
-inline int Quotient(int x, int d) {
-	static constexpr int kM[17] = {0,
-	                               1 << 20,
-	                               (1 << 20) / 2,
-	                               (1 << 20) / 3 + 1,
-	                               (1 << 20) / 4,
-	                               (1 << 20) / 5 + 1,
-	                               (1 << 20) / 6 + 1,
-	                               (1 << 20) / 7 + 1,
-	                               (1 << 20) / 8,
-	                               (1 << 20) / 9 + 1,
-	                               (1 << 20) / 10 + 1,
-	                               (1 << 20) / 11 + 1,
-	                               (1 << 20) / 12 + 1,
-	                               (1 << 20) / 13 + 1,
-	                               (1 << 20) / 14 + 1,
-	                               (1 << 20) / 15 + 1,
-	                               (1 << 20) / 16};
-	return static_cast<int>((static_cast<int64_t>(x) * kM[d]) >> 20);
-}
-
-inline int PopCount16(int bits) {
-	bits = bits - ((bits >> 1) & 0x5555);
-	bits = (bits & 0x3333) + ((bits >> 2) & 0x3333);
-	bits = (bits + (bits >> 4)) & 0x0f0f;
-	return (bits + (bits >> 8)) & 0x1f;
-}
-
-// a channel's pairs of fields in a box up to which SettledBound takes its least over each pair
-constexpr int kSettledPairs = 16;
-static_assert(kSettledPairs <= 16, "the AVX2 pass holds a channel's pairs in sixteen lanes");
 
 class colorBoxes_t {
 public:
@@ -1490,9 +1492,7 @@ private:
 				const __m128 px = _mm_load_ps(planes_[c].v + q);
 				const __m128 below = _mm_sub_ps(l, px), above = _mm_sub_ps(px, h);
 				const __m128 t = _mm_max_ps(_mm_max_ps(below, above), _mm_setzero_ps());
-				const __m128 u =
-				    _mm_max_ps(_mm_max_ps(_mm_sub_ps(_mm_setzero_ps(), below), _mm_sub_ps(_mm_setzero_ps(), above)),
-				               _mm_max_ps(below, above));
+				const __m128 u = _mm_max_ps(_mm_sub_ps(px, l), _mm_sub_ps(h, px));
 				_mm_store_ps(out.sq[k] + q, _mm_mul_ps(t, t));
 				_mm_store_ps(out.far[k] + q, _mm_mul_ps(u, u));
 			}
@@ -1508,207 +1508,150 @@ private:
 		}
 	}
 
-	// The bound of box x of these channels, exact when below limit and at least
-	// limit otherwise: the pixels' own bound, and where that passes, the
-	// tighter one of the pixels taken on an entry (SettledBound).
-	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
-#if DXT_AVX2_LANES
-		if (wide_) {
-			return SettledBound(ch, x, limit);  // the pixels' own bound measured on the way
-		}
-#endif
-		const int own = PixelsBound(ch, limit);
-		if (own >= limit || own < SettleFrom(limit)) {
-			return own;
-		}
-		return Max(own, SettledBound(ch, x, limit));
-	}
-
 	// Where the pixels' own bound lies more than a fifth below the limit, the
-	// bound of the pixels taken on an entry all but never reaches it (on noise,
-	// in one box in thousands), and only the order of the boxes would gain by it.
+	// chord's bound all but never reaches it (on noise, taking it there too
+	// visits about a fiftieth fewer boxes, each at more cost).
 	static int64_t SettleFrom(int64_t limit) {
 		return limit - limit / 5;
 	}
 
-	// A bound of the pairs of box x in this pass's palette where the pixels
-	// must agree on the pair. Take a pixel on the entry k nearest its box of
-	// colours: for every pair of the box its error, its distance to the nearest
-	// entry, is at least its distance to k less g, how much farther k can be
-	// than any other entry (the farthest distance to k's box less the nearest to
-	// another's), or less nothing where g is not above 0 (the pixel is settled
-	// on k). Those distances to k are a sum over channels of terms that each
-	// depend on that channel's two fields alone, so their least over the box's
-	// pairs is at least the sum of each channel's least over its fields. A pixel
-	// is taken so where g is at most half the spread of its distances to k's box,
-	// and otherwise adds its own least distance, as in PixelsBound. A channel
-	// takes its least over its pairs of fields where they are few, and otherwise
-	// over each entry's interval alone (a looser bound).
-	int SettledBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
-		// entry i of the palette, of the five kinds an entry can be
+	// The bound of the pairs of box x in this pass's palette, exact when below
+	// limit and at least limit otherwise: the pixels' own bound (each pixel's
+	// least distance to an entry's box), and where that passes, the closer one
+	// where the pixels must agree on the pair. A pixel's error at a pair of the
+	// box is at least min(u, o), u its distance to its nearest entry k (from
+	// `near` to `far` over the box) and o the least distance to another entry's
+	// box, o >= near. On near <= u <= far that is at least the chord
+	// near + w (u - near), w = (o - near) / (far - near) clamped to 1: min(u, o)
+	// is concave in u and the chord meets it at both ends, so no line below it
+	// there lies above the chord. A smaller w stays below the chord (u >= near),
+	// so w is taken down to 64ths. Every pixel is so taken on its k, settled
+	// (w = 1) or not (w = 0 leaves near, its own least). Its distance to k is a
+	// sum over channels of terms that each depend on that channel's two fields
+	// alone, so 64 x the bound is the sum of 64 (1 - w) near + 64 w |x|^2 and,
+	// per channel, of the least of the terms W e^2 - 2 S e of each entry's
+	// weight W and weighted sum S: over the channel's pairs of fields where they
+	// are few, and over each entry's interval alone otherwise (a looser bound).
+	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
 		const int n = three_ ? 3 : 4;
-		// per entry: the count of the pixels taken on it, and per channel the sum of their values
+		// per entry: the weight of the pixels taken on it, and per channel their weighted sum
 		int count[4] = {}, s1[4][3] = {};
-		// the loose pixels' least distances less the others' allowances; the others' squared values
-		int loose = 0, squares = 0;
-		int own = 0;  // the pixels' own bound, where measured here
-#if defined(__SSE2__)
-		int bits[4] = {};  // per entry, the pixels taken on it
+		int rest = 0;
+		int own;
 #if DXT_AVX2_LANES
 		if (wide_) {
-			own = SettleWide(ch, n, squares_, limit, SettleFrom(limit), bits, loose, squares);
-			if (own >= limit) {
-				return own;
+			own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest);
+		} else
+#endif
+		{
+			own = ChordWeights(ch, n, limit, count, s1, rest);
+		}
+		if (own >= limit || own < SettleFrom(limit)) {
+			return own;
+		}
+		int few = 0;  // the channels of few pairs of fields
+		for (int c = 0; c < 3; c++) {
+			few |= (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kWidePairs ? 1 << c : 0;
+		}
+		int least[3] = {};
+#if DXT_AVX2_LANES
+		if (wide_) {
+			if (three_) {
+				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
+			} else {
+				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
 			}
 		} else
 #endif
 		{
-			const __m128 big = _mm_set1_ps(3.4e38f);
-			__m128 looseSum = _mm_setzero_ps(), squareSum = looseSum, penaltySum = looseSum;
-			for (int q = 0; q < 16; q += 4) {
-				__m128 nearest[4], farthest[4];
-				for (int i = 0; i < n; i++) {
-					nearest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[i] + q), _mm_load_ps(ch[1]->sq[i] + q)),
-					                        _mm_load_ps(ch[2]->sq[i] + q));
-					farthest[i] = _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->far[i] + q), _mm_load_ps(ch[1]->far[i] + q)),
-					                         _mm_load_ps(ch[2]->far[i] + q));
-				}
-				const __m128 half = _mm_set1_ps(0.5f);
-				__m128 any = _mm_setzero_ps(), chosen = any, least = big;
-				for (int i = 0; i < n; i++) {
-					least = _mm_min_ps(least, nearest[i]);
-				}
-				for (int i = 0; i < n; i++) {
-					__m128 others = big;
-					for (int j = 0; j < n; j++) {
-						others = j == i ? others : _mm_min_ps(others, nearest[j]);
-					}
-					const __m128 first = _mm_andnot_ps(chosen, _mm_cmpeq_ps(nearest[i], least));
-					chosen = _mm_or_ps(chosen, first);
-					const __m128 g = _mm_sub_ps(farthest[i], others);
-					const __m128 m =
-					    _mm_and_ps(first, _mm_cmple_ps(g, _mm_mul_ps(half, _mm_sub_ps(farthest[i], nearest[i]))));
-					any = _mm_or_ps(any, m);
-					bits[i] |= _mm_movemask_ps(m) << q;
-					penaltySum = _mm_add_ps(penaltySum, _mm_and_ps(m, _mm_max_ps(g, _mm_setzero_ps())));
-				}
-				looseSum = _mm_add_ps(looseSum, _mm_andnot_ps(any, least));
-				squareSum = _mm_add_ps(squareSum, _mm_and_ps(any, _mm_load_ps(squares_ + q)));
-			}
-			loose = kuDxtSearch::HorizontalSum(looseSum) - kuDxtSearch::HorizontalSum(penaltySum);
-			squares = kuDxtSearch::HorizontalSum(squareSum);
-		}
-		int settled = 0;
-		// each bit as a byte of ones: a pixel's byte holds its bit, compared with that bit alone
-		const __m128i bitOfByte = _mm_set_epi8(-128, 64, 32, 16, 8, 4, 2, 1, -128, 64, 32, 16, 8, 4, 2, 1);
-		for (int i = 0; i < n; i++) {
-			settled |= bits[i];
-			count[i] = PopCount16(bits[i]);
-			if (count[i] == 0) {
-				continue;
-			}
-			const __m128i spread = _mm_unpacklo_epi64(_mm_set1_epi8(static_cast<char>(bits[i] & 255)),
-			                                          _mm_set1_epi8(static_cast<char>(bits[i] >> 8)));
-			const __m128i bytes = _mm_cmpeq_epi8(_mm_and_si128(spread, bitOfByte), bitOfByte);
 			for (int c = 0; c < 3; c++) {
-				const __m128i sums =
-				    _mm_sad_epu8(_mm_and_si128(bytes, _mm_load_si128(reinterpret_cast<const __m128i*>(bytes_[c]))),
-				                 _mm_setzero_si128());
-				s1[i][c] = _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+				least[c] = few & (1 << c) ? SettledChannelLeast(c, x, ks, n, count, s1) : 0;
 			}
 		}
-		if (settled == 0) {
-			return Max(own, loose);
-		}
-#else
-		for (int p = 0; p < 16; p++) {
-			float nearest[4], farthest[4], least = 3.4e38f;
-			for (int i = 0; i < n; i++) {
-				nearest[i] = ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p];
-				farthest[i] = ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p];
-				least = nearest[i] < least ? nearest[i] : least;
-			}
-			int taken = 0;
-			while (nearest[taken] != least) {
-				taken++;
-			}
-			float others = 3.4e38f;
-			for (int j = 0; j < n; j++) {
-				others = j != taken && nearest[j] < others ? nearest[j] : others;
-			}
-			const float g = farthest[taken] - others;
-			if (g > 0.5f * (farthest[taken] - nearest[taken])) {
-				loose += static_cast<int>(least);
-				continue;
-			}
-			loose -= g > 0.0f ? static_cast<int>(g) : 0;
-			count[taken]++;
-			squares += static_cast<int>(squares_[p]);
-			for (int c = 0; c < 3; c++) {
-				s1[taken][c] += bytes_[c][p];
-			}
-		}
-#endif
-		// A channel of few pairs of fields takes its least over them, any other
-		// each entry alone over its interval (a looser bound), where the least of
-		// count e^2 - 2 s1 e lies next to the mean.
-		int total = loose + squares;
-		int few = 0;  // the channels of few pairs of fields
+		int64_t total = rest;
 		for (int c = 0; c < 3; c++) {
-			few |=
-			    (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kSettledPairs ? 1 << c : 0;
-		}
-		int wideLeast[3] = {};
-#if DXT_AVX2_LANES
-		if (wide_ && few != 0) {
-			if (three_) {
-				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, wideLeast);
-			} else {
-				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, wideLeast);
-			}
-		}
-#endif
-		for (int c = 0; c < 3; c++) {
-			const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
-			int least = 0;
 			if (few & (1 << c)) {
-				least = wide_ ? wideLeast[c] : SettledChannelLeast(c, x, ks, n, count, s1);
-				if (least == INT_MAX) {
+				if (least[c] == INT_MAX) {
 					return own;  // no pair in this channel (not met: the box would not be feasible)
 				}
-			} else {
-				const int aL = expanded_[c][aLo], aH = expanded_[c][aHi], bL = expanded_[c][bLo],
-				          bH = expanded_[c][bHi];
-				const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
-				const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
-				for (int i = 0; i < n; i++) {
-					if (count[i] == 0) {
-						continue;
-					}
-					const int k = ks[i], mean = Quotient(s1[i][c], count[i]);
-					int entry = INT_MAX;
-					for (const int e : {mean, mean + 1}) {
-						const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
-						entry = Min(entry, (count[i] * v - 2 * s1[i][c]) * v);
-					}
-					least += entry;
-				}
+				total += least[c];
+				continue;
 			}
-			total += least;
+			const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
+			const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
+			const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+			const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+			for (int i = 0; i < n; i++) {
+				if (count[i] == 0) {
+					continue;
+				}
+				// the floor of the mean: a quotient of whole numbers below 2^18 by one
+				// of at most 1024 lies 1/1024 or more from any whole number it is not,
+				// and rounding moves it less than 2^-15
+				const int k = ks[i], mean = static_cast<int>(static_cast<float>(s1[i][c]) / count[i]);
+				int entry = INT_MAX;
+				for (const int e : {mean, mean + 1}) {
+					const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
+					entry = Min(entry, (count[i] * v - 2 * s1[i][c]) * v);
+				}
+				total += entry;
+			}
 		}
-		return Max(own, total);
+		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
+		return bound > own ? static_cast<int>(bound) : own;
 	}
 
-	// Of the taken pixels' terms in channel c (sum (v - e)^2 less the sum of
-	// their squared values), the least over the box's pairs of fields in that
-	// channel that keep its distance; INT_MAX where none does.
+	// Bound's choice of pixels a pixel at a time, in whole numbers (SettleWide's
+	// on AVX2, which makes the same): each pixel taken on its nearest entry (the
+	// first of the least) with its weight, into count[i] the weights of entry i's
+	// pixels and into s1[i][c] their weighted sum of channel c, and into rest the
+	// sum of the pixels' (64 - weight) near + weight |x|^2. Returns the pixels'
+	// own bound, and takes no pixel where it reaches limit or lies below
+	// SettleFrom(limit).
+	int ChordWeights(const boxChannel_t* const ch[3], int n, int64_t limit, int count[4], int s1[4][3],
+	                 int& rest) const {
+		int taken[16], nearest[16], second[16];
+		int own = 0;
+		for (int p = 0; p < 16; p++) {
+			nearest[p] = INT_MAX;
+			second[p] = INT_MAX;
+			taken[p] = 0;
+			for (int i = 0; i < n; i++) {
+				const int d = static_cast<int>(ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p]);
+				second[p] = Min(second[p], Max(nearest[p], d));
+				taken[p] = d < nearest[p] ? i : taken[p];
+				nearest[p] = Min(nearest[p], d);
+			}
+			own += nearest[p];
+		}
+		if (own >= limit || own < SettleFrom(limit)) {
+			return own;
+		}
+		for (int p = 0; p < 16; p++) {
+			const int k = taken[p];
+			const int far = static_cast<int>(ch[0]->far[k][p] + ch[1]->far[k][p] + ch[2]->far[k][p]);
+			const int w = Min(kChordWeight, kChordWeight * (second[p] - nearest[p]) / Max(far - nearest[p], 1));
+			count[k] += w;
+			for (int c = 0; c < 3; c++) {
+				s1[k][c] += w * bytes_[c][p];
+			}
+			rest += (kChordWeight - w) * nearest[p] + w * static_cast<int>(squares_[p]);
+		}
+		return own;
+	}
+
+	// Of the taken pixels' weighted terms in channel c (sum w (v - e)^2 less the
+	// sum of w v^2), of weights count[i] (at most 1024 in all) and weighted sums
+	// s1[i][c], the least over the box's pairs of fields in that channel that
+	// keep its distance, or that less kLeastSlack; INT_MAX where none does.
 	int SettledChannelLeast(int c, const box_t& x, const int* ks, int n, const int count[4], const int s1[4][3]) const {
 		const int aLo = x.lo[2 * c], aHi = x.hi[2 * c], bLo = x.lo[2 * c + 1], bHi = x.hi[2 * c + 1];
 		int least = INT_MAX;
 #if defined(__SSE2__)
-		// four b at once, in floats: every term a whole number below 2^24
+		// four b at once, in floats: count e - 2 s1 exact (below 2^20), and the
+		// least taken kLeastSlack lower for the rounded products and sums
 		__m128 cnt[4], twice[4];
 		for (int i = 0; i < n; i++) {
 			cnt[i] = _mm_set1_ps(static_cast<float>(count[i]));
@@ -1749,7 +1692,7 @@ private:
 		best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(1, 0, 3, 2)));
 		best = _mm_min_ps(best, _mm_shuffle_ps(best, best, _MM_SHUFFLE(2, 3, 0, 1)));
 		const float f = _mm_cvtss_f32(best);
-		least = f < 3.0e38f ? static_cast<int>(f) : INT_MAX;
+		least = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
 #else
 		for (int a = aLo; a <= aHi; a++) {
 			for (int b = bLo; b <= bHi; b++) {
@@ -1770,44 +1713,6 @@ private:
 		return least;
 	}
 
-	// The bound of a box of these channels where each pixel may take its own
-	// pair, exact when below limit and at least limit otherwise.
-	int PixelsBound(const boxChannel_t* const ch[3], int64_t limit) const {
-		const int entries = three_ ? 3 : 4;
-#if defined(__SSE2__)
-		__m128 total = _mm_setzero_ps();
-		int sum = 0;
-		for (int q = 0; q < 16; q += 4) {
-			__m128 least = _mm_set1_ps(3.4e38f);
-			for (int k = 0; k < entries; k++) {
-				least = _mm_min_ps(least,
-				                   _mm_add_ps(_mm_add_ps(_mm_load_ps(ch[0]->sq[k] + q), _mm_load_ps(ch[1]->sq[k] + q)),
-				                              _mm_load_ps(ch[2]->sq[k] + q)));
-			}
-			total = _mm_add_ps(total, least);
-			if (q == 4 || q == 12) {
-				sum = kuDxtSearch::HorizontalSum(total);
-				if (sum >= limit) {
-					return sum;
-				}
-			}
-		}
-		return sum;
-#else
-		int sum = 0;
-		for (int p = 0; p < 16; p++) {
-			float least = 3.4e38f;
-			for (int k = 0; k < entries; k++) {
-				const float d = ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p];
-				least = d < least ? d : least;
-			}
-			sum += static_cast<int>(least);
-		}
-		(void)limit;
-		return sum;
-#endif
-	}
-
 	void Visit(const box_t& x, const boxChannel_t* const ch[3]) {
 		// split the widest interval, in bytes (a green field is half a red or blue one)
 		int widest = -1, width = 0;
@@ -1819,8 +1724,11 @@ private:
 			}
 		}
 		if (widest < 0) {
+			// one pair, A's word at most B's, measured whole in this pass's palette
 			const int64_t place = Corner(x);
-			const int e = Bound(ch, x, Limit(place));
+			const int a[3] = {x.lo[0], x.lo[2], x.lo[4]}, b[3] = {x.lo[1], x.lo[3], x.lo[5]};
+			const int e = three_ ? ColorsError(planes_, ColorWord(a), ColorWord(b))
+			                     : ColorsError(planes_, ColorWord(b), ColorWord(a));
 			if (e < Limit(place)) {
 				best_ = e;
 				bestPlace_ = place;

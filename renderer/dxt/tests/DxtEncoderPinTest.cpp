@@ -1098,6 +1098,36 @@ TEST(DxtEncoderPinTest, ManyColourSearchKeepsThePairOfThePlainWalk) {
 	}
 }
 
+// Scattered colours crowded near white or black in every channel, the box
+// search's weighted sums of squared entries at their largest near white
+// (where floats no longer hold them whole, so the lane pass's least is taken
+// its rounding's most lower) and smallest near black: both must keep the plain
+// walk's pair.
+TEST(DxtEncoderPinTest, ManyColourSearchKeepsThePairOfThePlainWalkNearWhiteAndBlack) {
+	std::mt19937 rng(113);
+	const struct {
+		const char* name;
+		int base, spread;
+	} cases[] = {{"near white", 159, 97}, {"near white, narrow", 183, 73}, {"near black", 0, 96}};
+	for (int run = 0; run < 12; run++) {
+		const auto& k = cases[run % 3];
+		uint8_t block[64];
+		for (int p = 0; p < 16; p++) {
+			for (int c = 0; c < 3; c++) {
+				block[p * 4 + c] = static_cast<uint8_t>(k.base + static_cast<int>(rng() % k.spread));
+			}
+			block[p * 4 + 3] = 255;
+		}
+		for (const bool fourOnly : {false, true}) {
+			const plainPair_t best = PlainColourWalk(block, fourOnly);
+			const std::string what =
+			    std::string(k.name) + ", run " + std::to_string(run) + (fourOnly ? ", four colours only" : "");
+			EXPECT_GE(best.error, 4096) << what << ": a block the walk would take";
+			ExpectThePlainWalksPairEveryWay(block, fourOnly, best, what);
+		}
+	}
+}
+
 // Noise of full range in every channel, the benchmark's slowest kind, where
 // thousands of pairs lie within a few per cent of the best: the box search must
 // still keep the plain walk's pair, on both widths of lanes and from no seed.
