@@ -803,13 +803,14 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 		for (int clip = 0; clip < n - 2; clip++) {
 			const int ear = clipper.NextEar();
 			if (ear == -2) {
+				parser.outOfWork = true;
 				if (!parser.warnedClipWork) {
 					parser.Warn(
 					    "kuSWFShapeParser: shape takes more than %lld corner tests to fill, the rest is left out",
 					    static_cast<long long>(kuSWFShapeParser::MAX_CLIP_WORK));
 					parser.warnedClipWork = true;
 				} else {
-					// unfilled all the same: a glyph left so is never kept for a later font
+					// unfilled all the same
 					parser.warnings++;
 				}
 				break;
