@@ -306,7 +306,7 @@ void KeepPooledSpriteBuffers(kuBlockAlloc<kuSWFSpriteInstance, blockSize, tag>& 
 	for (int n = pool.GetFreeCount(); n > 0; n--) {
 		slots.Append(pool.Alloc());
 	}
-	// slots a use has made their objects in first; the pool's slots never used yet (taken whole here) last
+	// the slots a use made objects in first, the ones the walk above made and no use has had last
 	std::sort(slots.begin(), slots.end(), [](const kuSWFSpriteInstance* a, const kuSWFSpriteInstance* b) {
 		const bool usedA = a->scriptObject != nullptr;
 		const bool usedB = b->scriptObject != nullptr;
