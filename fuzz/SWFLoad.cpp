@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/SameOutcome.h"
@@ -74,6 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuRecordingRenderSystem renderer;
 	kuSWF swf("fuzz");
 	const bool loaded = swf.LoadSWFFromMemory(file.data(), static_cast<int>(file.size()), swf.GetFileName());
+	// the atlas the read wrote goes at once: a file cut to nothing and written again is put on the disk when it
+	// closes, so that each input waited on the disk, where a new one gone again before the cache writes it never
+	// goes there
+	fileSystem->RemoveFile("generated/swf/fuzz.tga");
 	KuFuzzSameOutcome::Check(data, size, (loaded ? "loaded, " : "refused, ") + Glyphs(swf));
 	if (!loaded) {
 		if (swf.IsLoaded()) {

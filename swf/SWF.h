@@ -129,6 +129,8 @@ public:
 	// A field whose script object is still held stays out of the pool until the holders let go.
 	void FreeTextInstance(kuSWFTextInstance* instance);
 	int SpriteInstancesInUse() const { return spriteInstanceAllocator.GetAllocCount(); }
+	// What is left of the read's corner tests for filling shapes and glyphs.
+	int64_t ClipWorkLeft() const { return clipWorkLeft; }
 	// Script functions made over this movie's bytes, invalidated when it ends.
 	kuSWFScriptFunction_Script* scriptFunctions = nullptr;
 
@@ -224,10 +226,11 @@ public:
 	// ---- glyph outlines kept for later fonts (SWF_Text.cpp)
 
 	// While on, the triangles cut from each font glyph's outline are kept by the outline's bytes, and a glyph of
-	// any later font whose outline has the same bytes takes them instead of cutting it again; an outline whose
-	// reading warned is read each time, so that its warnings show again. For fuzz targets and tests that read
-	// many movies sharing glyphs. What is kept stays under MAX_KEPT_GLYPH_BYTES (all of it goes when a new one
-	// would pass it). Off by default; turning it off frees what is kept. Main thread.
+	// any later font whose outline has the same bytes takes them instead of cutting it again, with the warnings
+	// its reading gave, shown again, and the corner tests its cutting spent, spent again; it is taken only where
+	// it is granted at least the work it was cut with, and one whose cutting ran out is cut each time. For fuzz
+	// targets and tests that read many movies sharing glyphs. What is kept stays under MAX_KEPT_GLYPH_BYTES (all
+	// of it goes when a new one would pass it). Off by default; turning it off frees what is kept. Main thread.
 	static void KeepGlyphs(bool keep);
 	static const int MAX_KEPT_GLYPH_BYTES = 16 << 20;
 

@@ -251,6 +251,9 @@ private:
 	kuSWFScriptObject* prototype = nullptr;
 	kuSWF* movie = nullptr;
 	bool invalidated = false;
+	// The activation of a call that nothing held at its end, cleared, for the next call (owned); null while a
+	// call runs on it.
+	kuSWFScriptObject* spareActivation = nullptr;
 
 	void UnbindMovie();
 

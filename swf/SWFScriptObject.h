@@ -70,6 +70,12 @@ public:
 	void Clear();
 	// The same, keeping the storage for the next properties (pooled owners).
 	void ClearKeepStorage();
+	// Room for at least n records (pooled owners keep some for the next use).
+	void ReserveRecords(int n) {
+		if (variables.NumAllocated() < n) {
+			variables.Resize(n);
+		}
+	}
 	// Takes a reference on the prototype; meant for an object that has none yet.
 	void SetPrototype(kuSWFScriptObject* object);
 	kuSWFScriptObject* GetPrototype() { return prototype; }

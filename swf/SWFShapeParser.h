@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "kulib/Lib.h"
+#include "kulib/Str.h"
 #include "kulib/containers/HashIndex.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Vector.h"
@@ -115,12 +116,16 @@ private:
 	int hashedVerts = 0;
 
 public:
-	// A problem in the data, counted: a glyph whose reading warned is not kept for later fonts.
+	// A problem in the data, counted, and its text added to warningTexts when that is set (a glyph kept for
+	// later fonts shows its reading's warnings again when taken).
 	void Warn(const char* fmt, ...) KU_PRINTF(2, 3);
 	int warnings = 0;
+	kuList<kuStr, TAG_SWF>* warningTexts = nullptr;
 	// What is left of MAX_CLIP_WORK for this parser's shape.
 	int64_t clipWorkLeft = MAX_CLIP_WORK;
 	bool warnedClipWork = false;
+	// The corner tests ran out and a fill was left unfilled: what was cut depends on the work granted.
+	bool outOfWork = false;
 };
 
 #endif

@@ -1,6 +1,9 @@
 #include <jerror.h>
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "kulib/Heap.h"
 #include "renderer/images/ImageFiles.h"
@@ -62,11 +65,36 @@ struct swfPixels_t {
 };
 
 // A pixel's channel values marked as met, in a table of 256 a channel.
-void MarkPixel(bool* met, const byte* p) {
-	met[p[0]] = true;
-	met[256 + p[1]] = true;
-	met[512 + p[2]] = true;
-	met[768 + p[3]] = true;
+// Each channel's largest value over the pixels, and at least 1: sixteen bytes a step where the processor has them.
+void ChannelLargest(const byte* pixels, uint64_t count, int largest[4]) {
+	byte most[4] = {0, 0, 0, 0};
+	const byte* p = pixels;
+	const byte* const end = pixels + count * 4;
+#if defined(__SSE2__)
+	__m128i m = _mm_setzero_si128();
+	for (; end - p >= 64; p += 64) {
+		m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+		m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16)));
+		m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32)));
+		m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48)));
+	}
+	for (; end - p >= 16; p += 16) {
+		m = _mm_max_epu8(m, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+	}
+	alignas(16) byte lanes[16];
+	_mm_store_si128(reinterpret_cast<__m128i*>(lanes), m);
+	for (int i = 0; i < 16; i++) {
+		most[i & 3] = lanes[i] > most[i & 3] ? lanes[i] : most[i & 3];
+	}
+#endif
+	for (; p < end; p += 4) {
+		for (int c = 0; c < 4; c++) {
+			most[c] = p[c] > most[c] ? p[c] : most[c];
+		}
+	}
+	for (int c = 0; c < 4; c++) {
+		largest[c] = most[c] > 1 ? most[c] : 1;
+	}
 }
 
 // A pixel through a table of 256 values a channel.
@@ -490,29 +518,8 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 			image.pixels = nullptr;
 			continue;
 		}
-		// each channel's largest value, from the values met
-		const byte* const end = image.pixels + static_cast<uint64_t>(width) * height * 4;
-		bool met[4 * 256] = {};
-		// four pixels a step where there are: the loop's own test costs about what a pixel's marks do
-		const byte* p = image.pixels;
-		for (; end - p >= 16; p += 16) {
-			MarkPixel(met, p);
-			MarkPixel(met, p + 4);
-			MarkPixel(met, p + 8);
-			MarkPixel(met, p + 12);
-		}
-		for (; p < end; p += 4) {
-			MarkPixel(met, p);
-		}
-		int largest[4] = {1, 1, 1, 1};
-		for (int c = 0; c < 4; c++) {
-			for (int v = 255; v > 1; v--) {
-				if (met[c * 256 + v]) {
-					largest[c] = v;
-					break;
-				}
-			}
-		}
+		int largest[4];
+		ChannelLargest(image.pixels, static_cast<uint64_t>(width) * height, largest);
 		// every channel uses the full range; channelScale gives it back when drawn
 		byte stretch[4 * 256];
 		for (int c = 0; c < 4; c++) {
@@ -520,6 +527,8 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 				stretch[c * 256 + v] = static_cast<byte>(v * 255 / largest[c]);
 			}
 		}
+		// channels that use the full range already are copied as they are
+		const bool asTheyAre = largest[0] == 255 && largest[1] == 255 && largest[2] == 255 && largest[3] == 255;
 
 		// The image inside a border of its edge pixels, to its block edges: each source row is stretched once
 		// into a row of the rectangle, which lands on its own atlas row, the first source row also on the one
@@ -534,6 +543,10 @@ void kuSWF::WriteSwfImageAtlas(const char* filename) {
 			const byte* src = image.pixels + static_cast<uint64_t>(sy) * width * 4;
 			byte* inner = row.data + 4;
 			int x = 0;
+			if (asTheyAre) {
+				memcpy(inner, src, static_cast<size_t>(width) * 4);
+				x = width;
+			}
 			for (; x + 4 <= width; x += 4, src += 16, inner += 16) {
 				StretchPixel(inner, src, stretch);
 				StretchPixel(inner + 4, src + 4, stretch);

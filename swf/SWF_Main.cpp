@@ -1,7 +1,9 @@
 // The movie object: construction, the global object and its natives, the
 // shortcut keys, activation, sounds and invocation by name.
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <new>
 
 #include "framework/console/CVarSystem.h"
@@ -277,26 +279,55 @@ void RenewFreeSlots(kuBlockAlloc<T, blockSize, tag>& pool) {
 	}
 }
 
-// The free instances keep their script object and timeline function, whose sizes never change, and let go of
-// the lists and texts that grow with what a use placed in them.
+// The most a free instance keeps of each list and of its name: a use that grew one past this gives it back.
+const int KEPT_POOLED_ENTRIES = 64;
+
+// Within the bound, and never less than one step of the list's growth.
+template <class T>
+void KeepPooledList(kuList<T, TAG_SWF>& list) {
+	if (list.NumAllocated() > KEPT_POOLED_ENTRIES) {
+		list.Clear();
+	}
+	if (list.NumAllocated() < list.GetGranularity()) {
+		list.Resize(list.GetGranularity());
+	}
+}
+
+// The free instances keep their script object, timeline function and buffers, within a bound, and go back to
+// the free list by address, lowest first out: every use of a rewound movie takes the same slots in the same
+// order, so that each placement finds the room its last use made and makes no new blocks, whatever order the
+// use before freed them in. Each list keeps at least one step of room, so that a slot a use takes for other
+// work than the last one's only ever grows a list, freeing what it held: a fuzzer takes a use that ends
+// holding more blocks than it began with for a leak, and runs it again to look for one.
 template <int blockSize, memTag_t tag>
-void DropPooledSpriteBuffers(kuBlockAlloc<kuSWFSpriteInstance, blockSize, tag>& pool) {
+void KeepPooledSpriteBuffers(kuBlockAlloc<kuSWFSpriteInstance, blockSize, tag>& pool) {
 	kuList<kuSWFSpriteInstance*, TAG_SWF> slots;
 	slots.SetGranularity(pool.GetFreeCount() + 1);
 	for (int n = pool.GetFreeCount(); n > 0; n--) {
 		slots.Append(pool.Alloc());
 	}
+	// the slots a use made objects in first, the ones the walk above made and no use has had last
+	std::sort(slots.begin(), slots.end(), [](const kuSWFSpriteInstance* a, const kuSWFSpriteInstance* b) {
+		const bool usedA = a->scriptObject != nullptr;
+		const bool usedB = b->scriptObject != nullptr;
+		return usedA != usedB ? usedA : std::less<const kuSWFSpriteInstance*>()(a, b);
+	});
 	for (int i = slots.Num() - 1; i >= 0; i--) {
 		kuSWFSpriteInstance* slot = slots[i];
-		slot->displayList.Clear();
-		slot->rewoundList.Clear();
-		slot->actions.Clear();
-		slot->name.Clear();
+		KeepPooledList(slot->displayList);
+		KeepPooledList(slot->rewoundList);
+		KeepPooledList(slot->actions);
+		if (slot->name.GetAlloced() > KEPT_POOLED_ENTRIES) {
+			slot->name.Clear();
+		}
 		if (slot->scriptObject != nullptr) {
-			slot->scriptObject->Clear();
+			if (slot->scriptObject->GetRecords().NumAllocated() > KEPT_POOLED_ENTRIES) {
+				slot->scriptObject->Clear();
+			}
+			slot->scriptObject->ReserveRecords(slot->scriptObject->GetRecords().GetGranularity());
 		}
 		if (slot->actionScript != nullptr) {
-			slot->actionScript->scope.Clear();
+			// what a use's code left in its pool and parameters holds texts: those go
 			slot->actionScript->constants.Clear();
 			slot->actionScript->parameters.Clear();
 		}
@@ -469,16 +500,15 @@ void kuSWF::Rewind() {
 	forceNonPCPlatform = start.forceNonPCPlatform;
 	random = start.random;
 	tooltipIconsFound.Clear();
-	// fields nobody holds any more go back to the pool, and every free slot starts over without the buffers
-	// its earlier uses grew: the next use makes and frees the same blocks whatever the uses before left in
-	// each slot (a fuzzer takes a use that ends holding more blocks than it began with for a leak)
+	// fields nobody holds any more go back to the pool, and every free text slot starts over without the
+	// buffers its earlier uses grew; the free sprite slots keep theirs, in the order the next use takes them
 	for (int i = heldTextInstances.Num() - 1; i >= 0; i--) {
 		if (heldTextInstances[i]->GetScriptObject()->GetRefCount() <= 1) {
 			textInstanceAllocator.Free(heldTextInstances[i]);
 			heldTextInstances.RemoveIndex(i);
 		}
 	}
-	DropPooledSpriteBuffers(spriteInstanceAllocator);
+	KeepPooledSpriteBuffers(spriteInstanceAllocator);
 	RenewFreeSlots(textInstanceAllocator);
 }
 

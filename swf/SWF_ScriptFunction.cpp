@@ -25,6 +25,9 @@ kuSWFScriptFunction_Script::kuSWFScriptFunction_Script() {
 
 kuSWFScriptFunction_Script::~kuSWFScriptFunction_Script() {
 	UnbindMovie();
+	if (spareActivation != nullptr) {
+		spareActivation->Release();
+	}
 	registers.Clear();
 	for (kuSWFScriptObject* object : scope) {
 		if (object != nullptr) {
@@ -82,6 +85,11 @@ void kuSWFScriptFunction_Script::Invalidate() {
 		r.Free();
 	}
 	SetPrototype(nullptr);
+	if (spareActivation != nullptr) {
+		kuSWFScriptObject* spare = spareActivation;
+		spareActivation = nullptr;
+		spare->Release();
+	}
 	Release();
 }
 
@@ -299,8 +307,24 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 	kuSWFBitStream bitstream;
 	bitstream.Load(data, static_cast<uint32_t>(length > 0 ? length : 0), false);
 
-	kuSWFScriptObject* activation = kuSWFScriptObject::Alloc();
-	swfHeldObject_t holdActivation(activation);
+	// a fresh activation, or the cleared one of a call before whose end nothing held it: the same empty object
+	kuSWFScriptObject* activation = spareActivation != nullptr ? spareActivation : kuSWFScriptObject::Alloc();
+	spareActivation = nullptr;
+	struct keepActivation_t {
+		kuSWFScriptFunction_Script* f;
+		kuSWFScriptObject* a;
+		~keepActivation_t() {
+			if (a->GetRefCount() == 1 && !f->invalidated && a->GetPrototype() == nullptr &&
+			    a->GetObjectType() == kuSWFScriptObject::SWF_OBJECT_OBJECT) {
+				a->ClearKeepStorage();
+				if (a->GetRefCount() == 1 && f->spareActivation == nullptr && !f->invalidated) {
+					f->spareActivation = a;
+					return;
+				}
+			}
+			a->Release();
+		}
+	} holdActivation{this, activation};
 
 	kuSWFStack stack;
 	for (int i = parms.Num() - 1; i >= 0; i--) {

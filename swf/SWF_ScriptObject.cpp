@@ -2,6 +2,7 @@
 // native bindings, the primitive value and the console print-out.
 
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "kulib/CVar.h"
@@ -101,7 +102,7 @@ const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name
 	for (const kuSWFScriptObject* object = this; object != nullptr; object = object->prototype) {
 		const swfNamedVar_t* records = object->variables.Ptr();
 		for (int i = object->variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
-			if (records[i].nameSum == sum && records[i].name.Cmp(name) == 0) {
+			if (records[i].nameSum == sum && strcmp(records[i].name.c_str(), name) == 0) {
 				return &records[i];
 			}
 		}
@@ -128,9 +129,11 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, bool create) {
 	const unsigned int sum = NameSum(name);
-	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = variables[i].hashNext) {
-		if (variables[i].nameSum == sum && variables[i].name.Cmp(name) == 0) {
-			return &variables[i];
+	swfNamedVar_t* records = variables.Ptr();
+	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+		// names that agree in their sums are nearly always the same name: compared whole at once
+		if (records[i].nameSum == sum && strcmp(records[i].name.c_str(), name) == 0) {
+			return &records[i];
 		}
 	}
 	if (prototype != nullptr) {

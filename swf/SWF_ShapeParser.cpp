@@ -108,6 +108,9 @@ void kuSWFShapeParser::Warn(const char* fmt, ...) {
 	vsnprintf(text, sizeof(text), fmt, args);
 	va_end(args);
 	kuLib::Warning("%s", text);
+	if (warningTexts != nullptr) {
+		warningTexts->Append(text);
+	}
 }
 
 int SWF_CurvePointCount(const kuVec2& from1, const kuVec2& to1, const kuVec2& from2, const kuVec2& to2) {

@@ -616,8 +616,10 @@ bool kuSWFEarClipper::Blocks(const ear_t& ear, int j) {
 		return false;
 	}
 	workLeft--;
-	const corner_t& c = corners[j];
-	return ear.shape.Blocks(c.start, c.end, corners[c.prev].start, corners[c.next].start);
+	// the cutter's inner loops: read through the array, not the checked index
+	const corner_t* all = corners.Ptr();
+	const corner_t& c = all[j];
+	return ear.shape.Blocks(c.start, c.end, all[c.prev].start, all[c.next].start);
 }
 
 void kuSWFEarClipper::MakeEar(int c1) {
@@ -631,8 +633,9 @@ void kuSWFEarClipper::MakeEar(int c1) {
 	ear.cross = EarCross(a.start, b.start, d.start);
 	ear.shape.Set(a.start, b.start, d.start, a.end, b.end, d.end);
 	ear.blockers = 0;
+	const corner_t* all = corners.Ptr();
 	for (int j = ear.c3, k = 0; k < alive - 3; k++) {
-		j = corners[j].next;
+		j = all[j].next;
 		ear.blockers += Blocks(ear, j) ? 1 : 0;
 	}
 }
@@ -646,15 +649,17 @@ int kuSWFEarClipper::NextEar() {
 		return -1;
 	}
 	// the ears in the order of their measure; those below 0 are never cut
+	const ear_t* all = ears.Ptr();
+	const int* living = order.Ptr();
 	int first = 0;
-	while (first < order.Num() && ears[order[first]].cross < 0.0f) {
+	while (first < order.Num() && all[living[first]].cross < 0.0f) {
 		first++;
 	}
 	int found = -1;
 	int ties = 0;
 	for (int i = first; i < order.Num(); i++) {
-		const ear_t& ear = ears[order[i]];
-		if (found >= 0 && ears[found].cross < ear.cross) {
+		const ear_t& ear = all[living[i]];
+		if (found >= 0 && all[found].cross < ear.cross) {
 			break;
 		}
 		if (ear.blockers == 0) {
@@ -713,20 +718,28 @@ void kuSWFEarClipper::Cut(int c1) {
 		}
 	}
 	auto recount = [this, p, q](int sign) {
+		const kuVec2 pStart = corners[p].start;
+		const kuVec2 qStart = corners[q].start;
+		ear_t* all = ears.Ptr();
+		const int* living = order.Ptr();
 		for (int i = 0; i < order.Num(); i++) {
-			ear_t& ear = ears[order[i]];
-			if (ear.shape.SharesStart(corners[p].start) && Blocks(ear, p)) {
+			ear_t& ear = all[living[i]];
+			if (ear.shape.SharesStart(pStart) && Blocks(ear, p)) {
 				ear.blockers += sign;
 			}
-			if (ear.shape.SharesStart(corners[q].start) && Blocks(ear, q)) {
+			if (ear.shape.SharesStart(qStart) && Blocks(ear, q)) {
 				ear.blockers += sign;
 			}
 		}
 	};
-	for (int i = 0; i < order.Num(); i++) {
-		ear_t& ear = ears[order[i]];
-		if (Blocks(ear, r)) {
-			ear.blockers--;
+	{
+		ear_t* all = ears.Ptr();
+		const int* living = order.Ptr();
+		for (int i = 0; i < order.Num(); i++) {
+			ear_t& ear = all[living[i]];
+			if (Blocks(ear, r)) {
+				ear.blockers--;
+			}
 		}
 	}
 	recount(-1);
@@ -737,10 +750,10 @@ void kuSWFEarClipper::Cut(int c1) {
 	recount(+1);
 	for (int e : {pp, p}) {
 		MakeEar(e);
-		int at = 0;
-		while (at < order.Num() && Before(order[at], e)) {
-			at++;
-		}
+		// the living ears stay in their order, which no cut changes but for the two made again: found by halving
+		const int at = static_cast<int>(
+		    std::lower_bound(order.begin(), order.end(), e, [this](int a, int b) { return Before(a, b); }) -
+		    order.begin());
 		order.Insert(e, at);
 	}
 }
@@ -790,13 +803,14 @@ void ClipLoops(kuSWFShapeParser& parser, swfSPDrawFill_t& fill, EMIT emit, int& 
 		for (int clip = 0; clip < n - 2; clip++) {
 			const int ear = clipper.NextEar();
 			if (ear == -2) {
+				parser.outOfWork = true;
 				if (!parser.warnedClipWork) {
 					parser.Warn(
 					    "kuSWFShapeParser: shape takes more than %lld corner tests to fill, the rest is left out",
 					    static_cast<long long>(kuSWFShapeParser::MAX_CLIP_WORK));
 					parser.warnedClipWork = true;
 				} else {
-					// unfilled all the same: a glyph left so is never kept for a later font
+					// unfilled all the same
 					parser.warnings++;
 				}
 				break;

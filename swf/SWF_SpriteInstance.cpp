@@ -172,20 +172,30 @@ void kuSWFSpriteInstance::CallFunction(const kuSWFScriptVar& function) {
 
 // ---- the display list
 
-int kuSWFSpriteInstance::FindEntryIndex(int entryDepth) const {
-	int n = displayList.Num();
-	if (n == 0) {
-		return -1;
-	}
+namespace {
+
+// The first entry of a list sorted by depth whose depth is at least the given one, or the count.
+int FirstEntryAtOrPast(const kuList<swfDisplayEntry_t, TAG_SWF>& list, int entryDepth) {
+	const swfDisplayEntry_t* entries = list.Ptr();
 	int lo = 0;
-	while (n > 1) {
+	int n = list.Num();
+	while (n > 0) {
 		const int half = n / 2;
-		if (entryDepth >= displayList[lo + half].depth) {
-			lo += half;
+		if (entries[lo + half].depth < entryDepth) {
+			lo += half + 1;
+			n -= half + 1;
+		} else {
+			n = half;
 		}
-		n -= half;
 	}
-	return displayList[lo].depth == entryDepth ? lo : -1;
+	return lo;
+}
+
+}  // namespace
+
+int kuSWFSpriteInstance::FindEntryIndex(int entryDepth) const {
+	const int index = FirstEntryAtOrPast(displayList, entryDepth);
+	return index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth ? index : -1;
 }
 
 swfDisplayEntry_t* kuSWFSpriteInstance::FindDisplayEntry(int entryDepth) {
@@ -194,15 +204,11 @@ swfDisplayEntry_t* kuSWFSpriteInstance::FindDisplayEntry(int entryDepth) {
 }
 
 swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int characterID) {
-	int index = displayList.Num();
-	for (int i = 0; i < displayList.Num(); i++) {
-		if (displayList[i].depth == entryDepth) {
-			return nullptr;
-		}
-		if (displayList[i].depth > entryDepth) {
-			index = i;
-			break;
-		}
+	// sorted by depth, each depth once: the place found by halving, where a walk of the list made placing a
+	// timeline's children cost their number squared
+	const int index = FirstEntryAtOrPast(displayList, entryDepth);
+	if (index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth) {
+		return nullptr;
 	}
 	kuSWF* movie = GetMovie();
 	kuSWFDictionaryEntry* character = movie->FindDictionaryEntry(characterID);
@@ -227,14 +233,14 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int char
 	fresh.characterID = static_cast<uint16_t>(characterID);
 	fresh.depth = static_cast<uint16_t>(entryDepth);
 	// placed again on the way back to an earlier frame: the instance goes on as it was, its texts and frames kept
-	for (int i = 0; i < rewoundList.Num(); i++) {
-		if (rewoundList[i].depth == entryDepth && rewoundList[i].characterID == characterID) {
-			fresh.spriteInstance = rewoundList[i].spriteInstance;
-			fresh.textInstance = rewoundList[i].textInstance;
-			rewoundList.RemoveIndex(i);
-			displayList.Insert(fresh, index);
-			return &displayList[index];
-		}
+	const int rewound = FirstEntryAtOrPast(rewoundList, entryDepth);
+	if (rewound < rewoundList.Num() && rewoundList.Ptr()[rewound].depth == entryDepth &&
+	    rewoundList.Ptr()[rewound].characterID == characterID) {
+		fresh.spriteInstance = rewoundList[rewound].spriteInstance;
+		fresh.textInstance = rewoundList[rewound].textInstance;
+		rewoundList.RemoveIndex(rewound);
+		displayList.Insert(fresh, index);
+		return &displayList[index];
 	}
 	displayList.Insert(fresh, index);
 	if (character == nullptr) {

@@ -15,15 +15,31 @@ bool SafeFontName(const char* name) {
 	       strchr(name, '\\') == nullptr;
 }
 
-// One outline's bytes and the glyph cut from them.
+// One outline's bytes and the glyph cut from them, held in the kept blocks: the corner tests its cutting was
+// granted and spent, and the texts of the warnings its reading gave, one after another with their ends.
 struct swfKeptGlyph_t {
-	kuList<byte, TAG_SWF> outline;
-	kuList<kuVec2, TAG_SWF> verts;
-	kuList<uint16_t, TAG_SWF> indices;
+	const byte* outline;
+	uint32_t length;
+	const kuVec2* verts;
+	int numVerts;
+	const uint16_t* indices;
+	int numIndices;
+	int64_t granted;
+	int64_t spent;
+	const char* warnings;
+	int numWarnings;
 };
 
+// What is kept lies in blocks of this size (a glyph larger than one has its own), so that keeping a glyph
+// rarely makes a block of its own: a fuzzer takes an input that ends holding more blocks than it began with
+// for a leak, and runs it again to look for one.
+const int KEPT_GLYPH_BLOCK = 1 << 20;
+
 bool keepGlyphs = false;
-kuList<swfKeptGlyph_t*, TAG_SWF> keptGlyphs;
+kuList<swfKeptGlyph_t, TAG_SWF> keptGlyphs(1024);
+kuList<byte*, TAG_SWF> keptGlyphBlocks;
+int keptGlyphBlockUsed = 0;
+int keptGlyphBlockSize = 0;
 kuHashIndex keptGlyphHash;
 int64_t keptGlyphBytes = 0;
 
@@ -36,49 +52,114 @@ int OutlineKey(const byte* bytes, uint32_t length) {
 }
 
 void FreeKeptGlyphs() {
-	for (swfKeptGlyph_t* kept : keptGlyphs) {
-		Mem_Delete(kept);
+	for (byte* block : keptGlyphBlocks) {
+		Mem_Free16(block);
 	}
+	keptGlyphBlocks.Clear();
+	keptGlyphBlockUsed = 0;
+	keptGlyphBlockSize = 0;
 	keptGlyphs.Clear();
 	keptGlyphHash.Free();
 	keptGlyphBytes = 0;
 }
 
-// The glyph kept for these bytes into glyph; false when there is none.
-bool TakeKeptGlyph(const byte* bytes, uint32_t length, kuSWFFontGlyph& glyph) {
+// The glyph kept for these bytes into glyph, its reading's warnings given again, and the corner tests its
+// cutting spent; false when there is none, or when it was cut with more work than granted now: with less, its
+// cutting could run out.
+bool TakeKeptGlyph(const byte* bytes, uint32_t length, int64_t granted, kuSWFFontGlyph& glyph, int64_t& spent) {
 	for (int i = keptGlyphHash.First(OutlineKey(bytes, length)); i != -1; i = keptGlyphHash.Next(i)) {
-		const swfKeptGlyph_t& kept = *keptGlyphs[i];
+		const swfKeptGlyph_t& kept = keptGlyphs[i];
 		// an empty outline keeps no bytes to compare
-		if (kept.outline.Num() == static_cast<int>(length) &&
-		    (length == 0 || memcmp(kept.outline.Ptr(), bytes, length) == 0)) {
-			glyph.verts = kept.verts;
-			glyph.indices = kept.indices;
+		if (kept.length == length && kept.granted <= granted &&
+		    (length == 0 || memcmp(kept.outline, bytes, length) == 0)) {
+			const char* text = kept.warnings;
+			for (int w = 0; w < kept.numWarnings; w++) {
+				kuLib::Warning("%s", text);
+				text += strlen(text) + 1;
+			}
+			spent = kept.spent;
+			glyph.verts.SetNum(kept.numVerts);
+			if (kept.numVerts > 0) {
+				memcpy(glyph.verts.Ptr(), kept.verts, sizeof(kuVec2) * kept.numVerts);
+			}
+			glyph.indices.SetNum(kept.numIndices);
+			if (kept.numIndices > 0) {
+				memcpy(glyph.indices.Ptr(), kept.indices, sizeof(uint16_t) * kept.numIndices);
+			}
 			return true;
 		}
 	}
 	return false;
 }
 
-void KeepGlyph(const byte* bytes, uint32_t length, const kuSWFFontGlyph& glyph) {
-	swfKeptGlyph_t* kept = Mem_New<swfKeptGlyph_t, TAG_SWF>();
-	kept->outline.SetNum(static_cast<int>(length));
-	if (length > 0) {
-		memcpy(kept->outline.Ptr(), bytes, length);
+int KeptSize(int64_t bytes) {
+	return static_cast<int>((bytes + 15) & ~static_cast<int64_t>(15));
+}
+
+void KeepGlyph(const byte* bytes, uint32_t length, const kuSWFFontGlyph& glyph, int64_t granted, int64_t spent,
+               const kuList<kuStr, TAG_SWF>& warnings) {
+	const int outlineSize = KeptSize(length);
+	const int vertsSize = KeptSize(sizeof(kuVec2) * static_cast<int64_t>(glyph.verts.Num()));
+	const int indicesSize = KeptSize(sizeof(uint16_t) * static_cast<int64_t>(glyph.indices.Num()));
+	int64_t texts = 0;
+	for (const kuStr& text : warnings) {
+		texts += text.Length() + 1;
 	}
-	kept->verts = glyph.verts;
-	kept->indices = glyph.indices;
-	// what the lists hold room for, not only what they use
-	const int64_t size = static_cast<int64_t>(sizeof(swfKeptGlyph_t) + kept->outline.Allocated() +
-	                                          kept->verts.Allocated() + kept->indices.Allocated());
-	if (size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
-		Mem_Delete(kept);
+	const int warningsSize = KeptSize(texts);
+	const int64_t need = static_cast<int64_t>(outlineSize) + vertsSize + indicesSize + warningsSize;
+	if (need + static_cast<int64_t>(sizeof(swfKeptGlyph_t)) > kuSWF::MAX_KEPT_GLYPH_BYTES) {
 		return;
 	}
-	if (keptGlyphBytes + size > kuSWF::MAX_KEPT_GLYPH_BYTES) {
+	// what the blocks and lists hold room for, not only what they use
+	const int64_t newBlock = keptGlyphBlockUsed + need > keptGlyphBlockSize
+	                             ? (need > KEPT_GLYPH_BLOCK ? need : static_cast<int64_t>(KEPT_GLYPH_BLOCK))
+	                             : 0;
+	const int64_t more = newBlock + static_cast<int64_t>(sizeof(swfKeptGlyph_t));
+	if (keptGlyphBytes + more > kuSWF::MAX_KEPT_GLYPH_BYTES) {
 		FreeKeptGlyphs();
+		KeepGlyph(bytes, length, glyph, granted, spent, warnings);
+		return;
 	}
+	if (newBlock > 0) {
+		byte* block = static_cast<byte*>(Mem_Alloc16(static_cast<uint64_t>(newBlock), TAG_SWF));
+		if (block == nullptr) {
+			Mem_OutOfMemory("kept glyphs", static_cast<uint64_t>(newBlock));
+		}
+		keptGlyphBlocks.Append(block);
+		keptGlyphBlockUsed = 0;
+		keptGlyphBlockSize = static_cast<int>(newBlock);
+	}
+	byte* at = keptGlyphBlocks[keptGlyphBlocks.Num() - 1] + keptGlyphBlockUsed;
+	keptGlyphBlockUsed += static_cast<int>(need);
+	swfKeptGlyph_t kept;
+	kept.outline = at;
+	kept.length = length;
+	if (length > 0) {
+		memcpy(at, bytes, length);
+	}
+	at += outlineSize;
+	kept.verts = reinterpret_cast<const kuVec2*>(at);
+	kept.numVerts = glyph.verts.Num();
+	if (kept.numVerts > 0) {
+		memcpy(at, glyph.verts.Ptr(), sizeof(kuVec2) * kept.numVerts);
+	}
+	at += vertsSize;
+	kept.indices = reinterpret_cast<const uint16_t*>(at);
+	kept.numIndices = glyph.indices.Num();
+	if (kept.numIndices > 0) {
+		memcpy(at, glyph.indices.Ptr(), sizeof(uint16_t) * kept.numIndices);
+	}
+	at += indicesSize;
+	kept.warnings = reinterpret_cast<const char*>(at);
+	kept.numWarnings = warnings.Num();
+	for (const kuStr& text : warnings) {
+		memcpy(at, text.c_str(), static_cast<size_t>(text.Length()) + 1);
+		at += text.Length() + 1;
+	}
+	kept.granted = granted;
+	kept.spent = spent;
 	keptGlyphHash.Add(OutlineKey(bytes, length), keptGlyphs.Append(kept));
-	keptGlyphBytes += size;
+	keptGlyphBytes += more;
 }
 
 }  // namespace
@@ -152,17 +233,25 @@ void kuSWF::DefineFont2(kuSWFBitStream& bitstream) {
 		} else {
 			const byte* bytes = bitstream.Ptr() + from;
 			const uint32_t length = static_cast<uint32_t>(to - from);
-			if (!keepGlyphs || !TakeKeptGlyph(bytes, length, font.glyphs[i])) {
+			kuSWFShapeParser parser;
+			const int64_t granted = GrantClipWork(parser);
+			int64_t spent = 0;
+			if (keepGlyphs && TakeKeptGlyph(bytes, length, granted, font.glyphs[i], spent)) {
+				// the movie's share of corner tests goes as the cutting would spend it
+				parser.clipWorkLeft = granted - spent;
+			} else {
 				kuSWFBitStream outline;
 				outline.Load(bytes, length, false);
-				kuSWFShapeParser parser;
-				const int64_t granted = GrantClipWork(parser);
+				kuList<kuStr, TAG_SWF> warnings;
+				parser.warningTexts = keepGlyphs ? &warnings : nullptr;
 				parser.ParseFont(outline, font.glyphs[i]);
-				SpendClipWork(parser, granted);
-				if (keepGlyphs && parser.warnings == 0) {
-					KeepGlyph(bytes, length, font.glyphs[i]);
+				// a glyph whose cutting ran out of work is cut again each time
+				if (keepGlyphs && !parser.outOfWork) {
+					KeepGlyph(bytes, length, font.glyphs[i], granted,
+					          granted - (parser.clipWorkLeft > 0 ? parser.clipWorkLeft : 0), warnings);
 				}
 			}
+			SpendClipWork(parser, granted);
 		}
 		if (next >= offset) {
 			offset = next;

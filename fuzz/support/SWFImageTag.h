@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "swf/SWF.h"
 
@@ -61,6 +62,8 @@ inline int KuFuzzSWFImageTag(const uint8_t* data, size_t size, bool writeAtlas) 
 	}
 	if (writeAtlas) {
 		swf.WriteSwfImageAtlas("generated/swf/fuzzimage.tga");
+		// gone at once: a file cut to nothing and written again is put on the disk when it closes
+		fileSystem->RemoveFile("generated/swf/fuzzimage.tga");
 	}
 	return 0;
 }

@@ -302,6 +302,44 @@ TEST_F(SWFActionTest, RecursionSharesRegisters) {
 	EXPECT_EQ(Result(A().Int(3).Int(1).Str("r").Op(Action_CallFunction)), "number 0");
 }
 
+// Each call has an activation of its own, empty whatever the calls before left in theirs: a local starts
+// undefined on every call, the closures two calls made keep their own locals, and a call inside a call of the
+// same function does not take the outer call's.
+TEST_F(SWFActionTest, EachCallHasAnEmptyActivationOfItsOwn) {
+	// function t() { var seen = typeof loc; var loc = 1; return seen; }
+	A t;
+	t.Str("loc").Op(Action_GetVariable).Op(Action_TypeOf).Str("loc").Int(1).Op(Action_DefineLocal);
+	t.Op(Action_Return);
+	Run(A().DefineFunction("t", {}, t.Bytes()).Bytes());
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(Result(A().Int(0).Str("t").Op(Action_CallFunction)), "string undefined") << i;
+	}
+
+	// function make(n) { var x = n; return function () { return x; }; }
+	A inner;
+	inner.Str("x").Op(Action_GetVariable).Op(Action_Return);
+	A make;
+	make.Str("x").Str("n").Op(Action_GetVariable).Op(Action_DefineLocal);
+	make.DefineFunction("", {}, inner.Bytes()).Op(Action_Return);
+	Run(A().DefineFunction("make", {"n"}, make.Bytes()).Bytes());
+	Run(A().Str("f1").Int(1).Int(1).Str("make").Op(Action_CallFunction).Op(Action_SetVariable).Bytes());
+	Run(A().Str("f2").Int(2).Int(1).Str("make").Op(Action_CallFunction).Op(Action_SetVariable).Bytes());
+	EXPECT_EQ(Result(A().Int(0).Str("f1").Op(Action_CallFunction)), "number 1");
+	EXPECT_EQ(Result(A().Int(0).Str("f2").Op(Action_CallFunction)), "number 2");
+
+	// function d(n) { var v = n; if (n > 0) d(n - 1); return v; }
+	A d;
+	d.Str("v").Str("n").Op(Action_GetVariable).Op(Action_DefineLocal);
+	d.Str("n").Op(Action_GetVariable).Int(0).Op(Action_Greater).Op(Action_Not).If("done");
+	d.Str("n").Op(Action_GetVariable).Op(Action_Decrement).Int(1).Str("d").Op(Action_CallFunction).Op(Action_Pop);
+	d.Label("done").Str("v").Op(Action_GetVariable).Op(Action_Return);
+	Run(A().DefineFunction("d", {"n"}, d.Bytes()).Bytes());
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(Result(A().Int(3).Int(1).Str("d").Op(Action_CallFunction)), "number 3") << i;
+	}
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+}
+
 TEST_F(SWFActionTest, ConstantPoolsAreCopiedAtDefinition) {
 	A body;
 	body.Const(0).Op(Action_Return);

@@ -120,12 +120,13 @@ TEST_F(SWFImageTest, EveryFormDecodesIntoTheAtlas) {
 }
 
 // Sides at every place a border meets its block edge (padding 0 to 3), one pixel wide or tall, rows of one
-// value, and channels whose largest value is 0, 1, 255 and between: the whole atlas is the images stretched
-// inside their borders, on red.
+// value, and channels whose largest value is 0, 1, 255 and between, and the last images' every channel reaching
+// 255: the whole atlas is the images stretched inside their borders, on red.
 TEST_F(SWFImageTest, AtlasRowsAndBordersOfEverySize) {
 	const struct {
 		int width, height;
-	} sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 5}, {6, 6}, {7, 3}, {14, 11}, {33, 2}};
+	} sizes[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {3, 5}, {6, 6}, {7, 3}, {14, 11}, {33, 2}, {21, 5}, {3, 3}};
+	const int fullFrom = 9;
 	kuSWF swf("rows");
 	std::vector<bytes_t> images;
 	uint32_t seed = 12345;
@@ -135,10 +136,17 @@ TEST_F(SWFImageTest, AtlasRowsAndBordersOfEverySize) {
 			seed = seed * 1664525u + 1013904223u;
 			const int c = static_cast<int>(k & 3);
 			// red 0 or 1 in the second image, green one value a row, blue under a bound, alpha opaque in some
-			rgba[k] = c == 0   ? (i == 1 ? (seed >> 24) & 1 : seed >> 24)
-			          : c == 1 ? static_cast<uint8_t>(k / (sizes[i].width * 4) * 9 + i)
-			          : c == 2 ? static_cast<uint8_t>(seed >> 16) % (40 + 20 * i)
-			                   : (i % 2 == 0 ? 255 : static_cast<uint8_t>(seed >> 8));
+			rgba[k] = i >= fullFrom ? static_cast<uint8_t>(seed >> 24)
+			          : c == 0      ? (i == 1 ? (seed >> 24) & 1 : seed >> 24)
+			          : c == 1      ? static_cast<uint8_t>(k / (sizes[i].width * 4) * 9 + i)
+			          : c == 2      ? static_cast<uint8_t>(seed >> 16) % (40 + 20 * i)
+			                        : (i % 2 == 0 ? 255 : static_cast<uint8_t>(seed >> 8));
+		}
+		if (i >= fullFrom) {
+			// each channel's 255 in a pixel of its own
+			for (int c = 0; c < 4; c++) {
+				rgba[static_cast<size_t>(c) * 4 % rgba.size() + c] = 255;
+			}
 		}
 		swf.LoadImage(i + 1, rgba.data(), sizes[i].width, sizes[i].height);
 		images.push_back(rgba);

@@ -244,4 +244,74 @@ TEST_F(SWFKeptDictionaryTest, ARewoundMoviePlaysAsAFreshLoad) {
 	}
 }
 
+// The instances of a tree, parents before their children, each with its place and name.
+void Slots(kuSWFSpriteInstance* sprite, std::vector<const void*>& out, std::ostringstream& names) {
+	for (const swfDisplayEntry_t& e : sprite->displayList) {
+		if (e.spriteInstance != nullptr) {
+			out.push_back(e.spriteInstance);
+			names << e.depth << ":" << e.spriteInstance->name.c_str() << " ";
+			Slots(e.spriteInstance, out, names);
+		}
+	}
+}
+
+// Each use of a rewound movie takes the same pooled instances in the same order, whatever order the use before
+// freed them in, and finds in them the room its placements need: its activation makes no new blocks.
+TEST_F(SWFKeptDictionaryTest, ARewoundMovieTakesTheSameInstancesAndMakesNoBlocks) {
+	// clips of named clips, more of them than a pool block holds
+	bytes_t defs = DefineSprite(10, {Place({.depth = 1, .character = 3})});
+	bytes_t leaves;
+	for (int depth = 1; depth <= 6; depth++) {
+		Append(leaves, Place({.depth = depth, .character = 10, .name = "leaf" + std::to_string(depth)}));
+	}
+	Append(defs, DefineSprite(11, {leaves}));
+	bytes_t top;
+	for (int depth = 1; depth <= 5; depth++) {
+		Append(top, Place({.depth = depth * 2, .character = 11, .name = "branch" + std::to_string(depth)}));
+	}
+	PutGameFile("swf/kept_tree.swf", TimelineMovie(defs, {top}));
+	kuSWF kept("kept_tree");
+	ASSERT_TRUE(kept.IsLoaded());
+	kept.KeepStart();
+	std::vector<const void*> first;
+	std::string firstNames;
+	for (int use = 0; use < 5; use++) {
+		SCOPED_TRACE(use);
+		// the first use takes the instances as the first frame's run at construction left them, and one of them
+		// makes its objects again (the kept start holds the timeline function made last)
+		const bool counted = use >= 2;
+		if (counted) {
+			Mem_TestFailAllocation(1);
+		}
+		kept.Activate(true);
+		const bool allocated = counted && Mem_TestAllocationFailed();
+		Mem_TestFailAllocation(0);
+		EXPECT_FALSE(allocated);
+		std::vector<const void*> slots;
+		std::ostringstream names;
+		Slots(kept.GetMainSpriteInstance(), slots, names);
+		ASSERT_EQ(slots.size(), 35u);
+		if (use == 2) {
+			first = slots;
+			firstNames = names.str();
+		} else if (use > 2) {
+			EXPECT_EQ(slots, first);
+			EXPECT_EQ(names.str(), firstNames);
+		}
+		// the use frees the branches in an order of its own, then more instances out of order
+		for (int depth : {6, 2, 10, 4, 8}) {
+			kept.GetMainSpriteInstance()->RemoveDisplayEntry(depth);
+		}
+		std::vector<kuSWFSpriteInstance*> taken;
+		for (int i = 0; i < 20; i++) {
+			taken.push_back(kept.AllocSpriteInstance());
+		}
+		for (int i : {7, 3, 19, 0, 11, 5, 16, 1, 9, 14, 2, 18, 6, 12, 4, 17, 8, 13, 10, 15}) {
+			kept.FreeSpriteInstance(taken[i]);
+		}
+		kept.Rewind();
+		EXPECT_EQ(kept.SpriteInstancesInUse(), 1);
+	}
+}
+
 }  // namespace

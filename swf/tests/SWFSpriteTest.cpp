@@ -71,7 +71,9 @@ TEST_F(SWFSpriteTest, DisplayListStaysSortedAndRefusesTakenDepths) {
 	for (int depth : {7, 2, 40, 1, 9}) {
 		ASSERT_NE(root->AddDisplayEntry(depth, 3), nullptr) << depth;
 	}
-	EXPECT_EQ(root->AddDisplayEntry(9, 4), nullptr) << "a taken depth";
+	for (int depth : {9, 1, 40}) {
+		EXPECT_EQ(root->AddDisplayEntry(depth, 4), nullptr) << "the taken depth " << depth;
+	}
 	EXPECT_EQ(Depths(root), (std::vector<int>{1, 2, 7, 9, 40}));
 	EXPECT_EQ(root->FindDisplayEntry(9)->characterID, 3);
 	EXPECT_EQ(root->FindDisplayEntry(8), nullptr);
@@ -310,6 +312,48 @@ TEST_F(SWFSpriteTest, ABackwardGotoPlacedItsChildrenAnewEmpty) {
 	ASSERT_NE(gone, nullptr);
 	EXPECT_EQ(gone->currentFrame, 1);
 	EXPECT_EQ(button->displayList.Num(), 2);
+}
+
+// Going back takes each child placed again at its depth with its character, the children placed out of the order
+// of their depths: the same instance at each depth whose character stayed, a new one where it changed.
+TEST_F(SWFSpriteTest, ABackwardGotoKeepsEachChildAtItsDepthWithItsCharacter) {
+	bytes_t defs = DefineSprite(10, {Act("stop")});
+	Append(defs, DefineSprite(11, {Act("stop")}));
+	bytes_t first;
+	const int depths[] = {5, 1, 3, 2, 4, 7};
+	for (int i = 0; i < 6; i++) {
+		Append(first, Place({.depth = depths[i], .character = i % 2 == 0 ? 10 : 11}));
+	}
+	// frame 2 puts the other clip at depth 3 and takes depth 7 away
+	Append(defs, DefineSprite(12, {first + Act("stop"),
+	                               Remove(3) + Place({.depth = 3, .character = 11}) + Remove(7) + Act("stop")}));
+	auto swf = Start(TimelineMovie(defs, {Place({.depth = 1, .character = 12, .name = "button"})}));
+	kuSWFSpriteInstance* button = swf->GetMainSpriteInstance()->FindChildSprite("button");
+	ASSERT_NE(button, nullptr);
+	ASSERT_EQ(Depths(button), (std::vector<int>{1, 2, 3, 4, 5, 7}));
+	std::vector<kuSWFSpriteInstance*> before;
+	for (const swfDisplayEntry_t& e : button->displayList) {
+		before.push_back(e.spriteInstance);
+		e.spriteInstance->GetScriptObject()->Set("value", kuSWFScriptVar(e.depth));
+	}
+	button->StopFrame(2);
+	button->StopFrame(1);
+	ASSERT_EQ(Depths(button), (std::vector<int>{1, 2, 3, 4, 5, 7}));
+	for (int i = 0; i < button->displayList.Num(); i++) {
+		const swfDisplayEntry_t& e = button->displayList[i];
+		SCOPED_TRACE(e.depth);
+		ASSERT_NE(e.spriteInstance, nullptr);
+		const bool kept = e.depth != 3 && e.depth != 7;
+		EXPECT_EQ(e.spriteInstance->GetScriptObject()->HasProperty("value"), kept);
+		if (kept) {
+			EXPECT_EQ(e.spriteInstance, before[i]);
+			EXPECT_EQ(e.spriteInstance->GetScriptObject()->Get("value").ToInteger(), e.depth);
+		}
+		// as frame 1 places them
+		const int character = e.depth == 1 || e.depth == 2 || e.depth == 7 ? 11 : 10;
+		EXPECT_EQ(e.spriteInstance->sprite, swf->FindDictionaryEntry(character)->sprite);
+	}
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
 }
 
 TEST_F(SWFSpriteTest, OneFrameTimelinesStayAndLongerOnesLoop) {

@@ -134,8 +134,9 @@ TEST_F(SWFTextTest, EveryDejaVuGlyphFillsItsOutline) {
 }
 
 // Glyphs kept for later fonts (kuSWF::KeepGlyphs): the DejaVu font read while its outlines are first kept and
-// then taken has every glyph a read without keeping cuts; the same font with one outline damaged takes the others
-// and warns of the damaged one on every read.
+// then taken has every glyph a read without keeping cuts, and spends the movie's corner tests as that read does;
+// the same font with one outline damaged takes the others, and the damaged one with the warnings of its reading,
+// on every read.
 TEST_F(SWFTextTest, KeptGlyphsAreTheGlyphsOfARead) {
 	kuFontNamesRenderSystem renderer;
 	const bytes_t body = TagOf(1);
@@ -160,6 +161,7 @@ TEST_F(SWFTextTest, KeptGlyphsAreTheGlyphsOfARead) {
 			}
 			out << "\n";
 		}
+		out << "corner tests left " << swf.ClipWorkLeft() << "\n";
 		warnings.clear();
 		for (const std::string& w : testCommon.warnings) {
 			warnings += w + "\n";
