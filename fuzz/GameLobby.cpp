@@ -152,6 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
+	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
+	// than it began with, which the leak search then looks into
+	modes.ForgetMaps();
+	KuFuzzEndLobby(dialog);
 	session = oldSession;
 	return 0;
 }

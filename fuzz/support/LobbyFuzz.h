@@ -48,15 +48,48 @@ protected:
 	int SystemMilliseconds() const override { return now; }
 };
 
+// The dialogs' two movies kept from one input to the next: each input finds them as Init left them, rewound
+// (kuSWF::Rewind), where Init made both again and looked for their files each time; a movie that does not come
+// back as it was made is made afresh.
+class KuFuzzKeptDialog {
+public:
+	static void Start(kuCommonDialog& dialog) {
+		dialog.Init();
+		for (int i = 0; i < 2; i++) {
+			kuSWF* movie = Movie(dialog, i);
+			movie->KeepStart();
+			Starts()[i] = KuFuzzGuiState::Of(*movie);
+		}
+	}
+	static void Rewind(kuCommonDialog& dialog) {
+		dialog.ClearDialogs(true);
+		bool same = true;
+		for (int i = 0; i < 2; i++) {
+			kuSWF* movie = Movie(dialog, i);
+			movie->Rewind();
+			same = same && KuFuzzGuiState::Of(*movie) == Starts()[i];
+		}
+		if (!same) {
+			Start(dialog);
+		}
+	}
+
+private:
+	static kuSWF* Movie(kuCommonDialog& dialog, int i) {
+		return i == 0 ? dialog.DialogMovie() : dialog.SaveIndicatorMovie();
+	}
+	static std::string* Starts() {
+		static std::string starts[2];
+		return starts;
+	}
+};
+
 // The first call writes the shipped shell movie where the engine reads it and starts what the shell needs, with
-// modes as the engine core; all of it is shut down at exit. Later calls start the dialogs again, so that what an
-// earlier input showed in their movies stays out of this one.
+// modes as the engine core; all of it is shut down at exit. Each input ends with KuFuzzEndLobby.
 inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dialog) {
 	static partytest::ModesCommon* started = nullptr;
 	static kuCommonDialog* startedDialog = nullptr;
 	if (started != nullptr) {
-		dialog.ClearDialogs(true);
-		dialog.Init();
 		return;
 	}
 	KuFuzzWriteFont(DEFAULT_FONT);
@@ -67,7 +100,7 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 	            static_cast<int>(movie.size()));
 	declManager->Init();
 	globalImages->Init();
-	dialog.Init();
+	KuFuzzKeptDialog::Start(dialog);
 	modes.Install();
 	modes.dialog = &dialog;
 	started = &modes;
@@ -84,6 +117,12 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 		globalImages->Shutdown();
 		declManager->Shutdown();
 	});
+}
+
+// An input's end: the dialogs' queue emptied and their movies rewound, so that what the input showed or queued
+// in them (and the callbacks its presses gave them) goes with it.
+inline void KuFuzzEndLobby(kuCommonDialog& dialog) {
+	KuFuzzKeptDialog::Rewind(dialog);
 }
 
 // A press of one of the actions with up to four parameters, all read from the script.

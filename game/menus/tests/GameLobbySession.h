@@ -72,6 +72,8 @@ public:
 		}
 		return list;
 	}
+	// The list a look-up built goes: a fuzz input ends holding what it began with.
+	void ForgetMaps() { list.Clear(); }
 
 private:
 	mutable kuList<mpMap_t> list;
