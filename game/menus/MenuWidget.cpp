@@ -487,9 +487,9 @@ kuList<kuWidgetAction, TAG_MENU_LIST>* kuMenuWidget::GetEventActions(widgetEvent
 kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
 	if (eventActionLookup[event] == -1) {
 		eventActionLookup[event] = eventActions.Num();
-		// an event holds one action or two: each carries a list of script values, and the default granularity
-		// built and freed sixteen actions for every event a widget answers
-		eventActions.Alloc().SetGranularity(2);
+		// an event holds one action, now and then two: each carries sixteen script values, and a room of more
+		// than one built and freed actions that most events never hold
+		eventActions.Alloc().SetGranularity(1);
 	}
 	kuList<kuWidgetAction, TAG_MENU_LIST>& list = eventActions[eventActionLookup[event]];
 	return list.Alloc();
