@@ -67,7 +67,8 @@ public:
 		for (int i = 0; i < 2; i++) {
 			kuSWF* movie = Movie(dialog, i);
 			movie->Rewind();
-			same = same && KuFuzzGuiState::Of(*movie) == Starts()[i];
+			// a movie without a file runs no scripts: all it holds is the records the rewind set back
+			same = same && (!movie->IsLoaded() || KuFuzzGuiState::Of(*movie) == Starts()[i]);
 		}
 		if (!same) {
 			Start(dialog);
