@@ -5,9 +5,12 @@
 // shipped shell movie with the declarations, images and a dialog queue started
 // once a process, and the script's pieces for a press and a dialog's answer.
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "framework/CommonDialog.h"
@@ -25,7 +28,43 @@
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestPaths.h"
+
+// For the seeds' replay twice in one process (KU_FUZZ_SAME_OUTCOME) under the sanitizer, made first of all in an
+// input and gone last: an input seen before frees as many blocks as it makes, whatever input ran before it, where
+// a fuzzer runs every input that does not again and searches the whole process's memory for leaks. Off while
+// fuzzing, where the fuzzer counts them itself.
+class KuFuzzLobbyBlocks {
+public:
+	KuFuzzLobbyBlocks(const uint8_t* data, size_t size) : data(data), size(size) {
+		if (On()) {
+			kuAllocationCounter::Start();
+		}
+	}
+	~KuFuzzLobbyBlocks() {
+		if (!On()) {
+			return;
+		}
+		const int made = kuAllocationCounter::Stop();
+		const int freed = kuAllocationCounter::Frees();
+		static std::set<std::string> seen;
+		if (!seen.insert(std::string(reinterpret_cast<const char*>(data), size)).second && made != freed) {
+			fprintf(stderr, "fuzz: an input seen before made %d blocks and freed %d\n", made, freed);
+			abort();
+		}
+	}
+	KuFuzzLobbyBlocks(const KuFuzzLobbyBlocks&) = delete;
+	KuFuzzLobbyBlocks& operator=(const KuFuzzLobbyBlocks&) = delete;
+
+private:
+	const uint8_t* data;
+	size_t size;
+	static bool On() {
+		static const bool on = getenv("KU_FUZZ_SAME_OUTCOME") != nullptr && kuAllocationCounter::Available();
+		return on;
+	}
+};
 
 class KuFuzzLobbyShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
 public:
