@@ -70,6 +70,7 @@ int Int(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const KuFuzzLobbyBlocks blocks(data, size);
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
@@ -192,6 +193,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shell.Cleanup();
 	}
 	Sys_DestroyLeaderboardDefs();
+	// the maps of this input go with it: the next may list none, and would end holding fewer blocks than it began
+	// with, which the leak search then looks into
+	modes.mapList.Clear();
+	KuFuzzEndLobby(dialog);
 	session = oldSession;
 	return 0;
 }

@@ -40,6 +40,7 @@ int Message(KuFuzzByteReader& in, byte* buffer, int capacity) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const KuFuzzLobbyBlocks blocks(data, size);
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
@@ -152,6 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
+	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
+	// than it began with, which the leak search then looks into
+	modes.ForgetMaps();
+	KuFuzzEndLobby(dialog);
 	session = oldSession;
 	return 0;
 }

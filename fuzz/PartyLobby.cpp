@@ -36,6 +36,7 @@ std::string Name(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	const KuFuzzLobbyBlocks blocks(data, size);
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;
@@ -132,6 +133,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
+	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
+	// than it began with, which the leak search then looks into
+	modes.maps = 0;
+	modes.GetMapList();
+	KuFuzzEndLobby(dialog);
 	session = oldSession;
 	return 0;
 }

@@ -5,9 +5,12 @@
 // shipped shell movie with the declarations, images and a dialog queue started
 // once a process, and the script's pieces for a press and a dialog's answer.
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 #include "framework/CommonDialog.h"
@@ -25,7 +28,43 @@
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/TestPaths.h"
+
+// For the seeds' replay twice in one process (KU_FUZZ_SAME_OUTCOME) under the sanitizer, made first of all in an
+// input and gone last: an input seen before frees as many blocks as it makes, whatever input ran before it, where
+// a fuzzer runs every input that does not again and searches the whole process's memory for leaks. Off while
+// fuzzing, where the fuzzer counts them itself.
+class KuFuzzLobbyBlocks {
+public:
+	KuFuzzLobbyBlocks(const uint8_t* data, size_t size) : data(data), size(size) {
+		if (On()) {
+			kuAllocationCounter::Start();
+		}
+	}
+	~KuFuzzLobbyBlocks() {
+		if (!On()) {
+			return;
+		}
+		const int made = kuAllocationCounter::Stop();
+		const int freed = kuAllocationCounter::Frees();
+		static std::set<std::string> seen;
+		if (!seen.insert(std::string(reinterpret_cast<const char*>(data), size)).second && made != freed) {
+			fprintf(stderr, "fuzz: an input seen before made %d blocks and freed %d\n", made, freed);
+			abort();
+		}
+	}
+	KuFuzzLobbyBlocks(const KuFuzzLobbyBlocks&) = delete;
+	KuFuzzLobbyBlocks& operator=(const KuFuzzLobbyBlocks&) = delete;
+
+private:
+	const uint8_t* data;
+	size_t size;
+	static bool On() {
+		static const bool on = getenv("KU_FUZZ_SAME_OUTCOME") != nullptr && kuAllocationCounter::Available();
+		return on;
+	}
+};
 
 class KuFuzzLobbyShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
 public:
@@ -48,15 +87,49 @@ protected:
 	int SystemMilliseconds() const override { return now; }
 };
 
+// The dialogs' two movies kept from one input to the next: each input finds them as Init left them, rewound
+// (kuSWF::Rewind), where Init made both again and looked for their files each time; a movie that does not come
+// back as it was made is made afresh.
+class KuFuzzKeptDialog {
+public:
+	static void Start(kuCommonDialog& dialog) {
+		dialog.Init();
+		for (int i = 0; i < 2; i++) {
+			kuSWF* movie = Movie(dialog, i);
+			movie->KeepStart();
+			Starts()[i] = KuFuzzGuiState::Of(*movie);
+		}
+	}
+	static void Rewind(kuCommonDialog& dialog) {
+		dialog.ClearDialogs(true);
+		bool same = true;
+		for (int i = 0; i < 2; i++) {
+			kuSWF* movie = Movie(dialog, i);
+			movie->Rewind();
+			// a movie without a file runs no scripts: all it holds is the records the rewind set back
+			same = same && (!movie->IsLoaded() || KuFuzzGuiState::Of(*movie) == Starts()[i]);
+		}
+		if (!same) {
+			Start(dialog);
+		}
+	}
+
+private:
+	static kuSWF* Movie(kuCommonDialog& dialog, int i) {
+		return i == 0 ? dialog.DialogMovie() : dialog.SaveIndicatorMovie();
+	}
+	static std::string* Starts() {
+		static std::string starts[2];
+		return starts;
+	}
+};
+
 // The first call writes the shipped shell movie where the engine reads it and starts what the shell needs, with
-// modes as the engine core; all of it is shut down at exit. Later calls start the dialogs again, so that what an
-// earlier input showed in their movies stays out of this one.
+// modes as the engine core; all of it is shut down at exit. Each input ends with KuFuzzEndLobby.
 inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dialog) {
 	static partytest::ModesCommon* started = nullptr;
 	static kuCommonDialog* startedDialog = nullptr;
 	if (started != nullptr) {
-		dialog.ClearDialogs(true);
-		dialog.Init();
 		return;
 	}
 	KuFuzzWriteFont(DEFAULT_FONT);
@@ -67,7 +140,7 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 	            static_cast<int>(movie.size()));
 	declManager->Init();
 	globalImages->Init();
-	dialog.Init();
+	KuFuzzKeptDialog::Start(dialog);
 	modes.Install();
 	modes.dialog = &dialog;
 	started = &modes;
@@ -84,6 +157,12 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 		globalImages->Shutdown();
 		declManager->Shutdown();
 	});
+}
+
+// An input's end: the dialogs' queue emptied and their movies rewound, so that what the input showed or queued
+// in them (and the callbacks its presses gave them) goes with it.
+inline void KuFuzzEndLobby(kuCommonDialog& dialog) {
+	KuFuzzKeptDialog::Rewind(dialog);
 }
 
 // A press of one of the actions with up to four parameters, all read from the script.

@@ -95,6 +95,21 @@ kuSWFScriptVar kuMenuWidget::WrapWidgetSWFEvent::Call(kuSWFScriptObject* thisObj
 	return kuSWFScriptVar();
 }
 
+void kuMenuWidget::WireEvent(kuSWFScriptObject* object, const char* name, kuMenuWidget* widget, widgetEvent_t event,
+                             int arg) {
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object->GetRecords();
+	const kuSWFScriptObject::swfNamedVar_t* record = object->GetVariable(name, false);
+	// only a record of the object's own: one its prototype holds is the prototype's to change
+	if (record != nullptr && own.Num() > 0 && record >= &own[0] && record < &own[0] + own.Num() &&
+	    record->native == nullptr) {
+		const WrapWidgetSWFEvent* wired = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
+		if (wired != nullptr && wired->Delivers(widget, event, arg)) {
+			return;
+		}
+	}
+	object->Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(widget, event, arg)));
+}
+
 kuSWFScriptVar kuWidgetActionHandler::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (widget == nullptr || kind < 0 || kind >= NUM_ACTION_HANDLERS) {
 		return kuSWFScriptVar();
@@ -322,16 +337,38 @@ void kuMenuWidget::SetSpritePath(const char* arg1, const char* arg2, const char*
 
 void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* arg1, const char* arg2,
                                  const char* arg3, const char* arg4, const char* arg5) {
+	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
+	int count = 0;
+	while (count < 5 && names[count] != nullptr) {
+		count++;
+	}
 	if (&prefix != &spritePath) {
+		// a list binds its slots again on every update, most often to the path they had
+		if (SamePath(prefix, names, count)) {
+			return;
+		}
 		spritePath = prefix;
 	}
-	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
-	for (const char* name : names) {
-		if (name == nullptr) {
-			break;
-		}
-		spritePath.Append(name);
+	for (int i = 0; i < count; i++) {
+		spritePath.Append(names[i]);
 	}
+}
+
+bool kuMenuWidget::SamePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* const* names, int count) const {
+	if (spritePath.Num() != prefix.Num() + count) {
+		return false;
+	}
+	for (int i = 0; i < prefix.Num(); i++) {
+		if (spritePath[i].Cmp(prefix[i].c_str()) != 0) {
+			return false;
+		}
+	}
+	for (int i = 0; i < count; i++) {
+		if (spritePath[prefix.Num() + i].Cmp(names[i]) != 0) {
+			return false;
+		}
+	}
+	return true;
 }
 
 bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
@@ -450,9 +487,9 @@ kuList<kuWidgetAction, TAG_MENU_LIST>* kuMenuWidget::GetEventActions(widgetEvent
 kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
 	if (eventActionLookup[event] == -1) {
 		eventActionLookup[event] = eventActions.Num();
-		// an event holds one action or two: each carries a list of script values, and the default granularity
-		// built and freed sixteen actions for every event a widget answers
-		eventActions.Alloc().SetGranularity(2);
+		// an event holds one action, now and then two: each carries sixteen script values, and a room of more
+		// than one built and freed actions that most events never hold
+		eventActions.Alloc().SetGranularity(1);
 	}
 	kuList<kuWidgetAction, TAG_MENU_LIST>& list = eventActions[eventActionLookup[event]];
 	return list.Alloc();

@@ -192,11 +192,19 @@ public:
 		WrapWidgetSWFEvent(kuMenuWidget* widget, widgetEvent_t type, int arg)
 		    : kuMenuWidgetCallback(widget), type(type), arg(arg) {}
 		kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override;
+		bool Delivers(const kuMenuWidget* to, widgetEvent_t event, int eventArg) const {
+			return widget == to && type == event && arg == eventArg;
+		}
 
 	private:
 		widgetEvent_t type;
 		int arg;
 	};
+
+	// Sets the object's own record name to a call delivering the event to the widget, unless it holds one already:
+	// widgets wire their sprites on every update, and a new call each time built and freed one for every name.
+	static void WireEvent(kuSWFScriptObject* object, const char* name, kuMenuWidget* widget, widgetEvent_t event,
+	                      int arg);
 
 	kuMenuWidget();
 	virtual ~kuMenuWidget();
@@ -293,6 +301,8 @@ protected:
 private:
 	// Resolves the sprite path under the widget's movie; null without one.
 	kuSWFSpriteInstance* ResolveSprite();
+	// Whether the sprite path is the prefix followed by the count names.
+	bool SamePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* const* names, int count) const;
 
 	kuList<kuMenuWidgetCallback*, TAG_MENU_LIST> callbacks;
 };

@@ -48,14 +48,14 @@ void kuMenuWidget_Button::WireCallbacks(kuSWFScriptObject* object) {
 	if (object == nullptr) {
 		return;
 	}
-	object->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_PRESS, 0)));
-	object->Set("onRelease", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_RELEASE, 0)));
+	WireEvent(object, "onPress", this, WIDGET_EVENT_PRESS, 0);
+	WireEvent(object, "onRelease", this, WIDGET_EVENT_RELEASE, 0);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = object;
 	}
-	hitBox->Set("onRollOver", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OVER, 0)));
-	hitBox->Set("onRollOut", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OUT, 0)));
+	WireEvent(hitBox, "onRollOver", this, WIDGET_EVENT_ROLL_OVER, 0);
+	WireEvent(hitBox, "onRollOut", this, WIDGET_EVENT_ROLL_OUT, 0);
 }
 
 void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceState) {
@@ -64,7 +64,7 @@ void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceSta
 		return;
 	}
 	icon->StopFrame(voiceState + 1);
-	icon->GetScriptObject()->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_COMMAND, 30)));
+	WireEvent(icon->GetScriptObject(), "onPress", this, WIDGET_EVENT_COMMAND, 30);
 }
 
 void kuMenuWidget_Button::Update() {

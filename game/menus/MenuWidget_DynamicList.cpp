@@ -139,14 +139,14 @@ void WireBarButton(kuMenuWidget* button, kuSWFSpriteInstance* sprite) {
 	if (label == nullptr) {
 		return;
 	}
-	label->Set("onPress", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_PRESS, 0)));
-	label->Set("onRelease", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_RELEASE, 0)));
+	kuMenuWidget::WireEvent(label, "onPress", button, WIDGET_EVENT_PRESS, 0);
+	kuMenuWidget::WireEvent(label, "onRelease", button, WIDGET_EVENT_RELEASE, 0);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = label;
 	}
-	hitBox->Set("onRollOver", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_ROLL_OVER, 0)));
-	hitBox->Set("onRollOut", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_ROLL_OUT, 0)));
+	kuMenuWidget::WireEvent(hitBox, "onRollOver", button, WIDGET_EVENT_ROLL_OVER, 0);
+	kuMenuWidget::WireEvent(hitBox, "onRollOut", button, WIDGET_EVENT_ROLL_OUT, 0);
 }
 
 // The sprite "bar" under a child of the button, moved to the middle of the label and stretched over it.

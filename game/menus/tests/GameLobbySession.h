@@ -53,6 +53,12 @@ class ArenaCommon : public partytest::ModesCommon {
 public:
 	bool arenas = true;
 	const kuList<mpMap_t>& GetMapList() const override {
+		// the screens ask on every update: the list is built again only when the arenas come or go
+		if (built && builtArenas == arenas) {
+			return list;
+		}
+		built = true;
+		builtArenas = arenas;
 		list.Clear();
 		const struct {
 			const char* file;
@@ -72,9 +78,16 @@ public:
 		}
 		return list;
 	}
+	// The list a look-up built goes: a fuzz input ends holding what it began with.
+	void ForgetMaps() {
+		list.Clear();
+		built = false;
+	}
 
 private:
 	mutable kuList<mpMap_t> list;
+	mutable bool built = false;
+	mutable bool builtArenas = false;
 };
 
 }  // namespace lobbytest

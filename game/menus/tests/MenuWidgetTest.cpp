@@ -403,6 +403,35 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 	w->SetSpritePath(prefix, "info", "options");
 	ASSERT_EQ(w->GetSpritePath().Num(), 4);
 	EXPECT_STREQ(w->GetSpritePath()[3].c_str(), "options");
+	// set again from a prefix, as a list binds its slots on every update: the prefix and the names, whatever
+	// the path held before
+	struct pathCase_t {
+		strings_t prefix;
+		const char* name;
+		strings_t path;
+	};
+	const pathCase_t cases[] = {
+	    {{"list"}, "item0", {"list", "item0"}},
+	    {{"list"}, "item0", {"list", "item0"}},
+	    {{"list"}, "item1", {"list", "item1"}},
+	    {{"other"}, "item1", {"other", "item1"}},
+	    {{"other", "inner"}, "item1", {"other", "inner", "item1"}},
+	    {{"other"}, "item1", {"other", "item1"}},
+	    {{}, "item1", {"item1"}},
+	    {{"list"}, nullptr, {"list"}},
+	};
+	for (const pathCase_t& c : cases) {
+		kuList<kuStr, TAG_MENU_LIST> from;
+		for (const std::string& name : c.prefix) {
+			from.Append(name.c_str());
+		}
+		w->SetSpritePath(from, c.name);
+		strings_t path;
+		for (const kuStr& name : w->GetSpritePath()) {
+			path.push_back(name.c_str());
+		}
+		EXPECT_EQ(path, c.path) << (c.name != nullptr ? c.name : "no name");
+	}
 	// no movie: showing and hiding do nothing
 	w->Show();
 	w->Hide();
@@ -598,6 +627,55 @@ TEST_F(MenuWidgetMovieTest, TheSpritesCallbacksOutliveTheirWidgetHarmlessly) {
 	EXPECT_TRUE(object->Get("onPress").GetFunction()->Call(object, parms).IsUndefined());
 	EXPECT_TRUE(object->Get("onRelease").GetFunction()->Call(object, parms).IsUndefined());
 	EXPECT_EQ(TakeLog(), strings_t{});
+}
+
+// Widgets wire their sprites on every update: the call a record holds for the same widget, event and argument
+// stays, any other is replaced by one that delivers to the widget asked for, and a record the object only
+// inherits is left to its prototype, the object taking one of its own.
+TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOther) {
+	Probe* panel = Bound("panel");
+	Probe* bare = Bound("bare");
+	kuSWFScriptObject* object = panel->GetSprite()->GetScriptObject();
+	kuMenuWidget::WireEvent(object, "onPress", panel, WIDGET_EVENT_PRESS, 0);
+	kuSWFScriptFunction* const first = object->Get("onPress").GetFunction();
+	ASSERT_NE(first, nullptr);
+	kuMenuWidget::WireEvent(object, "onPress", panel, WIDGET_EVENT_PRESS, 0);
+	EXPECT_EQ(object->Get("onPress").GetFunction(), first);
+
+	struct wireCase_t {
+		Probe* widget;
+		widgetEvent_t event;
+		int arg;
+		const char* delivered;
+	};
+	const wireCase_t cases[] = {
+	    {bare, WIDGET_EVENT_PRESS, 0, "bare event 0"},
+	    {panel, WIDGET_EVENT_RELEASE, 0, "panel event 1"},
+	    {panel, WIDGET_EVENT_RELEASE, 7, "panel event 1"},
+	    {panel, WIDGET_EVENT_PRESS, 0, "panel event 0"},
+	};
+	kuSWFScriptFunction* before = first;
+	for (const wireCase_t& c : cases) {
+		kuMenuWidget::WireEvent(object, "onPress", c.widget, c.event, c.arg);
+		kuSWFScriptFunction* const wired = object->Get("onPress").GetFunction();
+		ASSERT_NE(wired, nullptr) << c.delivered;
+		EXPECT_NE(wired, before) << c.delivered;
+		TakeLog();
+		wired->Call(object, kuSWFParmList());
+		const strings_t log = TakeLog();
+		ASSERT_FALSE(log.empty()) << c.delivered;
+		EXPECT_EQ(log[0], c.delivered);
+		before = wired;
+	}
+
+	kuSWFScriptObject* child = kuSWFScriptObject::Alloc();
+	child->SetPrototype(object);
+	kuMenuWidget::WireEvent(child, "onPress", panel, WIDGET_EVENT_PRESS, 0);
+	ASSERT_EQ(child->GetRecords().Num(), 1);
+	EXPECT_STREQ(child->GetRecords()[0].name.c_str(), "onPress");
+	EXPECT_NE(child->GetRecords()[0].value.GetFunction(), object->Get("onPress").GetFunction());
+	EXPECT_EQ(object->Get("onPress").GetFunction(), before);
+	child->Release();
 }
 
 }  // namespace
