@@ -760,7 +760,28 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 	// the pending line never holds more than the text: grown once here, not 32 bytes at a time
 	buff.EnsureAlloced(len + 1);
 	line.EnsureAlloced(len + 1);
+	const kuFont* const font = currentFont;
 	for (int p = 0; p < len;) {
+		// a run of printable single-byte characters that neither fill the line nor end the text, read as the
+		// steps below read each of them, with fewer tests a character
+		if (font != nullptr) {
+			while (p + 1 < len) {
+				const uint8_t b = (uint8_t)text[p];
+				if (b < 0x20 || b >= 0x80 || b == C_COLOR_ESCAPE) {
+					break;
+				}
+				const float widened = width + font->GetGlyphWidth(textScale, b);
+				if (widened > rectDraw.w) {
+					break;
+				}
+				width = widened;
+				p++;
+				if (wrap && b == ' ') {
+					lastBreak = buff.Length() + p - runFrom;
+					widthAtBreak = width;
+				}
+			}
+		}
 		int at = p;
 		uint32_t c = kuStr::UTF8Char(text, p);
 		const bool isBreakChar = c == '\r' || c == '\n';

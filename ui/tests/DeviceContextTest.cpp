@@ -432,7 +432,7 @@ uint64_t PicturesDigest(const kuDcRecorder& rec) {
 // The line starts and the drawn pictures of texts where the pending line's bytes are not all the text's: escapes
 // before line breaks and at the end, pairs of breaks, words cut in the middle and carried over, several bytes of
 // one character, and the cursor on each kind of byte. The figures are those of the layout that appended a byte at
-// a time.
+// a time and read each character by itself.
 TEST_F(DeviceContextTest, LayoutOfEscapesBreaksAndCutWordsStaysAsItWas) {
 	struct case_t {
 		const char* text;
@@ -449,6 +449,18 @@ TEST_F(DeviceContextTest, LayoutOfEscapesBreaksAndCutWordsStaysAsItWas) {
 	    {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xe2\x82\xac\xe2\x82\xac x", 30, 4, {0, 6, 16, 17}, 10, 6233325477007561147ull},
 	    {"one two  three\n\nfour^", 45, 15, {0, 4, 8, 13, 15, 16, 21}, 20, 2316254515222955363ull},
 	    {"^^^1a^ b^", 20, 2, {0, 5, 9}, 6, 6551702823246190715ull},
+	    {"the quick\tbrown fox\x7f jumps over  the lazy dog^3 again and\xc3\xa9 again",
+	     45,
+	     30,
+	     {0, 4, 9, 10, 15, 16, 21, 26, 27, 32, 33, 38, 42, 48, 53, 54, 60, 65},
+	     63,
+	     4638297047047881257ull},
+	    {"a b c d e f g h i j k l m n o p q r s t u v w x y z",
+	     33,
+	     51,
+	     {0, 2, 6, 8, 12, 14, 18, 20, 24, 26, 30, 32, 36, 38, 42, 44, 48, 51},
+	     52,
+	     15384181914693591219ull},
 	};
 	for (const case_t& c : cases) {
 		SCOPED_TRACE(c.text);
