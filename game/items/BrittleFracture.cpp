@@ -16,7 +16,6 @@
 #include "kulib/Lib.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Math.h"
-#include "kulib/math/Simd.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
@@ -551,6 +550,20 @@ struct surfaceWriter_s {
 	int maxVerts;
 	bool backSides;
 	bool full;
+	// the written points' bounds, taken in the order the vertices give them first
+	kuVec3 mins = kuVec3(kuMath::INFINITY, kuMath::INFINITY, kuMath::INFINITY);
+	kuVec3 maxs = kuVec3(-kuMath::INFINITY, -kuMath::INFINITY, -kuMath::INFINITY);
+
+	void Bound(const kuVec3& p) {
+		for (int k = 0; k < 3; k++) {
+			if (p[k] < mins[k]) {
+				mins[k] = p[k];
+			}
+			if (p[k] > maxs[k]) {
+				maxs[k] = p[k];
+			}
+		}
+	}
 
 	// Writes the fan of w through the clip model's placement; false when it did not fit.
 	bool Fan(const kuFixedWinding& w, const kuVec3& origin, const kuMat3& axis, const kuMat3& frame, dword color) {
@@ -575,6 +588,7 @@ struct surfaceWriter_s {
 			kuDrawVert v = shared;
 			v.xyz = origin + w[c].ToVec3() * axis;
 			v.SetTexCoord(w[c].s, w[c].t);
+			Bound(v.xyz);
 			return v;
 		};
 		const kuDrawVert first = place(0);
@@ -652,10 +666,11 @@ void kuGlassFracture::BuildModel(kuRenderModel& model, const modelParms_s& parms
 		vertsWarned = true;
 	}
 
-	srfTriangles_t* out[2] = {tris, decalTris};
-	for (srfTriangles_t* tri : out) {
-		tri->tangentsDerived = true;
-		SIMDProcessor->MinMax(tri->bounds[0], tri->bounds[1], tri->verts, tri->numVerts);
+	// a vertex repeats a point already bounded
+	for (const surfaceWriter_s* writer : {&shardOut, &decalOut}) {
+		writer->tri->tangentsDerived = true;
+		writer->tri->bounds[0] = writer->mins;
+		writer->tri->bounds[1] = writer->maxs;
 	}
 	// the model owns a surface's triangles only once it is added
 	try {

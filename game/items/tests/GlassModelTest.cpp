@@ -171,11 +171,12 @@ uint64_t SurfaceDigest(const srfTriangles_t* tri) {
 	};
 	add(tri->verts, sizeof(kuDrawVert) * static_cast<size_t>(tri->numVerts));
 	add(tri->indexes, sizeof(tri->indexes[0]) * static_cast<size_t>(tri->numIndexes));
+	add(&tri->bounds, sizeof(tri->bounds));
 	return h;
 }
 
-// The bytes of both surfaces of a pane cut small, with decals over several shards and some shards turned, with
-// and without back sides: the figures are those of the model that placed each corner of every triangle by itself.
+// The bytes and bounds of both surfaces of a pane cut small, with decals over several shards and some shards turned,
+// with and without back sides: the figures are those of the model that placed each corner of every triangle by itself.
 TEST(GlassModel, TheModelsBytesStayAsTheyWere) {
 	glass_s g(150.0f);
 	g.Add(Polygon(7, 60.0f));
@@ -191,8 +192,8 @@ TEST(GlassModel, TheModelsBytesStayAsTheyWere) {
 		bool backSides, decalBackSides;
 		int verts, decalVerts;
 		uint64_t shards, decals;
-	} cases[] = {{false, false, 585, 456, 10746458602407223313ull, 10386827334437970803ull},
-	             {true, true, 585, 456, 15267697861612133451ull, 15031407141340289187ull}};
+	} cases[] = {{false, false, 585, 456, 1722730320082876968ull, 2668422933852072789ull},
+	             {true, true, 585, 456, 10806542362537700938ull, 16954066816899012197ull}};
 	for (const auto& c : cases) {
 		g.Build(c.backSides, c.decalBackSides, 0, 1.0f, 0.75f, 0.5f);
 		EXPECT_EQ(g.Surface(0)->numVerts, c.verts);
