@@ -180,7 +180,8 @@ TEST_F(StrTest, AppendForms) {
 
 	// a run of bytes from the middle of a text, and of the string's own text while it grows
 	kuStr bytes("<");
-	bytes.AppendBytes("abcdef" + 1, 3);
+	const char letters[] = "abcdef";
+	bytes.AppendBytes(letters + 1, 3);
 	bytes.AppendBytes("x", 0);
 	EXPECT_STREQ(bytes.c_str(), "<bcd");
 	EXPECT_EQ(bytes.Length(), 4);
