@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		abort();
 	}
 	gui->Activate(true, 1);
+	// t counts the events (it picks the typed characters); a key's down, up and character come in one frame, as
+	// the game hands a frame's events over, so that the windows' time line runs once for them
 	int t = 2;
+	int frame = 2;
 	std::string outcome;
 	static const int keys[] = {K_HOME,      K_END,     K_LEFTARROW, K_RIGHTARROW, K_UPARROW, K_DOWNARROW,
 	                           K_BACKSPACE, K_DEL,     K_INS,       K_ENTER,      K_ESCAPE,  K_HOME,
@@ -63,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			abort();
 		}
 		gui->GetDesktop()->SetFocus(e);
-		gui->Redraw(t++);
+		gui->Redraw(frame++);
+		t++;
 		for (int ctrl = 0; ctrl < 2; ctrl++) {
 			kuKeyInput::PreliminaryKeyEvent(K_LCTRL, ctrl != 0);
 			for (int key : keys) {
@@ -71,18 +75,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				ev.type = SEV_KEY;
 				ev.value = key;
 				ev.value2 = 1;
-				gui->HandleEvent(&ev, t++);
+				gui->HandleEvent(&ev, frame);
 				ev.value2 = 0;
-				gui->HandleEvent(&ev, t++);
+				gui->HandleEvent(&ev, frame);
+				t += 2;
 				ev = sysEvent_t{};
 				ev.type = SEV_CHAR;
 				ev.value = size > 0 ? data[(size_t)t % size] : 'a';
-				gui->HandleEvent(&ev, t++);
+				gui->HandleEvent(&ev, frame++);
+				t++;
 				if (e->GetCursorIndex() > e->text.Length() || e->GetCursorIndex() < -1) {
 					abort();
 				}
 			}
-			gui->Redraw(t++);
+			gui->Redraw(frame++);
+			t++;
 		}
 		outcome += std::string(name) + " " + std::to_string(e->GetCursorIndex()) + " " + e->text.c_str() + "\n";
 	}

@@ -151,6 +151,17 @@ kuLinkList<kuEvent> FreeEvents;
 kuLinkList<kuEvent> EventQueue;
 kuLinkList<kuEvent> FastEventQueue;
 
+// The queued events by receiver: a cancel or a look-up walks the events of the objects that share its receiver's
+// bucket, where the whole queue grew with the objects of a long game.
+const int OBJECT_BUCKETS = 1024;
+kuLinkList<kuEvent> ObjectEvents[OBJECT_BUCKETS];
+
+kuLinkList<kuEvent>& BucketOf(const kuClass* obj) {
+	uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(obj));
+	h *= 0x9E3779B97F4A7C15ull;
+	return ObjectEvents[h >> 54];  // the top bits, OBJECT_BUCKETS of them
+}
+
 const int MAX_EVENTS_POOL = 4096;
 kuEvent EventPool[MAX_EVENTS_POOL];
 
@@ -332,7 +343,13 @@ void kuEvent::Free() {
 	eventNode.AddToEnd(FreeEvents);
 }
 
+void kuEvent::AddToBucket() {
+	objectNode.SetOwner(this);
+	objectNode.AddToEnd(BucketOf(object));
+}
+
 void kuEvent::Unqueue(kuEvent* event) {
+	event->objectNode.Remove();
 	const kuLinkList<kuEvent>* head = event->eventNode.ListHead();
 	if (head != &EventQueue && head != &FastEventQueue) {
 		return;
@@ -396,6 +413,7 @@ void kuEvent::Schedule(kuClass* obj, const kuTypeInfo* type, int delay) {
 	memmove(pos + 1, pos, static_cast<size_t>(end - pos) * sizeof(kuEvent*));
 	*pos = this;
 	order.num++;
+	AddToBucket();
 }
 
 namespace {
@@ -412,14 +430,12 @@ void kuEvent::CancelEvents(const kuClass* obj, const kuEventDef* evdef) {
 	if (!initialized) {
 		return;
 	}
-	kuLinkList<kuEvent>* queues[2] = {&EventQueue, &FastEventQueue};
-	for (kuLinkList<kuEvent>* queue : queues) {
-		kuEvent* next;
-		for (kuEvent* ev = queue->Next(); ev != nullptr; ev = next) {
-			next = ev->eventNode.Next();
-			if (ev->object == obj && (evdef == nullptr || SameEvent(ev->eventDef, evdef))) {
-				ev->Free();
-			}
+	// the queues keep their order whatever leaves them
+	kuEvent* next;
+	for (kuEvent* ev = BucketOf(obj).Next(); ev != nullptr; ev = next) {
+		next = ev->objectNode.Next();
+		if (ev->object == obj && (evdef == nullptr || SameEvent(ev->eventDef, evdef))) {
+			ev->Free();
 		}
 	}
 }
@@ -428,12 +444,9 @@ bool kuEvent::IsPosted(const kuClass* obj, const kuEventDef* evdef) {
 	if (!initialized) {
 		return false;
 	}
-	const kuLinkList<kuEvent>* queues[2] = {&EventQueue, &FastEventQueue};
-	for (const kuLinkList<kuEvent>* queue : queues) {
-		for (const kuEvent* ev = queue->Next(); ev != nullptr; ev = ev->eventNode.Next()) {
-			if (ev->object == obj && SameEvent(ev->eventDef, evdef)) {
-				return true;
-			}
+	for (const kuEvent* ev = BucketOf(obj).Next(); ev != nullptr; ev = ev->objectNode.Next()) {
+		if (ev->object == obj && SameEvent(ev->eventDef, evdef)) {
+			return true;
 		}
 	}
 	return false;
@@ -443,6 +456,9 @@ void kuEvent::ClearEventList() {
 	FreeEvents.Clear();
 	EventQueue.Clear();
 	FastEventQueue.Clear();
+	for (kuLinkList<kuEvent>& bucket : ObjectEvents) {
+		bucket.Clear();
+	}
 	normalOrder.start = normalOrder.num = 0;
 	fastOrder.start = fastOrder.num = 0;
 	for (kuEvent& ev : EventPool) {
@@ -751,6 +767,7 @@ void kuEvent::Restore(kuRestoreGame* savefile) {
 			}
 			order.events[order.start + order.num] = event;
 			order.num++;
+			event->AddToBucket();
 		}
 	}
 }

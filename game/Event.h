@@ -102,7 +102,8 @@ private:
 
 // A queued event. Every event of the pool is in exactly one of the free list,
 // the normal queue and the fast queue, except while taken by Alloc and not yet
-// scheduled, or while being dispatched.
+// scheduled, or while being dispatched. A queued event is also in its receiver's
+// bucket, so that cancelling an object's events walks those of its bucket only.
 class kuEvent {
 public:
 	kuEvent();
@@ -154,12 +155,16 @@ private:
 	kuClass* object;
 	const kuTypeInfo* typeInfo;
 	kuLinkList<kuEvent> eventNode;
+	kuLinkList<kuEvent> objectNode;
 
 	static void Service(kuLinkList<kuEvent>& queue, int currentTime, bool fast);
-	// Takes an event out of the normal or fast queue it is in; nothing for one in neither.
+	// Takes an event out of the normal or fast queue it is in, and out of its receiver's bucket; nothing for one
+	// in neither.
 	static void Unqueue(kuEvent* event);
 	static void BuildArgWords(kuEvent* event, intptr_t args[D_EVENT_MAXARGS], const char* service);
 	static void RestoreArgs(kuRestoreGame* savefile, kuEvent* event, bool fast);
+	// Puts a queued event into its receiver's bucket.
+	void AddToBucket();
 };
 
 #endif

@@ -116,6 +116,9 @@ public:
 	void Append(char c);
 	void Append(const char* text);
 	void Append(const kuStr& text);
+	// Appends textLen bytes of text (no terminator needed), which may lie in this string's own buffer; a static
+	// buffer takes what it can hold.
+	void AppendBytes(const char* text, int textLen);
 	// Inserts at index, clamped to 0..Length().
 	void Insert(const char* text, int index);
 	// Index of the last c, or -1.
@@ -319,8 +322,6 @@ protected:
 	}
 	// Sets the text to len bytes of text (no terminator needed), cutting what a static buffer cannot hold.
 	void SetText(const char* text, int textLen);
-	// Appends textLen bytes of text, which may lie in this string's own buffer.
-	void AppendBytes(const char* text, int textLen);
 };
 
 kuStr operator+(const kuStr& a, const char* b);

@@ -753,11 +753,35 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 	// text index of the pending line's first byte; the buffer holds the text's bytes but for
 	// line breaks read after a "^"
 	int bufStart = 0;
+	// the buffer's last bytes are the text's from runFrom on, appended in one go when the buffer is read: a
+	// character at a time, the appends cost as much as the rest of the layout
+	int runFrom = 0;
 	const int len = (int)strlen(text);
 	// the pending line never holds more than the text: grown once here, not 32 bytes at a time
 	buff.EnsureAlloced(len + 1);
 	line.EnsureAlloced(len + 1);
+	const kuFont* const font = currentFont;
 	for (int p = 0; p < len;) {
+		// a run of printable single-byte characters that neither fill the line nor end the text, read as the
+		// steps below read each of them, with fewer tests a character
+		if (font != nullptr) {
+			while (p + 1 < len) {
+				const uint8_t b = (uint8_t)text[p];
+				if (b < 0x20 || b >= 0x80 || b == C_COLOR_ESCAPE) {
+					break;
+				}
+				const float widened = width + font->GetGlyphWidth(textScale, b);
+				if (widened > rectDraw.w) {
+					break;
+				}
+				width = widened;
+				p++;
+				if (wrap && b == ' ') {
+					lastBreak = buff.Length() + p - runFrom;
+					widthAtBreak = width;
+				}
+			}
+		}
 		int at = p;
 		uint32_t c = kuStr::UTF8Char(text, p);
 		const bool isBreakChar = c == '\r' || c == '\n';
@@ -771,37 +795,44 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 			lineBreak = true;
 		}
 		if (c == C_COLOR_ESCAPE && p < len) {
-			buff.Append(C_COLOR_ESCAPE);
-			at = p;
+			at = p;  // the "^" stays in the run
 			c = kuStr::UTF8Char(text, p);
 			if (p >= len) {
 				lineBreak = true;
 			}
 		}
+		// a line break's bytes are not the buffer's
+		int runEnd = at;
 		if (c != '\r' && c != '\n') {
 			if (currentFont != nullptr) {
 				width += currentFont->GetGlyphWidth(textScale, c);
 			}
-			for (int i = at; i < p; i++) {
-				buff.Append(text[i]);
-			}
+			runEnd = p;
 		}
+		const int buffLength = buff.Length() + runEnd - runFrom;
 		if (!lineBreak && width > rectDraw.w) {
-			if (lastBreak == 0 && buff.Length() > 0) {
-				lastBreak = buff.Length();
+			if (lastBreak == 0 && buffLength > 0) {
+				lastBreak = buffLength;
 				widthAtBreak = width;
 				wordBreak = true;
 			}
 		} else if (lineBreak) {
-			lastBreak = buff.Length();
+			lastBreak = buffLength;
 			widthAtBreak = width;
 		} else {
 			if (wrap && (c == ' ' || c == '\t')) {
-				lastBreak = buff.Length();
+				lastBreak = buffLength;
 				widthAtBreak = width;
+			}
+			if (runEnd != p) {
+				// a line break after a "^" ends the run without ending the line
+				buff.AppendBytes(text + runFrom, runEnd - runFrom);
+				runFrom = p;
 			}
 			continue;
 		}
+		buff.AppendBytes(text + runFrom, runEnd - runFrom);
+		runFrom = p;
 
 		const float lineWidth = widthAtBreak > 0 ? widthAtBreak : width;
 		float x = rectDraw.x;
@@ -825,8 +856,9 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		}
 		// find where the rest of the buffer starts in the text
 		int t = bufStart;
+		const char* taken = buff.c_str();
 		for (int b = 0; b < take && t < len; t++) {
-			if (text[t] == buff[b]) {
+			if (text[t] == taken[b]) {
 				b++;
 			}
 		}

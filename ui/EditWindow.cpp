@@ -230,8 +230,10 @@ kuStr kuEditWindow::ShownText() const {
 		return text.text;
 	}
 	kuStr stars;
-	for (int i = 0; i < text.Length(); i++) {
-		stars.Append('*');
+	stars.EnsureAlloced(text.Length() + 1);
+	static const char run[] = "****************************************************************";
+	for (int left = text.Length(); left > 0; left -= (int)sizeof(run) - 1) {
+		stars.AppendBytes(run, left < (int)sizeof(run) - 1 ? left : (int)sizeof(run) - 1);
 	}
 	return stars;
 }
@@ -243,22 +245,9 @@ void kuEditWindow::EnsureCursorVisible() {
 	}
 	SetFont();
 	if (!wrap) {
-		const char* s = text.c_str();
-		const int len = text.Length();
 		// in 64 bits: a GUI's text scale may make every glyph as wide as the int range
-		int64_t cursorX = 0;
-		if (password) {
-			cursorX = (int64_t)(cursorIndex > 0 ? cursorIndex : 0) * dc->CharWidth('*', textScale);
-		} else {
-			for (int i = 0; i < cursorIndex && i < len;) {
-				if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
-					i += 2;  // a colour escape has no width
-					continue;
-				}
-				cursorX += dc->CharWidth(s[i], textScale);
-				i++;
-			}
-		}
+		const int64_t cursorX =
+		    password ? (int64_t)(cursorIndex > 0 ? cursorIndex : 0) * dc->CharWidth('*', textScale) : CursorPen();
 		const int64_t maxWidth = kuMath::ClampedInt(GetMaxCharWidth());
 		const int64_t right = kuMath::ClampedInt(textRect.w);
 		int64_t x = scrollX;
@@ -277,7 +266,8 @@ void kuEditWindow::EnsureCursorVisible() {
 	// the breaks depend on the text, the font, its scale and the width alone (never on the cursor)
 	const float scale = textScale;
 	if (!laidOut.done || laidOut.dc != dc || laidOut.font != dc->GetCurrentFont() || !(laidOut.scale == scale) ||
-	    !(laidOut.width == rect.w) || laidOut.text.Cmp(text.c_str()) != 0) {
+	    !(laidOut.width == rect.w) || laidOut.text.Length() != text.Length() ||
+	    memcmp(laidOut.text.c_str(), text.c_str(), (size_t)text.Length()) != 0) {
 		lineStarts.Clear();
 		dc->DrawTextA(text.c_str(), scale, textAlign, colorWhite, rect, true,
 		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
@@ -315,6 +305,35 @@ void kuEditWindow::EnsureCursorVisible() {
 	} else if (cursorRow >= (int64_t)topLine + visibleLines) {
 		scrollBar->SetValue((float)(cursorRow - visibleLines + 1));
 	}
+}
+
+int64_t kuEditWindow::CursorPen() {
+	const char* s = text.c_str();
+	const int len = text.Length();
+	if (pens.dc != dc || pens.font != dc->GetCurrentFont() || !(pens.scale == textScale) || pens.text.Length() != len ||
+	    memcmp(pens.text.c_str(), s, (size_t)len) != 0 || pens.x.Num() != len + 1) {
+		pens.dc = dc;
+		pens.font = dc->GetCurrentFont();
+		pens.scale = textScale;
+		pens.text = s;
+		pens.x.SetNum(len + 1);
+		int64_t x = 0;
+		for (int i = 0; i < len;) {
+			pens.x[i] = x;
+			if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
+				pens.x[i + 1] = x;  // a colour escape has no width
+				i += 2;
+				continue;
+			}
+			x += dc->CharWidth(s[i], textScale);
+			i++;
+		}
+		pens.x[len] = x;
+	}
+	if (cursorIndex <= 0) {
+		return 0;
+	}
+	return pens.x[cursorIndex < len ? cursorIndex : len];
 }
 
 void kuEditWindow::Commit() {

@@ -80,6 +80,17 @@ private:
 		float width = 0;
 		kuStr text;
 	} laidOut;
+	// The pen before each byte of a one-line text (an escape's bytes have no width), for what it was measured
+	// with: a key that only moves the cursor measures the same text again.
+	struct pens_t {
+		const kuDeviceContext* dc = nullptr;
+		const kuFont* font = nullptr;
+		float scale = 0;
+		kuStr text;
+		kuList<int64_t> x;
+	} pens;
+	// Where the cursor's pen is in the one-line text, from the start of the text.
+	int64_t CursorPen();
 };
 
 #endif

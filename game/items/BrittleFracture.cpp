@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "framework/Common.h"
 #include "framework/decls/DeclManager.h"
@@ -15,7 +16,6 @@
 #include "kulib/Lib.h"
 #include "kulib/geometry/TraceModel.h"
 #include "kulib/math/Math.h"
-#include "kulib/math/Simd.h"
 #include "renderer/materials/Material.h"
 #include "renderer/models/Model.h"
 #include "renderer/models/ModelManager.h"
@@ -391,27 +391,67 @@ void kuGlassFracture::RemoveShard(int index) {
 
 // ---- neighbours ---------------------------------------------------------------------
 
+namespace {
+
+bool IsFinitePoint(const kuVec3& v) {
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
 void kuGlassFracture::FindNeighbours() {
-	for (int a = 0; a < shards.Num(); a++) {
+	// Every shard's points in the world once, and the box round them. Two edges meet only when both ends of the
+	// other lie within EDGE_EPSILON of this one's line across it and the two overlap along it: then a point of the
+	// other comes within EDGE_EPSILON * sqrt(2) of this edge, and a shard whose box is farther from the edge's box
+	// cannot meet it. Non-finite points pass every test and so are never left out.
+	const int num = shards.Num();
+	std::vector<int> firstPoint(static_cast<size_t>(num) + 1, 0);
+	std::vector<kuVec3> points;
+	std::vector<kuBounds> boxes(static_cast<size_t>(num));
+	std::vector<bool> boxed(static_cast<size_t>(num), true);
+	for (int a = 0; a < num; a++) {
+		firstPoint[a] = static_cast<int>(points.size());
+		boxes[a].Clear();
+		for (int j = 0; j < shards[a]->winding.GetNumPoints(); j++) {
+			const kuVec3 p = WorldPoint(*shards[a], j);
+			points.push_back(p);
+			boxes[a].AddPoint(p);
+			boxed[a] = boxed[a] && IsFinitePoint(p);
+		}
+	}
+	firstPoint[num] = static_cast<int>(points.size());
+
+	for (int a = 0; a < num; a++) {
 		shard_s* shardA = shards[a];
+		const kuVec3* pointsA = points.data() + firstPoint[a];
 		const int numA = shardA->winding.GetNumPoints();
 		for (int j = 0; j < numA; j++) {
-			const kuVec3 p1 = WorldPoint(*shardA, j);
-			const kuVec3 p2 = WorldPoint(*shardA, (j + 1) % numA);
+			const kuVec3 p1 = pointsA[j];
+			const kuVec3 p2 = pointsA[(j + 1) % numA];
 			kuVec3 dir = p2 - p1;
 			dir.Normalize();
 			const kuMat3 axis = dir.ToMat3();
+			// the reach holds for a unit direction; a degenerate edge's direction matches anything
+			const bool reaches = boxed[a] && IsFinitePoint(dir) && kuMath::Fabs(dir.LengthSqr() - 1.0f) < 0.01f;
+			kuBounds reach(p1);
+			reach.AddPoint(p2);
+			const float size = std::max({kuMath::Fabs(p1.x), kuMath::Fabs(p1.y), kuMath::Fabs(p1.z), kuMath::Fabs(p2.x),
+			                             kuMath::Fabs(p2.y), kuMath::Fabs(p2.z)});
+			// with room for the rounding of points far from the origin
+			reach.ExpandSelf(2.0f * EDGE_EPSILON + 1e-4f * size);
 
-			for (int b = 0; b < shards.Num(); b++) {
+			for (int b = 0; b < num; b++) {
 				shard_s* shardB = shards[b];
-				if (b == a || shardA->neighbours.FindIndex(shardB) != -1) {
+				if (b == a || (reaches && boxed[b] && !reach.IntersectsBounds(boxes[b])) ||
+				    shardA->neighbours.FindIndex(shardB) != -1) {
 					continue;
 				}
+				const kuVec3* pointsB = points.data() + firstPoint[b];
 				const int numB = shardB->winding.GetNumPoints();
 				for (int l = numB - 1; l >= 0; l--) {
 					const int prev = (l + numB - 1) % numB;
-					const kuVec3 q1 = WorldPoint(*shardB, prev);
-					const kuVec3 q2 = WorldPoint(*shardB, l);
+					const kuVec3 q1 = pointsB[prev];
+					const kuVec3 q2 = pointsB[l];
 					if (dir * (q1 - p1) <= EDGE_EPSILON || dir * (p2 - q2) <= EDGE_EPSILON) {
 						continue;
 					}
@@ -510,6 +550,20 @@ struct surfaceWriter_s {
 	int maxVerts;
 	bool backSides;
 	bool full;
+	// the written points' bounds, taken in the order the vertices give them first
+	kuVec3 mins = kuVec3(kuMath::INFINITY, kuMath::INFINITY, kuMath::INFINITY);
+	kuVec3 maxs = kuVec3(-kuMath::INFINITY, -kuMath::INFINITY, -kuMath::INFINITY);
+
+	void Bound(const kuVec3& p) {
+		for (int k = 0; k < 3; k++) {
+			if (p[k] < mins[k]) {
+				mins[k] = p[k];
+			}
+			if (p[k] > maxs[k]) {
+				maxs[k] = p[k];
+			}
+		}
+	}
 
 	// Writes the fan of w through the clip model's placement; false when it did not fit.
 	bool Fan(const kuFixedWinding& w, const kuVec3& origin, const kuMat3& axis, const kuMat3& frame, dword color) {
@@ -518,19 +572,33 @@ struct surfaceWriter_s {
 			full = true;
 			return false;
 		}
+		if (n == 0) {
+			return true;
+		}
+		// what all the fan's vertices share, and each point placed once: the first is in every triangle, the
+		// others in two
+		kuDrawVert shared;
+		shared.Clear();
+		shared.SetNormal(frame[0]);
+		shared.SetTangent(frame[1]);
+		// the bitangent sign: set when the bitangent is the normal crossed with the tangent
+		shared.tangent[3] = frame[0].Cross(frame[1]) * frame[2] < 0.0f ? 0 : 255;
+		memcpy(shared.color, &color, sizeof(shared.color));
+		auto place = [&](int c) {
+			kuDrawVert v = shared;
+			v.xyz = origin + w[c].ToVec3() * axis;
+			v.SetTexCoord(w[c].s, w[c].t);
+			Bound(v.xyz);
+			return v;
+		};
+		const kuDrawVert first = place(0);
+		kuDrawVert last = place(1);
 		for (int j = 2; j < w.GetNumPoints(); j++) {
-			const int corners[3] = {0, j - 1, j};
-			for (int c : corners) {
-				kuDrawVert& v = tri->verts[tri->numVerts++];
-				v.Clear();
-				v.xyz = origin + w[c].ToVec3() * axis;
-				v.SetTexCoord(w[c].s, w[c].t);
-				v.SetNormal(frame[0]);
-				v.SetTangent(frame[1]);
-				// the bitangent sign: set when the bitangent is the normal crossed with the tangent
-				v.tangent[3] = frame[0].Cross(frame[1]) * frame[2] < 0.0f ? 0 : 255;
-				memcpy(v.color, &color, sizeof(v.color));
-			}
+			const kuDrawVert next = place(j);
+			tri->verts[tri->numVerts++] = first;
+			tri->verts[tri->numVerts++] = last;
+			tri->verts[tri->numVerts++] = next;
+			last = next;
 			const int base = tri->numVerts;
 			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 3);
 			tri->indexes[tri->numIndexes++] = static_cast<uint16_t>(base - 2);
@@ -598,10 +666,11 @@ void kuGlassFracture::BuildModel(kuRenderModel& model, const modelParms_s& parms
 		vertsWarned = true;
 	}
 
-	srfTriangles_t* out[2] = {tris, decalTris};
-	for (srfTriangles_t* tri : out) {
-		tri->tangentsDerived = true;
-		SIMDProcessor->MinMax(tri->bounds[0], tri->bounds[1], tri->verts, tri->numVerts);
+	// a vertex repeats a point already bounded
+	for (const surfaceWriter_s* writer : {&shardOut, &decalOut}) {
+		writer->tri->tangentsDerived = true;
+		writer->tri->bounds[0] = writer->mins;
+		writer->tri->bounds[1] = writer->maxs;
 	}
 	// the model owns a surface's triangles only once it is added
 	try {

@@ -537,6 +537,88 @@ TEST_F(EventTest, RandomPostsRunInDueOrder) {
 	EXPECT_EQ(kuEvent::NumQueued(), 0);
 }
 
+// Many receivers, more than a cancel's buckets, with events in both queues: cancelling some receivers' events, all or
+// those of one definition, leaves every other event queued in its place, and each receiver is asked about its own.
+TEST_F(EventTest, CancellingOneReceiverLeavesEveryOtherEventInItsPlace) {
+	std::vector<std::unique_ptr<Receiver>> receivers;
+	for (int i = 0; i < 1500; i++) {
+		receivers.push_back(std::make_unique<Receiver>());
+	}
+	std::vector<TestEntity*> fast;
+	for (int i = 0; i < 40; i++) {
+		fast.push_back(Spawn(100 + i, 1, 1));
+	}
+	struct post_t {
+		int due;
+		std::string text;
+		int receiver;  // below 0: the fast entity -1 - receiver
+		bool log;      // a log event, else a string event
+	};
+	std::vector<post_t> slowPosts;
+	std::vector<post_t> fastPosts;
+	uint32_t seed = 777;
+	auto next = [&seed](int n) {
+		seed = seed * 69069 + 1;
+		return static_cast<int>((seed >> 8) % static_cast<uint32_t>(n));
+	};
+	for (int id = 0; id < 3000; id++) {
+		const int delay = next(50);  // many equal times, which keep their posting order
+		if (next(5) == 0) {
+			const int e = next(40);
+			ASSERT_TRUE(fast[e]->PostEventMS(&EV_TestLog, delay, id));
+			fastPosts.push_back({FAST_TIME + delay, "entity " + std::to_string(id), -1 - e, true});
+		} else if (next(4) == 0) {
+			const int r = next(1500);
+			ASSERT_TRUE(receivers[r]->PostEventMS(&EV_TestString, delay, "s"));
+			slowPosts.push_back({SLOW_TIME + delay, "", r, false});
+		} else {
+			const int r = next(1500);
+			ASSERT_TRUE(receivers[r]->PostEventMS(&EV_TestLog, delay, id));
+			slowPosts.push_back({SLOW_TIME + delay, std::to_string(id), r, true});
+		}
+	}
+	auto cancelled = [](std::vector<post_t>& posts, int receiver, bool all) {
+		posts.erase(std::remove_if(posts.begin(), posts.end(),
+		                           [&](const post_t& p) { return p.receiver == receiver && (all || p.log); }),
+		            posts.end());
+	};
+	for (int i = 0; i < 300; i++) {
+		const int r = next(1500);
+		const bool all = next(2) == 0;
+		receivers[r]->CancelEvents(all ? nullptr : &EV_TestLog);
+		cancelled(slowPosts, r, all);
+	}
+	for (int e = 0; e < 40; e += 3) {
+		fast[e]->CancelEvents(&EV_TestLog);
+		cancelled(fastPosts, -1 - e, true);
+	}
+	for (int r = 0; r < 1500; r++) {
+		const auto has = [&](bool log) {
+			return std::any_of(slowPosts.begin(), slowPosts.end(),
+			                   [&](const post_t& p) { return p.receiver == r && p.log == log; });
+		};
+		ASSERT_EQ(kuEvent::IsPosted(receivers[r].get(), &EV_TestLog), has(true)) << r;
+		ASSERT_EQ(kuEvent::IsPosted(receivers[r].get(), &EV_TestString), has(false)) << r;
+	}
+	ASSERT_EQ(kuEvent::NumQueued(), static_cast<int>(slowPosts.size()));
+	ASSERT_EQ(kuEvent::NumFastQueued(), static_cast<int>(fastPosts.size()));
+
+	SetTimes(SLOW_TIME + 100, FAST_TIME + 100);
+	kuEvent::ServiceEvents();
+	kuEvent::ServiceFastEvents();
+	std::vector<std::string> expected;
+	for (std::vector<post_t>* posts : {&slowPosts, &fastPosts}) {
+		std::stable_sort(posts->begin(), posts->end(), [](const post_t& a, const post_t& b) { return a.due < b.due; });
+		for (const post_t& p : *posts) {
+			if (p.log) {
+				expected.push_back(p.text);
+			}
+		}
+	}
+	EXPECT_EQ(logged, expected);
+	EXPECT_EQ(kuEvent::NumQueued() + kuEvent::NumFastQueued(), 0);
+}
+
 TEST_F(EventTest, BothQueuesRunOnTheirClocks) {
 	TestEntity* fast = Spawn(20, 1, 1);
 	TestEntity* slow = Spawn(21, 1, 0);

@@ -178,6 +178,19 @@ TEST_F(StrTest, AppendForms) {
 	twice += twice.c_str() + 28;  // own text, and the buffer grows while copying it
 	EXPECT_STREQ(twice.c_str(), "0123456789abcdef0123456789abcdefcdef");
 
+	// a run of bytes from the middle of a text, and of the string's own text while it grows
+	kuStr bytes("<");
+	const char letters[] = "abcdef";
+	bytes.AppendBytes(letters + 1, 3);
+	bytes.AppendBytes("x", 0);
+	EXPECT_STREQ(bytes.c_str(), "<bcd");
+	EXPECT_EQ(bytes.Length(), 4);
+	bytes.AppendBytes(bytes.c_str() + 1, 3);
+	bytes.AppendBytes(std::string(40, 'q').c_str(), 40);
+	bytes.AppendBytes(bytes.c_str(), 4);
+	EXPECT_EQ(std::string(bytes.c_str()), "<bcdbcd" + std::string(40, 'q') + "<bcd");
+	EXPECT_EQ(bytes.Length(), 51);
+
 	EXPECT_STREQ((kuStr("x") + "y").c_str(), "xy");
 	EXPECT_STREQ((kuStr("x") + kuStr("z")).c_str(), "xz");
 	EXPECT_STREQ((kuStr("x") + static_cast<const char*>(nullptr)).c_str(), "x");
@@ -240,6 +253,9 @@ TEST_F(StrTest, StaticStringOverflowIsCutNotWrittenPastTheBuffer) {
 	EXPECT_STREQ(h.s.c_str(), "abcdefg");
 	h.s += 'z';
 	EXPECT_STREQ(h.s.c_str(), "abcdefg");
+	h.s = "abcde";
+	h.s.AppendBytes("vwxyz", 5);
+	EXPECT_STREQ(h.s.c_str(), "abcdevw");
 	h.s.Insert("XYZ", 0);
 	EXPECT_EQ(h.s.Length(), 7);
 	h.s = kuStr("a long heap string of many characters");

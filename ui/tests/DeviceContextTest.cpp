@@ -417,6 +417,64 @@ TEST_F(DeviceContextTest, MeasuringFillsTheLineStartsAndDrawsNothing) {
 	EXPECT_TRUE(Rec().pics.empty());
 }
 
+// What a layout drew, place, glyph and colour of each picture, as one number.
+uint64_t PicturesDigest(const kuDcRecorder& rec) {
+	uint64_t h = 1469598103934665603ull;
+	for (const dcPic_t& p : rec.pics) {
+		const float values[] = {p.x, p.y, p.w, p.s1, p.t1, p.color.x, p.color.y, p.color.z, p.color.w};
+		for (float v : values) {
+			h = (h ^ (uint64_t)(int64_t)std::lround(v * 64)) * 1099511628211ull;
+		}
+	}
+	return h;
+}
+
+// The line starts and the drawn pictures of texts where the pending line's bytes are not all the text's: escapes
+// before line breaks and at the end, pairs of breaks, words cut in the middle and carried over, several bytes of
+// one character, and the cursor on each kind of byte. The figures are those of the layout that appended a byte at
+// a time and read each character by itself.
+TEST_F(DeviceContextTest, LayoutOfEscapesBreaksAndCutWordsStaysAsItWas) {
+	struct case_t {
+		const char* text;
+		float width;
+		int cursor;
+		std::vector<int> breaks;
+		size_t pictures;
+		uint64_t digest;
+	} const cases[] = {
+	    {"ab^\ncd ef", 30, -1, {0, 6, 9}, 6, 4914406702369422555ull},
+	    {"a^\n^\rb c\r\nd", 30, 3, {0, 7, 10, 11}, 6, 4885095067563884203ull},
+	    {"^1abcdefghij^2klm nop", 30, 7, {0, 5, 9, 14, 18, 21}, 18, 3721092567434630427ull},
+	    {"abcdefghijklmnopqrstu vw", 45, 22, {0, 5, 10, 15, 20, 24}, 25, 1523196167179892513ull},
+	    {"\xc3\xa9t\xc3\xa9 \xe2\x82\xac\xe2\x82\xac\xe2\x82\xac x", 30, 4, {0, 6, 16, 17}, 10, 6233325477007561147ull},
+	    {"one two  three\n\nfour^", 45, 15, {0, 4, 8, 13, 15, 16, 21}, 20, 2316254515222955363ull},
+	    {"^^^1a^ b^", 20, 2, {0, 5, 9}, 6, 6551702823246190715ull},
+	    {"the quick\tbrown fox\x7f jumps over  the lazy dog^3 again and\xc3\xa9 again",
+	     45,
+	     30,
+	     {0, 4, 9, 10, 15, 16, 21, 26, 27, 32, 33, 38, 42, 48, 53, 54, 60, 65},
+	     63,
+	     4638297047047881257ull},
+	    {"a b c d e f g h i j k l m n o p q r s t u v w x y z",
+	     33,
+	     51,
+	     {0, 2, 6, 8, 12, 14, 18, 20, 24, 26, 30, 32, 36, 38, 42, 44, 48, 51},
+	     52,
+	     15384181914693591219ull},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(c.text);
+		const kuRectangle r(5, 5, c.width, 400);
+		kuList<int> breaks;
+		plain.DrawTextA(c.text, 1, 0, white, r, true, c.cursor, true, &breaks);
+		Rec().Reset();
+		plain.DrawTextA(c.text, 1, 0, white, r, true, c.cursor);
+		EXPECT_EQ(std::vector<int>(breaks.Ptr(), breaks.Ptr() + breaks.Num()), c.breaks);
+		EXPECT_EQ(Rec().pics.size(), c.pictures);
+		EXPECT_EQ(PicturesDigest(Rec()), c.digest);
+	}
+}
+
 // A GUI file or save may give any float: measures end at the int range instead of wrapping.
 TEST_F(DeviceContextTest, ScalesAndRectanglesPastTheIntRangeMeasureAtItsEnds) {
 	EXPECT_EQ(plain.CharWidth('x', 1e30f), INT_MAX);

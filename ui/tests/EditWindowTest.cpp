@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -259,6 +260,67 @@ TEST_F(EditWindowTest, LineBreaksFollowTheTextAsItStands) {
 		}
 		before = now;
 	}
+}
+
+// A one-line field scrolls to keep the cursor's pen in view, the pen measured over the text as it stands: colour
+// escapes have no width, a "^" before a blank or at the end has one.
+TEST_F(EditWindowTest, AOneLineFieldScrollsToTheCursorAsTheTextStands) {
+	kuEditWindow* e = Edit("textscale 1 text \"gui::line\"");
+	ASSERT_NE(e, nullptr);
+	auto expectedScroll = [&](int before) {
+		const char* s = e->text.c_str();
+		const int len = e->text.Length();
+		int64_t pen = 0;
+		for (int i = 0; i < e->GetCursorIndex() && i < len;) {
+			if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
+				i += 2;
+				continue;
+			}
+			pen += context.CharWidth(s[i], e->textScale);
+			i++;
+		}
+		const int64_t widest = context.MaxCharWidth(e->textScale);
+		int64_t x = before;
+		if (pen - widest < x) {
+			x = pen - widest * 7;
+		}
+		if (pen - (int64_t)e->textRect.w + widest > x) {
+			x = pen - (int64_t)e->textRect.w + widest;
+		}
+		return x < 0 ? 0 : (int)x;
+	};
+	const struct {
+		const char* what;
+		std::function<void()> change;
+	} cases[] = {
+	    {"the text by the state key",
+	     [&] {
+		     gui->SetStateString("line", "^1wide ^^text ^ of many words ^2to scroll, and ^3more ^4words ^5again^");
+	     }},
+	    {"the end", [&] { Tap(K_END); }},
+	    {"back over an escape", [&] { Tap(K_LEFTARROW); }},
+	    {"into an escape out of view",
+	     [&] { e->cursorIndex = (int)(strstr(e->text.c_str(), "^2") - e->text.c_str()) + 1; }},
+	    {"home", [&] { Tap(K_HOME); }},
+	    {"a word on", [&] { Key(K_LCTRL), Tap(K_RIGHTARROW), Key(K_LCTRL, false); }},
+	    {"characters", [&] { Type("^3abcdefghijklmnopqrstuvwxyz"); }},
+	    {"a shorter text by the state key", [&] { gui->SetStateString("line", "^5ab"); }},
+	    {"the end again", [&] { Tap(K_END); }},
+	    {"a deletion", [&] { Tap(K_BACKSPACE); }},
+	    {"a wider text", [&] { gui->SetStateString("line", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"); }},
+	    {"the end of it", [&] { Tap(K_END); }},
+	};
+	e->GainFocus();
+	bool scrolled = false;
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		const int before = e->scrollX;
+		c.change();
+		e->EnsureCursorVisible();
+		EXPECT_EQ(e->scrollX, expectedScroll(before));
+		scrolled = scrolled || e->scrollX > 0;
+	}
+	EXPECT_TRUE(scrolled);
 }
 
 TEST_F(EditWindowTest, TheSourceFileFillsTheText) {

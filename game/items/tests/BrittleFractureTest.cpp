@@ -264,6 +264,101 @@ TEST(BrittleFracture, NeighbourLinksAreSymmetricOncePerPair) {
 	}
 }
 
+// The links of the plain walk: every edge against every edge of every other shard, in order.
+struct plainLinks_s {
+	std::vector<std::vector<int>> neighbours;
+	std::vector<std::vector<bool>> edgeShared;
+};
+
+plainLinks_s PlainLinks(const kuGlassFracture& g) {
+	const float eps = 0.1f;
+	const auto world = WorldShards(g);
+	plainLinks_s out;
+	out.neighbours.resize(world.size());
+	for (const auto& w : world) {
+		out.edgeShared.emplace_back(w.size(), false);
+	}
+	for (size_t a = 0; a < world.size(); a++) {
+		const size_t numA = world[a].size();
+		for (size_t j = 0; j < numA; j++) {
+			const kuVec3 p1 = world[a][j];
+			const kuVec3 p2 = world[a][(j + 1) % numA];
+			kuVec3 dir = p2 - p1;
+			dir.Normalize();
+			const kuMat3 axis = dir.ToMat3();
+			for (size_t b = 0; b < world.size(); b++) {
+				std::vector<int>& na = out.neighbours[a];
+				if (b == a || std::find(na.begin(), na.end(), (int)b) != na.end()) {
+					continue;
+				}
+				const int numB = (int)world[b].size();
+				for (int l = numB - 1; l >= 0; l--) {
+					const int prev = (l + numB - 1) % numB;
+					const kuVec3 q1 = world[b][prev];
+					const kuVec3 q2 = world[b][l];
+					if (dir * (q1 - p1) <= eps || dir * (p2 - q2) <= eps) {
+						continue;
+					}
+					if (std::fabs(axis[1] * (q1 - p1)) > eps || std::fabs(axis[2] * (q1 - p1)) > eps ||
+					    std::fabs(axis[1] * (q2 - p1)) > eps || std::fabs(axis[2] * (q2 - p1)) > eps) {
+						continue;
+					}
+					na.push_back((int)b);
+					out.neighbours[b].push_back((int)a);
+					out.edgeShared[a][j] = true;
+					out.edgeShared[b][prev] = true;
+					break;
+				}
+			}
+		}
+	}
+	return out;
+}
+
+// Panes cut small, turned and far from the origin, and one whose outline has a point twice (an edge of no length,
+// whose direction is not a number): the links, their order and the shared edges are the plain walk's.
+TEST(BrittleFracture, NeighboursAreThoseOfEveryEdgeAgainstEveryOtherShard) {
+	const struct {
+		const char* what;
+		paneFixture_s pane;
+		float maxArea;
+		kuAngles angles;
+		kuVec3 origin;
+	} cases[] = {
+	    {"small shards", Rect(256, 256), 120, kuAngles(0, 0, 0), kuVec3(0, 0, 0)},
+	    {"turned", Rect(300, 90), 150, kuAngles(30, 70, 10), kuVec3(40, -20, 5)},
+	    {"far from the origin", Rect(200, 200), 200, kuAngles(0, 45, 0), kuVec3(120000, -90000, 40000)},
+	    {"a point twice", Fan({{0, 0}, {100, 0}, {100, 0}, {100, 80}, {0, 80}}), 300, kuAngles(0, 0, 0),
+	     kuVec3(0, 0, 0)},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		cut_s cut(c.pane, 3, c.maxArea, c.angles.ToMat3(), c.origin);
+		ASSERT_GT(cut.glass->NumShards(), 1);
+		cut.glass->FindNeighbours();
+		const plainLinks_s plain = PlainLinks(*cut.glass);
+		int links = 0;
+		for (int i = 0; i < cut.glass->NumShards(); i++) {
+			const shard_s* s = cut.glass->GetShard(i);
+			std::vector<int> found;
+			for (const shard_s* n : s->neighbours) {
+				for (int k = 0; k < cut.glass->NumShards(); k++) {
+					if (cut.glass->GetShard(k) == n) {
+						found.push_back(k);
+					}
+				}
+			}
+			EXPECT_EQ(found, plain.neighbours[i]) << "shard " << i;
+			EXPECT_EQ(std::vector<bool>(s->edgeShared.begin(), s->edgeShared.end()), plain.edgeShared[i]) << i;
+			const bool border =
+			    std::find(plain.edgeShared[i].begin(), plain.edgeShared[i].end(), false) != plain.edgeShared[i].end();
+			EXPECT_EQ(s->onBorder, border) << "shard " << i;
+			links += (int)found.size();
+		}
+		EXPECT_GT(links, 0);
+	}
+}
+
 TEST(BrittleFracture, OneSplitGivesTwoNeighboursSharingTheCut) {
 	// between one and two limits: one split, then both halves are small enough
 	cut_s cut(Rect(20, 20), 2, 300.0f);

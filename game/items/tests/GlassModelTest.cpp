@@ -15,6 +15,7 @@
 #include "game/physics/Clip.h"
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/Lib.h"
+#include "kulib/math/Angles.h"
 #include "renderer/models/Model_local.h"
 #include "renderer/world/TriSurf.h"
 #include "tests/support/TestCommon.h"
@@ -158,6 +159,48 @@ TEST(GlassModel, VerticesCarryHalfFloatsFrameColourAndBounds) {
 	EXPECT_NEAR(tri->bounds[0].y, -16.0f, 1e-4f);
 	EXPECT_NEAR(tri->bounds[1].y, 96.0f, 1e-4f);
 	EXPECT_TRUE(g.Surface(1)->bounds.IsCleared()) << "an empty surface has cleared bounds";
+}
+
+uint64_t SurfaceDigest(const srfTriangles_t* tri) {
+	uint64_t h = 1469598103934665603ull;
+	auto add = [&h](const void* data, size_t size) {
+		const unsigned char* p = static_cast<const unsigned char*>(data);
+		for (size_t i = 0; i < size; i++) {
+			h = (h ^ p[i]) * 1099511628211ull;
+		}
+	};
+	add(tri->verts, sizeof(kuDrawVert) * static_cast<size_t>(tri->numVerts));
+	add(tri->indexes, sizeof(tri->indexes[0]) * static_cast<size_t>(tri->numIndexes));
+	add(&tri->bounds, sizeof(tri->bounds));
+	return h;
+}
+
+// The bytes and bounds of both surfaces of a pane cut small, with decals over several shards and some shards turned,
+// with and without back sides: the figures are those of the model that placed each corner of every triangle by itself.
+TEST(GlassModel, TheModelsBytesStayAsTheyWere) {
+	glass_s g(150.0f);
+	g.Add(Polygon(7, 60.0f));
+	ASSERT_GT(g.glass->NumShards(), 10);
+	for (int i = 0; i < 5; i++) {
+		g.glass->ProjectDecal(kuVec3(-30.0f + 15.0f * i, 10.0f - 5.0f * i, 0), kuVec3(0, 0, -1), 24.0f, 0.2f * i);
+	}
+	for (int i = 1; i < g.glass->NumShards(); i += 4) {
+		g.physics->SetAxis(kuAngles(5.0f * i, 3.0f * i, 0).ToMat3(), i);
+		g.physics->SetOrigin(kuVec3(0.5f * i, -0.25f * i, 2.0f), i);
+	}
+	const struct {
+		bool backSides, decalBackSides;
+		int verts, decalVerts;
+		uint64_t shards, decals;
+	} cases[] = {{false, false, 585, 456, 1722730320082876968ull, 2668422933852072789ull},
+	             {true, true, 585, 456, 10806542362537700938ull, 16954066816899012197ull}};
+	for (const auto& c : cases) {
+		g.Build(c.backSides, c.decalBackSides, 0, 1.0f, 0.75f, 0.5f);
+		EXPECT_EQ(g.Surface(0)->numVerts, c.verts);
+		EXPECT_EQ(g.Surface(1)->numVerts, c.decalVerts);
+		EXPECT_EQ(SurfaceDigest(g.Surface(0)), c.shards);
+		EXPECT_EQ(SurfaceDigest(g.Surface(1)), c.decals);
+	}
 }
 
 TEST(GlassModel, FallenShardsHoldThenFade) {
