@@ -313,6 +313,13 @@ public:
 	float renderBorder = 0.0f;
 	float stageScale = 1.0f;
 	kuVec2 scaleToVirtual = kuVec2(1.0f, 1.0f);
+	// While Render draws the display tree: the object in focus, looked up for the first text and again after a
+	// script ran, where every text looked it up.
+	struct {
+		bool drawing = false;
+		bool known = false;
+		const kuSWFScriptObject* object = nullptr;
+	} frameFocus;
 	int lastRenderTime = 0;
 	bool isActive = false;
 	bool inhibitControl = false;

@@ -221,7 +221,10 @@ void kuSWF::Render(kuRenderSystem* gui, int time, bool isSplitscreen) {
 	} else {
 		renderState.stereoDepth = mainspriteInstance->stereoDepth;
 		if (mainspriteInstance->isVisible) {
+			frameFocus.drawing = true;
+			frameFocus.known = false;
 			RenderDisplayList(gui, mainspriteInstance, renderState, time, isSplitscreen);
+			frameFocus.drawing = false;
 		}
 	}
 
@@ -297,8 +300,33 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 			continue;
 		}
 
-		const kuSWFDictionaryEntry* character = FindDictionaryEntry(entry.characterID);
+		// indexed here, once an entry: the look-up's call is only for the warning of an id past the dictionary
+		const kuSWFDictionaryEntry* character = entry.characterID < dictionary.Num()
+		                                            ? dictionary.Ptr() + entry.characterID
+		                                            : FindDictionaryEntry(entry.characterID);
 		if (character == nullptr) {
+			continue;
+		}
+		// What draws nothing is passed before its state is composed: a menu's tree holds many hidden and empty
+		// sprites. A sprite's offsets follow its parent's all the same, and an anchored one's are moved.
+		kuSWFSpriteInstance* child = nullptr;
+		if (character->type == SWF_DICT_SPRITE) {
+			child = entry.spriteInstance;
+			if (child == nullptr) {
+				kuLib::Warning("%s: RenderSprite: spriteInstance == NULL", filename.c_str());
+				continue;
+			}
+			child->xOffset = spriteInstance->xOffset;
+			child->yOffset = spriteInstance->yOffset;
+			if (child->name.c_str()[0] != '_' && (!child->isVisible || child->displayList.Num() == 0)) {
+				continue;
+			}
+		} else if (character->type == SWF_DICT_EDITTEXT) {
+			const kuSWFTextInstance* text = entry.textInstance;
+			if (text != nullptr && (!text->visible || text->editText == nullptr)) {
+				continue;
+			}
+		} else if (character->type != SWF_DICT_SHAPE && character->type != SWF_DICT_MORPH) {
 			continue;
 		}
 
@@ -323,23 +351,15 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 			case SWF_DICT_MORPH:
 				RenderMorphShape(gui, character->shape, childState);
 				break;
-			case SWF_DICT_SPRITE: {
-				kuSWFSpriteInstance* child = entry.spriteInstance;
-				if (child == nullptr) {
-					kuLib::Warning("%s: RenderSprite: spriteInstance == NULL", filename.c_str());
-					break;
-				}
-				child->xOffset = spriteInstance->xOffset;
-				child->yOffset = spriteInstance->yOffset;
+			case SWF_DICT_SPRITE:
 				if (child->name.c_str()[0] == '_') {
 					AnchorChild(spriteInstance, child, entry, renderState, childState);
 				}
-				if (child->isVisible &&
+				if (child->isVisible && child->displayList.Num() > 0 &&
 				    (childState.cxf.mul.w + childState.cxf.add.w > ALPHA_EPSILON || swf_forceAlpha.GetFloat() > 0.0f)) {
 					RenderDisplayList(gui, child, childState, time, isSplitscreen);
 				}
 				break;
-			}
 			case SWF_DICT_EDITTEXT:
 				RenderEditText(gui, entry.textInstance, childState, time, isSplitscreen);
 				break;

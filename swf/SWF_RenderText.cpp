@@ -167,17 +167,18 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 
 	// ---- the string
 	kuStr text;
-	const int now = Sys_Milliseconds();
 	if (t->variable.Length() > 0) {
 		const kuSWFScriptVar value = globals->Get(t->variable.c_str());
 		const kuStr shown = value.IsUndefined() ? t->text : value.ToString();
 		text = kuLocalization::GetString(shown.c_str());
 	} else if (t->renderMode == SWF_TEXT_MODE_TYPEWRITER) {
+		const int now = Sys_Milliseconds();
 		if (t->revealRequested) {
 			t->StartParagraphText(now);
 		}
 		text = t->GetParagraphText(now);
 	} else if (t->renderMode == SWF_TEXT_MODE_SCRAMBLE || t->renderMode == SWF_TEXT_MODE_SCRAMBLE_CAPS) {
+		const int now = Sys_Milliseconds();
 		if (t->revealRequested) {
 			t->StartRandomText(now);
 		}
@@ -198,8 +199,11 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 	} else {
 		tooltipIconsFound.Clear();
 	}
-	const kuSWFScriptVar focusWindow = globals->Get("focusWindow");
-	const bool focused = focusWindow.GetObject() != nullptr && focusWindow.GetObject() == t->GetScriptObject();
+	if (!frameFocus.drawing || !frameFocus.known) {
+		frameFocus.object = globals->Get("focusWindow").GetObject();
+		frameFocus.known = frameFocus.drawing;
+	}
+	const bool focused = frameFocus.object != nullptr && frameFocus.object == t->GetScriptObject();
 	const bool blinkOn = (kuLib::frameNumber & 16) == 0;
 	int selLo = t->selectionStart < t->selectionEnd ? t->selectionStart : t->selectionEnd;
 	int selHi = t->selectionStart < t->selectionEnd ? t->selectionEnd : t->selectionStart;
@@ -384,6 +388,7 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 			parms.Append(t->subtitleSpeaker);
 			parms.Append(t->subtitleAlign);
 			Invoke("subtitleChanged", parms);
+			frameFocus.known = false;
 			t->SetSubNextStartIndex(t->subEndIndex);
 			t->SwitchSubtitleText(time);
 		}
@@ -392,6 +397,7 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 			kuSWFParmList parms;
 			parms.Append(t->subtitleAlign);
 			Invoke("subtitleComplete", parms);
+			frameFocus.known = false;
 			t->SubtitleCleanup();
 		}
 	}
