@@ -10,6 +10,7 @@
 #include <iterator>
 #include <string>
 
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -22,6 +23,7 @@
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuWidget.h"
+#include "kulib/CmdArgs.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -91,6 +93,9 @@ private:
 KuFuzzKeptCVars cvars;
 KeptBindings bindings;
 KeptUsers users;
+// A command the shell queued, run at the input's end in place of the real one, which would start a map or
+// restart the video.
+void StandIn(const kuCmdArgs&) {}
 
 }  // namespace
 
@@ -116,6 +121,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		cvars.Keep();
 		bindings.Keep();
 		users.Keep();
+		for (const char* name : {"map", "devmap", "disconnect", "restartMap", "vid_restart", "loadgame", "savegame"}) {
+			cmdSystem->RemoveCommand(name);
+			cmdSystem->AddCommand(name, StandIn, CMD_SYSTEM, "stands in for the command");
+		}
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
@@ -198,9 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shell.Cleanup();
 	}
 	// what an input changed outside the shell stayed into the next: a setting a screen stepped, a key bound, a user
-	// signed in
+	// signed in, the commands it queued (never run, they filled the buffer until a later input's were dropped)
 	cvars.SetBack();
 	bindings.SetBack();
 	users.SetBack();
+	cmdSystem->ExecuteCommandBuffer();
+	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
 	return 0;
 }
