@@ -10,20 +10,24 @@
 #include <iterator>
 #include <string>
 
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/KeptGui.h"
 #include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuWidget.h"
+#include "kulib/CmdArgs.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
+#include "sys/Session.h"
 #include "sys/Sys.h"
 #include "tests/support/TestPaths.h"
 
@@ -48,6 +52,51 @@ std::string ShippedMovie(const char* name) {
 	return bytes;
 }
 
+// The key bindings as they stood before the first input, set back at every input's end with the keys' states:
+// a key an input bound or left held would start the next one elsewhere.
+class KeptBindings {
+public:
+	void Keep() {
+		for (int key = 0; key < K_LAST_KEY; key++) {
+			start[key] = kuKeyInput::GetBinding(key);
+		}
+	}
+	void SetBack() const {
+		for (int key = 0; key < K_LAST_KEY; key++) {
+			if (start[key] != kuKeyInput::GetBinding(key)) {
+				kuKeyInput::SetBinding(key, start[key].c_str());
+			}
+		}
+		kuKeyInput::ClearStates();
+	}
+
+private:
+	std::string start[K_LAST_KEY];
+};
+
+// The session's local users as they stood before the first input: the press-start screen's press signs one in,
+// after which every later input's press went on to the root screen instead.
+class KeptUsers {
+public:
+	void Keep() { start = session->GetSignInManager().GetNumLocalUsers(); }
+	void SetBack() const {
+		kuSignInManagerBase& signIn = session->GetSignInManager();
+		for (int before = signIn.GetNumLocalUsers(); before > start && signIn.GetNumLocalUsers() == before; before--) {
+			signIn.RemoveLocalUserByIndex(before - 1);
+		}
+	}
+
+private:
+	int start = 0;
+};
+
+KuFuzzKeptCVars cvars;
+KeptBindings bindings;
+KeptUsers users;
+// A command the shell queued, run at the input's end in place of the real one, which would start a map or
+// restart the video.
+void StandIn(const kuCmdArgs&) {}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -69,6 +118,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		declManager->Init();
 		globalImages->Init();
 		kuKeyInput::Init();
+		cvars.Keep();
+		bindings.Keep();
+		users.Keep();
+		for (const char* name : {"map", "devmap", "disconnect", "restartMap", "vid_restart", "loadgame", "savegame"}) {
+			cmdSystem->RemoveCommand(name);
+			cmdSystem->AddCommand(name, StandIn, CMD_SYSTEM, "stands in for the command");
+		}
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
@@ -150,5 +206,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
+	// what an input changed outside the shell stayed into the next: a setting a screen stepped, a key bound, a user
+	// signed in, the commands it queued (never run, they filled the buffer until a later input's were dropped)
+	cvars.SetBack();
+	bindings.SetBack();
+	users.SetBack();
+	cmdSystem->ExecuteCommandBuffer();
+	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
 	return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "framework/console/CVarSystem.h"
 #include "kulib/CVar.h"
 #include "kulib/Dict.h"
 
