@@ -322,10 +322,25 @@ void kuMenuWidget::SetSpritePath(const char* arg1, const char* arg2, const char*
 
 void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* arg1, const char* arg2,
                                  const char* arg3, const char* arg4, const char* arg5) {
+	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
+	// a list binds each row to the same path on every update: one held already is not copied again
 	if (&prefix != &spritePath) {
+		int count = 0;
+		while (count < 5 && names[count] != nullptr) {
+			count++;
+		}
+		bool same = spritePath.Num() == prefix.Num() + count;
+		for (int i = 0; same && i < prefix.Num(); i++) {
+			same = spritePath[i] == prefix[i];
+		}
+		for (int i = 0; same && i < count; i++) {
+			same = spritePath[prefix.Num() + i] == names[i];
+		}
+		if (same) {
+			return;
+		}
 		spritePath = prefix;
 	}
-	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
 	for (const char* name : names) {
 		if (name == nullptr) {
 			break;

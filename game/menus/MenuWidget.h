@@ -192,6 +192,10 @@ public:
 		WrapWidgetSWFEvent(kuMenuWidget* widget, widgetEvent_t type, int arg)
 		    : kuMenuWidgetCallback(widget), type(type), arg(arg) {}
 		kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override;
+		// True when the call raises this event of this widget.
+		bool Raises(const kuMenuWidget* w, widgetEvent_t t, int a) const {
+			return widget == w && type == t && arg == a;
+		}
 
 	private:
 		widgetEvent_t type;

@@ -44,18 +44,38 @@ void kuMenuWidget_Button::WriteText(kuSWFScriptObject* object, const char* name,
 	}
 }
 
+bool kuMenuWidget_Button::HoldsCallback(kuSWFScriptObject& object, const char* name, widgetEvent_t type) const {
+	// only a plain record of the object's own: a write would go through a native, or make an own record over an
+	// inherited one
+	const kuSWFScriptObject::swfNamedVar_t* record = object.GetVariable(name, false);
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object.GetRecords();
+	if (record == nullptr || record < own.Ptr() || record >= own.Ptr() + own.Num() || record->native != nullptr) {
+		return false;
+	}
+	const auto* call = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
+	return call != nullptr && call->Raises(this, type, 0);
+}
+
+void kuMenuWidget_Button::SetCallback(kuSWFScriptObject& object, const char* name, widgetEvent_t type) {
+	// a button updates on every change of its list: one that holds its calls keeps them, where each update made
+	// and set four new ones
+	if (!HoldsCallback(object, name, type)) {
+		object.Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(this, type, 0)));
+	}
+}
+
 void kuMenuWidget_Button::WireCallbacks(kuSWFScriptObject* object) {
 	if (object == nullptr) {
 		return;
 	}
-	object->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_PRESS, 0)));
-	object->Set("onRelease", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_RELEASE, 0)));
+	SetCallback(*object, "onPress", WIDGET_EVENT_PRESS);
+	SetCallback(*object, "onRelease", WIDGET_EVENT_RELEASE);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = object;
 	}
-	hitBox->Set("onRollOver", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OVER, 0)));
-	hitBox->Set("onRollOut", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OUT, 0)));
+	SetCallback(*hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+	SetCallback(*hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 }
 
 void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceState) {

@@ -403,6 +403,32 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 	w->SetSpritePath(prefix, "info", "options");
 	ASSERT_EQ(w->GetSpritePath().Num(), 4);
 	EXPECT_STREQ(w->GetSpritePath()[3].c_str(), "options");
+	// a list sets each row's path on every update: the same path again, or one that differs anywhere
+	struct pathCase_t {
+		strings_t prefix;
+		const char* a;
+		const char* b;
+		strings_t path;
+	};
+	const pathCase_t cases[] = {
+	    {{"list"}, "item0", nullptr, {"list", "item0"}},          {{"list"}, "item0", nullptr, {"list", "item0"}},
+	    {{"list"}, "item1", nullptr, {"list", "item1"}},          {{"list"}, "item1", "txt", {"list", "item1", "txt"}},
+	    {{"list"}, "item1", nullptr, {"list", "item1"}},          {{"menu"}, "item1", nullptr, {"menu", "item1"}},
+	    {{"menu", "item1"}, nullptr, nullptr, {"menu", "item1"}}, {{}, "menu", "item1", {"menu", "item1"}},
+	    {{"menu", "item"}, "1", nullptr, {"menu", "item", "1"}},
+	};
+	for (const pathCase_t& c : cases) {
+		kuList<kuStr, TAG_MENU_LIST> given;
+		for (const std::string& name : c.prefix) {
+			given.Append(name.c_str());
+		}
+		w->SetSpritePath(given, c.a, c.b);
+		strings_t path;
+		for (int i = 0; i < w->GetSpritePath().Num(); i++) {
+			path.push_back(w->GetSpritePath()[i].c_str());
+		}
+		EXPECT_EQ(path, c.path) << c.a;
+	}
 	// no movie: showing and hiding do nothing
 	w->Show();
 	w->Hide();
@@ -568,6 +594,21 @@ TEST_F(MenuWidgetMovieTest, SetStateFindsASpriteTheMoviePlacedAnew) {
 	EXPECT_EQ(w->GetSprite(), nullptr);
 	EXPECT_EQ(w->GetState(), kuMenuWidget::WIDGET_STATE_NORMAL);
 	EXPECT_EQ(item->currentFrame, 2);
+}
+
+// A script may point a name at another sprite without the display list changing: a bound widget follows the name.
+TEST_F(MenuWidgetMovieTest, SetStateFollowsANameAScriptPointedElsewhere) {
+	Probe* w = Bound("panel");
+	kuSWFScriptObject& root = handler.GetGUI()->GetRootObject();
+	kuSWFSpriteInstance* panel = w->GetSprite();
+	kuSWFSpriteInstance* bare = root.GetSprite("bare");
+	ASSERT_NE(bare, nullptr);
+	panel->StopFrame(9);
+	root.Set("panel", root.Get("bare"));
+	w->SetState(kuMenuWidget::WIDGET_STATE_HIDDEN);
+	EXPECT_EQ(w->GetSprite(), bare);
+	EXPECT_FALSE(bare->IsVisible());
+	EXPECT_TRUE(panel->IsVisible());
 }
 
 }  // namespace
