@@ -359,6 +359,26 @@ bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
 	return boundSprite != nullptr;
 }
 
+bool kuMenuWidget::HoldsEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) const {
+	// only a plain record of the object's own: a write would go through a native, or make an own record over an
+	// inherited one
+	const kuSWFScriptObject::swfNamedVar_t* record = object.GetVariable(name, false);
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object.GetRecords();
+	if (record == nullptr || record < own.Ptr() || record >= own.Ptr() + own.Num() || record->native != nullptr) {
+		return false;
+	}
+	const auto* call = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
+	return call != nullptr && call->Raises(this, type, arg);
+}
+
+void kuMenuWidget::SetEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) {
+	// buttons wire their calls on every update: a sprite that holds them keeps them, where each update made and
+	// set new ones
+	if (!HoldsEventCall(object, name, type, arg)) {
+		object.Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(this, type, arg)));
+	}
+}
+
 void kuMenuWidget::ClearSprite() {
 	if (boundSprite != nullptr) {
 		boundSprite->SetVisible(false);

@@ -233,6 +233,8 @@ public:
 	                   const char* arg5 = nullptr);
 	const kuList<kuStr, TAG_MENU_LIST>& GetSpritePath() const { return spritePath; }
 	bool BindSprite(kuSWFScriptObject& root);
+	// Sets name on object to a call raising the event on this widget, unless its own record holds one already.
+	void SetEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg = 0);
 	void ClearSprite();
 	kuSWFSpriteInstance* GetSprite() const { return boundSprite; }
 
@@ -297,6 +299,7 @@ protected:
 private:
 	// Resolves the sprite path under the widget's movie; null without one.
 	kuSWFSpriteInstance* ResolveSprite();
+	bool HoldsEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) const;
 
 	kuList<kuMenuWidgetCallback*, TAG_MENU_LIST> callbacks;
 };

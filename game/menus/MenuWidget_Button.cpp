@@ -44,38 +44,18 @@ void kuMenuWidget_Button::WriteText(kuSWFScriptObject* object, const char* name,
 	}
 }
 
-bool kuMenuWidget_Button::HoldsCallback(kuSWFScriptObject& object, const char* name, widgetEvent_t type) const {
-	// only a plain record of the object's own: a write would go through a native, or make an own record over an
-	// inherited one
-	const kuSWFScriptObject::swfNamedVar_t* record = object.GetVariable(name, false);
-	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object.GetRecords();
-	if (record == nullptr || record < own.Ptr() || record >= own.Ptr() + own.Num() || record->native != nullptr) {
-		return false;
-	}
-	const auto* call = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
-	return call != nullptr && call->Raises(this, type, 0);
-}
-
-void kuMenuWidget_Button::SetCallback(kuSWFScriptObject& object, const char* name, widgetEvent_t type) {
-	// a button updates on every change of its list: one that holds its calls keeps them, where each update made
-	// and set four new ones
-	if (!HoldsCallback(object, name, type)) {
-		object.Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(this, type, 0)));
-	}
-}
-
 void kuMenuWidget_Button::WireCallbacks(kuSWFScriptObject* object) {
 	if (object == nullptr) {
 		return;
 	}
-	SetCallback(*object, "onPress", WIDGET_EVENT_PRESS);
-	SetCallback(*object, "onRelease", WIDGET_EVENT_RELEASE);
+	SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS);
+	SetEventCall(*object, "onRelease", WIDGET_EVENT_RELEASE);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = object;
 	}
-	SetCallback(*hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER);
-	SetCallback(*hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT);
+	SetEventCall(*hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+	SetEventCall(*hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 }
 
 void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceState) {
@@ -84,7 +64,7 @@ void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceSta
 		return;
 	}
 	icon->StopFrame(voiceState + 1);
-	icon->GetScriptObject()->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_COMMAND, 30)));
+	SetEventCall(*icon->GetScriptObject(), "onPress", WIDGET_EVENT_COMMAND, 30);
 }
 
 void kuMenuWidget_Button::Update() {
@@ -254,15 +234,13 @@ void kuMenuWidget_ControlButton::Update() {
 				more->SetVisible(true);
 				kuSWFScriptObject* lessObject = less->GetScriptObject();
 				kuSWFScriptObject* moreObject = more->GetScriptObject();
-				lessObject->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_LEFT, 0)));
-				lessObject->Set("onRelease",
-				                kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_LEFT_RELEASE, 0)));
-				moreObject->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_RIGHT, 0)));
-				moreObject->Set("onRelease",
-				                kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_RIGHT_RELEASE, 0)));
+				SetEventCall(*lessObject, "onPress", WIDGET_EVENT_SCROLL_LEFT);
+				SetEventCall(*lessObject, "onRelease", WIDGET_EVENT_SCROLL_LEFT_RELEASE);
+				SetEventCall(*moreObject, "onPress", WIDGET_EVENT_SCROLL_RIGHT);
+				SetEventCall(*moreObject, "onRelease", WIDGET_EVENT_SCROLL_RIGHT_RELEASE);
 				for (kuSWFScriptObject* arrow : {lessObject, moreObject}) {
-					arrow->Set("onRollOver", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OVER, 0)));
-					arrow->Set("onRollOut", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OUT, 0)));
+					SetEventCall(*arrow, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+					SetEventCall(*arrow, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 				}
 			}
 		}

@@ -54,9 +54,6 @@ protected:
 	               float strokeStrength, float strokeWeight, bool stroke = true) const;
 	// The callbacks every button sets on its sprite's object and its hit box.
 	void WireCallbacks(kuSWFScriptObject* object);
-	// Whether name on object is already this button's own call for the event; one not held is set anew.
-	bool HoldsCallback(kuSWFScriptObject& object, const char* name, widgetEvent_t type) const;
-	void SetCallback(kuSWFScriptObject& object, const char* name, widgetEvent_t type);
 	// The "chaticon" of lobby and scoreboard rows: the voice frame and a press raising command 30.
 	void UpdateChatIcon(kuSWFScriptObject* object, int voiceState);
 

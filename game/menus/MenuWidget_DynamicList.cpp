@@ -139,14 +139,14 @@ void WireBarButton(kuMenuWidget* button, kuSWFSpriteInstance* sprite) {
 	if (label == nullptr) {
 		return;
 	}
-	label->Set("onPress", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_PRESS, 0)));
-	label->Set("onRelease", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_RELEASE, 0)));
+	button->SetEventCall(*label, "onPress", WIDGET_EVENT_PRESS);
+	button->SetEventCall(*label, "onRelease", WIDGET_EVENT_RELEASE);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = label;
 	}
-	hitBox->Set("onRollOver", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_ROLL_OVER, 0)));
-	hitBox->Set("onRollOut", kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_ROLL_OUT, 0)));
+	button->SetEventCall(*hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+	button->SetEventCall(*hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 }
 
 // The sprite "bar" under a child of the button, moved to the middle of the label and stretched over it.
