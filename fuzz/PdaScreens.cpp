@@ -101,13 +101,6 @@ void KeepMovie() {
 		pda.Initialize("pda", nullptr);
 	}
 	KuFuzzKeptGuis::Give(KuFuzzKeptGuis::Take("pda", nullptr));
-	// the shipped PDAs and videos go into every input's inventory: parsed before the mark, the rewind keeps them
-	// parsed, where each input parsed them all again
-	for (const declType_t type : {DECL_PDA, DECL_VIDEO}) {
-		for (int i = 0; i < declManager->GetNumDecls(type); i++) {
-			declManager->DeclByIndex(type, i);
-		}
-	}
 	declManagerLocal.Mark(declsOfThen);
 }
 
