@@ -159,8 +159,8 @@ void kuMenuScreen::UpdateCmds() {
 			if (object == nullptr) {
 				continue;
 			}
-			object->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, b.press, b.arg)));
-			object->Set("onRelease", kuSWFScriptVar(new WrapWidgetSWFEvent(this, b.release, 0)));
+			SetEventCall(*object, "onPress", b.press, b.arg);
+			SetEventCall(*object, "onRelease", b.release);
 			for (const char* key : b.keys) {
 				if (key != nullptr) {
 					shortcutKeys->Set(key, kuSWFScriptVar(object));
@@ -174,7 +174,7 @@ void kuMenuScreen::UpdateCmds() {
 			if (object == nullptr) {
 				continue;
 			}
-			object->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, b.press, 0)));
+			SetEventCall(*object, "onPress", b.press);
 			shortcutKeys->Set(b.key, kuSWFScriptVar(object));
 			kuMenuHandler* handler = GetMenuData();
 			if (object->GetSprite() != nullptr && handler != nullptr) {

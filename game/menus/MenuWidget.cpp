@@ -95,21 +95,6 @@ kuSWFScriptVar kuMenuWidget::WrapWidgetSWFEvent::Call(kuSWFScriptObject* thisObj
 	return kuSWFScriptVar();
 }
 
-void kuMenuWidget::WireEvent(kuSWFScriptObject* object, const char* name, kuMenuWidget* widget, widgetEvent_t event,
-                             int arg) {
-	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object->GetRecords();
-	const kuSWFScriptObject::swfNamedVar_t* record = object->GetVariable(name, false);
-	// only a record of the object's own: one its prototype holds is the prototype's to change
-	if (record != nullptr && own.Num() > 0 && record >= &own[0] && record < &own[0] + own.Num() &&
-	    record->native == nullptr) {
-		const WrapWidgetSWFEvent* wired = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
-		if (wired != nullptr && wired->Delivers(widget, event, arg)) {
-			return;
-		}
-	}
-	object->Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(widget, event, arg)));
-}
-
 kuSWFScriptVar kuWidgetActionHandler::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (widget == nullptr || kind < 0 || kind >= NUM_ACTION_HANDLERS) {
 		return kuSWFScriptVar();
@@ -338,37 +323,30 @@ void kuMenuWidget::SetSpritePath(const char* arg1, const char* arg2, const char*
 void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* arg1, const char* arg2,
                                  const char* arg3, const char* arg4, const char* arg5) {
 	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
-	int count = 0;
-	while (count < 5 && names[count] != nullptr) {
-		count++;
-	}
+	// a list binds each row to the same path on every update: one held already is not copied again
 	if (&prefix != &spritePath) {
-		// a list binds its slots again on every update, most often to the path they had
-		if (SamePath(prefix, names, count)) {
+		int count = 0;
+		while (count < 5 && names[count] != nullptr) {
+			count++;
+		}
+		bool same = spritePath.Num() == prefix.Num() + count;
+		for (int i = 0; same && i < prefix.Num(); i++) {
+			same = spritePath[i] == prefix[i];
+		}
+		for (int i = 0; same && i < count; i++) {
+			same = spritePath[prefix.Num() + i] == names[i];
+		}
+		if (same) {
 			return;
 		}
 		spritePath = prefix;
 	}
-	for (int i = 0; i < count; i++) {
-		spritePath.Append(names[i]);
-	}
-}
-
-bool kuMenuWidget::SamePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* const* names, int count) const {
-	if (spritePath.Num() != prefix.Num() + count) {
-		return false;
-	}
-	for (int i = 0; i < prefix.Num(); i++) {
-		if (spritePath[i].Cmp(prefix[i].c_str()) != 0) {
-			return false;
+	for (const char* name : names) {
+		if (name == nullptr) {
+			break;
 		}
+		spritePath.Append(name);
 	}
-	for (int i = 0; i < count; i++) {
-		if (spritePath[prefix.Num() + i].Cmp(names[i]) != 0) {
-			return false;
-		}
-	}
-	return true;
 }
 
 bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
@@ -379,6 +357,26 @@ bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
 	boundSprite = names[0] != nullptr ? root.GetNestedSprite(names[0], names[1], names[2], names[3], names[4], names[5])
 	                                  : nullptr;
 	return boundSprite != nullptr;
+}
+
+bool kuMenuWidget::HoldsEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) const {
+	// only a plain record of the object's own: a write would go through a native, or make an own record over an
+	// inherited one
+	const kuSWFScriptObject::swfNamedVar_t* record = object.GetVariable(name, false);
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object.GetRecords();
+	if (record == nullptr || record < own.Ptr() || record >= own.Ptr() + own.Num() || record->native != nullptr) {
+		return false;
+	}
+	const auto* call = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
+	return call != nullptr && call->Raises(this, type, arg);
+}
+
+void kuMenuWidget::SetEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) {
+	// buttons wire their calls on every update: a sprite that holds them keeps them, where each update made and
+	// set new ones
+	if (!HoldsEventCall(object, name, type, arg)) {
+		object.Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(this, type, arg)));
+	}
 }
 
 void kuMenuWidget::ClearSprite() {

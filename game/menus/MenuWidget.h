@@ -192,19 +192,15 @@ public:
 		WrapWidgetSWFEvent(kuMenuWidget* widget, widgetEvent_t type, int arg)
 		    : kuMenuWidgetCallback(widget), type(type), arg(arg) {}
 		kuSWFScriptVar Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) override;
-		bool Delivers(const kuMenuWidget* to, widgetEvent_t event, int eventArg) const {
-			return widget == to && type == event && arg == eventArg;
+		// True when the call raises this event of this widget.
+		bool Raises(const kuMenuWidget* w, widgetEvent_t t, int a) const {
+			return widget == w && type == t && arg == a;
 		}
 
 	private:
 		widgetEvent_t type;
 		int arg;
 	};
-
-	// Sets the object's own record name to a call delivering the event to the widget, unless it holds one already:
-	// widgets wire their sprites on every update, and a new call each time built and freed one for every name.
-	static void WireEvent(kuSWFScriptObject* object, const char* name, kuMenuWidget* widget, widgetEvent_t event,
-	                      int arg);
 
 	kuMenuWidget();
 	virtual ~kuMenuWidget();
@@ -237,6 +233,8 @@ public:
 	                   const char* arg5 = nullptr);
 	const kuList<kuStr, TAG_MENU_LIST>& GetSpritePath() const { return spritePath; }
 	bool BindSprite(kuSWFScriptObject& root);
+	// Sets name on object to a call raising the event on this widget, unless its own record holds one already.
+	void SetEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg = 0);
 	void ClearSprite();
 	kuSWFSpriteInstance* GetSprite() const { return boundSprite; }
 
@@ -301,8 +299,7 @@ protected:
 private:
 	// Resolves the sprite path under the widget's movie; null without one.
 	kuSWFSpriteInstance* ResolveSprite();
-	// Whether the sprite path is the prefix followed by the count names.
-	bool SamePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* const* names, int count) const;
+	bool HoldsEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) const;
 
 	kuList<kuMenuWidgetCallback*, TAG_MENU_LIST> callbacks;
 };

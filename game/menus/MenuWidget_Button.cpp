@@ -48,14 +48,14 @@ void kuMenuWidget_Button::WireCallbacks(kuSWFScriptObject* object) {
 	if (object == nullptr) {
 		return;
 	}
-	WireEvent(object, "onPress", this, WIDGET_EVENT_PRESS, 0);
-	WireEvent(object, "onRelease", this, WIDGET_EVENT_RELEASE, 0);
+	SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS);
+	SetEventCall(*object, "onRelease", WIDGET_EVENT_RELEASE);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = object;
 	}
-	WireEvent(hitBox, "onRollOver", this, WIDGET_EVENT_ROLL_OVER, 0);
-	WireEvent(hitBox, "onRollOut", this, WIDGET_EVENT_ROLL_OUT, 0);
+	SetEventCall(*hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+	SetEventCall(*hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 }
 
 void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceState) {
@@ -64,7 +64,7 @@ void kuMenuWidget_Button::UpdateChatIcon(kuSWFScriptObject* object, int voiceSta
 		return;
 	}
 	icon->StopFrame(voiceState + 1);
-	WireEvent(icon->GetScriptObject(), "onPress", this, WIDGET_EVENT_COMMAND, 30);
+	SetEventCall(*icon->GetScriptObject(), "onPress", WIDGET_EVENT_COMMAND, 30);
 }
 
 void kuMenuWidget_Button::Update() {
@@ -234,15 +234,13 @@ void kuMenuWidget_ControlButton::Update() {
 				more->SetVisible(true);
 				kuSWFScriptObject* lessObject = less->GetScriptObject();
 				kuSWFScriptObject* moreObject = more->GetScriptObject();
-				lessObject->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_LEFT, 0)));
-				lessObject->Set("onRelease",
-				                kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_LEFT_RELEASE, 0)));
-				moreObject->Set("onPress", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_RIGHT, 0)));
-				moreObject->Set("onRelease",
-				                kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_SCROLL_RIGHT_RELEASE, 0)));
+				SetEventCall(*lessObject, "onPress", WIDGET_EVENT_SCROLL_LEFT);
+				SetEventCall(*lessObject, "onRelease", WIDGET_EVENT_SCROLL_LEFT_RELEASE);
+				SetEventCall(*moreObject, "onPress", WIDGET_EVENT_SCROLL_RIGHT);
+				SetEventCall(*moreObject, "onRelease", WIDGET_EVENT_SCROLL_RIGHT_RELEASE);
 				for (kuSWFScriptObject* arrow : {lessObject, moreObject}) {
-					arrow->Set("onRollOver", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OVER, 0)));
-					arrow->Set("onRollOut", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OUT, 0)));
+					SetEventCall(*arrow, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+					SetEventCall(*arrow, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 				}
 			}
 		}

@@ -52,7 +52,7 @@ void kuMenuWidget_CommandBar::Update() {
 			continue;
 		}
 		if (shortcutKeys != nullptr) {
-			WireEvent(object, "onPress", this, WIDGET_EVENT_COMMAND, i);
+			SetEventCall(*object, "onPress", WIDGET_EVENT_COMMAND, i);
 			shortcutKeys->Set(key, kuSWFScriptVar(object));
 			if (i == BUTTON_JOY1) {
 				shortcutKeys->Set("ENTER", kuSWFScriptVar(object));

@@ -139,14 +139,14 @@ void WireBarButton(kuMenuWidget* button, kuSWFSpriteInstance* sprite) {
 	if (label == nullptr) {
 		return;
 	}
-	kuMenuWidget::WireEvent(label, "onPress", button, WIDGET_EVENT_PRESS, 0);
-	kuMenuWidget::WireEvent(label, "onRelease", button, WIDGET_EVENT_RELEASE, 0);
+	button->SetEventCall(*label, "onPress", WIDGET_EVENT_PRESS);
+	button->SetEventCall(*label, "onRelease", WIDGET_EVENT_RELEASE);
 	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
 	if (hitBox == nullptr) {
 		hitBox = label;
 	}
-	kuMenuWidget::WireEvent(hitBox, "onRollOver", button, WIDGET_EVENT_ROLL_OVER, 0);
-	kuMenuWidget::WireEvent(hitBox, "onRollOut", button, WIDGET_EVENT_ROLL_OUT, 0);
+	button->SetEventCall(*hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+	button->SetEventCall(*hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 }
 
 // The sprite "bar" under a child of the button, moved to the middle of the label and stretched over it.

@@ -40,8 +40,8 @@ void kuMenuWidget_InfoBox::Update() {
 		return;
 	}
 	if (kuSWFScriptObject* info = boundSprite->GetScriptObject()->GetObject("info")) {
-		info->Set("onRollOver", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OVER, 0)));
-		info->Set("onRollOut", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_ROLL_OUT, 0)));
+		SetEventCall(*info, "onRollOver", WIDGET_EVENT_ROLL_OVER);
+		SetEventCall(*info, "onRollOut", WIDGET_EVENT_ROLL_OUT);
 	}
 }
 

@@ -50,8 +50,8 @@ void kuMenuWidget_ScrollBar::Update() {
 	if (nodeObject == nullptr || node == nullptr) {
 		return;
 	}
-	nodeObject->Set("onDrag", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_DRAG_START, 0)));
-	nodeObject->Set("onRelease", kuSWFScriptVar(new WrapWidgetSWFEvent(this, WIDGET_EVENT_DRAG_STOP, 0)));
+	SetEventCall(*nodeObject, "onDrag", WIDGET_EVENT_DRAG_START);
+	SetEventCall(*nodeObject, "onRelease", WIDGET_EVENT_DRAG_STOP);
 	const float track = yBot - yTop;
 	if (kuMenuWidget_DynamicList* list = dynamic_cast<kuMenuWidget_DynamicList*>(parent)) {
 		const int numOptions = list->GetTotalNumberOfOptions();

@@ -213,6 +213,59 @@ TEST_F(MenuButtonTest, PointerAndFocusEventsAnimateSoundAndStopTheRise) {
 	EXPECT_EQ(FrameLabel(sprite), "disabled");
 }
 
+// Every update of a row wires its calls: those the sprite still holds stay, and any a script put over them, even
+// another button's or this one's for another event, is set back.
+TEST_F(MenuButtonTest, AnUpdateKeepsTheCallsItsSpriteHoldsAndSetsBackOthers) {
+	kuMenuWidget_Button* button = Make("list", "item0");
+	kuMenuWidget_Button* other = Make("list", "item1");
+	button->SetLabel("row");
+	other->SetLabel("other");
+	button->Update();
+	other->Update();
+	kuSWFScriptObject* object = Sprite("list", "item0")->GetScriptObject();
+	kuSWFScriptObject* hitBox = object->GetObject("hitBox");
+	ASSERT_NE(hitBox, nullptr);
+	struct callCase_t {
+		kuSWFScriptObject* on;
+		const char* name;
+		widgetEvent_t event;
+	};
+	const callCase_t calls[] = {
+	    {object, "onPress", WIDGET_EVENT_PRESS},
+	    {object, "onRelease", WIDGET_EVENT_RELEASE},
+	    {hitBox, "onRollOver", WIDGET_EVENT_ROLL_OVER},
+	    {hitBox, "onRollOut", WIDGET_EVENT_ROLL_OUT},
+	};
+	auto raises = [&](const callCase_t& c) {
+		const auto* call = dynamic_cast<const kuMenuWidget::WrapWidgetSWFEvent*>(c.on->Get(c.name).GetFunction());
+		return call != nullptr && call->Raises(button, c.event, 0);
+	};
+	for (const callCase_t& c : calls) {
+		const kuSWFScriptFunction* held = c.on->Get(c.name).GetFunction();
+		ASSERT_TRUE(raises(c)) << c.name;
+		button->Update();
+		EXPECT_EQ(c.on->Get(c.name).GetFunction(), held) << c.name << " made again";
+	}
+	const kuSWFScriptVar others[] = {
+	    kuSWFScriptVar(5),
+	    Sprite("list", "item1")->GetScriptObject()->Get("onPress"),
+	    kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_COMMAND, 0)),
+	    kuSWFScriptVar(new kuMenuWidget::WrapWidgetSWFEvent(button, WIDGET_EVENT_ROLL_OUT, 0)),
+	};
+	for (const callCase_t& c : calls) {
+		for (const kuSWFScriptVar& value : others) {
+			c.on->Set(c.name, value);
+			button->Update();
+			EXPECT_TRUE(raises(c)) << c.name << " over " << value.ToString().c_str();
+		}
+	}
+	// the one set back calls the button
+	sounds.played.clear();
+	object->Get("onPress").GetFunction()->Call(object, kuSWFParmList());
+	EXPECT_EQ(FrameLabel(Sprite("list", "item0")), "down");
+	EXPECT_EQ(sounds.played, strings_t{"sound2 0"});
+}
+
 class Field : public kuMenuDataSource {
 public:
 	void LoadData() override {}

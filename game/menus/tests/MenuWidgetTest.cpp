@@ -403,34 +403,31 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 	w->SetSpritePath(prefix, "info", "options");
 	ASSERT_EQ(w->GetSpritePath().Num(), 4);
 	EXPECT_STREQ(w->GetSpritePath()[3].c_str(), "options");
-	// set again from a prefix, as a list binds its slots on every update: the prefix and the names, whatever
-	// the path held before
+	// a list sets each row's path on every update: the same path again, or one that differs anywhere
 	struct pathCase_t {
 		strings_t prefix;
-		const char* name;
+		const char* a;
+		const char* b;
 		strings_t path;
 	};
 	const pathCase_t cases[] = {
-	    {{"list"}, "item0", {"list", "item0"}},
-	    {{"list"}, "item0", {"list", "item0"}},
-	    {{"list"}, "item1", {"list", "item1"}},
-	    {{"other"}, "item1", {"other", "item1"}},
-	    {{"other", "inner"}, "item1", {"other", "inner", "item1"}},
-	    {{"other"}, "item1", {"other", "item1"}},
-	    {{}, "item1", {"item1"}},
-	    {{"list"}, nullptr, {"list"}},
+	    {{"list"}, "item0", nullptr, {"list", "item0"}},          {{"list"}, "item0", nullptr, {"list", "item0"}},
+	    {{"list"}, "item1", nullptr, {"list", "item1"}},          {{"list"}, "item1", "txt", {"list", "item1", "txt"}},
+	    {{"list"}, "item1", nullptr, {"list", "item1"}},          {{"menu"}, "item1", nullptr, {"menu", "item1"}},
+	    {{"menu", "item1"}, nullptr, nullptr, {"menu", "item1"}}, {{}, "menu", "item1", {"menu", "item1"}},
+	    {{"menu", "item"}, "1", nullptr, {"menu", "item", "1"}},
 	};
 	for (const pathCase_t& c : cases) {
-		kuList<kuStr, TAG_MENU_LIST> from;
+		kuList<kuStr, TAG_MENU_LIST> given;
 		for (const std::string& name : c.prefix) {
-			from.Append(name.c_str());
+			given.Append(name.c_str());
 		}
-		w->SetSpritePath(from, c.name);
+		w->SetSpritePath(given, c.a, c.b);
 		strings_t path;
-		for (const kuStr& name : w->GetSpritePath()) {
-			path.push_back(name.c_str());
+		for (int i = 0; i < w->GetSpritePath().Num(); i++) {
+			path.push_back(w->GetSpritePath()[i].c_str());
 		}
-		EXPECT_EQ(path, c.path) << (c.name != nullptr ? c.name : "no name");
+		EXPECT_EQ(path, c.path) << c.a;
 	}
 	// no movie: showing and hiding do nothing
 	w->Show();
@@ -599,6 +596,21 @@ TEST_F(MenuWidgetMovieTest, SetStateFindsASpriteTheMoviePlacedAnew) {
 	EXPECT_EQ(item->currentFrame, 2);
 }
 
+// A script may point a name at another sprite without the display list changing: a bound widget follows the name.
+TEST_F(MenuWidgetMovieTest, SetStateFollowsANameAScriptPointedElsewhere) {
+	Probe* w = Bound("panel");
+	kuSWFScriptObject& root = handler.GetGUI()->GetRootObject();
+	kuSWFSpriteInstance* panel = w->GetSprite();
+	kuSWFSpriteInstance* bare = root.GetSprite("bare");
+	ASSERT_NE(bare, nullptr);
+	panel->StopFrame(9);
+	root.Set("panel", root.Get("bare"));
+	w->SetState(kuMenuWidget::WIDGET_STATE_HIDDEN);
+	EXPECT_EQ(w->GetSprite(), bare);
+	EXPECT_FALSE(bare->IsVisible());
+	EXPECT_TRUE(panel->IsVisible());
+}
+
 }  // namespace
 
 namespace {
@@ -636,10 +648,10 @@ TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOth
 	Probe* panel = Bound("panel");
 	Probe* bare = Bound("bare");
 	kuSWFScriptObject* object = panel->GetSprite()->GetScriptObject();
-	kuMenuWidget::WireEvent(object, "onPress", panel, WIDGET_EVENT_PRESS, 0);
+	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
 	kuSWFScriptFunction* const first = object->Get("onPress").GetFunction();
 	ASSERT_NE(first, nullptr);
-	kuMenuWidget::WireEvent(object, "onPress", panel, WIDGET_EVENT_PRESS, 0);
+	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
 	EXPECT_EQ(object->Get("onPress").GetFunction(), first);
 
 	struct wireCase_t {
@@ -656,7 +668,7 @@ TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOth
 	};
 	kuSWFScriptFunction* before = first;
 	for (const wireCase_t& c : cases) {
-		kuMenuWidget::WireEvent(object, "onPress", c.widget, c.event, c.arg);
+		c.widget->SetEventCall(*object, "onPress", c.event, c.arg);
 		kuSWFScriptFunction* const wired = object->Get("onPress").GetFunction();
 		ASSERT_NE(wired, nullptr) << c.delivered;
 		EXPECT_NE(wired, before) << c.delivered;
@@ -670,7 +682,7 @@ TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOth
 
 	kuSWFScriptObject* child = kuSWFScriptObject::Alloc();
 	child->SetPrototype(object);
-	kuMenuWidget::WireEvent(child, "onPress", panel, WIDGET_EVENT_PRESS, 0);
+	panel->SetEventCall(*child, "onPress", WIDGET_EVENT_PRESS, 0);
 	ASSERT_EQ(child->GetRecords().Num(), 1);
 	EXPECT_STREQ(child->GetRecords()[0].name.c_str(), "onPress");
 	EXPECT_NE(child->GetRecords()[0].value.GetFunction(), object->Get("onPress").GetFunction());
