@@ -137,7 +137,10 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 			}
 			alignas(32) uint16_t lanes[kLanes];
 			lanes_t::Store(lanes, sums[j]);
-			for (int i = kLanes - 1; i >= 0; i--) {
+			// the lanes under the limit, from the largest b down: a lane over it is over any later limit
+			unsigned under = lanes_t::AtMost(sums[j], static_cast<int>(Limit(best, seed)) - 1) & 0x55555555u;
+			for (; under != 0; under &= ~(1u << (31 - std::countl_zero(under)))) {
+				const int i = (31 - std::countl_zero(under)) / 2;
 				if (lanes[i] < Limit(best, seed)) {
 					best = lanes[i];
 					bestA = a;
@@ -294,8 +297,10 @@ int WalkAlpha(const alphaPixels_t& pixels, int lo, int hi, int64_t seed, int cha
 		}
 		alignas(32) uint16_t lanes[kLanes];
 		lanes_t::Store(lanes, sum);
-		for (int i = kLanes - 1; i >= 0; i--) {
-			const int b = b0 - (kLanes - 1) + i;
+		// the lanes under the limit, from the largest b down: a lane over it is over any later limit
+		unsigned under = lanes_t::AtMost(sum, limit - 1) & 0x55555555u;
+		for (; under != 0; under &= ~(1u << (31 - std::countl_zero(under)))) {
+			const int i = (31 - std::countl_zero(under)) / 2, b = b0 - (kLanes - 1) + i;
 			if (lanes[i] < Limit(best, seed) || (lanes[i] == best && EarlierInWalk(a, b, bestA, bestB))) {
 				best = lanes[i];
 				bestA = a;

@@ -2228,8 +2228,13 @@ int kuDxtEncoder::GetMinMaxAlphaHQ(const uint8_t* block, int channel, uint8_t* l
 	// (a, b) in the six-value order, then (b, a), which with a = b is the same palette; exact below
 	// limit, and at least limit otherwise
 	auto pairError = [&](int a, int b, int64_t limit) {
-		const int six = pixels.Six(a, b - a, limit);
-		return b > a ? Min(six, pixels.Eight(a, b - a, limit)) : six;
+		if (b == a) {
+			return pixels.Six(a, 0, limit);
+		}
+		// the six-value sum needs to be exact only below the eight-value one: at or above it, the
+		// least of the two is the eight-value sum either way
+		const int eight = pixels.Eight(a, b - a, limit);
+		return Min(eight, pixels.Six(a, b - a, eight < limit ? eight : limit));
 	};
 
 	// Seed: the pair of the block's own extremes, then single steps while they

@@ -904,6 +904,36 @@ TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalkOnRoughBlocks) {
 	}
 }
 
+// Full-range blocks, as noise gives: values spread over 0 .. 255, some with
+// both ends held, where the walk's range is every pair and the seed lies far
+// from the least error, so the limit falls late in the walk.
+TEST(DxtEncoderPinTest, AlphaSearchKeepsThePairOfThePlainWalkOnFullRangeBlocks) {
+	std::mt19937 rng(2027);
+	for (int n = 0; n < 40; n++) {
+		uint8_t block[64] = {};
+		for (int i = 0; i < 16; i++) {
+			block[i * 4 + 3] = static_cast<uint8_t>(rng() & 255);
+		}
+		if (n % 4 == 1) {
+			block[3] = 0;
+			block[63] = 255;
+		} else if (n % 4 == 2) {
+			block[3 + 4 * static_cast<int>(rng() % 16)] = 255;
+		}
+		int bestLow = -1, bestHigh = -1;
+		const int best = PlainAlphaWalk(block, 3, bestLow, bestHigh);
+		for (const bool narrow : {false, true}) {
+			kuDxtBlock::testNarrowLanes = narrow;
+			uint8_t lowEnd[4] = {}, highEnd[4] = {};
+			const std::string what = "block " + std::to_string(n) + (narrow ? ", four lanes" : "");
+			EXPECT_EQ(kuDxtEncoder::GetMinMaxAlphaHQ(block, 3, lowEnd, highEnd), best) << what;
+			EXPECT_EQ(lowEnd[3], bestLow) << what;
+			EXPECT_EQ(highEnd[3], bestHigh) << what;
+			kuDxtBlock::testNarrowLanes = false;
+		}
+	}
+}
+
 // The colour search's pair on blocks of one to four colours against the
 // plain walk of every pair of its ranges (fields of A ascending, B's
 // descending, channel by channel), the first strictly better kept, measured by
