@@ -1532,6 +1532,12 @@ private:
 	// per channel, of the least of the terms W e^2 - 2 S e of each entry's
 	// weight W and weighted sum S: over the channel's pairs of fields where they
 	// are few, and over each entry's interval alone otherwise (a looser bound).
+	// A box's weights bound its children too (over a child each pixel's u and o
+	// lie in their ranges over the box): on noise, taking that first, each
+	// child's least in the split channel kept in the box's pass, passes over
+	// about a ninth of the children unmeasured but measured no faster (the
+	// halves' keeping costs as much as it saves), nor did taking the split or
+	// the halves without a branch.
 	int Bound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
 		static const int kFour[4] = {0, 1, 2, 3}, kThree[4] = {0, 1, 4, 4};
 		const int* ks = three_ ? kThree : kFour;
