@@ -171,7 +171,7 @@ void kuSWF::Render(kuRenderSystem* gui, int time, bool isSplitscreen) {
 		swf_timescale.SetFloat(0.0f);
 	}
 
-	const int now = Sys_Milliseconds();
+	const int now = clock();
 	if (paused) {
 		lastRenderTime = now;
 	}
