@@ -19,6 +19,7 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SaveDetailsInput.h"
 #include "fuzz/support/ShellMovie.h"
@@ -109,6 +110,7 @@ void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;

@@ -1,0 +1,43 @@
+#ifndef FUZZ_SUPPORT_MOVIECLOCK_H
+#define FUZZ_SUPPORT_MOVIECLOCK_H
+
+// The movies' clock while fuzzing: back at the same time at each input's start, and a game frame's time on at
+// each reading (a render reads it once), so that an input plays the same frames, reads the same times and
+// draws the same random numbers however fast the machine runs and whatever ran before it. The timeline keeps
+// running, for the frame scripts an input reaches only by playing on.
+
+#include "swf/SWF.h"
+
+class KuFuzzMovieClock {
+public:
+	// At each input's start.
+	static void Start() {
+		kuSWF::clock = Read;
+		now = START;
+	}
+	// A movie made on a clock that stands at the same time, so that it is seeded and its first frame plays the
+	// same wherever in which input it was made. The fuzzing clock runs after it, for a target that keeps its
+	// movies' timeline stopped and never starts the clock.
+	static kuSWF* Make(const char* file, kuSoundWorld* soundWorld) {
+		struct standing_t {
+			standing_t() { kuSWF::clock = Made; }
+			~standing_t() { kuSWF::clock = Read; }
+		} standing;
+		return new kuSWF(file, soundWorld);
+	}
+
+private:
+	// never 0: a movie reads 0 as not yet run
+	static const int START = 100000;
+	// a 60 Hz game frame, about
+	static const int STEP = 17;
+	static inline int now = START;
+
+	static int Made() { return START; }
+	static int Read() {
+		now += STEP;
+		return now;
+	}
+};
+
+#endif
