@@ -43,6 +43,11 @@ public:
 	bool LocalPlayerDead() const override { return dead; }
 	bool GameRunning() const override { return GetInGame(); }
 	bool Multiplayer() const override { return false; }
+	// the handler's transitions on the movies' clock, never the wall clock
+	int Milliseconds() const override { return kuSWF::clock(); }
+
+protected:
+	int SystemMilliseconds() const override { return kuSWF::clock(); }
 };
 
 class SavesSession : public kuSessionLocal {
