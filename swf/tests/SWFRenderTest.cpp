@@ -453,6 +453,14 @@ TEST_F(SWFRenderTest, FramesAndTheSeedFollowTheGivenClockNotTheWallClock) {
 	}
 	EXPECT_EQ(root->currentFrame, 36);
 
+	// set back past a whole number of frames: the count starts again from it, whatever it read before
+	givenNow = swf->lastRenderTime - 1010;
+	swf->Render(&gui);
+	EXPECT_EQ(root->currentFrame, 36);
+	givenNow += 42;
+	swf->Render(&gui);
+	EXPECT_EQ(root->currentFrame, 37);
+
 	// the wall clock again: an activation starts from it
 	kuSWF::clock = Sys_Milliseconds;
 	swf->Activate(false);
