@@ -15,14 +15,17 @@ public:
 		kuSWF::clock = Read;
 		now = START;
 	}
-	// A movie made on a clock that stands at the same time, so that it is seeded and its first frame plays the
-	// same wherever in which input it was made. The fuzzing clock runs after it, for a target that keeps its
-	// movies' timeline stopped and never starts the clock.
+	// A movie made on a clock of its own, from the same time, so that it is seeded and its first frame plays
+	// the same wherever in which input it was made; it moves, for a first frame that waits on the time. The fuzzing
+	// clock runs after it, for a target that keeps its movies' timeline stopped and never starts the clock.
 	static kuSWF* Make(const char* file, kuSoundWorld* soundWorld) {
-		struct standing_t {
-			standing_t() { kuSWF::clock = Made; }
-			~standing_t() { kuSWF::clock = Read; }
-		} standing;
+		struct own_t {
+			own_t() {
+				made = START;
+				kuSWF::clock = Made;
+			}
+			~own_t() { kuSWF::clock = Read; }
+		} own;
 		return new kuSWF(file, soundWorld);
 	}
 
@@ -32,8 +35,12 @@ private:
 	// a 60 Hz game frame, about
 	static const int STEP = 17;
 	static inline int now = START;
+	static inline int made = START;
 
-	static int Made() { return START; }
+	static int Made() {
+		made += STEP;
+		return made;
+	}
 	static int Read() {
 		now += STEP;
 		return now;
