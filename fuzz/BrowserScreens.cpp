@@ -15,6 +15,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/LobbyFuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/Leaderboards.h"
 #include "game/menus/LBCache.h"
@@ -70,6 +71,7 @@ int Int(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzLobbyBlocks blocks(data, size);
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {

@@ -16,6 +16,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_HUD.h"
 #include "game/menus/MenuScreen_HUD.h"
@@ -76,6 +77,7 @@ std::string Expected(const std::string& entry) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size < 1 || size > 1024) {
 		return 0;

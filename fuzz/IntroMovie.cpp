@@ -16,6 +16,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/MovieClock.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "kulib/CmdArgs.h"
 #include "kulib/LangDict.h"
@@ -84,6 +85,7 @@ const int MAX_FRAMES = 30 * 60 * 3;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size > (64 << 10)) {
 		return 0;

@@ -25,6 +25,7 @@
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
 #include "fuzz/support/MenuMovie.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuScreen.h"
 #include "game/menus/MenuWidget_Button.h"
@@ -409,6 +410,7 @@ void MovieOp(KuFuzzByteReader& in, kuMenuWidget* a, FuzzHandler& handler) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;

@@ -22,6 +22,7 @@
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_GameOptions.h"
@@ -270,6 +271,7 @@ void EndInput(const KuFuzzKeptCVars& variables) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size > 1024) {
 		return 0;

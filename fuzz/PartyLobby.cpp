@@ -12,6 +12,7 @@
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/LobbyFuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
@@ -36,6 +37,7 @@ std::string Name(KuFuzzByteReader& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzLobbyBlocks blocks(data, size);
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "swf/SWF.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size > (16 << 10)) {
 		return 0;

@@ -10,6 +10,7 @@
 #include "framework/files/File.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "swf/SWF.h"
 #include "swf/SWFShapes.h"
 #include "swf/SWFText.h"
@@ -78,6 +79,7 @@ std::vector<char> Write(const kuSWF& swf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size > (256 << 10)) {
 		return 0;

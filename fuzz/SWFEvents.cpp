@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "swf/SWF.h"
 #include "swf/SWFShapes.h"
 #include "swf/SWFText.h"
@@ -63,6 +64,7 @@ bool ValidUTF8(const kuStr& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size > 4096) {
 		return 0;

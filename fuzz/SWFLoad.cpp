@@ -11,6 +11,7 @@
 #include "framework/files/FileSystem.h"
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "swf/SWF.h"
 #include "swf/SWFText.h"
@@ -58,6 +59,7 @@ std::string Glyphs(const kuSWF& swf) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size > (256 << 10)) {
 		return 0;

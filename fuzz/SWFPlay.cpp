@@ -12,6 +12,7 @@
 
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/MovieClock.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptFunction.h"
 
@@ -84,6 +85,7 @@ void Act(kuSWFScriptFunction_Script* f, kuSWFScriptObject* thisObject, const kuS
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size < 1 || size > (64 << 10)) {
 		return 0;

@@ -16,6 +16,7 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/MovieClock.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -190,6 +191,7 @@ kuSWFSpriteInstance* Pick(kuSWFSpriteInstance* root, uint8_t choice) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size > 4096) {
 		return 0;

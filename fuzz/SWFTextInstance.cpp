@@ -15,6 +15,7 @@
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
+#include "fuzz/support/MovieClock.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -31,6 +32,7 @@ void Check(bool ok) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	KuFuzzReset();
 	if (size < 2 || size > 4096) {
 		return 0;

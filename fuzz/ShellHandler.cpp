@@ -19,6 +19,7 @@
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
@@ -100,6 +101,7 @@ void StandIn(const kuCmdArgs&) {}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;

@@ -19,6 +19,7 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SaveDetailsInput.h"
 #include "fuzz/support/ShellMovie.h"
@@ -42,6 +43,11 @@ public:
 	bool LocalPlayerDead() const override { return dead; }
 	bool GameRunning() const override { return GetInGame(); }
 	bool Multiplayer() const override { return false; }
+	// the handler's transitions on the movies' clock, never the wall clock
+	int Milliseconds() const override { return kuSWF::clock(); }
+
+protected:
+	int SystemMilliseconds() const override { return kuSWF::clock(); }
 };
 
 class SavesSession : public kuSessionLocal {
@@ -109,6 +115,7 @@ void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+	KuFuzzMovieClock::Start();
 	const KuFuzzInput input;
 	if (size > (4 << 10)) {
 		return 0;

@@ -345,6 +345,9 @@ public:
 	static int mouseX;
 	static int mouseY;
 	static bool isMouseInClientArea;
+	// The time every movie plays and seeds by, in milliseconds: the wall clock unless a caller that must play
+	// the same frames however fast it runs sets its own.
+	static int (*clock)();
 
 	// ---- natives of the global object (SWF_Main.cpp)
 

@@ -26,6 +26,7 @@ kuCVar swf_loadBinary("swf_loadBinary", "1", CVAR_INTEGER | CVAR_STATIC,
 kuCVar swf_debugInvoke("swf_debugInvoke", "0", CVAR_INTEGER, "debug swf functions being called from game.");
 
 int kuSWF::mouseX = -1;
+int (*kuSWF::clock)() = Sys_Milliseconds;
 int kuSWF::mouseY = -1;
 bool kuSWF::isMouseInClientArea = false;
 
@@ -109,7 +110,7 @@ kuSWF::kuSWF(const char* name_, kuSoundWorld* soundWorld_) : name(name_ != nullp
 }
 
 void kuSWF::Build() {
-	random = Sys_Milliseconds();
+	random = clock();
 	mainsprite = Mem_New<kuSWFSprite, TAG_SWF>(this);
 
 	guiSolid = FindMaterial("guiSolid");
@@ -626,7 +627,7 @@ void kuSWF::FreeTextInstance(kuSWFTextInstance* instance) {
 void kuSWF::Activate(bool b) {
 	if (!isActive && b) {
 		inhibitControl = false;
-		lastRenderTime = Sys_Milliseconds();
+		lastRenderTime = clock();
 		kuSWFSpriteBusy hold(mainspriteInstance);
 		mainspriteInstance->FreeDisplayList();
 		mainspriteInstance->Play();

@@ -171,7 +171,7 @@ void kuSWF::Render(kuRenderSystem* gui, int time, bool isSplitscreen) {
 		swf_timescale.SetFloat(0.0f);
 	}
 
-	const int now = Sys_Milliseconds();
+	const int now = clock();
 	if (paused) {
 		lastRenderTime = now;
 	}
@@ -183,6 +183,10 @@ void kuSWF::Render(kuRenderSystem* gui, int time, bool isSplitscreen) {
 				mainspriteInstance->RunActions();
 			}
 		} else {
+			if (now < lastRenderTime) {
+				// a clock set back counts from where it stands, never from what it read before
+				lastRenderTime = now;
+			}
 			const float fps = swf_timescale.GetFloat() * frameRate / 256.0f;
 			const int frames = static_cast<int>((now - lastRenderTime) * fps / 1000.0f);
 			lastRenderTime = static_cast<int>(frames * (1000.0f / fps) + lastRenderTime);

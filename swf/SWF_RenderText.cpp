@@ -172,13 +172,13 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 		const kuStr shown = value.IsUndefined() ? t->text : value.ToString();
 		text = kuLocalization::GetString(shown.c_str());
 	} else if (t->renderMode == SWF_TEXT_MODE_TYPEWRITER) {
-		const int now = Sys_Milliseconds();
+		const int now = clock();
 		if (t->revealRequested) {
 			t->StartParagraphText(now);
 		}
 		text = t->GetParagraphText(now);
 	} else if (t->renderMode == SWF_TEXT_MODE_SCRAMBLE || t->renderMode == SWF_TEXT_MODE_SCRAMBLE_CAPS) {
-		const int now = Sys_Milliseconds();
+		const int now = clock();
 		if (t->revealRequested) {
 			t->StartRandomText(now);
 		}

@@ -887,7 +887,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				break;
 			}
 			case Action_GetTime:
-				stack.Alloc().SetInteger(Sys_Milliseconds());
+				stack.Alloc().SetInteger(kuSWF::clock());
 				break;
 			case Action_Delete:
 				kuLib::PrintfIf(debug > 0, "SWF: Delete ignored\n");

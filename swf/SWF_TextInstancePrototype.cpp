@@ -543,7 +543,7 @@ SWF_TEXT_SET(scroll) {
 	if (t == nullptr) {
 		return;
 	}
-	const int now = Sys_Milliseconds();
+	const int now = kuSWF::clock();
 	if (now < t->nextScrollTime) {
 		return;
 	}

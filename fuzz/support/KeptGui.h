@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 
+#include "fuzz/support/MovieClock.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptFunction.h"
 #include "swf/SWFScriptObject.h"
@@ -183,7 +184,7 @@ public:
 			kuSWF::isMouseInClientArea = kept.mouseInClientArea;
 			return kept.lent;
 		}
-		kuSWF* movie = new kuSWF(file, soundWorld);
+		kuSWF* movie = KuFuzzMovieClock::Make(file, soundWorld);
 		if (kept.lent != nullptr || kept.idle != nullptr) {
 			// a second one at once, or over another sound world: not kept
 			return movie;

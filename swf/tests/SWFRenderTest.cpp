@@ -59,6 +59,7 @@ protected:
 		kuSWF::isMouseInClientArea = false;
 	}
 	void TearDown() override {
+		kuSWF::clock = Sys_Milliseconds;
 		swf_timescale.SetFloat(1.0f);
 		swf_stopat.SetFloat(0.0f);
 		swf_forceAlpha.SetFloat(0.0f);
@@ -413,6 +414,58 @@ TEST_F(SWFRenderTest, TheClockCatchesUpAtMostTenFramesAndHonoursPauseScaleAndSto
 	swf->Render(&gui);
 	EXPECT_EQ(root->currentFrame, 18);
 	EXPECT_NE(swf->lastRenderTime, 0);
+}
+
+// A movie clock the test steps by hand.
+int givenNow = 0;
+int GivenClock() {
+	return givenNow;
+}
+
+TEST_F(SWFRenderTest, FramesAndTheSeedFollowTheGivenClockNotTheWallClock) {
+	givenNow = 5000;
+	kuSWF::clock = GivenClock;
+	std::vector<bytes_t> frames(100);
+	auto swf = Start(StageMovie({}, frames));
+	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+	ASSERT_EQ(root->currentFrame, 1);
+	EXPECT_EQ(swf->random, 5000) << "seeded by the given clock";
+
+	// the wall clock runs on past several frames' time while the given one stands: no frame plays
+	const int wall = Sys_Milliseconds();
+	int renders = 0;
+	while (Sys_Milliseconds() - wall < 130 || renders < 2) {
+		swf->Render(&gui);
+		renders++;
+	}
+	EXPECT_EQ(root->currentFrame, 1) << renders << " renders";
+
+	// stepped a 24 fps frame's time a render: a frame a render, whatever the wall clock does
+	for (int i = 1; i <= 30; i++) {
+		givenNow += 42;
+		swf->Render(&gui);
+		ASSERT_EQ(root->currentFrame, 1 + i);
+	}
+	// half a frame's time a render: a frame every other render
+	for (int i = 1; i <= 10; i++) {
+		givenNow += 21;
+		swf->Render(&gui);
+	}
+	EXPECT_EQ(root->currentFrame, 36);
+
+	// set back past a whole number of frames: the count starts again from it, whatever it read before
+	givenNow = swf->lastRenderTime - 1010;
+	swf->Render(&gui);
+	EXPECT_EQ(root->currentFrame, 36);
+	givenNow += 42;
+	swf->Render(&gui);
+	EXPECT_EQ(root->currentFrame, 37);
+
+	// the wall clock again: an activation starts from it
+	kuSWF::clock = Sys_Milliseconds;
+	swf->Activate(false);
+	swf->Activate(true);
+	EXPECT_GE(swf->lastRenderTime, wall);
 }
 
 TEST_F(SWFRenderTest, InactiveOrUnloadedMoviesNeitherAdvanceNorDraw) {
