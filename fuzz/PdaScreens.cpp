@@ -29,6 +29,7 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/Game_local.h"
 #include "game/menus/MenuHandler_PDA.h"
@@ -266,6 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	if (size < 2 || size > (1 << 16)) {
 		return 0;
 	}
+	// the timeline stays frozen, but the movie's timer and its texts' times read the fuzzing clock
+	KuFuzzMovieClock::Start();
 	StartOnce();
 	const int fresh = KuFuzzKeptGuis::fresh;
 	const size_t length = std::min(size - 2, static_cast<size_t>(data[0] | data[1] << 8));
