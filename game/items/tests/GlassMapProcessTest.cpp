@@ -22,9 +22,17 @@ TEST_F(GlassMapProcessTest, APaneTakesAHoleThenShattersAndItsShardsFallAndGo) {
 	// bullet. Game time runs one tick a frame, so the waits are ticks: 360 of them are more than five seconds.
 	// The game runs on its own thread (com_smp 1), and every frame is drawn from the first hit until the shards
 	// have fallen a second, so that the render callback rebuilds the pane beside the game's changes to it.
+	// Ticked by the frames, the game outruns the wall clock the sounds are heard by, so the start and the time
+	// between the shots are paced by that clock: with com_fixedTic 0 every frame waits for a tick to be due, so
+	// 30 frames last half a second and 75 a second and a quarter, however loaded the machine. The first shot
+	// comes after the sound world's quarter-second fade-in on starting the map, which would leave its sound
+	// barely heard, and the two sounds stand further apart than twice the onset tolerance, so that neither can
+	// be taken for the other.
 	std::ofstream(SaveBase() + "/glasssteps.cfg")
+	    << "set com_fixedTic 0\nwait 30\nset com_fixedTic 1\n"
 	    << ShotSteps("whole") << "set r_skipRender 0\necho glass: shot\ntrigger gun\nwait 10\ntrigger gun\nwait 5\n"
-	    << ShotSteps("hole") << "set r_skipRender 0\necho glass: second shot\ntrigger gun\nwait 20\n"
+	    << ShotSteps("hole") << "set com_fixedTic 0\nwait 75\nset com_fixedTic 1\n"
+	    << "set r_skipRender 0\necho glass: second shot\ntrigger gun\nwait 20\n"
 	    << ShotSteps("falling")
 	    << "trigger gun\necho glass: shattered\nset r_skipRender 0\nwait 60\nset r_skipRender 1\nwait 300\n"
 	    << ShotSteps("gone") << "remove pane\nwait 2\n"
@@ -47,11 +55,15 @@ TEST_F(GlassMapProcessTest, APaneTakesAHoleThenShattersAndItsShardsFallAndGo) {
 	const kuWave wave = kuWave::Read(recording);
 	ASSERT_TRUE(wave.Valid()) << recording;
 	const std::vector<double> onsets = wave.Onsets(0.004);
+	// so far apart that neither can be matched to the other's onset
+	ASSERT_GT(shatter[0].ms - hole[0].ms, 2000 * kuHeardTolerance) << out;
 	const std::vector<double> heard = kuMatchOnsets({hole[0].ms, shatter[0].ms}, onsets, kuHeardTolerance);
 	ASSERT_EQ(heard.size(), 2u);
 	EXPECT_GE(heard[0], 0) << testing::PrintToString(onsets);
 	ASSERT_GE(heard[1], 0) << testing::PrintToString(onsets);
-	EXPECT_GT(wave.Level(heard[1], heard[1] + 0.3), 0.01);
+	EXPECT_LT(heard[0], heard[1]) << testing::PrintToString(onsets);
+	EXPECT_GT(wave.Level(heard[0], heard[0] + 0.05), 0.01) << "the hole's sound heard whole, past the fade-in";
+	EXPECT_GT(wave.Level(heard[1], heard[1] + 0.3), 0.01) << testing::PrintToString(onsets);
 
 	const std::string whole = kuReadWholeFile(SaveBase() + "/whole.tga");
 	const std::string holed = kuReadWholeFile(SaveBase() + "/hole.tga");
