@@ -37,7 +37,6 @@ protected:
 	}
 	void TearDown() override {
 		gui.reset();
-		fields.clear();
 		swf.reset();
 		R_ResetFonts();
 		DeclTest::TearDown();
@@ -87,10 +86,10 @@ protected:
 		e.depth = 1;
 		e.characterID = 100;
 	}
-	// An empty field on the main timeline at the depth, moved x units right.
+	// An empty field on the main timeline at the depth, moved x units right: the movie's own, which it frees
+	// with its display list.
 	kuSWFTextInstance* PutField(int depth, float x) {
-		fields.push_back(std::make_unique<kuSWFTextInstance>());
-		kuSWFTextInstance* field = fields.back().get();
+		kuSWFTextInstance* field = swf->AllocTextInstance();
 		field->Init(&def, swf.get());
 		swfDisplayEntry_t& e = swf->GetMainSpriteInstance()->displayList.Alloc();
 		e.depth = static_cast<uint16_t>(depth);
@@ -125,7 +124,6 @@ protected:
 	std::unique_ptr<kuSWF> swf;
 	std::unique_ptr<kuSWFRecordingGui> gui;
 	kuSWFEditText def;
-	std::vector<std::unique_ptr<kuSWFTextInstance>> fields;
 	kuMaterial solid, whiteMat;
 };
 
