@@ -195,6 +195,14 @@ TEST(WaveRecordingTest, LoggedStartsAreReadAndPairedWithTheOnsetsUnderOneOffset)
 	EXPECT_DOUBLE_EQ(matched[3], onsets[3]);
 	EXPECT_EQ(kuOnsetsBetween(onsets, 5.0, 6.2), 2);
 	EXPECT_EQ(kuMatchOnsets(game, {}, 0.15), std::vector<double>(4, -1.0));
+	EXPECT_TRUE(kuOwnOnsets(matched));
+
+	// two starts 0.3 s apart that the wave heard as one onset: both are matched to it, which kuOwnOnsets tells
+	const std::vector<double> merged = kuMatchOnsets({1000, 1300, 3000}, {5.1, 7.1}, 0.5);
+	EXPECT_EQ(merged, (std::vector<double>{5.1, 5.1, 7.1}));
+	EXPECT_FALSE(kuOwnOnsets(merged));
+	EXPECT_TRUE(kuOwnOnsets({-1.0, 5.1, -1.0, 7.1}));
+	EXPECT_FALSE(kuOwnOnsets({7.1, 5.1}));
 }
 
 }  // namespace

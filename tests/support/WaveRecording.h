@@ -271,6 +271,22 @@ inline std::vector<double> kuMatchOnsets(const std::vector<int>& loggedMs, const
 	return best;
 }
 
+// Whether each of the onsets kuMatchOnsets found for starts logged in time order is the sound's own: every one
+// heard later than the one heard before it. Sounds closer than the onset detector's quiet gap, or within
+// twice the tolerance of each other, can be handed one onset between them, which only this tells.
+inline bool kuOwnOnsets(const std::vector<double>& heard) {
+	double last = -1;
+	for (const double h : heard) {
+		if (h >= 0) {
+			if (h <= last) {
+				return false;
+			}
+			last = h;
+		}
+	}
+	return true;
+}
+
 // The onsets between two times in seconds.
 inline int kuOnsetsBetween(const std::vector<double>& onsets, double from, double to) {
 	return static_cast<int>(std::count_if(onsets.begin(), onsets.end(), [&](double o) { return o > from && o < to; }));

@@ -97,6 +97,9 @@ TEST_F(DoorMapProcessTest, TheDoubleDoorOpensOnScreenAndShutsAgainAfterItsWait) 
 		                       << testing::PrintToString(onsets);
 	}
 	ASSERT_EQ(std::count(heard.begin(), heard.end(), -1.0), 0);
+	EXPECT_TRUE(kuOwnOnsets(heard)) << "each start its own onset\n"
+	                                << testing::PrintToString(times) << "\n"
+	                                << testing::PrintToString(onsets);
 	EXPECT_EQ(kuOnsetsBetween(onsets, heard[0] - kuHeardTolerance, wave.Seconds()), 4)
 	    << testing::PrintToString(onsets);
 

@@ -111,6 +111,10 @@ TEST_F(PropsMapProcessTest, ThePropsDoWhatTheConsoleAsks) {
 		                       << testing::PrintToString(onsets);
 	}
 	ASSERT_EQ(std::count(heard.begin(), heard.end(), -1.0), 0);
+	EXPECT_TRUE(kuOwnOnsets(heard))
+	    << "each start its own onset: the shortest interval outlasts the sound and the quiet the detector needs\n"
+	    << testing::PrintToString(times) << "\n"
+	    << testing::PrintToString(onsets);
 	const double offset = heard[0] - times[0] / 1000.0;
 	EXPECT_EQ(kuOnsetsBetween(onsets, heard[timed.size() - 1] + 0.05, heard[timed.size()] - 0.05), 0)
 	    << testing::PrintToString(onsets);
