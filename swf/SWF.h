@@ -250,8 +250,14 @@ public:
 	kuSWFDictionaryEntry* AddDictionaryEntry(int characterID, swfDictType_t type);
 	// The slot when it has that type; null, warned, otherwise.
 	kuSWFDictionaryEntry* FindDictionaryEntry(int characterID, swfDictType_t type);
-	// Any slot below the count, an empty one too; null, warned, past it.
-	kuSWFDictionaryEntry* FindDictionaryEntry(int characterID);
+	// Any slot below the count, an empty one too; null, warned, past it. In line: the drawing walk asks once a
+	// display entry every frame.
+	kuSWFDictionaryEntry* FindDictionaryEntry(int characterID) {
+		return characterID >= 0 && characterID < dictionary.Num() ? dictionary.Ptr() + characterID
+		                                                          : MissingDictionaryEntry(characterID);
+	}
+	// Warns of an id past the dictionary; null.
+	kuSWFDictionaryEntry* MissingDictionaryEntry(int characterID);
 
 	// ---- definition tags, each over its own tag body
 	void DefineSprite(kuSWFBitStream& bitstream);

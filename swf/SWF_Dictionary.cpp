@@ -108,10 +108,7 @@ kuSWFDictionaryEntry* kuSWF::FindDictionaryEntry(int characterID, swfDictType_t 
 	return &dictionary[characterID];
 }
 
-kuSWFDictionaryEntry* kuSWF::FindDictionaryEntry(int characterID) {
-	if (characterID < 0 || characterID >= dictionary.Num()) {
-		kuLib::Warning("%s: Could not find character %d", filename.c_str(), characterID);
-		return nullptr;
-	}
-	return &dictionary[characterID];
+kuSWFDictionaryEntry* kuSWF::MissingDictionaryEntry(int characterID) {
+	kuLib::Warning("%s: Could not find character %d", filename.c_str(), characterID);
+	return nullptr;
 }

@@ -304,10 +304,7 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 			continue;
 		}
 
-		// indexed here, once an entry: the look-up's call is only for the warning of an id past the dictionary
-		const kuSWFDictionaryEntry* character = entry.characterID < dictionary.Num()
-		                                            ? dictionary.Ptr() + entry.characterID
-		                                            : FindDictionaryEntry(entry.characterID);
+		const kuSWFDictionaryEntry* character = FindDictionaryEntry(entry.characterID);
 		if (character == nullptr) {
 			continue;
 		}
