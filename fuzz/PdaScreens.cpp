@@ -5,8 +5,9 @@
 // shipped "pda" movie opens over them. The rest of the input presses PDA,
 // audio, e-mail and video rows and command prompts, steps and presses tabs,
 // scrolls every screen by keys and sticks, moves the pointer over the reading
-// pane, silences the playback channels, gives and takes objectives and opens
-// and shuts the PDA, with the movie's frames run between. Nothing may crash,
+// pane, silences the playback channels, gives and takes objectives and shuts
+// the PDA and opens it again (twice at most an input), with the movie's
+// frames run between. Nothing may crash,
 // leak, or read past a list, a PDA's logs, e-mails or the videos.
 //
 // The declaration manager, the movie and the player live for the whole
@@ -187,6 +188,7 @@ void Run(KuFuzzByteReader& in, FuzzPda& pda) {
 	    dynamic_cast<kuMenuScreen_PDA_VideoDisks*>(pda.GetMenuScreen(kuMenuHandler_PDA::PDA_AREA_VIDEO_DISKS));
 	KuFuzzCheck(userData != nullptr && emails != nullptr && videos != nullptr);
 	kuSWFSpriteInstance* root = pda.GetGUI()->GetMainSpriteInstance();
+	int reopened = 0;
 	for (int step = 0; step < 2000 && in.More(); step++) {
 		const int op = in.Byte();
 		const int arg = in.Byte();
@@ -251,7 +253,11 @@ void Run(KuFuzzByteReader& in, FuzzPda& pda) {
 				}
 				break;
 			default:
-				if (arg % 16 == 0) {
+				// each opening builds the whole movie again, about a millisecond, some twenty other steps: a close is
+				// always taken, an opening again twice an input (after whatever the screens were left in), later ones
+				// run the frame alone
+				if (arg % 16 == 0 && (player->objectiveSystemOpen || reopened < 2)) {
+					reopened += player->objectiveSystemOpen ? 0 : 1;
 					player->TogglePDA();
 				}
 				pda.Update();

@@ -22,6 +22,15 @@ email e2 { from "y" subject "s2" text { "a\\nb\\nc\\nd\\ne\\nf\\ng\\nh\\ni\\nj\\
 video v1 { name "V1" info "about" preview p1 video m1 audio snd_v1 }
 """
 
+# the test PDAs' shapes in few bytes, for inputs kept short: more e-mails than the inbox's seven rows, one that
+# scrolls, more logs than the audio list's three rows and videos than the video list's five, a coloured name
+COMPACT = (b"pda o{}\npda a{fullname \"^2A\" id \"I\" post \"P\" title \"T\" security \"S\" pda_audio l pda_email m " +
+           b"pda_video v}\npda f{" +
+           b"pda_audio l pda_audio k " * 2 + b"pda_email n pda_email m " * 4 + b"pda_video v pda_video w " * 3 +
+           b"}\naudio l{name \"L\" audio s}\naudio k{name \"K\"}\n"
+           b"email m{from \"F\" subject \"S\" date \"D\" text{\"a\"}}\nemail n{subject \"T\" text{\"" +
+           b"x\\n" * 32 + b"\"}}\nvideo v{name \"V\" info \"I\" preview p video c audio s}\nvideo w{name \"W\"}\n")
+
 DAMAGED = b"""pda broken { name "B" pda_email missing pda_audio missing pda_video missing
 email bad { text "not braced" }
 video v { preview }
@@ -44,6 +53,12 @@ def walk():
     return script
 
 
+def scrolls(full_row):
+    """The PDA at the given row (the one with the most e-mails) scrolled every way, not reading and reading."""
+    return ([(PDA_ROW, full_row), (TAB_STEP, 0), (UPDATE, 1)] + [(SCROLL, d % 8) for d in range(40)] + [(EMAIL_ROW, 6)] +
+            [(SCROLL, d % 6) for d in range(40)])
+
+
 def main():
     if len(sys.argv) != 3:
         sys.exit("usage: make_pda_seeds.py <fixture .pda file> <folder>")
@@ -56,8 +71,9 @@ def main():
         "damaged_walk": seed(DAMAGED, walk()),
         "empty": seed(b"", [(UPDATE, 16), (UPDATE, 1)]),
         # the full PDA's nine e-mails scrolled every way, not reading and reading
-        "scrolls": seed(fixture, [(PDA_ROW, 4), (TAB_STEP, 0), (UPDATE, 1)] + [(SCROLL, d % 8) for d in range(40)] +
-                        [(EMAIL_ROW, 6)] + [(SCROLL, d % 6) for d in range(40)]),
+        "scrolls": seed(fixture, scrolls(4)),
+        "compact_walk": seed(COMPACT, walk()),
+        "compact_scrolls": seed(COMPACT, scrolls(2)),
     }
     for name, data in seeds.items():
         with open(os.path.join(sys.argv[2], name), "wb") as f:
