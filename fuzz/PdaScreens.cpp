@@ -253,9 +253,9 @@ void Run(KuFuzzByteReader& in, FuzzPda& pda) {
 				}
 				break;
 			default:
-				// each opening builds the whole movie again, about a millisecond, some twenty other steps: a close is
-				// always taken, an opening again twice an input (after whatever the screens were left in), later ones
-				// run the frame alone
+				// each opening builds the whole movie again, some 2 ms, as much as 80 of the other steps on average: a
+				// close is always taken, an opening again twice an input (after whatever the screens were left in),
+				// later ones run the frame alone
 				if (arg % 16 == 0 && (player->objectiveSystemOpen || reopened < 2)) {
 					reopened += player->objectiveSystemOpen ? 0 : 1;
 					player->TogglePDA();
