@@ -55,8 +55,8 @@ def walk():
 
 def scrolls(full_row):
     """The PDA at the given row (the one with the most e-mails) scrolled every way, not reading and reading."""
-    return ([(PDA_ROW, full_row), (TAB_STEP, 0), (UPDATE, 1)] + [(SCROLL, d % 8) for d in range(40)] + [(EMAIL_ROW, 6)] +
-            [(SCROLL, d % 6) for d in range(40)])
+    return ([(PDA_ROW, full_row), (TAB_STEP, 0), (UPDATE, 1)] + [(SCROLL, d % 8) for d in range(40)] +
+            [(EMAIL_ROW, 6)] + [(SCROLL, d % 6) for d in range(40)])
 
 
 def main():
