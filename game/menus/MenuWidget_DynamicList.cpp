@@ -200,6 +200,10 @@ void kuMenuWidget_MenuBar::Update() {
 		kuMenuWidget* child = children[i];
 		if (BindSlot(*child, va("btn%d", i))) {
 			PrepareListElement(*child, i);
+			// the width laid out just now is the button's: its update wrote and measured each label again
+			if (kuMenuWidget_MenuButton* button = dynamic_cast<kuMenuWidget_MenuButton*>(child)) {
+				button->SetLabelMeasured();
+			}
 			child->Update();
 		}
 	}
@@ -219,6 +223,8 @@ void kuMenuWidget_MenuBar::Update() {
 }
 
 void kuMenuWidget_MenuButton::Update() {
+	const bool measured = labelMeasured;
+	labelMeasured = false;
 	if (boundSprite == nullptr) {
 		return;
 	}
@@ -228,7 +234,11 @@ void kuMenuWidget_MenuButton::Update() {
 	}
 	boundSprite->SetVisible(true);
 	kuSWFSpriteInstance* sprite = boundSprite;
-	if (kuSWFTextInstance* text = WriteBarLabel(sprite, label)) {
+	kuSWFTextInstance* text = measured ? sprite->GetScriptObject()->GetText("txtVal") : nullptr;
+	if (text == nullptr || !text->lengthCalculated || text->GetText() != label) {
+		text = WriteBarLabel(sprite, label);
+	}
+	if (text != nullptr) {
 		const float width = text->GetTextLength();
 		kuSWFScriptObject* object = sprite->GetScriptObject();
 		FitBar(object, "sel", width, 300.0f);

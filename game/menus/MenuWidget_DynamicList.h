@@ -90,9 +90,12 @@ public:
 	void Update() override;
 	void SetPosition(float x) { xPosition = x; }
 	float GetPosition() const { return xPosition; }
+	// The bar wrote and measured the label just now: the next update measures it again only if it changed.
+	void SetLabelMeasured() { labelMeasured = true; }
 
 private:
 	float xPosition = 0.0f;
+	bool labelMeasured = false;
 };
 
 // A tab of the nav bar: left of the focused tab, right of it, or the focused one.
