@@ -179,13 +179,22 @@ void kuMenuScreen_Shell_Lobby::HoldOptionFocus() {
 	}
 }
 
-void kuMenuScreen_Shell_Lobby::UpdateUserList() {
+void kuMenuScreen_Shell_Lobby::FeedUserList() {
+	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData());
+	if (userList != nullptr && shell != nullptr) {
+		shell->UpdateLobby(userList);
+	}
+}
+
+void kuMenuScreen_Shell_Lobby::UpdateUserList(bool shown) {
 	if (userList == nullptr) {
 		return;
 	}
-	if (kuMenuHandler_Shell* shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData())) {
-		shell->UpdateLobby(userList);
-		userList->Update();
+	if (!shown) {
+		if (kuMenuHandler_Shell* shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData())) {
+			shell->UpdateLobby(userList);
+			userList->Update();
+		}
 	}
 	const int rows = userList->GetTotalNumberOfOptions();
 	if (rows > 0 && userList->GetFocusIndex() >= rows) {

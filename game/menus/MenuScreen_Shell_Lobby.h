@@ -71,7 +71,10 @@ protected:
 	void HoldUserFocus();
 	void HoldOptionFocus();
 	// Feeds the lobby's players into the list.
-	void UpdateUserList();
+	void FeedUserList();
+	// Feeds the lobby's players into the list and shows them, unless `shown`: the screen's update since they were
+	// fed showed them already. Then keeps the list's focus on a row it has.
+	void UpdateUserList(bool shown = false);
 	// The last row invites the platform party where there is one to invite, else friends.
 	void UpdateInviteRow();
 	// Invites, or says the lobby is full.
