@@ -232,7 +232,7 @@ void kuMenuScreen_Shell_GameLobby::UpdateLobby() {
 		UpdateMatchInfo();
 	}
 
-	UpdateUserList(updated);
+	ShowUserList(updated);
 }
 
 void kuMenuScreen_Shell_GameLobby::UpdateMatchInfo() {

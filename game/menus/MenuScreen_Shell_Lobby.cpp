@@ -186,15 +186,13 @@ void kuMenuScreen_Shell_Lobby::FeedUserList() {
 	}
 }
 
-void kuMenuScreen_Shell_Lobby::UpdateUserList(bool shown) {
+void kuMenuScreen_Shell_Lobby::ShowUserList(bool shown) {
 	if (userList == nullptr) {
 		return;
 	}
-	if (!shown) {
-		if (kuMenuHandler_Shell* shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData())) {
-			shell->UpdateLobby(userList);
-			userList->Update();
-		}
+	// without the shell nothing was fed
+	if (!shown && dynamic_cast<kuMenuHandler_Shell*>(GetMenuData()) != nullptr) {
+		userList->Update();
 	}
 	const int rows = userList->GetTotalNumberOfOptions();
 	if (rows > 0 && userList->GetFocusIndex() >= rows) {

@@ -121,7 +121,7 @@ void kuMenuScreen_Shell_PartyLobby::UpdateLobby() {
 		updated = true;
 	}
 	UpdateOptions();
-	UpdateUserList(updated);
+	ShowUserList(updated);
 
 	if (session == nullptr || session->GetState() != SESSION_PARTY_LOBBY) {
 		return;
