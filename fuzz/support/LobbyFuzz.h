@@ -109,10 +109,17 @@ protected:
 		return movie;
 	}
 	void FreeGUI(kuSWF* movie) override {
-		if (movie == nullptr || movie->IsActive() || !IsIntro(movie->GetName()) ||
-		    Intros()[movie->GetName()] != movie) {
-			KuFuzzKeptGui::FreeGUI(movie);
+		if (movie != nullptr && IsIntro(movie->GetName())) {
+			const auto it = Intros().find(movie->GetName());
+			if (it != Intros().end() && it->second == movie) {
+				if (!movie->IsActive()) {
+					return;
+				}
+				// one that ran goes back to be rewound, and the next is lent by the kept movies again
+				Intros().erase(it);
+			}
 		}
+		KuFuzzKeptGui::FreeGUI(movie);
 	}
 
 private:
