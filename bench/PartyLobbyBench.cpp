@@ -1,5 +1,6 @@
 // The front end on the shipped shell movie, its party lobby screen active
-// with eight members: a frame of the shell (its state machine, the lobby's
+// with eight members, for the party's host and for a peer (whose screen
+// updates every frame): a frame of the shell (its state machine, the lobby's
 // role test, member rows and privacy line, and the movie drawn) against
 // drawing the same movie frame alone.
 
@@ -17,12 +18,13 @@ const kuBenchAims aims("time / the same shell frame drawn alone", {});
 
 class benchLobby_t : public kuBenchLobby<partytest::Session, partytest::ModesCommon> {
 public:
-	benchLobby_t()
-	    : kuBenchLobby(SHELL_STATE_PARTY_LOBBY, SHELL_SCREEN_PARTY_LOBBY, [](partytest::Session& net) {
+	explicit benchLobby_t(partytest::role_t role = partytest::HOST)
+	    : kuBenchLobby(SHELL_STATE_PARTY_LOBBY, SHELL_SCREEN_PARTY_LOBBY, [role](partytest::Session& net) {
 		      for (int i = 0; i < 8; i++) {
 			      net.party.AddUser(static_cast<localUserHandle_t>(i + 1), "^" + std::to_string(i) + "member", i - 1);
 		      }
 		      net.maxPlayers = 8;
+		      net.party.role = role;
 	      }) {}
 };
 
@@ -42,5 +44,22 @@ void StdPartyLobbyFrame(benchmark::State& state) {
 	menu.DrawAlone(state);
 }
 BENCHMARK(StdPartyLobbyFrame);
+
+void KuPartyPeerFrame(benchmark::State& state) {
+	benchLobby_t menu(partytest::PEER);
+	if (!menu.Ready(state)) {
+		return;
+	}
+	for (auto _ : state) {
+		menu.shell.Update();
+	}
+}
+BENCHMARK(KuPartyPeerFrame);
+
+void StdPartyPeerFrame(benchmark::State& state) {
+	benchLobby_t menu(partytest::PEER);
+	menu.DrawAlone(state);
+}
+BENCHMARK(StdPartyPeerFrame);
 
 }  // namespace

@@ -195,11 +195,14 @@ void kuMenuScreen_Shell_GameLobby::UpdateLobby() {
 	if (handler != nullptr && handler->ActiveScreen() != SHELL_SCREEN_GAME_LOBBY) {
 		return;
 	}
-	if (ActiveIsHost() && !shownAsHost) {
+	// the players' rows take this frame's lobby before the screen's update shows them, where the screen showed the
+	// frame before's and the list was updated again after it
+	FeedUserList();
+	bool updated = false;
+	// a private lobby's rows follow the role; a public lobby's never change, and its screen updates below
+	if (privateMatch && ((ActiveIsHost() && !shownAsHost) || (ActiveIsPeer() && !shownAsPeer))) {
 		Update();
-	}
-	if (ActiveIsPeer() && !shownAsPeer) {
-		Update();
+		updated = true;
 	}
 
 	if (!privateMatch) {
@@ -219,15 +222,17 @@ void kuMenuScreen_Shell_GameLobby::UpdateLobby() {
 			}
 		}
 		Update();
-	} else if (shownAsPeer) {
+		updated = true;
+	} else if (shownAsPeer && !updated) {
 		Update();
+		updated = true;
 	}
 
 	if (session != nullptr && session->GetState() == SESSION_GAME_LOBBY) {
 		UpdateMatchInfo();
 	}
 
-	UpdateUserList();
+	ShowUserList(updated);
 }
 
 void kuMenuScreen_Shell_GameLobby::UpdateMatchInfo() {

@@ -179,12 +179,19 @@ void kuMenuScreen_Shell_Lobby::HoldOptionFocus() {
 	}
 }
 
-void kuMenuScreen_Shell_Lobby::UpdateUserList() {
+void kuMenuScreen_Shell_Lobby::FeedUserList() {
+	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData());
+	if (userList != nullptr && shell != nullptr) {
+		shell->UpdateLobby(userList);
+	}
+}
+
+void kuMenuScreen_Shell_Lobby::ShowUserList(bool shown) {
 	if (userList == nullptr) {
 		return;
 	}
-	if (kuMenuHandler_Shell* shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData())) {
-		shell->UpdateLobby(userList);
+	// without the shell nothing was fed
+	if (!shown && dynamic_cast<kuMenuHandler_Shell*>(GetMenuData()) != nullptr) {
 		userList->Update();
 	}
 	const int rows = userList->GetTotalNumberOfOptions();

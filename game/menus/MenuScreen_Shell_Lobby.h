@@ -70,8 +70,11 @@ protected:
 	// Keeps the players' focus on a player while the lobby shrinks, and the options' on a row.
 	void HoldUserFocus();
 	void HoldOptionFocus();
-	// Feeds the lobby's players into the list.
-	void UpdateUserList();
+	// Feeds the lobby's players into the list, at the start of a frame.
+	void FeedUserList();
+	// Shows the players fed, unless `shown`: the screen's update since they were fed showed them already. Then
+	// keeps the list's focus on a row it has.
+	void ShowUserList(bool shown);
 	// The last row invites the platform party where there is one to invite, else friends.
 	void UpdateInviteRow();
 	// Invites, or says the lobby is full.

@@ -108,17 +108,20 @@ void kuMenuScreen_Shell_PartyLobby::UpdateLobby() {
 	if (handler != nullptr && handler->ActiveScreen() != SHELL_SCREEN_PARTY_LOBBY) {
 		return;
 	}
-	if (PartyIsHost() && !shownAsHost) {
+	// the members' rows take this frame's party before the screen's update shows them, where the screen showed the
+	// frame before's and the list was updated again after it
+	FeedUserList();
+	bool updated = false;
+	if ((PartyIsHost() && !shownAsHost) || (PartyIsPeer() && !shownAsPeer)) {
 		Update();
+		updated = true;
 	}
-	if (PartyIsPeer() && !shownAsPeer) {
+	if (shownAsPeer && !updated) {
 		Update();
-	}
-	if (shownAsPeer) {
-		Update();
+		updated = true;
 	}
 	UpdateOptions();
-	UpdateUserList();
+	ShowUserList(updated);
 
 	if (session == nullptr || session->GetState() != SESSION_PARTY_LOBBY) {
 		return;

@@ -25,6 +25,8 @@
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
+#include "swf/SWFSpriteInstance.h"
+#include "swf/SWFTextInstance.h"
 #include "swf/tests/SWFTestHelpers.h"
 #include "sys/Session.h"
 
@@ -129,6 +131,22 @@ protected:
 			out += " " + std::to_string(a.GetParms()[p].ToInteger());
 		}
 		return out + " " + b.GetDescription().c_str();
+	}
+	// The names the player rows of the screen's sprite show, the hidden rows' as "-".
+	strings_t ShownPlayers(const char* screen) {
+		strings_t out;
+		for (int i = 0; i < 8; i++) {
+			const std::string item = "item" + std::to_string(i);
+			kuSWFSpriteInstance* row = shell.GetGUI()->GetRootObject().GetNestedSprite(screen, "options", item.c_str());
+			kuSWFTextInstance* name =
+			    shell.GetGUI()->GetRootObject().GetNestedText(screen, "options", item.c_str(), "itemName", "txtVal");
+			if (row == nullptr || name == nullptr) {
+				out.push_back("<none>");
+			} else {
+				out.push_back(row->IsVisible() ? name->GetText().c_str() : "-");
+			}
+		}
+		return out;
 	}
 	std::string Prompt(kuMenuWidget_CommandBar::buttonId_t id) {
 		kuMenuWidget_CommandBar::commandBarButton_t& b = shell.GetCmdBar()->GetButton(id);

@@ -397,6 +397,40 @@ TEST_F(ShellGameLobbyTest, PlayerRowsTakeProfileAndMutePressesAndTheirFocusFollo
 	EXPECT_EQ(users->GetNumEntries(), 1);
 }
 
+TEST_F(ShellGameLobbyTest, EachFrameShowsThePlayersTheLobbyHoldsAtThatFrame) {
+	const struct {
+		bool privateMatch;
+		partytest::role_t role;
+	} cases[] = {{true, partytest::HOST}, {true, partytest::PEER}, {false, partytest::HOST}, {false, partytest::PEER}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(std::to_string(c.privateMatch) + " " + std::to_string(c.role));
+		shell.Cleanup();
+		net.game.role = c.role;
+		net.game.parms.matchFlags = c.privateMatch ? PRIVATE_FLAGS : PUBLIC_FLAGS;
+		net.maxPlayers = 8;
+		Users(3);
+		Open();
+		EXPECT_EQ(ShownPlayers("menuGameLobby"), (strings_t{"player0", "player1", "player2", "-", "-", "-", "-", "-"}))
+		    << "the first frame";
+		Users(5);
+		Frame();
+		EXPECT_EQ(ShownPlayers("menuGameLobby"),
+		          (strings_t{"player0", "player1", "player2", "player3", "player4", "-", "-", "-"}));
+		net.game.users[1].name = "renamed";
+		net.game.users.erase(net.game.users.begin() + 3);
+		Frame();
+		EXPECT_EQ(ShownPlayers("menuGameLobby"),
+		          (strings_t{"player0", "renamed", "player2", "player4", "-", "-", "-", "-"}));
+		Users(1);
+		Frame();
+		EXPECT_EQ(ShownPlayers("menuGameLobby"), (strings_t{"player0", "-", "-", "-", "-", "-", "-", "-"}));
+		EXPECT_EQ(Lobby()->GetUserList()->GetNumEntries(), 1);
+		// the same lobby a second frame: the rows stay
+		Frame();
+		EXPECT_EQ(ShownPlayers("menuGameLobby"), (strings_t{"player0", "-", "-", "-", "-", "-", "-", "-"}));
+	}
+}
+
 TEST_F(ShellGameLobbyTest, OnlyThePrivateHostIsOfferedAKickAndNeverOnItsOwnRow) {
 	const struct {
 		bool privateMatch;

@@ -80,6 +80,35 @@ protected:
 	}
 };
 
+// ---- the party's rows
+
+TEST_F(ShellPartyTest, EachFrameShowsThePlayersThePartyHoldsAtThatFrame) {
+	for (partytest::role_t role : {partytest::HOST, partytest::PEER}) {
+		SCOPED_TRACE(role);
+		// a shell cleaned up by the case before still holds its screens' indices and state
+		shell.Cleanup();
+		shell.ActivateMenu(false);
+		net.party.role = role;
+		net.maxPlayers = 8;
+		net.party.users.clear();
+		for (int i = 0; i < 3; i++) {
+			net.party.AddUser(static_cast<localUserHandle_t>(i + 1), "member" + std::to_string(i), i - 1);
+		}
+		Open();
+		EXPECT_EQ(ShownPlayers("menuPartyLobby"), (strings_t{"member0", "member1", "member2", "-", "-", "-", "-", "-"}))
+		    << "the first frame";
+		net.party.AddUser(static_cast<localUserHandle_t>(4), "member3", 2);
+		net.party.users[0].name = "renamed";
+		Frame();
+		EXPECT_EQ(ShownPlayers("menuPartyLobby"),
+		          (strings_t{"renamed", "member1", "member2", "member3", "-", "-", "-", "-"}));
+		net.party.users.erase(net.party.users.begin() + 1, net.party.users.begin() + 3);
+		Frame();
+		EXPECT_EQ(ShownPlayers("menuPartyLobby"), (strings_t{"renamed", "member3", "-", "-", "-", "-", "-", "-"}));
+		EXPECT_EQ(Lobby()->GetUserList()->GetNumEntries(), 2);
+	}
+}
+
 // ---- mode select
 
 TEST_F(ShellPartyTest, TheModeRowsFollowCaptureTheFlagAndEachButtonDescribesItsMode) {
