@@ -7,6 +7,8 @@
 // or fewer blocks than it began with, which the fuzzer runs again and searches for leaks.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "framework/console/CVarSystem.h"
 #include "kulib/CVar.h"
@@ -16,23 +18,36 @@ class KuFuzzKeptCVars {
 public:
 	// Once, before the first input changes any.
 	void Keep() {
-		if (!kept) {
-			cvarSystem->MoveCVarsToDict(CVAR_ALL, start);
-			kept = true;
+		if (kept) {
+			return;
 		}
+		kuDict start;
+		cvarSystem->MoveCVarsToDict(CVAR_ALL, start);
+		for (int i = 0; i < start.GetNumKeyVals(); i++) {
+			const kuKeyValue* kv = start.GetKeyVal(i);
+			// the variables live as long as the system: held, they are not looked up by name at every input's end
+			const kuCVar* cvar = cvarSystem->Find(kv->GetKey().c_str());
+			if (cvar != nullptr) {
+				values.push_back({cvar, kv->GetValue().c_str()});
+			}
+		}
+		kept = true;
 	}
 	// Only what differs is set again: most inputs change a few of the hundreds.
 	void SetBack() const {
-		for (int i = 0; i < start.GetNumKeyVals(); i++) {
-			const kuKeyValue* kv = start.GetKeyVal(i);
-			if (strcmp(cvarSystem->GetCVarString(kv->GetKey().c_str()), kv->GetValue().c_str()) != 0) {
-				cvarSystem->SetCVarString(kv->GetKey().c_str(), kv->GetValue().c_str());
+		for (const value_t& v : values) {
+			if (strcmp(v.cvar->GetString(), v.value.c_str()) != 0) {
+				cvarSystem->SetCVarString(v.cvar->GetName(), v.value.c_str());
 			}
 		}
 	}
 
 private:
-	kuDict start;
+	struct value_t {
+		const kuCVar* cvar;
+		std::string value;
+	};
+	std::vector<value_t> values;
 	bool kept = false;
 };
 
