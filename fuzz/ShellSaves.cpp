@@ -87,6 +87,15 @@ public:
 
 std::vector<std::vector<std::string>> commandsRun;
 
+// Whether the input's dialogs reached the dialog's movie: only a drawing with a dialog queued or up shows one
+// (sets the movie's texts and callbacks and runs it); a movie no dialog reached is as the last input's start left it.
+bool dialogShown = false;
+
+void RenderDialog(kuCommonDialog& dialog) {
+	dialogShown |= dialog.NumQueued() > 0 || dialog.IsDialogActive();
+	dialog.Render(false);
+}
+
 void Record(const kuCmdArgs& args) {
 	std::vector<std::string> words;
 	for (int i = 0; i < args.Argc(); i++) {
@@ -217,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 							shell.UpdateSavedGames();
 						}
 					}
-					dialog->Render(false);
+					RenderDialog(*dialog);
 					break;
 				case 4:
 					// a save lands or goes, as a completion would report it
@@ -258,6 +267,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		                             KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
+	dialogShown |= dialog->NumQueued() > 0 || dialog->IsDialogActive();
 	dialog->ClearDialogs(true);
 	dialog->Render(false);
 	cmdSystem->ExecuteCommandBuffer();
@@ -268,6 +278,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuLocalization::ClearDictionary();
 	net->saves.clear();
 	net->deleted.clear();
-	dialog->Init();
+	if (dialogShown) {
+		dialog->Init();
+		dialogShown = false;
+	}
 	return 0;
 }
