@@ -273,9 +273,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cmdSystem->ExecuteCommandBuffer();
 			CheckCommands(*net, before);
 		}
-		KuFuzzSameOutcome::Check(data, size,
-		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-		                             KuFuzzGuiShows(shell.GetGUI()));
+		KuFuzzKeptOutcome(data, size,
+		                  std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                      KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
 	dialogShown |= dialog->NumQueued() > 0 || dialog->IsDialogActive();
