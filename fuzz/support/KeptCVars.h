@@ -7,8 +7,6 @@
 // or fewer blocks than it began with, which the fuzzer runs again and searches for leaks.
 
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "framework/console/CVarSystem.h"
 #include "kulib/CVar.h"
@@ -18,36 +16,23 @@ class KuFuzzKeptCVars {
 public:
 	// Once, before the first input changes any.
 	void Keep() {
-		if (kept) {
-			return;
+		if (!kept) {
+			cvarSystem->MoveCVarsToDict(CVAR_ALL, start);
+			kept = true;
 		}
-		kuDict start;
-		cvarSystem->MoveCVarsToDict(CVAR_ALL, start);
-		for (int i = 0; i < start.GetNumKeyVals(); i++) {
-			const kuKeyValue* kv = start.GetKeyVal(i);
-			// the variables live as long as the system: held, they are not looked up by name at every input's end
-			const kuCVar* cvar = cvarSystem->Find(kv->GetKey().c_str());
-			if (cvar != nullptr) {
-				values.push_back({cvar, kv->GetValue().c_str()});
-			}
-		}
-		kept = true;
 	}
 	// Only what differs is set again: most inputs change a few of the hundreds.
 	void SetBack() const {
-		for (const value_t& v : values) {
-			if (strcmp(v.cvar->GetString(), v.value.c_str()) != 0) {
-				cvarSystem->SetCVarString(v.cvar->GetName(), v.value.c_str());
+		for (int i = 0; i < start.GetNumKeyVals(); i++) {
+			const kuKeyValue* kv = start.GetKeyVal(i);
+			if (strcmp(cvarSystem->GetCVarString(kv->GetKey().c_str()), kv->GetValue().c_str()) != 0) {
+				cvarSystem->SetCVarString(kv->GetKey().c_str(), kv->GetValue().c_str());
 			}
 		}
 	}
 
 private:
-	struct value_t {
-		const kuCVar* cvar;
-		std::string value;
-	};
-	std::vector<value_t> values;
+	kuDict start;
 	bool kept = false;
 };
 
