@@ -599,8 +599,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		for (kuMenuWidget* w : widgets) {
 			w->Release();
 		}
-		KuFuzzSameOutcome::Check(data, size,
-		                         std::to_string(handler.ActiveScreen()) + "\n" + KuFuzzGuiShows(handler.GetGUI()));
+		KuFuzzKeptOutcome(data, size, std::to_string(handler.ActiveScreen()) + "\n" + KuFuzzGuiShows(handler.GetGUI()));
 		handler.Cleanup();
 	}
 	// every widget is gone: its callbacks answer undefined

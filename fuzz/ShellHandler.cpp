@@ -203,9 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					break;
 			}
 		}
-		KuFuzzSameOutcome::Check(data, size,
-		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-		                             KuFuzzGuiShows(shell.GetGUI()));
+		KuFuzzKeptOutcome(data, size,
+		                  std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                      KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
 	// what an input changed outside the shell stayed into the next: a setting a screen stepped, a key bound, a user

@@ -87,6 +87,15 @@ public:
 
 std::vector<std::vector<std::string>> commandsRun;
 
+// Whether the input's dialogs reached the dialog's movie: only a drawing with a dialog queued or up shows one
+// (sets the movie's texts and callbacks and runs it); a movie no dialog reached is as the last input's start left it.
+bool dialogShown = false;
+
+void RenderDialog(kuCommonDialog& dialog) {
+	dialogShown |= dialog.NumQueued() > 0 || dialog.IsDialogActive();
+	dialog.Render(false);
+}
+
 void Record(const kuCmdArgs& args) {
 	std::vector<std::string> words;
 	for (int i = 0; i < args.Argc(); i++) {
@@ -95,17 +104,28 @@ void Record(const kuCmdArgs& args) {
 	commandsRun.push_back(words);
 }
 
+// The folders of the listed saves: what a step's command may name, as they stood before the step too.
+std::vector<std::string> Folders(const std::vector<kuSaveGameDetails>& saves) {
+	std::vector<std::string> folders;
+	folders.reserve(saves.size());
+	for (const kuSaveGameDetails& save : saves) {
+		folders.emplace_back(save.slotName.c_str());
+	}
+	return folders;
+}
+
 // The command ran is one of the two with one argument naming a listed save or a new numbered folder.
-void CheckCommands(const SavesSession& net, const std::vector<kuSaveGameDetails>& before) {
+void CheckCommands(const SavesSession& net, const std::vector<std::string>& before) {
 	KuFuzzCheck(commandsRun.size() <= 1);
 	for (const std::vector<std::string>& words : commandsRun) {
 		KuFuzzCheck(words.size() == 2);
 		KuFuzzCheck(words[0] == "loadgame" || words[0] == "savegame");
 		bool listed = false;
-		for (const std::vector<kuSaveGameDetails>* list : {&net.saves, &before}) {
-			for (const kuSaveGameDetails& save : *list) {
-				listed |= words[1] == save.slotName.c_str();
-			}
+		for (const std::string& folder : before) {
+			listed |= words[1] == folder;
+		}
+		for (const kuSaveGameDetails& save : net.saves) {
+			listed |= words[1] == save.slotName.c_str();
 		}
 		KuFuzzCheck(listed || (words[0] == "savegame" && words[1].rfind("vork3_", 0) == 0));
 	}
@@ -175,7 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shell.SetState(SHELL_STATE_IDLE);
 		shell.Update();
 		while (in.More()) {
-			const std::vector<kuSaveGameDetails> before = net->saves;
+			const std::vector<std::string> before = Folders(net->saves);
 			// the presses go to the save lists alone: other screens start maps of their own
 			const int active = shell.ActiveScreen();
 			kuMenuScreen* const screen =
@@ -217,7 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 							shell.UpdateSavedGames();
 						}
 					}
-					dialog->Render(false);
+					RenderDialog(*dialog);
 					break;
 				case 4:
 					// a save lands or goes, as a completion would report it
@@ -253,11 +273,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			cmdSystem->ExecuteCommandBuffer();
 			CheckCommands(*net, before);
 		}
-		KuFuzzSameOutcome::Check(data, size,
-		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-		                             KuFuzzGuiShows(shell.GetGUI()));
+		KuFuzzKeptOutcome(data, size,
+		                  std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+		                      KuFuzzGuiShows(shell.GetGUI()));
 		shell.Cleanup();
 	}
+	dialogShown |= dialog->NumQueued() > 0 || dialog->IsDialogActive();
 	dialog->ClearDialogs(true);
 	dialog->Render(false);
 	cmdSystem->ExecuteCommandBuffer();
@@ -268,6 +289,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuLocalization::ClearDictionary();
 	net->saves.clear();
 	net->deleted.clear();
-	dialog->Init();
+	if (dialogShown) {
+		dialog->Init();
+		dialogShown = false;
+	}
 	return 0;
 }

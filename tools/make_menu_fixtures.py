@@ -95,9 +95,20 @@ SCREEN_BUTTONS = ["btnUp", "btnDown", "btnUp_LStick", "btnDown_LStick", "btnUp_R
                   "btnRight_LStick", "btnLeft_RStick", "btnRight_RStick"]
 
 
+SCREEN_LABELS = ["rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack", "rollOffFront"]
+
+
 def screen(name, extra=()):
-    return named(name, sprite(["rollOn", "idle", "rollOnFront", "rollOnBack", "rollOff", "rollOffBack",
-                               "rollOffFront"], [named("options", sprite())] + list(extra)))
+    return named(name, sprite(SCREEN_LABELS, [named("options", sprite())] + list(extra)))
+
+
+def shown_screen(name, extra=()):
+    """A shell screen whose widgets are there from "rollOn" to its roll-off frames, stopped first on an empty
+    frame, as the shipped shell's are: a screen not shown is no instances to build, draw and tear down."""
+    labels = [None] + SCREEN_LABELS
+    node = sprite(labels, [named("options", sprite())] + list(extra), {1: STOP})
+    node["children_at"] = (labels.index("rollOn") + 1, labels.index("rollOff") + 1)
+    return named(name, node)
 
 
 def option_panel(rows):
@@ -238,7 +249,7 @@ def save_panel():
 # the load and save screens' lists and the pause menu's options
 SHELL_SCREEN_EXTRAS.update({"menuLoad": [save_panel()], "menuSave": [save_panel()], "menuPause": [option_panel(6)]})
 
-SHELL = sprite(children=[screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
+SHELL = sprite(children=[shown_screen(name, SHELL_SCREEN_EXTRAS.get(name, ())) for name in SHELL_SCREENS] + [
     named("background", roll()),
     named("logoInfo", roll()),
     named("smallFrame", roll()),

@@ -90,10 +90,8 @@ void kuMenuScreen_Shell_PressStart::Update() {
 }
 
 void kuMenuScreen_Shell_PressStart::ShowScreen(mainMenuTransition_t transition) {
-	if (menuGUI != nullptr && BindSprite(menuGUI->GetRootObject())) {
-		kuSWFSpriteInstance* const backing = GetSprite()->GetScriptObject() != nullptr
-		                                         ? GetSprite()->GetScriptObject()->GetNestedSprite("backing")
-		                                         : nullptr;
+	const bool bound = menuGUI != nullptr && BindSprite(menuGUI->GetRootObject());
+	if (bound) {
 		if (DemoMode()) {
 			if (itemList != nullptr) {
 				itemList->SetListImages(kuList<const kuMaterial*>());
@@ -101,9 +99,6 @@ void kuMenuScreen_Shell_PressStart::ShowScreen(mainMenuTransition_t transition) 
 			if (startButton != nullptr) {
 				startButton->BindSprite(menuGUI->GetRootObject());
 				startButton->SetLabel(kuLocalization::GetString("#str_swf_press_start"));
-			}
-			if (backing != nullptr) {
-				backing->SetVisible(false);
 			}
 		} else {
 			if (itemList != nullptr) {
@@ -120,12 +115,16 @@ void kuMenuScreen_Shell_PressStart::ShowScreen(mainMenuTransition_t transition) 
 				startButton->BindSprite(menuGUI->GetRootObject());
 				startButton->SetLabel("");
 			}
-			if (backing != nullptr) {
-				backing->SetVisible(true);
-			}
 		}
 	}
 	kuMenuScreen::ShowScreen(transition);
+	// after the roll-on: a screen whose parts the movie places as it rolls on has no backing before it
+	kuSWFSpriteInstance* const backing = bound && GetSprite() != nullptr && GetSprite()->GetScriptObject() != nullptr
+	                                         ? GetSprite()->GetScriptObject()->GetNestedSprite("backing")
+	                                         : nullptr;
+	if (backing != nullptr) {
+		backing->SetVisible(!DemoMode());
+	}
 }
 
 void kuMenuScreen_Shell_PressStart::HideScreen(mainMenuTransition_t transition) {

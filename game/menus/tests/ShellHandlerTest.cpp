@@ -1501,6 +1501,29 @@ TEST_F(ShellPressStartTest, DemoModeShowsOnlyTheStartTextAndScrollsNothing) {
 	EXPECT_EQ(carousel->GetMoveDiff(), 0);
 }
 
+// The screen's parts are there only from its roll-on: the backing each showing places is the one it hides or shows.
+TEST_F(ShellPressStartTest, TheBackingTheRollOnPlacesIsHiddenInDemoModeAtEveryShowing) {
+	struct modeCase_t {
+		int demoMode;
+		bool backing;
+	} cases[] = {{1, false}, {0, true}};
+	for (const modeCase_t& c : cases) {
+		SCOPED_TRACE(c.demoMode);
+		OpenStart(0, c.demoMode);
+		ASSERT_NE(Sprite("menuStart", "backing"), nullptr);
+		EXPECT_EQ(Sprite("menuStart", "backing")->IsVisible(), c.backing);
+		// away and back: the roll-off took the backing away, the roll-on places it anew
+		shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		EXPECT_EQ(Sprite("menuStart", "backing"), nullptr);
+		shell.SetNextScreen(SHELL_SCREEN_START, MENU_TRANSITION_SIMPLE);
+		shell.Update();
+		ASSERT_NE(Sprite("menuStart", "backing"), nullptr);
+		EXPECT_EQ(Sprite("menuStart", "backing")->IsVisible(), c.backing);
+		shell.Cleanup();
+	}
+}
+
 TEST_F(ShellPressStartTest, ScrollsStepOneCoverAndStopAtEitherEnd) {
 	OpenStart(2, 0);
 	EXPECT_TRUE(Scroll(1));
