@@ -11,6 +11,7 @@
 #include "framework/console/CVarSystem.h"
 #include "kulib/CVar.h"
 #include "kulib/Dict.h"
+#include "kulib/containers/List.h"
 
 class KuFuzzKeptCVars {
 public:
@@ -18,6 +19,12 @@ public:
 	void Keep() {
 		if (!kept) {
 			cvarSystem->MoveCVarsToDict(CVAR_ALL, start);
+			// each variable once by name: looking up every one of them by name at every input's end took more
+			// of a short input's time than its screens
+			found.SetNum(start.GetNumKeyVals());
+			for (int i = 0; i < start.GetNumKeyVals(); i++) {
+				found[i] = cvarSystem->Find(start.GetKeyVal(i)->GetKey().c_str());
+			}
 			kept = true;
 		}
 	}
@@ -25,7 +32,9 @@ public:
 	void SetBack() const {
 		for (int i = 0; i < start.GetNumKeyVals(); i++) {
 			const kuKeyValue* kv = start.GetKeyVal(i);
-			if (strcmp(cvarSystem->GetCVarString(kv->GetKey().c_str()), kv->GetValue().c_str()) != 0) {
+			const char* now =
+			    found[i] != nullptr ? found[i]->GetString() : cvarSystem->GetCVarString(kv->GetKey().c_str());
+			if (strcmp(now, kv->GetValue().c_str()) != 0) {
 				cvarSystem->SetCVarString(kv->GetKey().c_str(), kv->GetValue().c_str());
 			}
 		}
@@ -33,6 +42,8 @@ public:
 
 private:
 	kuDict start;
+	// the variables themselves, which live as long as the variable system
+	kuList<kuCVar*> found;
 	bool kept = false;
 };
 
