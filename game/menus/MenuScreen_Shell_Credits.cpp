@@ -168,17 +168,10 @@ void kuMenuScreen_Shell_Credits::Initialize(kuMenuHandler* data) {
 	btnBack->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_GO_BACK);
 	AddChild(btnBack);
 
-	// the roll's 661 lines are built as the screen first shows: the shell is made at every start of the front end
-	// and every map's load, and its credits are seldom entered
-	RegisterRefresh();
+	SetupCreditList();
 }
 
 void kuMenuScreen_Shell_Credits::SetupCreditList() {
-	RegisterRefresh();
-	FillCreditList();
-}
-
-void kuMenuScreen_Shell_Credits::RegisterRefresh() {
 	kuSWF* const movie = GetSWFObject();
 	if (movie != nullptr && movie->GetGlobal() != nullptr) {
 		if (refresh != nullptr) {
@@ -189,9 +182,7 @@ void kuMenuScreen_Shell_Credits::RegisterRefresh() {
 		refresh->AddRef();
 		movie->GetGlobal()->Set("updateCredits", kuSWFScriptVar(refresh));
 	}
-}
 
-void kuMenuScreen_Shell_Credits::FillCreditList() {
 	// the whole roll's room at once: grown a line at a time, it copied every line built so far each sixteen lines
 	int count = 0;
 	ForEachCreditLine([&count](int, const char*, int) { count++; });
@@ -224,9 +215,6 @@ void kuMenuScreen_Shell_Credits::UpdateCredits() {
 	if (handler == nullptr || movie == nullptr ||
 	    (handler->ActiveScreen() != SHELL_SCREEN_CREDITS && handler->NextScreen() != SHELL_SCREEN_CREDITS)) {
 		return;
-	}
-	if (creditList.Num() == 0) {
-		FillCreditList();
 	}
 	if (creditList.Num() + NUM_MOVIE_LINES - 1 < creditIndex) {
 		Leave();
@@ -264,9 +252,6 @@ void kuMenuScreen_Shell_Credits::ShowScreen(mainMenuTransition_t transition) {
 	kuMenuHandler_Shell* const shell = dynamic_cast<kuMenuHandler_Shell*>(GetMenuData());
 	if (shell != nullptr && shell->GetGameComplete()) {
 		shell->PlaySoundA(MENU_SOUND_MUSIC, -1);
-	}
-	if (creditList.Num() == 0) {
-		FillCreditList();
 	}
 	kuMenuScreen::ShowScreen(transition);
 	creditIndex = 0;

@@ -32,8 +32,7 @@ public:
 	void ShowScreen(mainMenuTransition_t transition) override;
 	void HideScreen(mainMenuTransition_t transition) override;
 
-	// Registers "updateCredits" on the movie and fills the list. The screen's own start registers alone: the list
-	// is filled as the screen first shows or rolls.
+	// Registers "updateCredits" on the movie and fills the list.
 	void SetupCreditList();
 	// One step of the roll; past the last line it leaves the screen.
 	void UpdateCredits();
@@ -45,8 +44,6 @@ public:
 private:
 	// The game ends here: appended, since the roll runs inside the movie's own drawing.
 	void Leave();
-	void RegisterRefresh();
-	void FillCreditList();
 
 	kuMenuWidget_Button* btnBack = nullptr;
 	kuList<creditInfo_t> creditList;

@@ -649,25 +649,6 @@ TEST_F(ShellCreditsTest, TheListKeepsItsLayout) {
 	}
 }
 
-TEST_F(ShellCreditsTest, TheListIsBuiltAsTheScreenFirstShowsAndOnceForEveryShowing) {
-	screen = dynamic_cast<kuMenuScreen_Shell_Credits*>(shell.GetMenuScreen(SHELL_SCREEN_CREDITS));
-	ASSERT_NE(screen, nullptr);
-	// a shell made, whose credits nobody entered, built none of the roll's lines
-	EXPECT_EQ(screen->GetCreditList().Num(), 0);
-	EXPECT_TRUE(shell.GetGUI()->GetGlobal()->Get("updateCredits").IsFunction());
-	Open();
-	ASSERT_EQ(screen->GetCreditList().Num(), 661);
-	const std::string first = screen->GetCreditList()[0].text.c_str();
-	const std::string last = screen->GetCreditList()[660].text.c_str();
-	shell.SetNextScreen(SHELL_SCREEN_ROOT, MENU_TRANSITION_SIMPLE);
-	shell.Update();
-	Open();
-	ASSERT_EQ(screen->GetCreditList().Num(), 661);
-	EXPECT_EQ(screen->GetCreditList()[0].text.c_str(), first);
-	EXPECT_EQ(screen->GetCreditList()[660].text.c_str(), last);
-	EXPECT_EQ(Lines()[15], std::string("heading:") + first);
-}
-
 TEST_F(ShellCreditsTest, EachStepMovesTheLinesUpOneWithEachKindInItsOwnText) {
 	Open();
 	const kuList<creditInfo_t>& list = screen->GetCreditList();
