@@ -114,6 +114,17 @@ public:
 	// reads own properties only.
 	kuSWFScriptVar Get(const char* name) const;
 	kuSWFScriptVar Get(int index) const;
+	// For a caller that asks many objects for one name, its NameSum worked out once: whether the name is
+	// found, own or inherited, and then its value.
+	bool HasProperty(const char* name, unsigned int sum) const { return Find(name, sum) != nullptr; }
+	bool Get(const char* name, unsigned int sum, kuSWFScriptVar& value) const {
+		const swfNamedVar_t* record = Find(name, sum);
+		if (record == nullptr) {
+			return false;
+		}
+		value = Read(record);
+		return true;
+	}
 	kuSWFScriptObject* GetObject(const char* name) const { return Get(name).GetObject(); }
 	kuSWFScriptObject* GetObject(int index) const { return Get(index).GetObject(); }
 	kuSWFSpriteInstance* GetSprite(const char* name) const { return Get(name).ToSprite(); }

@@ -214,6 +214,35 @@ int64_t textMadeLeft = 0;
 bool warnedText = false;
 bool warnedDepth = false;
 
+// Scope objects a look-up walks for free; each one past these counts as a record against the run's bound.
+// A recursive call stacks its activation above its caller's, so that a name of the outer scopes is asked of
+// every one of them: a tree of calls at the depth bound spent a hundred times its records' worth in look-ups.
+const int FREE_SCOPES = 16;
+
+// The index of the innermost scope object that holds the name: with a value, the first whose value of it is
+// not undefined (value gets it); without, the first of which it is a property. -1 when none does.
+int FindInScope(const kuList<kuSWFScriptObject*, TAG_KULIB_LIST>& scope, const char* name, kuSWFScriptVar* value) {
+	const unsigned int sum = kuSWFScriptObject::NameSum(name);
+	int walked = 0;
+	for (int i = scope.Num() - 1; i >= 0; i--) {
+		const kuSWFScriptObject* object = scope[i];
+		if (object == nullptr) {
+			continue;
+		}
+		if (++walked > FREE_SCOPES) {
+			recordsLeft--;
+		}
+		if (value == nullptr) {
+			if (object->HasProperty(name, sum)) {
+				return i;
+			}
+		} else if (object->Get(name, sum, *value) && !value->IsUndefined()) {
+			return i;
+		}
+	}
+	return -1;
+}
+
 }  // namespace
 
 const char* kuSWFScriptFunction_Script::MovieName() const {
@@ -778,12 +807,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(1);
 				const kuStr variable = stack.A().ToString();
 				kuSWFScriptVar value;
-				for (int i = scope.Num() - 1; i >= 0 && value.IsUndefined(); i--) {
-					if (scope[i] != nullptr) {
-						value = scope[i]->Get(variable.c_str());
-					}
-				}
-				if (value.IsUndefined()) {
+				if (FindInScope(scope, variable.c_str(), &value) < 0) {
 					kuLib::PrintfIf(debug >= 2, "SWF: unknown variable %s\n", variable.c_str());
 				}
 				stack.A() = value;
@@ -793,13 +817,8 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(2);
 				const kuStr variable = stack.B().ToString();
 				const kuSWFScriptVar value = stack.A();
-				kuSWFScriptObject* target = thisObject;
-				for (int i = scope.Num() - 1; i >= 0; i--) {
-					if (scope[i] != nullptr && scope[i]->HasProperty(variable.c_str())) {
-						target = scope[i];
-						break;
-					}
-				}
+				const int found = FindInScope(scope, variable.c_str(), nullptr);
+				kuSWFScriptObject* target = found >= 0 ? scope[found] : thisObject;
 				target->Set(variable.c_str(), value);
 				stack.Pop(2);
 				break;
@@ -917,17 +936,8 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(1);
 				const kuStr functionName = stack.A().ToString();
 				kuSWFScriptVar function;
-				kuSWFScriptObject* callThis = nullptr;
-				for (int i = scope.Num() - 1; i >= 0; i--) {
-					if (scope[i] == nullptr) {
-						continue;
-					}
-					function = scope[i]->Get(functionName.c_str());
-					if (!function.IsUndefined()) {
-						callThis = scope[i];
-						break;
-					}
-				}
+				const int found = FindInScope(scope, functionName.c_str(), &function);
+				kuSWFScriptObject* callThis = found >= 0 ? scope[found] : nullptr;
 				// the object stays alive through the call
 				kuSWFScriptVar holdThis(callThis);
 				stack.Pop(1);
@@ -1075,11 +1085,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				if (code == Action_Enumerate) {
 					const kuStr variable = stack.A().ToString();
 					kuSWFScriptVar value;
-					for (int i = scope.Num() - 1; i >= 0 && value.IsUndefined(); i--) {
-						if (scope[i] != nullptr) {
-							value = scope[i]->Get(variable.c_str());
-						}
-					}
+					FindInScope(scope, variable.c_str(), &value);
 					stack.A() = value;
 				}
 				const kuSWFScriptVar value = stack.A();

@@ -527,6 +527,39 @@ TEST_F(SWFActionTest, RunsThatNeverEndOrNestWithoutEndAreStopped) {
 	EXPECT_EQ(Result(A().Int(1)), "number 1");
 }
 
+// A recursive call stacks its activation above its caller's: a name of the root is looked for in every one.
+// Those look-ups count against the run's bound once the chain is deep, where calls at the depth bound spent
+// a hundred times their records' worth in them.
+TEST_F(SWFActionTest, LookUpsAlongADeepScopeChainCountAgainstTheRecordBound) {
+	const int loops = 20000;
+	// function d(n) { if (n > 0) return d(n - 1); do count = count + 1; while (count < loops); }
+	A d;
+	d.Str("n").Op(Action_GetVariable).Int(0).Op(Action_Greater).Op(Action_Not).If("bottom");
+	d.Str("n").Op(Action_GetVariable).Op(Action_Decrement).Int(1).Str("d").Op(Action_CallFunction);
+	d.Op(Action_Return);
+	d.Label("bottom").Str("count").Str("count").Op(Action_GetVariable).Op(Action_Increment);
+	d.Op(Action_SetVariable).Str("count").Op(Action_GetVariable).Int(loops).Op(Action_Less2).If("bottom");
+	Run(A().DefineFunction("d", {"n"}, d.Bytes()).Bytes());
+	const struct {
+		int depth;
+		int counted;  // 0: short of the loops
+		int warnings;
+	} cases[] = {{0, loops, 0}, {8, loops, 0}, {200, 0, 1}};
+	for (const auto& c : cases) {
+		testCommon.Clear();
+		Run(A().Str("count").Int(0).Op(Action_SetVariable).Bytes());
+		Run(A().Int(c.depth).Int(1).Str("d").Op(Action_CallFunction).Bytes());
+		const int counted = root->GetScriptObject()->Get("count").ToInteger();
+		if (c.counted != 0) {
+			EXPECT_EQ(counted, c.counted) << c.depth;
+		} else {
+			EXPECT_GT(counted, 0) << c.depth;
+			EXPECT_LT(counted, loops / 2) << c.depth;
+		}
+		EXPECT_EQ(CountWarnings("a script ran 1000000 records without ending"), c.warnings) << c.depth;
+	}
+}
+
 TEST_F(SWFActionTest, FunctionsHeldPastTheirMovieGiveUndefinedAndLeakNothing) {
 	// a closure cycle: make() stores inner in its own activation, and inner's scope holds that activation
 	A make;
