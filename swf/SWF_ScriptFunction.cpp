@@ -573,6 +573,15 @@ void kuSWFScriptFunction_Script::PopArguments(kuSWFStack& stack, kuSWFParmList& 
 
 namespace {
 
+// A string value's own text, else the value's text made in spare.
+const kuStr& TextOf(const kuSWFScriptVar& v, kuStr& spare) {
+	if (const kuSWFScriptString* record = v.GetStringRecord()) {
+		return *record;
+	}
+	spare = v.ToString();
+	return spare;
+}
+
 bool IsText(const kuSWFScriptVar& v) {
 	return v.GetType() == kuSWFScriptVar::SWF_VAR_STRINGID || v.GetType() == kuSWFScriptVar::SWF_VAR_STRING;
 }
@@ -667,6 +676,24 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			return true;
 		}
 		return false;
+	};
+	// B becomes B's text followed by A's, copied once into a new string; false when that ends the run
+	auto Join = [&TextTooLong](kuSWFScriptVar& b, const kuSWFScriptVar& a) {
+		kuStr spareFirst;
+		kuStr spareSecond;
+		const kuStr& first = TextOf(b, spareFirst);
+		const kuStr& second = TextOf(a, spareSecond);
+		if (TextTooLong(first, second)) {
+			return false;
+		}
+		kuSWFScriptString* joined = kuSWFScriptString::Alloc(nullptr);
+		joined->EnsureAlloced(first.Length() + second.Length() + 1, false);
+		*joined += first;
+		*joined += second;
+		// the value's reference keeps it; B's old text, which first may be, goes here
+		b.SetString(joined);
+		joined->Release();
+		return true;
 	};
 
 	for (;;) {
@@ -825,13 +852,9 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			}
 			case Action_StringAdd: {
 				stack.Need(2);
-				kuStr text = stack.B().ToString();
-				const kuStr more = stack.A().ToString();
-				if (TextTooLong(text, more)) {
+				if (!Join(stack.B(), stack.A())) {
 					return kuSWFScriptVar();
 				}
-				text += more;
-				stack.B().SetString(text);
 				stack.Pop(1);
 				break;
 			}
@@ -1100,13 +1123,9 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			case Action_Add2: {
 				stack.Need(2);
 				if (IsText(stack.A()) || IsText(stack.B())) {
-					kuStr text = stack.B().ToString();
-					const kuStr more = stack.A().ToString();
-					if (TextTooLong(text, more)) {
+					if (!Join(stack.B(), stack.A())) {
 						return kuSWFScriptVar();
 					}
-					text += more;
-					stack.B().SetString(text);
 				} else {
 					stack.B().SetFloat(stack.B().ToFloat() + stack.A().ToFloat());
 				}
