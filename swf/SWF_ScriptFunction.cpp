@@ -178,6 +178,7 @@ void kuSWFStack::Need(int n) {
 		return;
 	}
 	values.SetNum(n);
+	held += missing;
 	// the old values move up; the freed places at the bottom read as undefined
 	for (int i = n - 1; i >= missing; i--) {
 		values[i] = values[i - missing];
@@ -213,6 +214,7 @@ bool warnedRecords = false;
 int64_t textMadeLeft = 0;
 bool warnedText = false;
 bool warnedDepth = false;
+bool warnedStack = false;
 
 // Scope objects a look-up walks for free; each one past these counts as a record against the run's bound.
 // A recursive call stacks its activation above its caller's, so that a name of the outer scopes is asked of
@@ -501,7 +503,8 @@ void kuSWFScriptFunction_Script::Push(kuSWFStack& stack, kuSWFBitStream& bitstre
 	const uint32_t n = static_cast<uint32_t>(recordLength) < bitstream.Left() ? recordLength : bitstream.Left();
 	const byte* start = bitstream.ReadData(static_cast<int>(n));
 	items.Load(start, n, false);
-	while (items.Left() > 0) {
+	// past the bound the run ends after this record: one record may hold tens of thousands of values
+	while (items.Left() > 0 && kuSWFStack::Held() <= MAX_STACK_VALUES) {
 		const uint8_t type = items.ReadU8();
 		switch (type) {
 			case 0:
@@ -649,6 +652,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 		textMadeLeft = MAX_TEXT_MADE;
 		warnedText = false;
 		warnedDepth = false;
+		warnedStack = false;
 	}
 	if (callstackLevel + 1 >= MAX_NESTED_RUNS) {
 		if (!warnedDepth) {
@@ -702,6 +706,15 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				warnedRecords = true;
 				kuLib::Warning("%s: a script ran %d records without ending; the run is ended", MovieName(),
 				               MAX_RECORDS);
+			}
+			return kuSWFScriptVar();
+		}
+		// a loop that pushes would otherwise take all memory
+		if (kuSWFStack::Held() > MAX_STACK_VALUES) {
+			if (!warnedStack) {
+				warnedStack = true;
+				kuLib::Warning("%s: scripts held more than %d values on their stacks; the run is ended", MovieName(),
+				               MAX_STACK_VALUES);
 			}
 			return kuSWFScriptVar();
 		}

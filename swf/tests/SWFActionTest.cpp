@@ -523,6 +523,23 @@ TEST_F(SWFActionTest, RunsThatNeverEndOrNestWithoutEndAreStopped) {
 	EXPECT_EQ(Show(Run(repeating.Bytes())), "undefined [undefined]");
 	EXPECT_EQ(CountWarnings("a script made more than 67108864 bytes of text"), 1);
 	EXPECT_EQ(CountWarnings("records without ending"), 0);
+	// values pushed without end, by one record of many values and by nested calls that each push some
+	testCommon.Clear();
+	A pushing;
+	pushing.Label("l").Record(Action_Push, actionBytes_t(4000, 3)).Jump("l");
+	EXPECT_EQ(Show(Run(pushing.Bytes())), "undefined [undefined]");
+	EXPECT_EQ(CountWarnings("scripts held more than 65536 values on their stacks"), 1);
+	EXPECT_EQ(CountWarnings("records without ending"), 0);
+	EXPECT_EQ(kuSWFStack::Held(), 0);
+	testCommon.Clear();
+	// function p() { push 4000 values; p(); }
+	A p;
+	p.Record(Action_Push, actionBytes_t(4000, 3)).Int(0).Str("p").Op(Action_CallFunction);
+	Run(A().DefineFunction("p", {}, p.Bytes()).Bytes());
+	EXPECT_EQ(Show(Run(A().Int(0).Str("p").Op(Action_CallFunction).Bytes())), "undefined [undefined]");
+	EXPECT_EQ(CountWarnings("scripts held more than 65536 values on their stacks"), 1);
+	EXPECT_EQ(CountWarnings("scripts nest deeper"), 0);
+	EXPECT_EQ(kuSWFStack::Held(), 0);
 	// the level came back: a plain block still runs
 	EXPECT_EQ(Result(A().Int(1)), "number 1");
 }
