@@ -304,6 +304,8 @@ kuSWFScriptVar ArgumentArray(const kuSWFParmList& parms) {
 	kuSWFScriptObject* array = kuSWFScriptObject::Alloc();
 	swfHeldObject_t hold(array);
 	kuSWFScriptVar value(array);
+	// "length" and the arguments, where a first record made room for 16: most calls pass none
+	array->ReserveRecords(parms.Num() + 1);
 	array->MakeArray();
 	for (int i = 0; i < parms.Num(); i++) {
 		array->Set(i, parms[i]);
