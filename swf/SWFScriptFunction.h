@@ -205,6 +205,9 @@ public:
 	// Bytes of text an outermost run may make in all: a loop of long concatenations would otherwise copy
 	// a megabyte per record, a million times.
 	static const int MAX_TEXT_MADE = 64 << 20;
+	// Bytes of text every string holds at once: a run that would join texts past it is ended, where a movie
+	// that kept what each run made grew without end from run to run.
+	static const int MAX_TEXT_HELD = 64 << 20;
 	// Values the stacks of a run and the runs nested in it hold at once; past it the run that pushed is ended.
 	static const int MAX_STACK_VALUES = 1 << 16;
 

@@ -215,6 +215,7 @@ int64_t textMadeLeft = 0;
 bool warnedText = false;
 bool warnedDepth = false;
 bool warnedStack = false;
+bool warnedHeld = false;
 
 // Scope objects a look-up walks for free; each one past these counts as a record against the run's bound.
 // A recursive call stacks its activation above its caller's, so that a name of the outer scopes is asked of
@@ -655,6 +656,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 		warnedText = false;
 		warnedDepth = false;
 		warnedStack = false;
+		warnedHeld = false;
 	}
 	if (callstackLevel + 1 >= MAX_NESTED_RUNS) {
 		if (!warnedDepth) {
@@ -670,6 +672,14 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 		const int64_t length = static_cast<int64_t>(a.Length()) + b.Length();
 		if (length > MAX_TEXT) {
 			kuLib::Warning("%s: a script made a text of more than %d bytes; the run is ended", MovieName(), MAX_TEXT);
+			return true;
+		}
+		if (kuSWFScriptString::LiveBytes() + length > MAX_TEXT_HELD) {
+			if (!warnedHeld) {
+				warnedHeld = true;
+				kuLib::Warning("%s: scripts held more than %d bytes of text; the run is ended", MovieName(),
+				               MAX_TEXT_HELD);
+			}
 			return true;
 		}
 		textMadeLeft -= length;
@@ -692,10 +702,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 		if (TextTooLong(first, second)) {
 			return false;
 		}
-		kuSWFScriptString* joined = kuSWFScriptString::Alloc(nullptr);
-		joined->EnsureAlloced(first.Length() + second.Length() + 1, false);
-		*joined += first;
-		*joined += second;
+		kuSWFScriptString* joined = kuSWFScriptString::Alloc(first, second);
 		// the value's reference keeps it; B's old text, which first may be, goes here
 		b.SetString(joined);
 		joined->Release();

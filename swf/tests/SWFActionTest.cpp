@@ -540,6 +540,28 @@ TEST_F(SWFActionTest, RunsThatNeverEndOrNestWithoutEndAreStopped) {
 	EXPECT_EQ(CountWarnings("scripts held more than 65536 values on their stacks"), 1);
 	EXPECT_EQ(CountWarnings("scripts nest deeper"), 0);
 	EXPECT_EQ(kuSWFStack::Held(), 0);
+	// a megabyte of text made by each run and kept on the root: the runs past the bound of text held end
+	testCommon.Clear();
+	const int64_t heldBefore = kuSWFScriptString::LiveBytes();
+	const int runs = 80;
+	for (int i = 0; i < runs; i++) {
+		A keep;
+		keep.Str("t" + std::to_string(i)).Str("0123456789abcdef").StoreRegister(1).Op(Action_Pop);
+		for (int d = 0; d < 16; d++) {
+			keep.Reg(1).Reg(1).Op(Action_StringAdd).StoreRegister(1).Op(Action_Pop);
+		}
+		keep.Reg(1).Op(Action_SetVariable);
+		Run(keep.Bytes());
+	}
+	int kept = 0;
+	for (int i = 0; i < runs; i++) {
+		kept += root->GetScriptObject()->Get(("t" + std::to_string(i)).c_str()).ToString().Length() == (1 << 20);
+	}
+	EXPECT_GT(kept, 32);
+	EXPECT_LT(kept, 64);
+	EXPECT_EQ(CountWarnings("scripts held more than 67108864 bytes of text"), runs - kept);
+	EXPECT_LE(kuSWFScriptString::LiveBytes(), heldBefore + (64 << 20));
+	EXPECT_EQ(CountWarnings("bytes of text; the run is ended"), runs - kept) << "only the bound of text held";
 	// the level came back: a plain block still runs
 	EXPECT_EQ(Result(A().Int(1)), "number 1");
 }
