@@ -13,7 +13,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzMovieClock::Start();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (16 << 10)) {
 		return 0;
 	}

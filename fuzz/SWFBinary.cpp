@@ -80,7 +80,7 @@ std::vector<char> Write(const kuSWF& swf) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzMovieClock::Start();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > (256 << 10)) {
 		return 0;
 	}

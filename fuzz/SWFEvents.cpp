@@ -65,7 +65,7 @@ bool ValidUTF8(const kuStr& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzMovieClock::Start();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > 4096) {
 		return 0;
 	}

@@ -86,7 +86,7 @@ void Act(kuSWFScriptFunction_Script* f, kuSWFScriptObject* thisObject, const kuS
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzMovieClock::Start();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 1 || size > (64 << 10)) {
 		return 0;
 	}

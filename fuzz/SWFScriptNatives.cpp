@@ -192,7 +192,7 @@ kuSWFSpriteInstance* Pick(kuSWFSpriteInstance* root, uint8_t choice) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzMovieClock::Start();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > 4096) {
 		return 0;
 	}

@@ -49,7 +49,7 @@ void Check(kuSWFScriptObject* o) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size > 4096) {
 		return 0;
 	}

@@ -33,7 +33,7 @@ void Check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	KuFuzzMovieClock::Start();
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 2 || size > 4096) {
 		return 0;
 	}

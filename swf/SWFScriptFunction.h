@@ -146,7 +146,14 @@ private:
 // (Need), so a stack that holds too few reads undefined in their place.
 class kuSWFStack {
 public:
+	kuSWFStack() = default;
+	~kuSWFStack() { held -= values.Num(); }
+	kuSWFStack(const kuSWFStack&) = delete;
+	kuSWFStack& operator=(const kuSWFStack&) = delete;
+
 	int Num() const { return values.Num(); }
+	// The values every stack holds, the stacks of the runs nested in one another together.
+	static int Held() { return held; }
 	// Depth 0 is the top; the stack must hold more than depth values.
 	kuSWFScriptVar& At(int depth) { return values[values.Num() - 1 - depth]; }
 	kuSWFScriptVar& A() { return At(0); }
@@ -158,6 +165,7 @@ public:
 			values.SetGranularity(values.Num());
 		}
 		kuSWFScriptVar& v = values.Alloc();
+		held++;
 		v.Free();
 		return v;
 	}
@@ -167,11 +175,16 @@ public:
 		Alloc() = copy;
 	}
 	// Never below 0.
-	void Pop(int n) { values.SetNum(n < values.Num() ? values.Num() - n : 0); }
+	void Pop(int n) {
+		const int left = n < values.Num() ? values.Num() - n : 0;
+		held -= values.Num() - left;
+		values.SetNum(left);
+	}
 	// Undefined values slide in below until the stack holds n.
 	void Need(int n);
 
 private:
+	static inline int held = 0;
 	kuList<kuSWFScriptVar, TAG_SWF> values;
 };
 
@@ -192,6 +205,11 @@ public:
 	// Bytes of text an outermost run may make in all: a loop of long concatenations would otherwise copy
 	// a megabyte per record, a million times.
 	static const int MAX_TEXT_MADE = 64 << 20;
+	// Bytes of text every string holds at once: a run that would join texts past it is ended, where a movie
+	// that kept what each run made grew without end from run to run.
+	static const int MAX_TEXT_HELD = 64 << 20;
+	// Values the stacks of a run and the runs nested in it hold at once; past it the run that pushed is ended.
+	static const int MAX_STACK_VALUES = 1 << 16;
 
 	// One reference, the creator's; 4 undefined registers.
 	kuSWFScriptFunction_Script();

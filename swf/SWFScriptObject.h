@@ -114,6 +114,17 @@ public:
 	// reads own properties only.
 	kuSWFScriptVar Get(const char* name) const;
 	kuSWFScriptVar Get(int index) const;
+	// For a caller that asks many objects for one name, its NameSum worked out once: whether the name is
+	// found, own or inherited, and then its value.
+	bool HasProperty(const char* name, unsigned int sum) const { return Find(name, sum) != nullptr; }
+	bool Get(const char* name, unsigned int sum, kuSWFScriptVar& value) const {
+		const swfNamedVar_t* record = Find(name, sum);
+		if (record == nullptr) {
+			return false;
+		}
+		value = Read(record);
+		return true;
+	}
 	kuSWFScriptObject* GetObject(const char* name) const { return Get(name).GetObject(); }
 	kuSWFScriptObject* GetObject(int index) const { return Get(index).GetObject(); }
 	kuSWFSpriteInstance* GetSprite(const char* name) const { return Get(name).ToSprite(); }
@@ -174,6 +185,9 @@ private:
 	bool noAutoDelete = false;
 	kuList<swfNamedVar_t, TAG_SWF> variables;
 	int variablesHash[NUM_HASH_CHAINS];
+	// Set once a record's name reads as an index without being that index written plainly ("07", "5a"): until
+	// then the record of an index is the one named by its digits, found through the chains.
+	bool oddIndexNames = false;
 	kuSWFScriptObject* prototype = nullptr;
 	int objectType = SWF_OBJECT_OBJECT;
 	union {
@@ -186,7 +200,9 @@ private:
 	const swfNamedVar_t* Find(const char* name, unsigned int sum) const;
 	// The stored value, or the native's for a bound record.
 	kuSWFScriptVar Read(const swfNamedVar_t* record) const;
-	swfNamedVar_t* Create(const char* name, int index);
+	swfNamedVar_t* Create(const char* name, int index, unsigned int sum);
+	// The first own record of the index, or null.
+	swfNamedVar_t* FindIndex(int index) const;
 	void RebuildChains();
 	// "length" to n on an array: drops the elements at and above n.
 	void TruncateArray(int n);

@@ -7,6 +7,8 @@
 // bumps one count, and the last holder frees it. Counts are plain ints: a
 // value and what it shares are used by one thread at a time.
 
+#include <atomic>
+#include <cstdint>
 #include <new>
 
 #include "kulib/Heap.h"
@@ -27,7 +29,21 @@ extern kuCVar swf_debug;
 // one reference, freed by the release that takes the count to 0.
 class kuSWFScriptString : public kuStr {
 public:
-	explicit kuSWFScriptString(const char* text) : kuStr(text != nullptr ? text : ""), refCount(1) {}
+	explicit kuSWFScriptString(const char* text) : kuStr(text != nullptr ? text : ""), refCount(1) {
+		liveBytes.fetch_add(Length(), std::memory_order_relaxed);
+	}
+	// The two texts one after the other, copied once.
+	kuSWFScriptString(const kuStr& first, const kuStr& second) : refCount(1) {
+		EnsureAlloced(first.Length() + second.Length() + 1, false);
+		Append(first);
+		Append(second);
+		liveBytes.fetch_add(Length(), std::memory_order_relaxed);
+	}
+	~kuSWFScriptString() { liveBytes.fetch_sub(Length(), std::memory_order_relaxed); }
+	kuSWFScriptString(const kuSWFScriptString&) = delete;
+	kuSWFScriptString& operator=(const kuSWFScriptString&) = delete;
+	// Bytes of text every string record holds, what scripts keep from one run to the next included.
+	static int64_t LiveBytes() { return liveBytes.load(std::memory_order_relaxed); }
 
 	// A null text gives an empty one.
 	static kuSWFScriptString* Alloc(const char* text) {
@@ -36,6 +52,13 @@ public:
 			Mem_OutOfMemory("kuSWFScriptString::Alloc", sizeof(kuSWFScriptString));
 		}
 		return new (block) kuSWFScriptString(text);
+	}
+	static kuSWFScriptString* Alloc(const kuStr& first, const kuStr& second) {
+		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
+		if (block == nullptr) {
+			Mem_OutOfMemory("kuSWFScriptString::Alloc", sizeof(kuSWFScriptString));
+		}
+		return new (block) kuSWFScriptString(first, second);
 	}
 	void AddRef() { refCount++; }
 	void Release() {
@@ -47,6 +70,7 @@ public:
 	int GetRefCount() const { return refCount; }
 
 private:
+	static inline std::atomic<int64_t> liveBytes{0};
 	int refCount;
 };
 

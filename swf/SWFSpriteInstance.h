@@ -186,7 +186,8 @@ private:
 	void SetChildProperty(const char* childName, kuSWFScriptObject* value);
 	// Shared by PlaceObject2 and PlaceObject3 up to the clip depth; false when a warning ended the command.
 	swfDisplayEntry_t* PlaceCharacter(kuSWFBitStream& bitstream, uint8_t flags, int entryDepth, const char* tagName);
-	void PlaceFields(kuSWFBitStream& bitstream, uint8_t flags, int entryDepth);
+	// The fields of a placement, on the entry its character was placed in.
+	void PlaceFields(kuSWFBitStream& bitstream, uint8_t flags, swfDisplayEntry_t* entry);
 	// Runs one block through the action function on the script object.
 	void CallActions(const byte* data, int length);
 	// Calls a function value with the script object as this and no arguments.

@@ -64,11 +64,7 @@ swfDisplayEntry_t* kuSWFSpriteInstance::PlaceCharacter(kuSWFBitStream& bitstream
 	return entry;
 }
 
-void kuSWFSpriteInstance::PlaceFields(kuSWFBitStream& bitstream, uint8_t flags, int entryDepth) {
-	swfDisplayEntry_t* entry = FindDisplayEntry(entryDepth);
-	if (entry == nullptr) {
-		return;
-	}
+void kuSWFSpriteInstance::PlaceFields(kuSWFBitStream& bitstream, uint8_t flags, swfDisplayEntry_t* entry) {
 	if ((flags & PLACE_MATRIX) != 0) {
 		bitstream.ReadMatrix(entry->matrix);
 	}
@@ -96,10 +92,12 @@ void kuSWFSpriteInstance::PlaceObject2(kuSWFBitStream& bitstream) {
 	kuSWFSpriteBusy hold(this);
 	const uint8_t flags = bitstream.ReadU8();
 	const int entryDepth = bitstream.ReadU16();
-	if (PlaceCharacter(bitstream, flags, entryDepth, "PlaceObject2") == nullptr || releasePending) {
+	// the entry as the character's scripts left it, found again by the placement once they ran
+	swfDisplayEntry_t* entry = PlaceCharacter(bitstream, flags, entryDepth, "PlaceObject2");
+	if (entry == nullptr || releasePending) {
 		return;
 	}
-	PlaceFields(bitstream, flags, entryDepth);
+	PlaceFields(bitstream, flags, entry);
 }
 
 void kuSWFSpriteInstance::PlaceObject3(kuSWFBitStream& bitstream) {
@@ -110,16 +108,18 @@ void kuSWFSpriteInstance::PlaceObject3(kuSWFBitStream& bitstream) {
 	if ((flags2 & PLACE3_CLASSNAME) != 0 || ((flags2 & PLACE3_IMAGE) != 0 && (flags & PLACE_CHARACTER) != 0)) {
 		bitstream.ReadString();
 	}
-	if (PlaceCharacter(bitstream, flags, entryDepth, "PlaceObject3") == nullptr || releasePending) {
+	swfDisplayEntry_t* entry = PlaceCharacter(bitstream, flags, entryDepth, "PlaceObject3");
+	if (entry == nullptr || releasePending) {
 		return;
 	}
-	PlaceFields(bitstream, flags, entryDepth);
+	PlaceFields(bitstream, flags, entry);
 	if ((flags2 & PLACE3_FILTERS) != 0) {
 		kuLib::Warning("PlaceObject3: has filters");
 		return;
 	}
 	if ((flags2 & PLACE3_BLENDMODE) != 0) {
-		swfDisplayEntry_t* entry = FindDisplayEntry(entryDepth);
+		// the name's write may have run a native
+		entry = FindDisplayEntry(entryDepth);
 		if (entry != nullptr) {
 			entry->blendMode = bitstream.ReadU8();
 		}

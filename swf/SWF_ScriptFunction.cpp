@@ -178,6 +178,7 @@ void kuSWFStack::Need(int n) {
 		return;
 	}
 	values.SetNum(n);
+	held += missing;
 	// the old values move up; the freed places at the bottom read as undefined
 	for (int i = n - 1; i >= missing; i--) {
 		values[i] = values[i - missing];
@@ -213,6 +214,37 @@ bool warnedRecords = false;
 int64_t textMadeLeft = 0;
 bool warnedText = false;
 bool warnedDepth = false;
+bool warnedStack = false;
+bool warnedHeld = false;
+
+// Scope objects a look-up walks for free; each one past these counts as a record against the run's bound.
+// A recursive call stacks its activation above its caller's, so that a name of the outer scopes is asked of
+// every one of them: a tree of calls at the depth bound spent a hundred times its records' worth in look-ups.
+const int FREE_SCOPES = 16;
+
+// The index of the innermost scope object that holds the name: with a value, the first whose value of it is
+// not undefined (value gets it); without, the first of which it is a property. -1 when none does.
+int FindInScope(const kuList<kuSWFScriptObject*, TAG_KULIB_LIST>& scope, const char* name, kuSWFScriptVar* value) {
+	const unsigned int sum = kuSWFScriptObject::NameSum(name);
+	int walked = 0;
+	for (int i = scope.Num() - 1; i >= 0; i--) {
+		const kuSWFScriptObject* object = scope[i];
+		if (object == nullptr) {
+			continue;
+		}
+		if (++walked > FREE_SCOPES) {
+			recordsLeft--;
+		}
+		if (value == nullptr) {
+			if (object->HasProperty(name, sum)) {
+				return i;
+			}
+		} else if (object->Get(name, sum, *value) && !value->IsUndefined()) {
+			return i;
+		}
+	}
+	return -1;
+}
 
 }  // namespace
 
@@ -273,6 +305,8 @@ kuSWFScriptVar ArgumentArray(const kuSWFParmList& parms) {
 	kuSWFScriptObject* array = kuSWFScriptObject::Alloc();
 	swfHeldObject_t hold(array);
 	kuSWFScriptVar value(array);
+	// "length" and the arguments, where a first record made room for 16: most calls pass none
+	array->ReserveRecords(parms.Num() + 1);
 	array->MakeArray();
 	for (int i = 0; i < parms.Num(); i++) {
 		array->Set(i, parms[i]);
@@ -472,7 +506,8 @@ void kuSWFScriptFunction_Script::Push(kuSWFStack& stack, kuSWFBitStream& bitstre
 	const uint32_t n = static_cast<uint32_t>(recordLength) < bitstream.Left() ? recordLength : bitstream.Left();
 	const byte* start = bitstream.ReadData(static_cast<int>(n));
 	items.Load(start, n, false);
-	while (items.Left() > 0) {
+	// past the bound the run ends after this record: one record may hold tens of thousands of values
+	while (items.Left() > 0 && kuSWFStack::Held() <= MAX_STACK_VALUES) {
 		const uint8_t type = items.ReadU8();
 		switch (type) {
 			case 0:
@@ -544,6 +579,15 @@ void kuSWFScriptFunction_Script::PopArguments(kuSWFStack& stack, kuSWFParmList& 
 
 namespace {
 
+// A string value's own text, else the value's text made in spare.
+const kuStr& TextOf(const kuSWFScriptVar& v, kuStr& spare) {
+	if (const kuSWFScriptString* record = v.GetStringRecord()) {
+		return *record;
+	}
+	spare = v.ToString();
+	return spare;
+}
+
 bool IsText(const kuSWFScriptVar& v) {
 	return v.GetType() == kuSWFScriptVar::SWF_VAR_STRINGID || v.GetType() == kuSWFScriptVar::SWF_VAR_STRING;
 }
@@ -611,6 +655,8 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 		textMadeLeft = MAX_TEXT_MADE;
 		warnedText = false;
 		warnedDepth = false;
+		warnedStack = false;
+		warnedHeld = false;
 	}
 	if (callstackLevel + 1 >= MAX_NESTED_RUNS) {
 		if (!warnedDepth) {
@@ -628,6 +674,14 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			kuLib::Warning("%s: a script made a text of more than %d bytes; the run is ended", MovieName(), MAX_TEXT);
 			return true;
 		}
+		if (kuSWFScriptString::LiveBytes() + length > MAX_TEXT_HELD) {
+			if (!warnedHeld) {
+				warnedHeld = true;
+				kuLib::Warning("%s: scripts held more than %d bytes of text; the run is ended", MovieName(),
+				               MAX_TEXT_HELD);
+			}
+			return true;
+		}
 		textMadeLeft -= length;
 		if (textMadeLeft < 0) {
 			if (!warnedText) {
@@ -639,6 +693,21 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 		}
 		return false;
 	};
+	// B becomes B's text followed by A's, copied once into a new string; false when that ends the run
+	auto Join = [&TextTooLong](kuSWFScriptVar& b, const kuSWFScriptVar& a) {
+		kuStr spareFirst;
+		kuStr spareSecond;
+		const kuStr& first = TextOf(b, spareFirst);
+		const kuStr& second = TextOf(a, spareSecond);
+		if (TextTooLong(first, second)) {
+			return false;
+		}
+		kuSWFScriptString* joined = kuSWFScriptString::Alloc(first, second);
+		// the value's reference keeps it; B's old text, which first may be, goes here
+		b.SetString(joined);
+		joined->Release();
+		return true;
+	};
 
 	for (;;) {
 		if (--recordsLeft < 0) {
@@ -646,6 +715,15 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				warnedRecords = true;
 				kuLib::Warning("%s: a script ran %d records without ending; the run is ended", MovieName(),
 				               MAX_RECORDS);
+			}
+			return kuSWFScriptVar();
+		}
+		// a loop that pushes would otherwise take all memory
+		if (kuSWFStack::Held() > MAX_STACK_VALUES) {
+			if (!warnedStack) {
+				warnedStack = true;
+				kuLib::Warning("%s: scripts held more than %d values on their stacks; the run is ended", MovieName(),
+				               MAX_STACK_VALUES);
 			}
 			return kuSWFScriptVar();
 		}
@@ -778,12 +856,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(1);
 				const kuStr variable = stack.A().ToString();
 				kuSWFScriptVar value;
-				for (int i = scope.Num() - 1; i >= 0 && value.IsUndefined(); i--) {
-					if (scope[i] != nullptr) {
-						value = scope[i]->Get(variable.c_str());
-					}
-				}
-				if (value.IsUndefined()) {
+				if (FindInScope(scope, variable.c_str(), &value) < 0) {
 					kuLib::PrintfIf(debug >= 2, "SWF: unknown variable %s\n", variable.c_str());
 				}
 				stack.A() = value;
@@ -793,26 +866,17 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(2);
 				const kuStr variable = stack.B().ToString();
 				const kuSWFScriptVar value = stack.A();
-				kuSWFScriptObject* target = thisObject;
-				for (int i = scope.Num() - 1; i >= 0; i--) {
-					if (scope[i] != nullptr && scope[i]->HasProperty(variable.c_str())) {
-						target = scope[i];
-						break;
-					}
-				}
+				const int found = FindInScope(scope, variable.c_str(), nullptr);
+				kuSWFScriptObject* target = found >= 0 ? scope[found] : thisObject;
 				target->Set(variable.c_str(), value);
 				stack.Pop(2);
 				break;
 			}
 			case Action_StringAdd: {
 				stack.Need(2);
-				kuStr text = stack.B().ToString();
-				const kuStr more = stack.A().ToString();
-				if (TextTooLong(text, more)) {
+				if (!Join(stack.B(), stack.A())) {
 					return kuSWFScriptVar();
 				}
-				text += more;
-				stack.B().SetString(text);
 				stack.Pop(1);
 				break;
 			}
@@ -917,17 +981,8 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				stack.Need(1);
 				const kuStr functionName = stack.A().ToString();
 				kuSWFScriptVar function;
-				kuSWFScriptObject* callThis = nullptr;
-				for (int i = scope.Num() - 1; i >= 0; i--) {
-					if (scope[i] == nullptr) {
-						continue;
-					}
-					function = scope[i]->Get(functionName.c_str());
-					if (!function.IsUndefined()) {
-						callThis = scope[i];
-						break;
-					}
-				}
+				const int found = FindInScope(scope, functionName.c_str(), &function);
+				kuSWFScriptObject* callThis = found >= 0 ? scope[found] : nullptr;
 				// the object stays alive through the call
 				kuSWFScriptVar holdThis(callThis);
 				stack.Pop(1);
@@ -1075,11 +1130,7 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 				if (code == Action_Enumerate) {
 					const kuStr variable = stack.A().ToString();
 					kuSWFScriptVar value;
-					for (int i = scope.Num() - 1; i >= 0 && value.IsUndefined(); i--) {
-						if (scope[i] != nullptr) {
-							value = scope[i]->Get(variable.c_str());
-						}
-					}
+					FindInScope(scope, variable.c_str(), &value);
 					stack.A() = value;
 				}
 				const kuSWFScriptVar value = stack.A();
@@ -1094,13 +1145,9 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Run(kuSWFScriptObject* thisObject, ku
 			case Action_Add2: {
 				stack.Need(2);
 				if (IsText(stack.A()) || IsText(stack.B())) {
-					kuStr text = stack.B().ToString();
-					const kuStr more = stack.A().ToString();
-					if (TextTooLong(text, more)) {
+					if (!Join(stack.B(), stack.A())) {
 						return kuSWFScriptVar();
 					}
-					text += more;
-					stack.B().SetString(text);
 				} else {
 					stack.B().SetFloat(stack.B().ToFloat() + stack.A().ToFloat());
 				}

@@ -42,6 +42,8 @@ void kuSWFScriptObject::Release() {
 
 void kuSWFScriptObject::Clear() {
 	variables.Clear();
+	variables.SetGranularity(16);
+	oddIndexNames = false;
 	for (int& head : variablesHash) {
 		head = -1;
 	}
@@ -54,6 +56,7 @@ void kuSWFScriptObject::ClearKeepStorage() {
 		record.native = nullptr;
 	}
 	variables.SetNum(0);
+	oddIndexNames = false;
 	for (int& head : variablesHash) {
 		head = -1;
 	}
@@ -110,9 +113,33 @@ const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name
 	return nullptr;
 }
 
-kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index) {
+namespace {
+
+// The index written plainly: its digits, no sign, no leading zero.
+const char* IndexName(int index, char (&text)[16]) {
+	char* p = text + sizeof(text) - 1;
+	*p = '\0';
+	unsigned int n = static_cast<unsigned int>(index);
+	do {
+		*--p = static_cast<char>('0' + n % 10);
+		n /= 10;
+	} while (n != 0);
+	return p;
+}
+
+}  // namespace
+
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index, unsigned int sum) {
 	if (name[0] == 'o' && kuStr::Cmp(name, "onLoad") == 0) {
 		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
+	}
+	if (index >= 0 && !oddIndexNames) {
+		char text[16];
+		oddIndexNames = strcmp(IndexName(index, text), name) != 0;
+	}
+	// 16 records at first, then doubling: an object that only grows must not copy its records every 16
+	if (variables.Num() == variables.NumAllocated() && variables.Num() > variables.GetGranularity()) {
+		variables.SetGranularity(variables.Num());
 	}
 	swfNamedVar_t& record = variables.Alloc();
 	record.index = index;
@@ -120,7 +147,7 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 	record.value.Free();
 	record.native = nullptr;
 	record.flags = 0;
-	record.nameSum = NameSum(name);
+	record.nameSum = sum;
 	const int chain = static_cast<int>(record.nameSum & (NUM_HASH_CHAINS - 1));
 	record.hashNext = variablesHash[chain];
 	variablesHash[chain] = variables.Num() - 1;
@@ -147,16 +174,40 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* nam
 	if (!create) {
 		return nullptr;
 	}
-	return Create(name, NameIndex(name));
+	return Create(name, NameIndex(name), sum);
+}
+
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::FindIndex(int index) const {
+	swfNamedVar_t* records = const_cast<swfNamedVar_t*>(variables.Ptr());
+	if (index < 0 || oddIndexNames) {
+		for (int i = 0; i < variables.Num(); i++) {
+			if (records[i].index == index) {
+				return &records[i];
+			}
+		}
+		return nullptr;
+	}
+	// names are unique: the record named by the digits is the only one of the index, where a walk of every
+	// record made an array built element by element cost its length squared
+	char text[16];
+	const char* name = IndexName(index, text);
+	const unsigned int sum = NameSum(name);
+	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+		if (records[i].nameSum == sum && strcmp(records[i].name.c_str(), name) == 0) {
+			return &records[i];
+		}
+	}
+	return nullptr;
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(int index, bool create) {
-	for (swfNamedVar_t& record : variables) {
-		if (record.index == index) {
-			return &record;
-		}
+	swfNamedVar_t* record = FindIndex(index);
+	if (record != nullptr || !create) {
+		return record;
 	}
-	return create ? Create(va("%d", index), index) : nullptr;
+	char text[16];
+	const char* name = IndexName(index, text);
+	return Create(name, index, NameSum(name));
 }
 
 kuSWFScriptVar kuSWFScriptObject::Read(const swfNamedVar_t* record) const {
@@ -187,12 +238,7 @@ kuSWFScriptVar kuSWFScriptObject::Get(const char* name) const {
 }
 
 kuSWFScriptVar kuSWFScriptObject::Get(int index) const {
-	for (const swfNamedVar_t& record : variables) {
-		if (record.index == index) {
-			return Read(&record);
-		}
-	}
-	return kuSWFScriptVar();
+	return Read(FindIndex(index));
 }
 
 kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
@@ -261,7 +307,12 @@ void kuSWFScriptObject::RebuildChains() {
 	for (int& head : variablesHash) {
 		head = -1;
 	}
+	oddIndexNames = false;
 	for (int i = 0; i < variables.Num(); i++) {
+		if (variables[i].index >= 0 && !oddIndexNames) {
+			char text[16];
+			oddIndexNames = strcmp(IndexName(variables[i].index, text), variables[i].name.c_str()) != 0;
+		}
 		variables[i].nameSum = NameSum(variables[i].name.c_str());
 		const int chain = static_cast<int>(variables[i].nameSum & (NUM_HASH_CHAINS - 1));
 		variables[i].hashNext = variablesHash[chain];

@@ -523,8 +523,80 @@ TEST_F(SWFActionTest, RunsThatNeverEndOrNestWithoutEndAreStopped) {
 	EXPECT_EQ(Show(Run(repeating.Bytes())), "undefined [undefined]");
 	EXPECT_EQ(CountWarnings("a script made more than 67108864 bytes of text"), 1);
 	EXPECT_EQ(CountWarnings("records without ending"), 0);
+	// values pushed without end, by one record of many values and by nested calls that each push some
+	testCommon.Clear();
+	A pushing;
+	pushing.Label("l").Record(Action_Push, actionBytes_t(4000, 3)).Jump("l");
+	EXPECT_EQ(Show(Run(pushing.Bytes())), "undefined [undefined]");
+	EXPECT_EQ(CountWarnings("scripts held more than 65536 values on their stacks"), 1);
+	EXPECT_EQ(CountWarnings("records without ending"), 0);
+	EXPECT_EQ(kuSWFStack::Held(), 0);
+	testCommon.Clear();
+	// function p() { push 4000 values; p(); }
+	A p;
+	p.Record(Action_Push, actionBytes_t(4000, 3)).Int(0).Str("p").Op(Action_CallFunction);
+	Run(A().DefineFunction("p", {}, p.Bytes()).Bytes());
+	EXPECT_EQ(Show(Run(A().Int(0).Str("p").Op(Action_CallFunction).Bytes())), "undefined [undefined]");
+	EXPECT_EQ(CountWarnings("scripts held more than 65536 values on their stacks"), 1);
+	EXPECT_EQ(CountWarnings("scripts nest deeper"), 0);
+	EXPECT_EQ(kuSWFStack::Held(), 0);
+	// a megabyte of text made by each run and kept on the root: the runs past the bound of text held end
+	testCommon.Clear();
+	const int64_t heldBefore = kuSWFScriptString::LiveBytes();
+	const int runs = 80;
+	for (int i = 0; i < runs; i++) {
+		A keep;
+		keep.Str("t" + std::to_string(i)).Str("0123456789abcdef").StoreRegister(1).Op(Action_Pop);
+		for (int d = 0; d < 16; d++) {
+			keep.Reg(1).Reg(1).Op(Action_StringAdd).StoreRegister(1).Op(Action_Pop);
+		}
+		keep.Reg(1).Op(Action_SetVariable);
+		Run(keep.Bytes());
+	}
+	int kept = 0;
+	for (int i = 0; i < runs; i++) {
+		kept += root->GetScriptObject()->Get(("t" + std::to_string(i)).c_str()).ToString().Length() == (1 << 20);
+	}
+	EXPECT_GT(kept, 32);
+	EXPECT_LT(kept, 64);
+	EXPECT_EQ(CountWarnings("scripts held more than 67108864 bytes of text"), runs - kept);
+	EXPECT_LE(kuSWFScriptString::LiveBytes(), heldBefore + (64 << 20));
+	EXPECT_EQ(CountWarnings("bytes of text; the run is ended"), runs - kept) << "only the bound of text held";
 	// the level came back: a plain block still runs
 	EXPECT_EQ(Result(A().Int(1)), "number 1");
+}
+
+// A recursive call stacks its activation above its caller's: a name of the root is looked for in every one.
+// Those look-ups count against the run's bound once the chain is deep, where calls at the depth bound spent
+// a hundred times their records' worth in them.
+TEST_F(SWFActionTest, LookUpsAlongADeepScopeChainCountAgainstTheRecordBound) {
+	const int loops = 20000;
+	// function d(n) { if (n > 0) return d(n - 1); do count = count + 1; while (count < loops); }
+	A d;
+	d.Str("n").Op(Action_GetVariable).Int(0).Op(Action_Greater).Op(Action_Not).If("bottom");
+	d.Str("n").Op(Action_GetVariable).Op(Action_Decrement).Int(1).Str("d").Op(Action_CallFunction);
+	d.Op(Action_Return);
+	d.Label("bottom").Str("count").Str("count").Op(Action_GetVariable).Op(Action_Increment);
+	d.Op(Action_SetVariable).Str("count").Op(Action_GetVariable).Int(loops).Op(Action_Less2).If("bottom");
+	Run(A().DefineFunction("d", {"n"}, d.Bytes()).Bytes());
+	const struct {
+		int depth;
+		int counted;  // 0: short of the loops
+		int warnings;
+	} cases[] = {{0, loops, 0}, {8, loops, 0}, {200, 0, 1}};
+	for (const auto& c : cases) {
+		testCommon.Clear();
+		Run(A().Str("count").Int(0).Op(Action_SetVariable).Bytes());
+		Run(A().Int(c.depth).Int(1).Str("d").Op(Action_CallFunction).Bytes());
+		const int counted = root->GetScriptObject()->Get("count").ToInteger();
+		if (c.counted != 0) {
+			EXPECT_EQ(counted, c.counted) << c.depth;
+		} else {
+			EXPECT_GT(counted, 0) << c.depth;
+			EXPECT_LT(counted, loops / 2) << c.depth;
+		}
+		EXPECT_EQ(CountWarnings("a script ran 1000000 records without ending"), c.warnings) << c.depth;
+	}
 }
 
 TEST_F(SWFActionTest, FunctionsHeldPastTheirMovieGiveUndefinedAndLeakNothing) {

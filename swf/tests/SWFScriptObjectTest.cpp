@@ -212,6 +212,53 @@ TEST_F(ScriptObjects, IndexesAndNamesMeetOnTheSameRecords) {
 	EXPECT_NE(testCommon.prints.find("SWF: Trying to set a negative array index.\n"), std::string::npos);
 }
 
+// An index finds its record through the chains by its digits, where a walk of every record made an array
+// built element by element cost its length squared; a name that reads as an index without being its plain
+// digits ("7th", "007") still takes the index's reads and writes when it comes first.
+TEST_F(ScriptObjects, IndexLookUpsOfLongArraysFindTheirOwnRecords) {
+	o->MakeArray();
+	const int count = 3000;
+	for (int i = 0; i < count; i++) {
+		o->Set(i, kuSWFScriptVar(i * 2));
+	}
+	EXPECT_EQ(o->NumVariables(), count + 1);
+	EXPECT_EQ(o->Get("length").ToInteger(), count);
+	for (int i = 0; i < count; i++) {
+		ASSERT_EQ(o->Get(i).ToInteger(), i * 2) << i;
+		ASSERT_EQ(o->Get(std::to_string(i).c_str()).ToInteger(), i * 2) << i;
+	}
+	EXPECT_TRUE(o->Get(count).IsUndefined());
+
+	const struct {
+		const char* first;  // named before the index is written
+		int index;
+		std::vector<std::string> names;
+	} cases[] = {
+	    {"7th", 7, {"7th"}},    {"007", 7, {"007"}},          {"+5", 5, {"+5"}},
+	    {"70", 7, {"70", "7"}}, {"seven", 7, {"seven", "7"}},
+	};
+	for (const auto& c : cases) {
+		kuSWFScriptObject* object = kuSWFScriptObject::Alloc();
+		object->Set(c.first, kuSWFScriptVar("named"));
+		object->Set(c.index, kuSWFScriptVar("indexed"));
+		EXPECT_EQ(Names(object), c.names) << c.first;
+		EXPECT_STREQ(object->Get(c.index).ToString().c_str(), "indexed") << c.first;
+		// the same records put back in place of others keep their reading
+		kuSWFScriptObject* copy = kuSWFScriptObject::Alloc();
+		copy->Set(1, kuSWFScriptVar(1));
+		copy->SetRecords(object->GetRecords());
+		EXPECT_EQ(Names(copy), c.names) << c.first;
+		EXPECT_STREQ(copy->Get(c.index).ToString().c_str(), "indexed") << c.first;
+		EXPECT_TRUE(copy->Get(1).IsUndefined()) << c.first;
+		// cleared, the object holds plain names again
+		object->Clear();
+		object->Set(c.index, kuSWFScriptVar("again"));
+		EXPECT_EQ(Names(object), std::vector<std::string>{std::to_string(c.index)}) << c.first;
+		copy->Release();
+		object->Release();
+	}
+}
+
 TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
 	// bytes above 0x7f must land in a chain (they used to sum negative)
 	const char* names[] = {"\xc3\xa9t\xc3\xa9", "\xff\xff\xff", "a", "A", "", "toString", "\x80"};
