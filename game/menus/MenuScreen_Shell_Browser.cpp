@@ -89,17 +89,6 @@ void kuMenuScreen_Shell_GameBrowser::ShowScreen(mainMenuTransition_t transition)
 	if (shell == nullptr) {
 		return;
 	}
-	kuSWF* const movie = GetSWFObject();
-	if (movie != nullptr && BindSprite(movie->GetRootObject())) {
-		kuSWFScriptObject* const object = GetSprite()->GetScriptObject();
-		if (kuSWFTextInstance* heading = object->GetNestedText("info", "txtHeading")) {
-			heading->SetText("#str_swf_pwf_heading");
-			heading->SetStrokeInfo(true, 0.75f, 1.75f);
-			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
-				gradient->SetXPos(heading->GetTextLength());
-			}
-		}
-	}
 	if (serverList != nullptr) {
 		serverList->ClearGames();
 	}
@@ -116,6 +105,18 @@ void kuMenuScreen_Shell_GameBrowser::ShowScreen(mainMenuTransition_t transition)
 	}
 	shell->HidePacifier();
 	kuMenuScreen::ShowScreen(transition);
+	// after the roll-on, which places the heading and gradient anew: set before it, they were lost
+	kuSWF* const movie = GetSWFObject();
+	if (movie != nullptr && BindSprite(movie->GetRootObject())) {
+		kuSWFScriptObject* const object = GetSprite()->GetScriptObject();
+		if (kuSWFTextInstance* heading = object->GetNestedText("info", "txtHeading")) {
+			heading->SetText("#str_swf_pwf_heading");
+			heading->SetStrokeInfo(true, 0.75f, 1.75f);
+			if (kuSWFSpriteInstance* gradient = object->GetNestedSprite("info", "gradient")) {
+				gradient->SetXPos(heading->GetTextLength());
+			}
+		}
+	}
 	UpdateServerList();
 }
 

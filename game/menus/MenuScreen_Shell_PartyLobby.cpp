@@ -148,13 +148,7 @@ void kuMenuScreen_Shell_PartyLobby::UpdateLobby() {
 void kuMenuScreen_Shell_PartyLobby::ShowScreen(mainMenuTransition_t transition) {
 	shownAsHost = false;
 	shownAsPeer = false;
-	if (kuSWF* movie = GetSWFObject()) {
-		if (BindSprite(movie->GetRootObject())) {
-			if (kuSWFSpriteInstance* wait = GetSprite()->GetScriptObject()->GetNestedSprite("waitTime")) {
-				wait->SetVisible(false);
-			}
-		}
-	}
+	const bool bound = GetSWFObject() != nullptr && BindSprite(GetSWFObject()->GetRootObject());
 	if (PartyIsHost()) {
 		kuMatchParameters parms = Party()->GetMatchParms();
 		if (cvarSystem->GetCVarInteger("net_inviteOnly") != 0) {
@@ -166,6 +160,12 @@ void kuMenuScreen_Shell_PartyLobby::ShowScreen(mainMenuTransition_t transition) 
 		session->UpdatePartyParms(parms);
 	}
 	kuMenuScreen::ShowScreen(transition);
+	// after the roll-on, which places the wait time shown: before it there is none to hide
+	if (bound && GetSprite() != nullptr) {
+		if (kuSWFSpriteInstance* wait = GetSprite()->GetScriptObject()->GetNestedSprite("waitTime")) {
+			wait->SetVisible(false);
+		}
+	}
 	if (userList != nullptr) {
 		userList->SetFocusIndex(0);
 	}

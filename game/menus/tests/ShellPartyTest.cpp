@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -454,6 +455,47 @@ TEST_F(ShellPartyTest, ShowingTheHostsScreenPublishesPrivacyAndSlots) {
 		ASSERT_EQ(Calls(), strings_t{"UpdatePartyParms"});
 		EXPECT_EQ(net.calls[0].parms.matchFlags, c.flags);
 		EXPECT_EQ(net.calls[0].parms.numSlots, c.slots);
+	}
+}
+
+// A screen's parts are there only from its roll-on: what its showing sets on them is set after it, at every showing.
+TEST_F(ShellPartyTest, WhatAShowingSetsOnThePartsTheRollOnPlacesIsSeenAtEveryShowing) {
+	kuSWFScriptObject* root = nullptr;
+	const auto waitTime = [&root]() -> std::string {
+		kuSWFSpriteInstance* const wait = root->GetNestedSprite("menuPartyLobby", "waitTime");
+		return wait == nullptr ? "<none>" : wait->IsVisible() ? "wait time shown" : "wait time hidden";
+	};
+	const auto heading = [&root]() -> std::string {
+		kuSWFTextInstance* const text = root->GetNestedText("menuPWF", "info", "txtHeading");
+		kuSWFSpriteInstance* const gradient = root->GetNestedSprite("menuPWF", "info", "gradient");
+		if (text == nullptr || gradient == nullptr) {
+			return "<none>";
+		}
+		const float length = text->GetTextLength();
+		return std::string(text->GetText().c_str()) + (text->stroke ? " stroked" : "") +
+		       (length > 0.0f && gradient->GetXPos() == length ? ", the gradient at its end" : ", the gradient apart");
+	};
+	struct screenCase_t {
+		int screen, away;
+		std::function<std::string()> seen;
+		const char* expected;
+	} cases[] = {
+	    {SHELL_SCREEN_PARTY_LOBBY, SHELL_SCREEN_MODE_SELECT, waitTime, "wait time hidden"},
+	    {SHELL_SCREEN_GAME_BROWSER, SHELL_SCREEN_PARTY_LOBBY, heading,
+	     "#str_swf_pwf_heading stroked, the gradient at its end"},
+	};
+	for (const screenCase_t& c : cases) {
+		SCOPED_TRACE(c.screen);
+		shell.Cleanup();
+		Open();
+		root = &shell.GetGUI()->GetRootObject();
+		Show(c.screen);
+		EXPECT_EQ(c.seen(), c.expected) << "the first showing";
+		// away and back: the roll-off takes the parts away, the roll-on places them anew
+		Show(c.away);
+		EXPECT_EQ(c.seen(), "<none>");
+		Show(c.screen);
+		EXPECT_EQ(c.seen(), c.expected) << "showing again";
 	}
 }
 
