@@ -706,6 +706,12 @@ int kuDeviceContextOptimized::DrawTextA(float x, float y, float scale, kuVec4 co
 
 // ----- laid-out text -----
 
+void kuDeviceContext::DrawLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color) {
+	for (const kuTextLine& line : lines) {
+		DrawTextA(line.x, line.y, textScale, color, line.text.c_str(), 0, 0, 0, line.cursor);
+	}
+}
+
 namespace {
 
 // The pending line's width: escapes measure nothing but their code character, as when read.
@@ -724,7 +730,8 @@ float BufferWidth(const kuFont* font, float scale, const kuStr& buff) {
 }  // namespace
 
 int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw,
-                               bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit) {
+                               bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit,
+                               kuList<kuTextLine>* painted) {
 	// scales and rectangles come from GUI files and saves, so any float may reach here
 	const float charSkip = (float)MaxCharWidth(textScale) + 1.0f;
 	const int lineSkip = MaxCharHeight(textScale);
@@ -853,6 +860,16 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		buff.Left(take, line);
 		if (!calcOnly) {
 			count += DrawTextA(x, y, textScale, color, line.c_str(), 0, 0, 0, cursor);
+			if (painted != nullptr) {
+				if (painted->Num() == painted->NumAllocated()) {
+					painted->Resize(painted->Num() * 2 + 16);  // a long text has thousands of lines
+				}
+				kuTextLine& kept = painted->Alloc();
+				kept.x = x;
+				kept.y = y;
+				kept.cursor = cursor;
+				kept.text = line;
+			}
 		}
 		// find where the rest of the buffer starts in the text
 		int t = bufStart;
