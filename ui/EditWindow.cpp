@@ -269,8 +269,9 @@ void kuEditWindow::EnsureCursorVisible() {
 	    !(laidOut.width == rect.w) || laidOut.text.Length() != text.Length() ||
 	    memcmp(laidOut.text.c_str(), text.c_str(), (size_t)text.Length()) != 0) {
 		lineStarts.Clear();
+		laidOut.lines.SetNum(0);
 		dc->DrawTextA(text.c_str(), scale, textAlign, colorWhite, rect, true,
-		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
+		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts, 0, &laidOut.lines);
 		laidOut.done = true;
 		laidOut.dc = dc;
 		laidOut.font = dc->GetCurrentFont();
@@ -600,6 +601,14 @@ void kuEditWindow::Draw(int, float, float) {
 	const int shownLength = password ? stars.Length() : len;
 	if (shownLength == 0) {
 		dc->DrawTextA(shown, textScale, 0, color, rect, wrap, drawCursor);
+		return;
+	}
+	// a wrapped field's lines as its last layout left them, when that was at this width: a frame of the field in
+	// focus, whose cursor moves between frames, paints them without laying its text out again
+	if (wrap && !password && laidOut.done && laidOut.dc == dc && laidOut.font == dc->GetCurrentFont() &&
+	    laidOut.scale == textScale && laidOut.width == rect.w && laidOut.text.Length() == len &&
+	    memcmp(laidOut.text.c_str(), shown, (size_t)len) == 0) {
+		dc->DrawLaidOutLines(laidOut.lines, textScale, color, rect, drawCursor);
 		return;
 	}
 	// the colour only paints: the lines are laid out by the text, the font, the rectangle and the cursor

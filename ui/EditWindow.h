@@ -80,6 +80,7 @@ private:
 		float scale = 0;
 		float width = 0;
 		kuStr text;
+		kuList<kuTextLine> lines;  // what a frame of a wrapped field paints, at the same width
 	} laidOut;
 	// The pen before each byte of a one-line text (an escape's bytes have no width), for what it was measured
 	// with: a key that only moves the cursor measures the same text again.

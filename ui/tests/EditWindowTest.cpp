@@ -388,6 +388,12 @@ TEST_F(EditWindowTest, AFramePaintsTheTextAsItStands) {
 		     t[t.size() - 3] = t[t.size() - 3] == 'a' ? 'b' : 'a';  // on the last line, in view
 		     gui->SetStateString("story", t.c_str());
 	     }},
+	    {"a word wider than the field, cut in the middle",
+	     [&] {
+		     gui->SetStateString("story", (story + std::string(150, 'w') + " end").c_str());
+		     Key(K_LCTRL), Tap(K_END), Key(K_LCTRL, false);  // the text's end
+	     }},
+	    {"the cursor inside the cut word", [&] { e->cursorIndex -= 30, e->EnsureCursorVisible(); }},
 	    {"the focus, and with it the colour", [&] { e->ClearFlag(WINFLAG_FOCUS); }},
 	    {"the colour alone", [&] { e->foreColor = kuVec4(0.5f, 0.25f, 1, 1); }},
 	    {"the place", [&] { e->rect = kuRectangle(20, 30, 300, 40); }},
