@@ -5,6 +5,7 @@
 
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SaveInput.h"
 #include "game/Class.h"
@@ -14,7 +15,7 @@
 const char* const kuFuzzGrabberDefs = "entityDef worldspawn { \"spawnclass\" \"kuWorldspawn\" }\n";
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	KuFuzzSaveParts parts;
 	if (!KuFuzzSplitSave(data, size, 1 << 16, parts)) {
 		return 0;

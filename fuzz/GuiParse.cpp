@@ -12,6 +12,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "kulib/CVar.h"
 #include "kulib/Parser.h"
 #include "renderer/Font.h"
@@ -52,8 +53,9 @@ void NamedEvents(kuWindow* win, std::vector<std::string>& names, int depth = 0) 
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	StartOnce();
-	KuFuzzReset();
-	kuGuiFuzzSession session;
+	const KuFuzzInput input;
+	// the declarations start once a process, and again only after an input that made some of its own
+	kuGuiFuzzSession session(true);
 	struct stop_t {
 		~stop_t() { gui_debug.SetInteger(0); }
 	} stop;
@@ -109,6 +111,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		ev.value = 'a' + frame;
 		gui->HandleEvent(&ev, t);
 		frame++;
+	}
+	// what the GUI came to: an input meets the declarations earlier inputs left, and must end as it would alone
+	if (KuFuzzSameOutcome::On()) {
+		KuFuzzSameOutcome::Check(data, size, KuGuiFuzzSave(gui));
 	}
 	return 0;
 }

@@ -11,6 +11,7 @@
 #include "framework/tests/RecordingRenderSystem.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GuiFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "renderer/Font.h"
 #include "ui/DeviceContext.h"
 #include "ui/GameSSDWindow.h"
@@ -70,21 +71,14 @@ void Parse(kuGameSSDWindow* game, int kind, const kuStr& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size == 0 || size > (1 << 14)) {
 		return 0;
 	}
 	StartOnce();
-	static kuRecordingRenderSystem render;
-	declManager->Init();
-	declManager->Init2();
-	struct stop_t {
-		~stop_t() {
-			uiManager->Shutdown();
-			R_ResetFonts();
-			declManager->Shutdown();
-		}
-	} stop;
+	// the declarations the window's materials make are the same every input: started once, they are found
+	// again instead of parsed again
+	kuGuiFuzzSession session(true);
 	uiManager->Init();
 	kuUserInterfaceLocal* gui =
 	    static_cast<kuUserInterfaceLocal*>(uiManager->FindGui("guis/fuzzssddata.gui", true, true));
@@ -99,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		const std::string once = Record(game, kind);
 		Parse(game, kind, text);
 		KuFuzzCheck(Record(game, kind) == once);
+		KuFuzzSameOutcome::Check(data, size, once);
 	} catch (const kuException&) {
 		abort();  // a bad text is reported and read on, never thrown out of the description
 	}

@@ -8,7 +8,7 @@
 #include "fuzz/support/Fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzInput input;
 	if (size < 2) {
 		return 0;
 	}

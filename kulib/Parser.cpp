@@ -68,14 +68,24 @@ struct kuTokenList {
 
 namespace {
 
-// The argument lists of one macro use.
+// The argument lists of one macro use, as many as the define has parameters: a define without any, the
+// most common use, clears and walks none.
 struct kuParmLists {
-	kuToken* parms[MAX_DEFINEPARMS] = {};
-	~kuParmLists() {
-		for (kuToken* p : parms) {
-			FreeTokens(p);
+	kuToken* parms[MAX_DEFINEPARMS];
+	const int count;
+	explicit kuParmLists(int numparms)
+	    : count(numparms < 0 ? 0 : (numparms > MAX_DEFINEPARMS ? MAX_DEFINEPARMS : numparms)) {
+		for (int i = 0; i < count; i++) {
+			parms[i] = nullptr;
 		}
 	}
+	~kuParmLists() {
+		for (int i = 0; i < count; i++) {
+			FreeTokens(parms[i]);
+		}
+	}
+	kuParmLists(const kuParmLists&) = delete;
+	kuParmLists& operator=(const kuParmLists&) = delete;
 };
 
 struct kuNestingGuard {
@@ -726,8 +736,9 @@ bool kuParser::ReadDefineParms(define_t* define, kuToken** parms, int maxparms) 
 			Error("define '%s' with too many parameters", define->name);
 			return false;
 		}
-		kuToken** tail = &parms[numparms];
-		while (*tail) {
+		// an argument past the define's parameters is read and dropped: only the define's own lists are kept
+		kuToken** tail = numparms < define->numparms ? &parms[numparms] : nullptr;
+		while (tail != nullptr && *tail) {
 			tail = &(*tail)->next;
 		}
 		bool lastcomma = true;
@@ -850,7 +861,7 @@ bool kuParser::ExpandDefine(kuToken* deftoken, define_t* define, kuToken** first
 		return ExpandBuiltinDefine(deftoken, define, firsttoken, lasttoken);
 	}
 	kuNestingGuard nesting(expansionNesting);
-	kuParmLists parms;
+	kuParmLists parms(define->numparms);
 	if (define->numparms) {
 		if (!ReadDefineParms(define, parms.parms, MAX_DEFINEPARMS)) {
 			return false;

@@ -706,6 +706,34 @@ int kuDeviceContextOptimized::DrawTextA(float x, float y, float scale, kuVec4 co
 
 // ----- laid-out text -----
 
+void kuDeviceContext::DrawLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color) {
+	for (const kuTextLine& line : lines) {
+		DrawTextA(line.x, line.y, textScale, color, line.text.c_str(), 0, 0, 0, line.cursor);
+	}
+}
+
+void kuDeviceContext::DrawLaidOutLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color,
+                                       kuRectangle rectDraw, int cursor) {
+	// the pen and the cursor step from line to line as the layout steps them
+	const int lineSkip = MaxCharHeight(textScale);
+	float y = rectDraw.y + lineSkip;
+	for (const kuTextLine& line : lines) {
+		if (line.bumps && cursor >= line.lastBreak) {
+			cursor++;
+		}
+		DrawTextA(rectDraw.x, y, textScale, color, line.text.c_str(), 0, 0, 0, cursor);
+		if (cursor < line.lastBreak) {
+			cursor = -1;
+		} else if (cursor >= 0) {
+			cursor -= line.lastBreak + 1;
+		}
+		y += (float)lineSkip + 5.0f;
+		if (y > rectDraw.Bottom()) {
+			break;
+		}
+	}
+}
+
 namespace {
 
 // The pending line's width: escapes measure nothing but their code character, as when read.
@@ -724,7 +752,8 @@ float BufferWidth(const kuFont* font, float scale, const kuStr& buff) {
 }  // namespace
 
 int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw,
-                               bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit) {
+                               bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit,
+                               kuList<kuTextLine>* painted) {
 	// scales and rectangles come from GUI files and saves, so any float may reach here
 	const float charSkip = (float)MaxCharWidth(textScale) + 1.0f;
 	const int lineSkip = MaxCharHeight(textScale);
@@ -841,9 +870,10 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		} else if (textAlign == ALIGN_RIGHT) {
 			x = rectDraw.x + rectDraw.w - lineWidth;
 		}
+		const bool bumps = (wrap || lastBreak > 0) && wordBreak && lastBreak == buff.Length();
 		if (wrap || lastBreak > 0) {
 			// the cursor of a word cut in the middle shows on one line only
-			if (wordBreak && cursor >= lastBreak && lastBreak == buff.Length()) {
+			if (bumps && cursor >= lastBreak) {
 				cursor++;
 			}
 		} else if (calcOnly) {
@@ -853,6 +883,18 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		buff.Left(take, line);
 		if (!calcOnly) {
 			count += DrawTextA(x, y, textScale, color, line.c_str(), 0, 0, 0, cursor);
+		}
+		if (painted != nullptr) {
+			if (painted->Num() == painted->NumAllocated()) {
+				painted->Resize(painted->Num() * 2 + 16);  // a long text has thousands of lines
+			}
+			kuTextLine& kept = painted->Alloc();
+			kept.x = x;
+			kept.y = y;
+			kept.cursor = cursor;
+			kept.text = line;
+			kept.lastBreak = lastBreak;
+			kept.bumps = bumps;
 		}
 		// find where the rest of the buffer starts in the text
 		int t = bufStart;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "kulib/Str.h"
 #include "kulib/containers/List.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Vector.h"
@@ -20,6 +21,17 @@ class kuFont;
 class kuWinding;
 class kuDrawVert;
 struct scaledGlyphInfo_t;
+
+// One line of a laid-out text: its pen, the edit cursor it showed and its bytes, and what moves the cursor on past
+// it (the bytes it took, and whether a word cut in the middle took the cursor one on). A caller that draws the
+// same text again keeps them and paints them again (DrawLines, DrawLaidOutLines) without laying the text out.
+struct kuTextLine {
+	float x = 0, y = 0;
+	int cursor = -1;
+	kuStr text;
+	int lastBreak = 0;
+	bool bumps = false;
+};
 
 class kuDeviceContext {
 public:
@@ -116,10 +128,19 @@ public:
 
 	// Lays the text out in the rectangle: alignment 0 left, 1 centre, 2 right; wrapping at blanks;
 	// CR, LF and their pairs break lines. With breaks, the list receives the byte index at which
-	// each displayed line starts. Without wrapping, returns the byte count of the first line,
-	// else the number of widest characters that fit across.
+	// each displayed line starts; with painted, each line laid out (painted or, with calcOnly, not).
+	// Without wrapping, returns the byte count of the first line, else the number of widest characters
+	// that fit across.
 	int DrawTextA(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw, bool wrap,
-	              int cursor = -1, bool calcOnly = false, kuList<int>* breaks = nullptr, int limit = 0);
+	              int cursor = -1, bool calcOnly = false, kuList<int>* breaks = nullptr, int limit = 0,
+	              kuList<kuTextLine>* painted = nullptr);
+	// Paints again the lines a laid-out text painted, in the colour given: as the layout painted them, for the
+	// same font and scale.
+	void DrawLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color);
+	// Paints the lines a wrapped text was laid out in, as laying it out left-aligned in the rectangle with the
+	// cursor would paint them: the lines depend on the text, font, scale and width alone.
+	void DrawLaidOutLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color, kuRectangle rectDraw,
+	                      int cursor);
 
 	int CharWidth(char c, float scale);
 	// Colour escapes measure nothing; a limit above 0 stops at that byte.

@@ -269,8 +269,9 @@ void kuEditWindow::EnsureCursorVisible() {
 	    !(laidOut.width == rect.w) || laidOut.text.Length() != text.Length() ||
 	    memcmp(laidOut.text.c_str(), text.c_str(), (size_t)text.Length()) != 0) {
 		lineStarts.Clear();
+		laidOut.lines.SetNum(0);
 		dc->DrawTextA(text.c_str(), scale, textAlign, colorWhite, rect, true,
-		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts);
+		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts, 0, &laidOut.lines);
 		laidOut.done = true;
 		laidOut.dc = dc;
 		laidOut.font = dc->GetCurrentFont();
@@ -307,21 +308,57 @@ void kuEditWindow::EnsureCursorVisible() {
 	}
 }
 
+namespace {
+
+// The index of the first byte where the two differ, n when the first n are the same.
+int FirstDifference(const char* a, const char* b, int n) {
+	int i = 0;
+	for (; i + 8 <= n; i += 8) {
+		uint64_t x, y;
+		memcpy(&x, a + i, 8);
+		memcpy(&y, b + i, 8);
+		if (x != y) {
+			break;
+		}
+	}
+	while (i < n && a[i] == b[i]) {
+		i++;
+	}
+	return i;
+}
+
+}  // namespace
+
 int64_t kuEditWindow::CursorPen() {
 	const char* s = text.c_str();
 	const int len = text.Length();
-	if (pens.dc != dc || pens.font != dc->GetCurrentFont() || !(pens.scale == textScale) || pens.text.Length() != len ||
-	    memcmp(pens.text.c_str(), s, (size_t)len) != 0 || pens.x.Num() != len + 1) {
+	const int kept = pens.text.Length();
+	const bool sameMeasure = pens.dc == dc && pens.font == dc->GetCurrentFont() && pens.scale == textScale &&
+	                         pens.x.Num() == kept + 1 && pens.step.Num() == kept + 1;
+	if (!sameMeasure || kept != len || memcmp(pens.text.c_str(), s, (size_t)len) != 0) {
+		// a key edits the text at the cursor: the steps before the first changed byte stand, measured again
+		// from the last that reads none of it (a step reads its byte and the next)
+		int from = 0;
+		if (sameMeasure) {
+			from = FirstDifference(pens.text.c_str(), s, kept < len ? kept : len) - 2;
+			while (from > 0 && pens.step[from] == 0) {
+				from--;
+			}
+			from = from < 0 ? 0 : from;
+		}
+		int64_t x = from > 0 ? pens.x[from] : 0;
 		pens.dc = dc;
 		pens.font = dc->GetCurrentFont();
 		pens.scale = textScale;
 		pens.text = s;
 		pens.x.SetNum(len + 1);
-		int64_t x = 0;
-		for (int i = 0; i < len;) {
+		pens.step.SetNum(len + 1);
+		for (int i = from; i < len;) {
 			pens.x[i] = x;
+			pens.step[i] = 1;
 			if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
 				pens.x[i + 1] = x;  // a colour escape has no width
+				pens.step[i + 1] = 0;
 				i += 2;
 				continue;
 			}
@@ -329,6 +366,7 @@ int64_t kuEditWindow::CursorPen() {
 			i++;
 		}
 		pens.x[len] = x;
+		pens.step[len] = 1;
 	}
 	if (cursorIndex <= 0) {
 		return 0;
@@ -560,5 +598,34 @@ void kuEditWindow::Draw(int, float, float) {
 		drawCursor = cursorIndex;
 	}
 	SetFont();
-	dc->DrawTextA(shown, textScale, 0, color, rect, wrap, drawCursor);
+	const int shownLength = password ? stars.Length() : len;
+	if (shownLength == 0) {
+		dc->DrawTextA(shown, textScale, 0, color, rect, wrap, drawCursor);
+		return;
+	}
+	// a wrapped field's lines as its last layout left them, when that was at this width: a frame of the field in
+	// focus, whose cursor moves between frames, paints them without laying its text out again
+	if (wrap && !password && laidOut.done && laidOut.dc == dc && laidOut.font == dc->GetCurrentFont() &&
+	    laidOut.scale == textScale && laidOut.width == rect.w && laidOut.text.Length() == len &&
+	    memcmp(laidOut.text.c_str(), shown, (size_t)len) == 0) {
+		dc->DrawLaidOutLines(laidOut.lines, textScale, color, rect, drawCursor);
+		return;
+	}
+	// the colour only paints: the lines are laid out by the text, the font, the rectangle and the cursor
+	if (drawn.done && drawn.dc == dc && drawn.font == dc->GetCurrentFont() && drawn.scale == textScale &&
+	    drawn.rect == rect && drawn.wrap == wrap && drawn.cursor == drawCursor && drawn.text.Length() == shownLength &&
+	    memcmp(drawn.text.c_str(), shown, (size_t)shownLength) == 0) {
+		dc->DrawLines(drawn.lines, textScale, color);
+		return;
+	}
+	drawn.lines.Clear();
+	dc->DrawTextA(shown, textScale, 0, color, rect, wrap, drawCursor, false, nullptr, 0, &drawn.lines);
+	drawn.done = true;
+	drawn.dc = dc;
+	drawn.font = dc->GetCurrentFont();
+	drawn.scale = textScale;
+	drawn.rect = rect;
+	drawn.wrap = wrap;
+	drawn.cursor = drawCursor;
+	drawn.text = shown;
 }

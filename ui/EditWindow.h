@@ -6,6 +6,7 @@
 // filled from a file and mirrored into a console variable. Edits go through a static buffer of
 // MAX_EDITFIELD characters, so the text never grows past MAX_EDITFIELD - 1 by typing.
 
+#include "ui/DeviceContext.h"
 #include "ui/Window.h"
 
 class kuCVar;
@@ -79,6 +80,7 @@ private:
 		float scale = 0;
 		float width = 0;
 		kuStr text;
+		kuList<kuTextLine> lines;  // what a frame of a wrapped field paints, at the same width
 	} laidOut;
 	// The pen before each byte of a one-line text (an escape's bytes have no width), for what it was measured
 	// with: a key that only moves the cursor measures the same text again.
@@ -88,9 +90,23 @@ private:
 		float scale = 0;
 		kuStr text;
 		kuList<int64_t> x;
+		kuList<uint8_t> step;  // 1 where a character's step starts, 0 at an escape's code
 	} pens;
 	// Where the cursor's pen is in the one-line text, from the start of the text.
 	int64_t CursorPen();
+	// The lines the last frame painted, with what they were laid out for: a frame that draws the same text in
+	// the same place with the same cursor paints them again instead of laying the whole text out again.
+	struct drawn_t {
+		bool done = false;
+		const kuDeviceContext* dc = nullptr;
+		const kuFont* font = nullptr;
+		float scale = 0;
+		kuRectangle rect;
+		bool wrap = false;
+		int cursor = -1;
+		kuStr text;
+		kuList<kuTextLine> lines;
+	} drawn;
 };
 
 #endif

@@ -13,9 +13,13 @@
 
 class KuFuzzSameOutcome {
 public:
-	static void Check(const uint8_t* data, size_t size, const std::string& outcome) {
+	// Whether outcomes are compared: a target whose outcome costs work to put together makes it only then.
+	static bool On() {
 		static const bool on = getenv("KU_FUZZ_SAME_OUTCOME") != nullptr;
-		if (!on) {
+		return on;
+	}
+	static void Check(const uint8_t* data, size_t size, const std::string& outcome) {
+		if (!On()) {
 			return;
 		}
 		static std::map<std::string, std::string> seen;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -304,6 +305,10 @@ TEST_F(EditWindowTest, AOneLineFieldScrollsToTheCursorAsTheTextStands) {
 	    {"home", [&] { Tap(K_HOME); }},
 	    {"a word on", [&] { Key(K_LCTRL), Tap(K_RIGHTARROW), Key(K_LCTRL, false); }},
 	    {"characters", [&] { Type("^3abcdefghijklmnopqrstuvwxyz"); }},
+	    {"a blank after the first caret, which ends its escape", [&] { e->cursorIndex = 1, Char(' '); }},
+	    {"the end past it", [&] { Tap(K_END); }},
+	    {"the blank taken out again, the escape back", [&] { e->cursorIndex = 2, Tap(K_BACKSPACE); }},
+	    {"the end again past it", [&] { Tap(K_END); }},
 	    {"a shorter text by the state key", [&] { gui->SetStateString("line", "^5ab"); }},
 	    {"the end again", [&] { Tap(K_END); }},
 	    {"a deletion", [&] { Tap(K_BACKSPACE); }},
@@ -321,6 +326,90 @@ TEST_F(EditWindowTest, AOneLineFieldScrollsToTheCursorAsTheTextStands) {
 		scrolled = scrolled || e->scrollX > 0;
 	}
 	EXPECT_TRUE(scrolled);
+}
+
+// A frame paints the lines the last one laid out while nothing they were laid out for changed: what it paints is
+// what the text laid out afresh where the window stands paints, after every change.
+TEST_F(EditWindowTest, AFramePaintsTheTextAsItStands) {
+	kuLib::frameNumber = 0;  // the edit cursor shows
+	kuEditWindow* e = Edit("wrap 1 textscale 0.25 maxchars 1000 text \"gui::story\"");
+	ASSERT_NE(e, nullptr);
+	std::string story;
+	for (int i = 0; i < 60; i++) {
+		story += i % 7 == 6 ? "^2word\n" : "word ";
+	}
+	gui->SetStateString("story", story.c_str());
+	e->GainFocus();
+	// the window's text laid out afresh as the frame drew it: scrolled, in its client rectangle, with its colour
+	// and cursor (the desktop stands at the origin)
+	auto fresh = [&] {
+		recorder->Reset();
+		e->SetFont();
+		kuRectangle rect = e->textRect;
+		rect.x -= (float)e->scrollX;
+		rect.w += (float)e->scrollX;
+		if (e->scrollBar->GetHigh() > 0) {
+			const float lineHeight = (float)context.MaxCharHeight(e->textScale) + 5;
+			rect.h = (float)(e->LineStarts().Num() + 1) * lineHeight;
+			rect.w -= e->scrollBarSize;
+			rect.y -= e->scrollBar->GetValue() * lineHeight;
+		}
+		const bool focus = (e->flags & WINFLAG_FOCUS) != 0;
+		context.PushClipRect(uiManagerLocal.ScreenRect());  // the screen, the desktop and the window, as a frame clips
+		context.PushClipRect(gui->GetDesktop()->clientRect);
+		context.PushClipRect(e->clientRect);
+		context.DrawTextA(e->text.c_str(), e->textScale, 0, focus ? e->hoverColor.value : e->foreColor.value, rect,
+		                  true, focus ? e->GetCursorIndex() : -1);
+		context.PopClipRect();
+		context.PopClipRect();
+		context.PopClipRect();
+		recorder->Flush();
+		return recorder->pics;
+	};
+	// the text's pictures, in order, among the frame's (its backgrounds, the scroll bar and the pointer beside them)
+	auto among = [](const std::vector<dcPic_t>& frame, const std::vector<dcPic_t>& text) {
+		return std::search(
+		           frame.begin(), frame.end(), text.begin(), text.end(), [](const dcPic_t& a, const dcPic_t& b) {
+			           return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.s1 == b.s1 && a.t1 == b.t1 &&
+			                  a.s2 == b.s2 && a.t2 == b.t2 && a.material == b.material && a.color == b.color;
+		           }) != frame.end();
+	};
+	const struct {
+		const char* what;
+		std::function<void()> change;
+	} cases[] = {
+	    {"nothing", [] {}},
+	    {"a character", [&] { Char('x'); }},
+	    {"the cursor", [&] { Tap(K_LEFTARROW); }},
+	    {"the scroll", [&] { Key(K_LCTRL), Tap(K_UPARROW), Key(K_LCTRL, false); }},
+	    {"a text of the same length",
+	     [&] {
+		     std::string t = e->text.c_str();
+		     t[t.size() - 3] = t[t.size() - 3] == 'a' ? 'b' : 'a';  // on the last line, in view
+		     gui->SetStateString("story", t.c_str());
+	     }},
+	    {"a word wider than the field, cut in the middle",
+	     [&] {
+		     gui->SetStateString("story", (story + std::string(150, 'w') + " end").c_str());
+		     Key(K_LCTRL), Tap(K_END), Key(K_LCTRL, false);  // the text's end
+	     }},
+	    {"the cursor inside the cut word", [&] { e->cursorIndex -= 30, e->EnsureCursorVisible(); }},
+	    {"the focus, and with it the colour", [&] { e->ClearFlag(WINFLAG_FOCUS); }},
+	    {"the colour alone", [&] { e->foreColor = kuVec4(0.5f, 0.25f, 1, 1); }},
+	    {"the place", [&] { e->rect = kuRectangle(20, 30, 300, 40); }},
+	    {"the scale", [&] { e->textScale = 0.3f; }},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		c.change();
+		for (int frame = 0; frame < 2; frame++) {
+			Draw();
+			const std::vector<dcPic_t> drawn = recorder->pics;
+			const std::vector<dcPic_t> text = fresh();
+			EXPECT_GT(text.size(), 20u);
+			EXPECT_TRUE(among(drawn, text)) << "frame " << frame;
+		}
+	}
 }
 
 TEST_F(EditWindowTest, TheSourceFileFillsTheText) {
