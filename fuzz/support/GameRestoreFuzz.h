@@ -13,8 +13,22 @@
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 
+// What the game keeps from one map to the next and a restore reads afresh: the server's and the persistent
+// dictionaries and the last spawn's arguments. Kept from one input to the next, they looked to libFuzzer like blocks
+// an input kept (it ran the input again and searched for leaks), and a restore that fails before reading one, or
+// reads a dictionary of no pairs as unchanged, went on from what the input before left.
+inline void KuFuzzForgetGameDicts() {
+	gameLocal.serverInfo.Clear();
+	for (kuDict& info : gameLocal.persistentPlayerInfo) {
+		info.Clear();
+	}
+	gameLocal.persistentLevelInfo.Clear();
+	gameLocal.spawnArgs.Clear();
+}
+
 inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile* state, kuFile* strings,
                               int baseObjects) {
+	KuFuzzForgetGameDicts();
 	testCommon.beforeError = [] { gameLocal.MapShutdown(); };
 	try {
 		if (gameLocal.InitFromSaveGame(mapName, world, nullptr, state, strings, SAVEGAME_VERSION)) {
@@ -32,6 +46,7 @@ inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile*
 	}
 	testCommon.beforeError = nullptr;
 	gameLocal.MapShutdown();
+	KuFuzzForgetGameDicts();
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		KuFuzzCheck(gameLocal.entities[i] == nullptr);
 	}
