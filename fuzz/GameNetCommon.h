@@ -6,8 +6,8 @@
 // engine core that reports a multiplayer game as the host's and the client's
 // do, and the checks that hold whatever a peer sent.
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>

@@ -5,7 +5,8 @@
 // the state before compression (bit 3 clear) or to the string file (set). A
 // restore either raises the engine's recoverable error or leaves every entity
 // in its own slot; either way the map shuts down to an empty entity table,
-// and no object outlives it.
+// and no object outlives it. Each map's parsed file is kept for its inputs, as
+// the game keeps it for a load of the same map.
 
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/GameRestoreFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
@@ -163,8 +165,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	kuFile_Memory stringsIn("strings", static_cast<const char*>(strings.data()), static_cast<int>(strings.size()));
 	delete gameLocal.mapFile;
 	gameLocal.mapFile = mapFiles[mapIndex];
-	KuFuzzRestoreGame(map, world, &stateIn, &stringsIn, baseObjects);
+	const std::string outcome = KuFuzzRestoreGame(map, world, &stateIn, &stringsIn, baseObjects);
 	mapFiles[mapIndex] = gameLocal.mapFile;
 	gameLocal.mapFile = nullptr;
+	KuFuzzSameOutcome::Check(data, size, outcome);
 	return 0;
 }

@@ -6,6 +6,8 @@
 // own slot; either way the map shuts down to an empty entity table and no object outlives it. As in the engine, an
 // error shuts the map down before the load's own catch sees it.
 
+#include <string>
+
 #include "framework/files/File.h"
 #include "fuzz/support/Fuzz.h"
 #include "game/Class.h"
@@ -26,23 +28,29 @@ inline void KuFuzzForgetGameDicts() {
 	gameLocal.spawnArgs.Clear();
 }
 
-inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile* state, kuFile* strings,
-                              int baseObjects) {
+// Returns how the restore ended: the error's text, or each slot's entity class and name with the game's clock.
+inline std::string KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile* state, kuFile* strings,
+                                     int baseObjects) {
 	KuFuzzForgetGameDicts();
+	std::string outcome;
 	testCommon.beforeError = [] { gameLocal.MapShutdown(); };
 	try {
 		if (gameLocal.InitFromSaveGame(mapName, world, nullptr, state, strings, SAVEGAME_VERSION)) {
 			KuFuzzCheck(gameLocal.GameState() == GAMESTATE_ACTIVE);
+			outcome = "restored at " + std::to_string(gameLocal.time) + "\n";
 			for (int i = 0; i < MAX_GENTITIES; i++) {
 				if (gameLocal.entities[i] != nullptr) {
 					KuFuzzCheck(gameLocal.entities[i]->entityNumber == i);
+					outcome += std::to_string(i) + " " + gameLocal.entities[i]->GetClassname() + " " +
+					           gameLocal.entities[i]->GetName() + "\n";
 				}
 			}
 			for (kuEntity* ent = gameLocal.spawnedEntities.Next(); ent != nullptr; ent = ent->spawnNode.Next()) {
 				KuFuzzCheck(gameLocal.entities[ent->entityNumber] == ent);
 			}
 		}
-	} catch (const kuException&) {
+	} catch (const kuException& e) {
+		outcome = e.GetError();
 	}
 	testCommon.beforeError = nullptr;
 	gameLocal.MapShutdown();
@@ -51,6 +59,7 @@ inline void KuFuzzRestoreGame(const char* mapName, kuRenderWorld* world, kuFile*
 		KuFuzzCheck(gameLocal.entities[i] == nullptr);
 	}
 	KuFuzzCheck(kuClass::NumObjects() == baseObjects);
+	return outcome;
 }
 
 #endif
