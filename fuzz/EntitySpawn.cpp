@@ -8,6 +8,7 @@
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameErrors.h"
+#include "fuzz/support/GameInput.h"
 #include "fuzz/support/OneRoomGame.h"
 #include "fuzz/support/SpawnArgs.h"
 #include "game/Class.h"
@@ -37,7 +38,7 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 14)) {
 		return 0;
 	}

@@ -2,8 +2,8 @@
 // process: the input is as GameClientSnapshot's (records of a 16-bit object
 // number, little end first, a length byte whose top bit marks the object stale
 // and that many bytes of state; object number 0xffff applies the snapshot built
-// so far). After each input the game goes back to the map as it loaded, where
-// GameClientSnapshot loads and shuts down a map for every input.
+// so far). After each input the game goes back to the map as it loaded, with a
+// client's snapshot read first where GameClientSnapshot loads it afresh.
 
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"

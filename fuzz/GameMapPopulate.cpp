@@ -11,6 +11,7 @@
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/GameInput.h"
 #include "game/Class.h"
 #include "game/Game_local.h"
 #include "game/WorldSpawn.h"
@@ -56,16 +57,13 @@ void StartOnce() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-	KuFuzzReset();
+	const KuFuzzGameInput input;
 	if (size > (1 << 16)) {
 		return 0;
 	}
 	StartOnce();
 	const int baseObjects = kuClass::NumObjects();
 	fileSystem->WriteFile("maps/fuzz.map", data, static_cast<int>(size), "fs_basepath");
-	// a file written within the same second would count as unchanged
-	delete gameLocal.mapFile;
-	gameLocal.mapFile = nullptr;
 	try {
 		gameLocal.InitFromNewMap("maps/fuzz.map", nullptr, nullptr, -2, 0);
 		KuFuzzCheck(gameLocal.GameState() == GAMESTATE_ACTIVE);
@@ -87,6 +85,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	gameLocal.MapShutdown();
 	KuFuzzCheck(gameLocal.GameState() == GAMESTATE_NOMAP);
+	// the game keeps the map file it parsed to the next load, which reuses it when the file has not changed since
+	// (the next input's, written within the same second, would count as unchanged), and the last spawn's arguments
+	// to the next spawn: kept to the next input, they looked to libFuzzer like blocks each input kept, and every
+	// input was run again and its leaks searched for
+	delete gameLocal.mapFile;
+	gameLocal.mapFile = nullptr;
+	gameLocal.spawnArgs.Clear();
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		KuFuzzCheck(gameLocal.entities[i] == nullptr);
 	}

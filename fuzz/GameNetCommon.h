@@ -6,8 +6,10 @@
 // engine core that reports a multiplayer game as the host's and the client's
 // do, and the checks that hold whatever a peer sent.
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -365,11 +367,24 @@ inline bool KeptEntitiesStand() {
 	return true;
 }
 
-// Back to the kept map after an input: what the input sent, printed and queued is dropped and the clocks and
-// synced variables set back; an input that left anything else of the game changed (a player moved, an entity
-// spawned or deleted, the match's state) has the map loaded afresh, so that no input's outcome depends on the
-// inputs before it.
-inline void RestoreKeptMap() {
+// The kept map loaded afresh, as the process's first load left it.
+inline void ReloadKeptMap() {
+	UnloadMap();
+	LoadKeptMap();
+	keptChat.Give(gameLocal.mpGame);
+	KuFuzzCheck(GameState() == keptState);
+	gameLocal.spawnArgs.Clear();
+	net->lobby.sent.clear();
+	netCommon.Clear();
+}
+
+// Back to the kept map after an input: what the input sent, printed and queued is dropped and the clocks, chat,
+// match, portals and synced variables set back, as every load sets them; an input that left anything else of the
+// game changed (a player moved, an entity spawned or deleted, the match's state) has the map loaded afresh, so that
+// no input's outcome depends on the inputs before it. bySnapshot first tries the kept snapshot, read as a client
+// reads it, before loading afresh (the reader targets); without it a changed game is only ever loaded afresh (the
+// whole-path targets).
+inline void RestoreKeptMap(bool bySnapshot = true) {
 	net->lobby.host = true;
 	netCommon.server = true;
 	cvarSystem->ResetFlaggedVariables(CVAR_NETSYNCED);
@@ -387,7 +402,7 @@ inline void RestoreKeptMap() {
 	for (size_t i = 0; i < keptPortals.size(); i++) {
 		gameLocal.gameRenderWorld->SetPortalState(static_cast<int>(i) + 1, keptPortals[i]);
 	}
-	if (GameState() != keptState && KeptEntitiesStand()) {
+	if (bySnapshot && GameState() != keptState && KeptEntitiesStand()) {
 		// most inputs only change what a snapshot carries, or add entities: the kept snapshot, read as a client
 		// reads it with the added entities' objects emptied, sets it back
 		kuSnapShot ss = keptSnapshot;
@@ -416,14 +431,36 @@ inline void RestoreKeptMap() {
 		gameLocal.SetServerGameTimeMs(keptServerTime[1]);
 	}
 	if (GameState() != keptState) {
-		UnloadMap();
-		LoadKeptMap();
-		keptChat.Give(gameLocal.mpGame);
-		KuFuzzCheck(GameState() == keptState);
+		ReloadKeptMap();
 	}
 	gameLocal.spawnArgs.Clear();
 	net->lobby.sent.clear();
 	netCommon.Clear();
+}
+
+// With KU_FUZZ_FRESH_AGAINST_KEPT set (the seeds' replay as a test), a target that keeps its map runs every input
+// a second time on the map loaded afresh, and the input must end there as it did on the kept one: what the kept
+// map carries that the state compared does not see would show as a different outcome.
+inline bool FreshAgainstKept() {
+	static const bool on = getenv("KU_FUZZ_FRESH_AGAINST_KEPT") != nullptr;
+	return on;
+}
+
+// Runs one input (run gives its outcome) on the kept map and sets the map back; with FreshAgainstKept, again on the
+// map loaded afresh, and aborts when the outcomes differ. The kept run's outcome.
+inline std::string RunOnKeptMap(bool bySnapshot, const std::function<std::string()>& run) {
+	const std::string outcome = run();
+	RestoreKeptMap(bySnapshot);
+	if (FreshAgainstKept()) {
+		ReloadKeptMap();
+		const std::string fresh = run();
+		RestoreKeptMap(bySnapshot);
+		if (fresh != outcome) {
+			fprintf(stderr, "fuzz: an input ended otherwise on the kept map than on a map loaded afresh\n");
+			abort();
+		}
+	}
+	return outcome;
 }
 
 }  // namespace kuFuzzNet

@@ -4,8 +4,8 @@
 // hears client 1, odd: a client hears the host; a type byte and the payload).
 // The host never fails on a client's message; a client may end its game with
 // the recoverable error of an unknown type. Due events are then delivered, and
-// the game goes back to the map as it loaded, where GameReliableMessage loads
-// and shuts down a map for every input.
+// the game goes back to the map as it loaded, with a client's snapshot read
+// first where GameReliableMessage loads it afresh.
 
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"

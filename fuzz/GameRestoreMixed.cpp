@@ -5,7 +5,8 @@
 // the state before compression (bit 3 clear) or to the string file (set). A
 // restore either raises the engine's recoverable error or leaves every entity
 // in its own slot; either way the map shuts down to an empty entity table,
-// and no object outlives it.
+// and no object outlives it. Each map's parsed file is kept for its inputs, as
+// the game keeps it for a load of the same map.
 
 #include <cstdlib>
 #include <cstring>
@@ -20,12 +21,14 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/GameRestoreFuzz.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/Class.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
 #include "game/SaveGame.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "kulib/MapFile.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ const char* const maps[2] = {"maps/fuzzmixa.map", "maps/fuzzmixb.map"};
 kuRecording::Managers* managers = nullptr;
 kuRoomWorld* world = nullptr;
 save_t saves[2];
+// The game keeps the map file it parsed for the next load, which reuses it for the same map: each map's is kept
+// here for that map's inputs, where the inputs' two maps in turn had each load parse its map again, and a load of
+// the larger after the smaller looked to libFuzzer like blocks the input kept (it ran the input again).
+kuMapFile* mapFiles[2] = {nullptr, nullptr};
 
 // A new game on the map, with the player, saved as the engine saves it.
 save_t SaveOf(const char* map) {
@@ -117,6 +124,10 @@ void StartOnce() {
 	saves[0] = SaveOf(maps[0]);
 	saves[1] = SaveOf(maps[1]);
 	atexit([] {
+		for (kuMapFile*& file : mapFiles) {
+			delete file;
+			file = nullptr;
+		}
 		gameLocal.Shutdown();
 		delete world;
 		delete managers;
@@ -135,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const int baseObjects = kuClass::NumObjects();
 	bytes_t state = saves[data[0] & 1].state;
 	bytes_t strings = saves[(data[0] >> 1) & 1].strings;
-	const char* map = maps[(data[0] >> 2) & 1];
+	const int mapIndex = (data[0] >> 2) & 1;
+	const char* map = maps[mapIndex];
 	bytes_t& changed = (data[0] & 8) ? strings : state;
 	for (size_t i = 1; i + 3 <= size && !changed.empty(); i += 3) {
 		const size_t at = ((size_t(data[i]) << 8) | data[i + 1]) % changed.size();
@@ -151,6 +163,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	kuFile_Memory stateIn("stateIn", static_cast<const char*>(compressed.GetDataPtr()), compressed.Length());
 	kuFile_Memory stringsIn("strings", static_cast<const char*>(strings.data()), static_cast<int>(strings.size()));
-	KuFuzzRestoreGame(map, world, &stateIn, &stringsIn, baseObjects);
+	delete gameLocal.mapFile;
+	gameLocal.mapFile = mapFiles[mapIndex];
+	const std::string outcome = KuFuzzRestoreGame(map, world, &stateIn, &stringsIn, baseObjects);
+	mapFiles[mapIndex] = gameLocal.mapFile;
+	gameLocal.mapFile = nullptr;
+	KuFuzzSameOutcome::Check(data, size, outcome);
 	return 0;
 }

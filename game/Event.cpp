@@ -165,6 +165,11 @@ kuLinkList<kuEvent>& BucketOf(const kuClass* obj) {
 const int MAX_EVENTS_POOL = 4096;
 kuEvent EventPool[MAX_EVENTS_POOL];
 
+// The events below this index are those handed out since the list was last cleared: the free list hands out its
+// first event and takes freed ones back at its end, and a clear leaves it holding the pool in order, so every event
+// from here on still lies free, untouched and in order, at the list's front. All of them before the first clear.
+int touchedEvents = MAX_EVENTS_POOL;
+
 // Each queue's events in due order beside its list, so that a post finds its
 // place by a binary search instead of a walk; the front is at start.
 struct queueOrder_t {
@@ -245,6 +250,14 @@ void PutTrace(unsigned char* slot, const trace_s& trace) {
 
 }  // namespace
 
+kuEvent* kuEvent::TakeFree() {
+	kuEvent* ev = FreeEvents.Next();
+	ev->eventNode.Remove();
+	const int index = static_cast<int>(ev - EventPool);
+	touchedEvents = std::max(touchedEvents, index + 1);
+	return ev;
+}
+
 kuEvent::kuEvent() : eventDef(nullptr), data(nullptr), time(0), object(nullptr), typeInfo(nullptr) {}
 
 kuEvent::~kuEvent() {
@@ -285,8 +298,7 @@ kuEvent* kuEvent::Alloc(const kuEventDef* evdef, int numargs, va_list args) {
 		memset(block, 0, size);
 	}
 
-	kuEvent* ev = FreeEvents.Next();
-	ev->eventNode.Remove();
+	kuEvent* ev = TakeFree();
 	ev->eventDef = evdef;
 	ev->data = block;
 
@@ -453,7 +465,6 @@ bool kuEvent::IsPosted(const kuClass* obj, const kuEventDef* evdef) {
 }
 
 void kuEvent::ClearEventList() {
-	FreeEvents.Clear();
 	EventQueue.Clear();
 	FastEventQueue.Clear();
 	for (kuLinkList<kuEvent>& bucket : ObjectEvents) {
@@ -461,9 +472,22 @@ void kuEvent::ClearEventList() {
 	}
 	normalOrder.start = normalOrder.num = 0;
 	fastOrder.start = fastOrder.num = 0;
-	for (kuEvent& ev : EventPool) {
-		ev.Free();
+	// Only the events handed out since the last clear go back, each before the first untouched one, so that the
+	// free list holds the pool in order again: a map's end touches a few of the pool's thousands, where every one
+	// was freed and linked again at each.
+	if (touchedEvents >= MAX_EVENTS_POOL) {
+		FreeEvents.Clear();
+		for (kuEvent& ev : EventPool) {
+			ev.Free();
+		}
+	} else {
+		kuLinkList<kuEvent>& firstUntouched = EventPool[touchedEvents].eventNode;
+		for (int i = 0; i < touchedEvents; i++) {
+			EventPool[i].Free();
+			EventPool[i].eventNode.InsertBefore(firstUntouched);
+		}
 	}
+	touchedEvents = 0;
 }
 
 int kuEvent::NumQueued() {
@@ -712,8 +736,7 @@ void kuEvent::Restore(kuRestoreGame* savefile) {
 			if (FreeEvents.IsListEmpty()) {
 				gameLocal.Error("kuEvent::Restore : No more free events");
 			}
-			kuEvent* event = FreeEvents.Next();
-			event->eventNode.Remove();
+			kuEvent* event = TakeFree();
 			// Linked only once complete: a failure part-way returns it to the pool.
 			try {
 				savefile->ReadInt(event->time);

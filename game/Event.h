@@ -158,6 +158,8 @@ private:
 	kuLinkList<kuEvent> objectNode;
 
 	static void Service(kuLinkList<kuEvent>& queue, int currentTime, bool fast);
+	// The free list's first event, taken for a post or a restore.
+	static kuEvent* TakeFree();
 	// Takes an event out of the normal or fast queue it is in, and out of its receiver's bucket; nothing for one
 	// in neither.
 	static void Unqueue(kuEvent* event);

@@ -97,8 +97,8 @@ kuFile_SaveGamePipelined::kuFile_SaveGamePipelined()
       blockFinished(true),
       pointerSize(0),
       saveFormatVersion(0) {
-	memset(uncompressedRing, 0, sizeof(uncompressedRing));
-	memset(compressedRing, 0, sizeof(compressedRing));
+	// The rings are left as they come: every read of them stops at what was put in, and clearing their 768 KB
+	// took most of the making of a stream (a restore makes two).
 	memset(&zStream, 0, sizeof(zStream));
 	zStream.zalloc = ZAlloc;
 	zStream.zfree = ZFree;

@@ -248,9 +248,7 @@ int kuGlassFracture::CreateFractures(const glassPane_s& pane, int entityNum, con
 void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 	pendingPieces++;
 	for (;;) {
-		const kuVec3 center = w.GetCenter();
-		kuPlane plane;
-		w.GetPlane(plane);
+		// the area first: half the pieces are final ones, which need neither centre nor plane
 		if (w.GetArea() < maxShardArea) {
 			break;
 		}
@@ -275,6 +273,9 @@ void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 			break;
 		}
 
+		const kuVec3 center = w.GetCenter();
+		kuPlane plane;
+		w.GetPlane(plane);
 		const float a = scratchSurface ? kuMath::PI : kuMath::TWO_PI * random.RandomFloat();
 		// Through double and rounded once: every client and restore must turn the same way, and single
 		// precision cosf and sinf round differently from one runtime library to the next.
@@ -335,9 +336,9 @@ void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 	std::unique_ptr<kuClipModel> owned(new kuClipModel(trm, false));
 
 	const int index = shards.Num();
-	// The part is made first, so that running out of memory there leaves the clip model to be freed here;
+	// The part's room is made first, so that running out of memory there leaves the clip model to be freed here;
 	// once handed over the part owns it.
-	physicsObj.SetClipModel(nullptr, 1.0f, index);
+	physicsObj.ReserveParts(index + 1);
 	kuClipModel* clipModel = owned.release();
 	physicsObj.SetClipModel(clipModel, 1.0f, index);
 	// An unrotated entity places the centre as it is; a rotated one turns it with the points.
@@ -720,6 +721,10 @@ int kuGlassFracture::Shatter(const kuVec3& point, const kuVec3& impulse, int tim
 
 void kuGlassFracture::DropShard(shard_s* shard, const kuVec3& point, const kuVec3& dir, float impulse, int time,
                                 const shatterParms_s& parms) {
+	// first, so that running out of memory leaves the shard as it was
+	if (shard->physicsObj == nullptr) {
+		shard->physicsObj = std::make_unique<kuPhysics_RigidBody>();
+	}
 	for (kuFixedWinding* decal : shard->decals) {
 		delete decal;
 	}
@@ -743,7 +748,7 @@ void kuGlassFracture::DropShard(shard_s* shard, const kuVec3& point, const kuVec
 	const float dist = dn.Normalize();
 	const float f = SpinFactor(dist, parms.maxShatterRadius, parms.minShatterRadius);
 
-	kuPhysics_RigidBody& body = shard->physicsObj;
+	kuPhysics_RigidBody& body = *shard->physicsObj;
 	body.SetSelf(parms.owner);
 	body.SetClipModel(clipModel, parms.density);
 	body.SetMass(parms.shardMass);
@@ -823,8 +828,8 @@ bool kuGlassFracture::EvaluateFalling(int timeStep, int endTime) {
 		if (shard->dropTime == -1) {
 			continue;
 		}
-		shard->physicsObj.Evaluate(timeStep, endTime);
-		atRest &= shard->physicsObj.IsAtRest();
+		shard->physicsObj->Evaluate(timeStep, endTime);
+		atRest &= shard->physicsObj->IsAtRest();
 	}
 	return atRest;
 }
@@ -1115,7 +1120,7 @@ void kuBrittleFracture::ApplyImpulse(kuEntity*, int id, const kuVec3& point, con
 		return;
 	}
 	if (shard->dropTime != -1) {
-		shard->physicsObj.ApplyImpulse(0, point, impulse);
+		shard->physicsObj->ApplyImpulse(0, point, impulse);
 	} else if (health <= 0 && !disableFracture) {
 		Shatter(point, impulse, gameLocal.time);
 	}
@@ -1127,7 +1132,7 @@ void kuBrittleFracture::AddForce(kuEntity*, int id, const kuVec3& point, const k
 		return;
 	}
 	if (shard->dropTime != -1) {
-		shard->physicsObj.AddForce(0, point, force);
+		shard->physicsObj->AddForce(0, point, force);
 	} else if (health <= 0 && !disableFracture) {
 		Shatter(point, force, gameLocal.time);
 	}

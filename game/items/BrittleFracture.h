@@ -18,6 +18,8 @@
 // bounded. Pieces waiting on the split stack are bounded likewise (MAX_SPLIT_DEPTH), so that no pane model
 // can exhaust the stack. Only the game thread uses it.
 
+#include <memory>
+
 #include "game/Entity.h"
 #include "game/physics/Physics.h"
 #include "game/physics/Physics_RigidBody.h"
@@ -46,10 +48,12 @@ struct shard_s {
 	kuList<kuFixedWinding*> decals;  // owned
 	kuList<bool> edgeShared;         // edge i runs from point i to point i+1, wrapping
 	kuList<shard_s*> neighbours;     // symmetric
-	kuPhysics_RigidBody physicsObj;  // idle while attached
-	int dropTime;                    // -1 while attached
-	bool onBorder;                   // some edge has no neighbour
-	int islandId;                    // scratch of the floating-island search; 0 not yet visited
+	// Made when the shard drops: a pane's thousands of attached shards each held an idle body, a third of a cut's
+	// memory.
+	std::unique_ptr<kuPhysics_RigidBody> physicsObj;
+	int dropTime;   // -1 while attached
+	bool onBorder;  // some edge has no neighbour
+	int islandId;   // scratch of the floating-island search; 0 not yet visited
 };
 
 // What a glass entity reads from its spawn keys, defaults and clamps applied (the decal material by name; the

@@ -61,11 +61,16 @@ bool FiniteMat(const kuMat3& m) {
 // Parts come one at a time (a pane's shards, thousands of them): the list doubles, in whole steps of its
 // granularity, where SetNum alone reallocates and copies every part for each new one.
 template <class T, memTag_t tag>
-void GrowTo(kuList<T, tag>& list, int num) {
+void Reserve(kuList<T, tag>& list, int num) {
 	if (num > list.NumAllocated()) {
 		const int wanted = std::max(num, 2 * list.NumAllocated());
 		list.Resize((wanted + LIST_GRANULARITY - 1) / LIST_GRANULARITY * LIST_GRANULARITY);
 	}
+}
+
+template <class T, memTag_t tag>
+void GrowTo(kuList<T, tag>& list, int num) {
+	Reserve(list, num);
 	list.SetNum(num);
 }
 
@@ -206,6 +211,13 @@ void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool
 		previous[i] = next[i];
 	}
 	convertedParts = current.Num();
+}
+
+void kuPhysics_StaticMulti::ReserveParts(int num) {
+	Reserve(current, num);
+	Reserve(clipModels, num);
+	Reserve(previous, num);
+	Reserve(next, num);
 }
 
 kuClipModel* kuPhysics_StaticMulti::GetClipModel(int id) const {

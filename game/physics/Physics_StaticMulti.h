@@ -30,6 +30,9 @@ public:
 	void SetSelf(kuEntity* e) override { self = e; }
 	// Grows the parts up to id and trims empty trailing ones (part 0 stays); the snapshot states follow.
 	void SetClipModel(kuClipModel* model, float density, int id = 0, bool freeOld = true) override;
+	// Room for parts below num in every part list, so that setting a clip model or a pose below it allocates
+	// nothing: a caller that hands over a clip model it would lose to a failed allocation reserves first.
+	void ReserveParts(int num);
 	// The clip world's default one for a part without one.
 	kuClipModel* GetClipModel(int id = 0) const override;
 	int GetNumClipModels() const override { return clipModels.Num(); }

@@ -453,6 +453,52 @@ TEST_F(EventTest, RefusedPostsAndRaisingHandlersGiveTheirEventsBack) {
 	EXPECT_EQ(kuEvent::NumQueued(), 4096);
 }
 
+// A clear gives back only the events handed out since the one before, ahead of the untouched rest: whatever those
+// few went through (run, cancelled, still queued, taken again once freed), the whole pool is free again after it.
+TEST_F(EventTest, AClearGivesBackThePoolWhateverItsEventsWentThrough) {
+	struct clearCase_t {
+		int posted;     // events posted before the clear
+		int cancelled;  // of them, by a second receiver's cancel
+		int run;        // of the rest, due and run
+	};
+	const clearCase_t cases[] = {
+	    {0, 0, 0}, {1, 0, 0}, {10, 3, 4}, {10, 0, 10}, {600, 200, 300}, {4096, 1000, 2000}, {4096, 0, 4096},
+	};
+	for (const clearCase_t& c : cases) {
+		SCOPED_TRACE(c.posted);
+		Receiver kept;
+		Receiver cancelled;
+		// runs first, so that the events freed at the list's end are taken again by the posts after it
+		for (int i = 0; i < c.run; i++) {
+			ASSERT_TRUE(kept.PostEventMS(&EV_TestLog, 0, i));
+		}
+		kuEvent::ServiceEvents();
+		for (int i = c.run; i < c.posted; i++) {
+			Receiver& to = i - c.run < c.cancelled ? cancelled : kept;
+			ASSERT_TRUE(to.PostEventMS(&EV_TestLog, 10, i));
+		}
+		cancelled.CancelEvents(&EV_TestLog);
+		EXPECT_EQ(kuEvent::NumQueued(), c.posted - c.run - c.cancelled);
+		kuEvent::ClearEventList();
+		EXPECT_EQ(kuEvent::NumQueued(), 0);
+
+		logged.clear();
+		for (int i = 0; i < 4096; i++) {
+			ASSERT_TRUE(kept.PostEventMS(&EV_TestLog, i % 7, i));
+		}
+		EXPECT_EQ(Error([&] { kept.PostEventMS(&EV_TestLog, 10, 4096); }), "kuEvent::Alloc : No more free events");
+		SetTimes(SLOW_TIME + 10, FAST_TIME);
+		kuEvent::ServiceEvents();
+		ASSERT_EQ(logged.size(), 4096u);
+		// by due time, then in posting order
+		EXPECT_EQ(logged.front(), "0");
+		EXPECT_EQ(logged[1], "7");
+		EXPECT_EQ(logged.back(), "4094");
+		SetTimes(SLOW_TIME, FAST_TIME);
+		kuEvent::ClearEventList();
+	}
+}
+
 // ---- the queue ------------------------------------------------------------------
 
 TEST_F(EventTest, OrderByDueTimeThenPostingOrder) {

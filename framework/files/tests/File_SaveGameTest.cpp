@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <thread>
@@ -173,6 +176,48 @@ TEST_F(SaveGameTest, RoundTripsWithEveryThreadSettingAndBothFramings) {
 					EXPECT_EQ(ReadStream(packed, 100003, &failed), plain);
 					EXPECT_FALSE(failed);
 				}
+			}
+		}
+	}
+}
+
+// The rings are not cleared when a stream is made: a stream made over memory full of other bytes writes and reads
+// back what one made over cleared memory does, so nothing reads a ring's byte before it was put there.
+TEST_F(SaveGameTest, AStreamMadeOverUsedMemoryWritesAndReadsAsAFreshOne) {
+	const Bytes plain = Structured(0x40001, 3);
+	for (int threads = 0; threads <= 2; threads++) {
+		for (int checksums = 0; checksums < 2; checksums++) {
+			SCOPED_TRACE("threads " + std::to_string(threads) + " checksums " + std::to_string(checksums));
+			Set(threads, checksums != 0);
+			const Bytes fresh = WriteStream(plain, 77777);
+			std::vector<unsigned char> storage(sizeof(kuFile_SaveGamePipelined) + alignof(kuFile_SaveGamePipelined));
+			void* at = storage.data();
+			size_t room = storage.size();
+			void* aligned = std::align(alignof(kuFile_SaveGamePipelined), sizeof(kuFile_SaveGamePipelined), at, room);
+			ASSERT_NE(aligned, nullptr);
+			for (const int fill : {0xa5, 0xff}) {
+				memset(aligned, fill, sizeof(kuFile_SaveGamePipelined));
+				kuTestMemoryFile out;
+				kuFile_SaveGamePipelined* writer = new (aligned) kuFile_SaveGamePipelined;
+				EXPECT_TRUE(writer->OpenForWriting(&out));
+				for (size_t i = 0; i < plain.size(); i += 77777) {
+					const int n = static_cast<int>(std::min<size_t>(77777, plain.size() - i));
+					EXPECT_EQ(writer->Write(plain.data() + i, n), n);
+				}
+				EXPECT_TRUE(writer->Finish());
+				writer->~kuFile_SaveGamePipelined();
+				EXPECT_EQ(out.data, fresh);
+
+				memset(aligned, fill, sizeof(kuFile_SaveGamePipelined));
+				kuTestMemoryFile in(fresh);
+				kuFile_SaveGamePipelined* reader = new (aligned) kuFile_SaveGamePipelined;
+				EXPECT_TRUE(reader->OpenForReading(&in));
+				Bytes back(plain.size() + 1);
+				EXPECT_EQ(reader->Read(back.data(), static_cast<int>(back.size())), static_cast<int>(plain.size()));
+				back.resize(plain.size());
+				EXPECT_TRUE(reader->Finish());
+				reader->~kuFile_SaveGamePipelined();
+				EXPECT_EQ(back, plain);
 			}
 		}
 	}

@@ -433,7 +433,8 @@ TEST(BrittleFracture, EveryShardLeavesThePartsAsConvertingThemAllWould) {
 		const paneFixture_s second = Fan({{0, 0}, {90, -10}, {120, 60}, {50, 110}, {-20, 70}});
 		glass.CreateFractures(second.Pane(), 8, kuVec3(-300, 5, 0), mat3_identity);
 		EXPECT_GT(glass.NumShards(), firstShards);
-		EXPECT_EQ(physics.clipModels, 2 * (glass.NumShards() + 1));
+		// one clip model for each shard made, the removed one too
+		EXPECT_EQ(physics.clipModels, glass.NumShards() + 1);
 		EXPECT_EQ(physics.wrong, 0) << physics.firstWrong;
 	}
 }

@@ -131,11 +131,11 @@ TEST_F(GlassShatterTest, ShatterDropsTheShardsWithinTheRadiusAndKeepsTheRingOnTh
 
 	// a shard exactly at the minimum radius gets no spin; the impulse pushes along its direction
 	const shard_s* s = At(15, 5);
-	EXPECT_NEAR(s->physicsObj.GetAngularVelocity().Length(), 0.0f, 1e-5f);
-	ExpectVec(s->physicsObj.GetLinearVelocity(), kuVec3(0, 0, -200 * 0.1f / 20.0f));
+	EXPECT_NEAR(s->physicsObj->GetAngularVelocity().Length(), 0.0f, 1e-5f);
+	ExpectVec(s->physicsObj->GetLinearVelocity(), kuVec3(0, 0, -200 * 0.1f / 20.0f));
 	const shard_s* outer = At(35, 5);
-	EXPECT_GT(outer->physicsObj.GetAngularVelocity().Length(), 0.0f);
-	EXPECT_NEAR(outer->physicsObj.GetAngularVelocity() * kuVec3(0, 0, 1), 0.0f, 1e-5f)
+	EXPECT_GT(outer->physicsObj->GetAngularVelocity().Length(), 0.0f);
+	EXPECT_NEAR(outer->physicsObj->GetAngularVelocity() * kuVec3(0, 0, 1), 0.0f, 1e-5f)
 	    << "spun about an axis across both the impulse and the way to the shard";
 }
 
@@ -159,10 +159,10 @@ TEST_F(GlassShatterTest, AFallenShardLetsGoOfItsPartDecalsAndLinks) {
 	EXPECT_EQ(s->onBorder, border);
 	EXPECT_EQ(s->clipModel->GetId(), id) << "traces still name the shard";
 	EXPECT_NE(physics->GetClipModel(id), s->clipModel) << "the part let go of the clip model";
-	EXPECT_EQ(s->physicsObj.GetClipModel(), s->clipModel);
-	EXPECT_EQ(s->physicsObj.GetContents(), kuGlassFracture::FALLING_CONTENTS);
-	EXPECT_EQ(s->physicsObj.GetClipMask(), kuGlassFracture::FALLING_CLIPMASK);
-	EXPECT_FLOAT_EQ(s->physicsObj.GetMass(), 20.0f);
+	EXPECT_EQ(s->physicsObj->GetClipModel(), s->clipModel);
+	EXPECT_EQ(s->physicsObj->GetContents(), kuGlassFracture::FALLING_CONTENTS);
+	EXPECT_EQ(s->physicsObj->GetClipMask(), kuGlassFracture::FALLING_CLIPMASK);
+	EXPECT_FLOAT_EQ(s->physicsObj->GetMass(), 20.0f);
 
 	// it falls under gravity while the others stay
 	const float z = s->clipModel->GetOrigin().z;
@@ -184,8 +184,8 @@ TEST_F(GlassShatterTest, AGroupCutOffFromTheOutlineFallsWithoutImpulse) {
 	}
 	EXPECT_EQ(glass->Shatter(around[3], kuVec3(0, 0, -500), 2000, parms), 2) << "the last hole frees the middle";
 	EXPECT_EQ(middle->dropTime, 2000);
-	ExpectVec(middle->physicsObj.GetLinearVelocity(), kuVec3(0, 0, 0));
-	EXPECT_GT(middle->physicsObj.GetAngularVelocity().Length(), 0.0f) << "beyond the radius: full spin";
+	ExpectVec(middle->physicsObj->GetLinearVelocity(), kuVec3(0, 0, 0));
+	EXPECT_GT(middle->physicsObj->GetAngularVelocity().Length(), 0.0f) << "beyond the radius: full spin";
 	EXPECT_EQ(Dropped(), 5);
 }
 
@@ -310,10 +310,11 @@ TEST_F(GlassShatterTest, LinksDropsAndSpinsEqualTheModel) {
 				// a rigid body reads back a spin it was given divided by six: its inverse inertia is a sixth of
 				// the inverse of its inertia (the pane lies unturned)
 				const kuVec3 linear = vec(), angular = vec() / 6.0f;
-				EXPECT_TRUE(near(s->physicsObj.GetLinearVelocity(), linear))
-				    << "shard " << i << " " << s->physicsObj.GetLinearVelocity().ToString() << " " << linear.ToString();
-				EXPECT_TRUE(near(s->physicsObj.GetAngularVelocity(), angular))
-				    << "shard " << i << " " << s->physicsObj.GetAngularVelocity().ToString() << " "
+				EXPECT_TRUE(near(s->physicsObj->GetLinearVelocity(), linear))
+				    << "shard " << i << " " << s->physicsObj->GetLinearVelocity().ToString() << " "
+				    << linear.ToString();
+				EXPECT_TRUE(near(s->physicsObj->GetAngularVelocity(), angular))
+				    << "shard " << i << " " << s->physicsObj->GetAngularVelocity().ToString() << " "
 				    << angular.ToString();
 			}
 		}

@@ -189,6 +189,31 @@ TEST_F(StaticMultiTest, PartsGrowTrimAndMoveDown) {
 	delete models[0];
 }
 
+// A pane's fracture reserves each new part before it hands over the part's clip model, which a failed allocation
+// would then lose: below the reserved count, setting clip models and poses allocates nothing.
+TEST_F(StaticMultiTest, ReservedPartsTakeClipModelsAndPosesWithoutAllocating) {
+	const int parts = 40;
+	kuPhysics_StaticMulti phys;
+	phys.ReserveParts(parts);
+	EXPECT_EQ(phys.GetNumClipModels(), 1) << "reserving adds no part";
+	std::vector<kuClipModel*> models;
+	for (int i = 0; i < parts; i++) {
+		models.push_back(Box(1.0f + i));
+	}
+	const int runs = kuTestSweepAllocationFailures([&] {
+		for (int i = 0; i < parts; i++) {
+			phys.SetClipModel(models[i], 1.0f, i, false);
+			phys.SetOrigin(kuVec3(10.0f * i, 0, 0), i);
+			phys.SetAxis(mat3_identity, i);
+		}
+		return phys.GetNumClipModels() == parts;
+	});
+	EXPECT_EQ(runs, 1);
+	EXPECT_EQ(phys.GetNumSnapshotStates(), parts);
+	EXPECT_EQ(phys.GetClipModel(parts - 1), models[parts - 1]);
+	EXPECT_EQ(phys.GetOrigin(parts - 1), kuVec3(10.0f * (parts - 1), 0, 0));
+}
+
 TEST_F(StaticMultiTest, AllPartsMoveAsOneBody) {
 	kuMultiProbe owner;
 	kuPhysics_StaticMulti phys;
