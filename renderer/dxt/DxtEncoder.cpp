@@ -585,6 +585,10 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 	}
 }
 
+// the seed's error from which the box search's seed steps both ends too: on blocks of
+// lower error, such as a drawing's edges, the steps cost more than they save
+constexpr int64_t kSeedEndsFrom = 65536;
+
 // StepSeed where a single field's step no longer helps: both fields of one
 // channel moved a step together, the same way or apart, and single steps
 // again after each that lowers the error.
@@ -1181,17 +1185,13 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 // its nearest entry.
 constexpr int kChordWeight = 64;
 
-// Each pixel as colorBoxes_t::Bound takes it: its entry, its weight, its least
-// distance to an entry's box and that to each, the least of the entries'
-// farthest distances, and the most the chord may lie below min(u, o) on it,
-// (o - near)(64 - w) in 64ths, at u = o.
+// Each pixel as colorBoxes_t::Bound takes it: its entry, its weight, and the
+// most the chord may lie below min(u, o) on it, (o - near)(64 - w) in 64ths,
+// at u = o.
 struct chordPixels_t {
 	alignas(32) int taken[16];
 	alignas(32) int weight[16];
-	alignas(32) float nearest[16];
 	alignas(32) float loss[16];
-	alignas(32) float leastFar[16];
-	alignas(32) float entry[4][16];
 };
 
 // colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
@@ -1232,12 +1232,11 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		const __m256 nearK = least[q / 8];
 		// the least of the others than the first nearest: the second least
 		const __m256 othersK = second[q / 8];
-		__m256 chosen = zero, farK = zero, k = zero, leastFar = big;
+		__m256 chosen = zero, farK = zero, k = zero;
 		for (int i = 0; i < entries; i++) {
 			const __m256 farthest =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
 			                  _mm256_load_ps(ch[2]->far[i] + q));
-			leastFar = _mm256_min_ps(leastFar, farthest);
 			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], nearK, _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
 			farK = _mm256_blendv_ps(farK, farthest, first);
@@ -1251,13 +1250,8 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		w = _mm256_sub_ps(w, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(w, spread), room, _CMP_GT_OQ), one));
 		taken[q / 8] = _mm256_cvttps_epi32(k);
 		weight[q / 8] = _mm256_cvttps_epi32(w);
-		for (int i = 0; i < entries; i++) {
-			_mm256_store_ps(pixels.entry[i] + q, near[i]);
-		}
-		_mm256_store_ps(pixels.leastFar + q, leastFar);
 		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.taken + q), taken[q / 8]);
 		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.weight + q), weight[q / 8]);
-		_mm256_store_ps(pixels.nearest + q, nearK);
 		_mm256_store_ps(pixels.loss + q, _mm256_mul_ps(_mm256_sub_ps(othersK, nearK), _mm256_sub_ps(whole, w)));
 		// each term below 2^24, summed in whole numbers
 		restSum = _mm256_add_epi32(
@@ -1694,7 +1688,7 @@ private:
 		const int chord = bound > own ? static_cast<int>(bound) : own;
 #if DXT_AVX2_LANES
 		if (wide_ && chord < limit && chord >= WholeFrom(limit)) {
-			return Max(chord, WholeBound(x, ks, n, few, count, s1, rest, terms, pixels));
+			return Max(chord, WholeBound(ch, x, ks, n, few, count, s1, rest, terms, pixels));
 		}
 #endif
 		return chord;
@@ -1712,8 +1706,8 @@ private:
 	// are whole numbers of the same ranges as the chord's (weights of at most
 	// 1024 in all), so its per-channel least keeps kLeastSlack; where every
 	// way's bound lies below the chord's, the chord's serves.
-	int WholeBound(const box_t& x, const int* ks, int n, int few, const int count[4], const int s1[4][3], int rest,
-	               const int terms[3][4], const chordPixels_t& pixels) const {
+	int WholeBound(const boxChannel_t* const ch[3], const box_t& x, const int* ks, int n, int few, const int count[4],
+	               const int s1[4][3], int rest, const int terms[3][4], const chordPixels_t& pixels) const {
 		int chosen[kWholePixels], choices[kWholePixels][4], nChoices[kWholePixels], nChosen = 0, ways = 1;
 		int lossiest[kWholePixels];
 		LossiestPixels(pixels.loss, lossiest);
@@ -1723,9 +1717,13 @@ private:
 				break;
 			}
 			// an entry farther than another's farthest is nobody's nearest
-			int m = 0;
+			int entry[4], leastFar = INT_MAX, m = 0;
 			for (int i = 0; i < n; i++) {
-				if (pixels.entry[i][p] <= pixels.leastFar[p]) {
+				entry[i] = static_cast<int>(ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p]);
+				leastFar = Min(leastFar, static_cast<int>(ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p]));
+			}
+			for (int i = 0; i < n; i++) {
+				if (entry[i] <= leastFar) {
 					choices[nChosen][m++] = i;
 				}
 			}
@@ -1767,8 +1765,8 @@ private:
 					ss[j][k][c] -= w * bytes_[c][p];
 					ss[j][to][c] += kChordWeight * bytes_[c][p];
 				}
-				rr[j] += (w - kChordWeight) * static_cast<int>(pixels.nearest[p]) +
-				         (kChordWeight - w) * static_cast<int>(squares_[p]);
+				const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
+				rr[j] += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
 			}
 		}
 		if (three_) {
@@ -1787,8 +1785,10 @@ private:
 					total += least[j][c];
 					continue;
 				}
+				int lo[5], hi[5];
+				EntryRanges(x, c, lo, hi);
 				for (int i = 0; i < n; i++) {
-					total += changed & (1 << i) ? EntryTerm(x, c, ks[i], cc[j][i], ss[j][i][c]) : 0;
+					total += changed & (1 << i) ? EntryTerm(lo[ks[i]], hi[ks[i]], cc[j][i], ss[j][i][c]) : 0;
 				}
 			}
 			lowest = total < lowest ? total : lowest;
@@ -1829,40 +1829,31 @@ private:
 				total += least[c];
 				continue;
 			}
+			int lo[5], hi[5];
+			EntryRanges(x, c, lo, hi);
 			for (int i = 0; i < n; i++) {
-				terms[c][i] = EntryTerm(x, c, ks[i], count[i], s1[i][c]);
+				terms[c][i] = EntryTerm(lo[ks[i]], hi[ks[i]], count[i], s1[i][c]);
 				total += terms[c][i];
 			}
 		}
 		return total;
 	}
 
-	// The least of W e^2 - 2 S e, of weight W and weighted sum S, over the
-	// values entry k (A, B, the third by A, the third by B, the midpoint) of box
-	// x takes in channel c; 0 where W is 0.
-	int EntryTerm(const box_t& x, int c, int k, int weight, int sum) const {
-		if (weight == 0) {
-			return 0;
-		}
+	// The intervals of the entries of box x in channel c: A, B, the third by A,
+	// the third by B, the midpoint.
+	void EntryRanges(const box_t& x, int c, int lo[5], int hi[5]) const {
 		const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
 		const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
-		int lo, hi;
-		switch (k) {
-			case 0:
-				lo = aL, hi = aH;
-				break;
-			case 1:
-				lo = bL, hi = bH;
-				break;
-			case 2:
-				lo = (2 * aL + bL) / 3, hi = (2 * aH + bH) / 3;
-				break;
-			case 3:
-				lo = (aL + 2 * bL) / 3, hi = (aH + 2 * bH) / 3;
-				break;
-			default:
-				lo = (aL + bL) >> 1, hi = (aH + bH) >> 1;
-				break;
+		const int l[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+		const int h[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+		memcpy(lo, l, sizeof(l));
+		memcpy(hi, h, sizeof(h));
+	}
+
+	// The least of W e^2 - 2 S e, of weight W and weighted sum S, over lo..hi; 0 where W is 0.
+	static int EntryTerm(int lo, int hi, int weight, int sum) {
+		if (weight == 0) {
+			return 0;
 		}
 		// the floor of the mean: a quotient of whole numbers below 2^18 by one
 		// of at most 1024 lies 1/1024 or more from any whole number it is not,
