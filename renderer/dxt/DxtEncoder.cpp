@@ -1751,14 +1751,13 @@ private:
 				same += !(few & (1 << c)) && !(changed & (1 << i)) ? terms[c][i] : 0;
 			}
 		}
+		int at[kWholePixels] = {};  // each chosen pixel's entry in way j, counted like digits
 		for (int j = 0; j < ways; j++) {
 			memcpy(cc[j], count, sizeof(cc[j]));
 			memcpy(ss[j], s1, sizeof(ss[j]));
 			rr[j] = rest;
-			for (int t = 0, r = j; t < nChosen; t++) {
-				const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p];
-				const int to = choices[t][r % nChoices[t]];
-				r /= nChoices[t];
+			for (int t = 0; t < nChosen; t++) {
+				const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p], to = choices[t][at[t]];
 				cc[j][k] -= w;
 				cc[j][to] += kChordWeight;
 				for (int c = 0; c < 3; c++) {
@@ -1767,6 +1766,9 @@ private:
 				}
 				const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
 				rr[j] += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
+			}
+			for (int t = 0; t < nChosen && ++at[t] == nChoices[t]; t++) {
+				at[t] = 0;
 			}
 		}
 		if (three_) {
