@@ -72,7 +72,7 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 
 	if (ManyColours(seed)) {
 		// the box search's time falls with its seed's error: steps of both ends
-		if (seed >= kSeedEndsFrom) {
+		if (seed >= kRoughSeed) {
 			StepSeedEnds(seedA, seedB, seed, admissible,
 			             [&](const int a[3], const int b[3]) { return pairError(ColorWord(a), ColorWord(b)); });
 		}

@@ -585,9 +585,10 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 	}
 }
 
-// the seed's error from which the box search's seed steps both ends too: on blocks of
-// lower error, such as a drawing's edges, the steps cost more than they save
-constexpr int64_t kSeedEndsFrom = 65536;
+// The seed's error from which the box search steps both ends of its seed and
+// takes pixels whole in its bound (WholeBound): on blocks of lower error, such
+// as a drawing's edges or the chroma of noise, they cost more than they save.
+constexpr int64_t kRoughSeed = 65536;
 
 // StepSeed where a single field's step no longer helps: both fields of one
 // channel moved a step together, the same way or apart, and single steps
@@ -1462,6 +1463,7 @@ public:
 	           uint16_t& A, uint16_t& B) {
 		memcpy(bestA_, incumbentA, sizeof(bestA_));
 		memcpy(bestB_, incumbentB, sizeof(bestB_));
+		whole_ = wide_ && incumbent >= kRoughSeed;
 		if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
 			best_ = INT_MAX;
 			bestPlace_ = INT64_MAX;
@@ -1687,7 +1689,7 @@ private:
 		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
 		const int chord = bound > own ? static_cast<int>(bound) : own;
 #if DXT_AVX2_LANES
-		if (wide_ && chord < limit && chord >= WholeFrom(limit)) {
+		if (whole_ && chord < limit && chord >= WholeFrom(limit)) {
 			return Max(chord, WholeBound(ch, x, ks, n, few, count, s1, rest, terms, pixels));
 		}
 #endif
@@ -2036,6 +2038,7 @@ private:
 	bool fourColorsOnly_;
 	bool three_ = false;  // the palette of this pass: the three-colour one, or the four-colour one
 	bool wide_ = kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed);
+	bool whole_ = false;  // whether Bound takes WholeBound
 	int expanded_[3][64];
 	alignas(16) uint8_t bytes_[3][16];  // the planes' values as bytes
 	alignas(16) float squares_[16];     // each pixel's squared length over the three channels
