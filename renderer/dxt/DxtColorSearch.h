@@ -71,6 +71,11 @@ int SearchColors(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bool f
 	         [&](const int a[3], const int b[3]) { return pairError(ColorWord(a), ColorWord(b)); });
 
 	if (ManyColours(seed)) {
+		// the box search's time falls with its seed's error: steps of both ends
+		if (seed >= kRoughSeed) {
+			StepSeedEnds(seedA, seedB, seed, admissible,
+			             [&](const int a[3], const int b[3]) { return pairError(ColorWord(a), ColorWord(b)); });
+		}
 		// the seed as the walk meets it, A's word at most B's
 		if (ColorWord(seedA) > ColorWord(seedB)) {
 			std::swap(seedA, seedB);

@@ -585,6 +585,45 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 	}
 }
 
+// The seed's error from which the box search steps both ends of its seed and
+// takes pixels whole in its bound (WholeBound): on blocks of lower error, such
+// as a drawing's edges or the chroma of noise, they cost more than they save.
+constexpr int64_t kRoughSeed = 65536;
+
+// StepSeed where a single field's step no longer helps: both fields of one
+// channel moved a step together, the same way or apart, and single steps
+// again after each that lowers the error.
+template <int channels, typename admissible_t, typename error_t>
+void StepSeedEnds(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, const admissible_t& admissible,
+                  const error_t& error) {
+	static const int kMoves[4][2] = {{1, 1}, {-1, -1}, {1, -1}, {-1, 1}};
+	for (bool improved = true; improved && seed > 0;) {
+		improved = false;
+		for (int c = 0; c < channels; c++) {
+			for (const auto& move : kMoves) {
+				int a[channels], b[channels];
+				memcpy(a, seedA, sizeof(a));
+				memcpy(b, seedB, sizeof(b));
+				a[c] += move[0];
+				b[c] += move[1];
+				if (!admissible(a, b)) {
+					continue;
+				}
+				const int e = error(a, b);
+				if (e < seed) {
+					seed = e;
+					memcpy(seedA, a, sizeof(a));
+					memcpy(seedB, b, sizeof(b));
+					improved = true;
+				}
+			}
+		}
+		if (improved) {
+			StepSeed(seedA, seedB, seed, admissible, error);
+		}
+	}
+}
+
 // ---- blocks of few colours
 //
 // A block of at most four distinct colours is solved without the walk. Fix
@@ -1147,11 +1186,20 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 // its nearest entry.
 constexpr int kChordWeight = 64;
 
+// Each pixel as colorBoxes_t::Bound takes it: its entry, its weight, and the
+// most the chord may lie below min(u, o) on it, (o - near)(64 - w) in 64ths,
+// at u = o.
+struct chordPixels_t {
+	alignas(32) int taken[16];
+	alignas(32) int weight[16];
+	alignas(32) float loss[16];
+};
+
 // colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
 // the pixels' own bound summed in floats below 2^24 and so exact, stopping
 // after the first eight pixels where that reaches limit.
 int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], const uint8_t bytes[3][16],
-               int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest) {
+               int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest, chordPixels_t& pixels) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
 	const __m256 one = _mm256_set1_ps(1.0f), whole = _mm256_set1_ps(static_cast<float>(kChordWeight));
 	__m256 ownSum = zero;
@@ -1203,6 +1251,9 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		w = _mm256_sub_ps(w, _mm256_and_ps(_mm256_cmp_ps(_mm256_mul_ps(w, spread), room, _CMP_GT_OQ), one));
 		taken[q / 8] = _mm256_cvttps_epi32(k);
 		weight[q / 8] = _mm256_cvttps_epi32(w);
+		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.taken + q), taken[q / 8]);
+		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.weight + q), weight[q / 8]);
+		_mm256_store_ps(pixels.loss + q, _mm256_mul_ps(_mm256_sub_ps(othersK, nearK), _mm256_sub_ps(whole, w)));
 		// each term below 2^24, summed in whole numbers
 		restSum = _mm256_add_epi32(
 		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(whole, w), nearK)),
@@ -1235,6 +1286,37 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 	return own;
 }
 
+// the most pixels colorBoxes_t::WholeBound takes whole, and the most bounds it takes the least of
+constexpr int kWholePixels = 2;
+constexpr int kWholeBounds = 4;
+
+// The pixels of the kWholePixels greatest losses above 0, the greatest first
+// and of equal ones the first first; -1 where there are fewer.
+void LossiestPixels(const float loss[16], int (&out)[kWholePixels]) {
+	__m256 v[2] = {_mm256_load_ps(loss), _mm256_load_ps(loss + 8)};
+	for (int t = 0; t < kWholePixels; t++) {
+		const __m256 top = _mm256_max_ps(v[0], v[1]);
+		__m128 m = _mm_max_ps(_mm256_castps256_ps128(top), _mm256_extractf128_ps(top, 1));
+		m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+		m = _mm_max_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+		if (!(_mm_cvtss_f32(m) > 0.0f)) {
+			out[t] = -1;
+			continue;
+		}
+		const __m256 at = _mm256_broadcastss_ps(m);
+		const int bits = _mm256_movemask_ps(_mm256_cmp_ps(v[0], at, _CMP_EQ_OQ)) |
+		                 _mm256_movemask_ps(_mm256_cmp_ps(v[1], at, _CMP_EQ_OQ)) << 8;
+		const int p = std::countr_zero(static_cast<unsigned>(bits));
+		out[t] = p;
+		// not chosen again
+		const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+		for (int h = 0; h < 2; h++) {
+			const __m256 hit = _mm256_castsi256_ps(_mm256_cmpeq_epi32(lane, _mm256_set1_epi32(p - 8 * h)));
+			v[h] = _mm256_blendv_ps(v[h], _mm256_setzero_ps(), hit);
+		}
+	}
+}
+
 // a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
 constexpr int kWidePairs = 64;
 
@@ -1261,30 +1343,35 @@ constexpr pairLanes_t kPairLanes;
 constexpr int kLeastSlack = 32;
 
 // colorBoxes_t::SettledChannelLeast on AVX2's eight lanes for each channel c
-// whose bit is set in `channels`, into least[c], of the entries' weights
-// count[i] (at most 1024 in all) and weighted sums s1[i][c], less kLeastSlack:
+// whose bit is set in `channels` and each of C sets j of weights, into
+// least[j][c], of the entries' weights count[j][i] (at most 1024 in all) and
+// weighted sums s1[j][i][c], less kLeastSlack:
 // a pair of fields to a lane, the fields expanded in the lanes (a box's pairs
 // in one channel are at most kWidePairs where it is measured so, where four
 // lanes of b for each a left lanes idle in narrow boxes); count e - 2 s1 exact
 // in floats (below 2^20), and the thirds by the same product. THREE: the
 // three-colour palette (the ends and the midpoint), else the four-colour one.
-template <bool THREE>
+template <bool THREE, int C>
 void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
-                      const int count[4], const int s1[4][3], int least[3]) {
+                      const int (*count)[4], const int (*s1)[4][3], int (*least)[3]) {
 	constexpr int n = THREE ? 3 : 4;
 	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f), big = _mm256_set1_ps(3.4e38f);
 	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-	__m256 cnt[n];
-	for (int i = 0; i < n; i++) {
-		cnt[i] = _mm256_set1_ps(static_cast<float>(count[i]));
+	__m256 cnt[C][n];
+	for (int j = 0; j < C; j++) {
+		for (int i = 0; i < n; i++) {
+			cnt[j][i] = _mm256_set1_ps(static_cast<float>(count[j][i]));
+		}
 	}
 	for (int c = 0; c < 3; c++) {
 		if (!(channels & (1 << c))) {
 			continue;
 		}
-		__m256 twice[n];
-		for (int i = 0; i < n; i++) {
-			twice[i] = _mm256_set1_ps(static_cast<float>(2 * s1[i][c]));
+		__m256 twice[C][n];
+		for (int j = 0; j < C; j++) {
+			for (int i = 0; i < n; i++) {
+				twice[j][i] = _mm256_set1_ps(static_cast<float>(2 * s1[j][i][c]));
+			}
 		}
 		const int aLo = lo[2 * c], bLo = lo[2 * c + 1], bw = hi[2 * c + 1] - bLo + 1;
 		const int pairs = (hi[2 * c] - aLo + 1) * bw;
@@ -1292,7 +1379,10 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 		auto expand = [&](__m256i f) {
 			return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
 		};
-		__m256 best = big;
+		__m256 best[C];
+		for (int j = 0; j < C; j++) {
+			best[j] = big;
+		}
 		for (int q = 0; q < pairs; q += 8) {
 			const __m256i fa = _mm256_add_epi32(
 			    _mm256_set1_epi32(aLo),
@@ -1318,17 +1408,21 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
 				e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
 			}
-			__m256 sum = _mm256_setzero_ps();
-			for (int i = 0; i < n; i++) {
-				sum = _mm256_fmadd_ps(_mm256_fmsub_ps(cnt[i], e[i], twice[i]), e[i], sum);
+			for (int j = 0; j < C; j++) {
+				__m256 sum = _mm256_setzero_ps();
+				for (int i = 0; i < n; i++) {
+					sum = _mm256_fmadd_ps(_mm256_fmsub_ps(cnt[j][i], e[i], twice[j][i]), e[i], sum);
+				}
+				best[j] = _mm256_min_ps(best[j], _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
 			}
-			best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
 		}
-		__m128 m = _mm_min_ps(_mm256_castps256_ps128(best), _mm256_extractf128_ps(best, 1));
-		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
-		m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
-		const float f = _mm_cvtss_f32(m);
-		least[c] = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
+		for (int j = 0; j < C; j++) {
+			__m128 m = _mm_min_ps(_mm256_castps256_ps128(best[j]), _mm256_extractf128_ps(best[j], 1));
+			m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+			m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+			const float f = _mm_cvtss_f32(m);
+			least[j][c] = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
+		}
 	}
 }
 DXT_AVX2_END
@@ -1369,6 +1463,7 @@ public:
 	           uint16_t& A, uint16_t& B) {
 		memcpy(bestA_, incumbentA, sizeof(bestA_));
 		memcpy(bestB_, incumbentB, sizeof(bestB_));
+		whole_ = wide_ && incumbent >= kRoughSeed;
 		if (kuDxtBlock::testPoorSeed.load(std::memory_order_relaxed)) {
 			best_ = INT_MAX;
 			bestPlace_ = INT64_MAX;
@@ -1515,6 +1610,15 @@ private:
 		return limit - limit / 5;
 	}
 
+	// Where the chord's bound lies more than a fiftieth below the limit,
+	// WholeBound reaches it too seldom to repay its cost (on noise, in about a
+	// fifth of such boxes 2 to 4 hundredths below and two thirds of those
+	// closer; taking it from a twentieth below visits a twentieth fewer boxes
+	// in more time).
+	static int64_t WholeFrom(int64_t limit) {
+		return limit - limit / 50;
+	}
+
 	// The bound of the pairs of box x in this pass's palette, exact when below
 	// limit and at least limit otherwise: the pixels' own bound (each pixel's
 	// least distance to an entry's box), and where that passes, the closer one
@@ -1547,8 +1651,9 @@ private:
 		int rest = 0;
 		int own;
 #if DXT_AVX2_LANES
+		chordPixels_t pixels;
 		if (wide_) {
-			own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest);
+			own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest, pixels);
 		} else
 #endif
 		{
@@ -1565,9 +1670,9 @@ private:
 #if DXT_AVX2_LANES
 		if (wide_) {
 			if (three_) {
-				SettledLeastWide<true>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
+				SettledLeastWide<true, 1>(x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			} else {
-				SettledLeastWide<false>(x.lo, x.hi, x.side, dist_, few, count, s1, least);
+				SettledLeastWide<false, 1>(x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			}
 		} else
 #endif
@@ -1576,37 +1681,194 @@ private:
 				least[c] = few & (1 << c) ? SettledChannelLeast(c, x, ks, n, count, s1) : 0;
 			}
 		}
+		int terms[3][4];
+		const int64_t total = ChordTotal(x, ks, n, few, least, count, s1, rest, terms);
+		if (total == INT64_MAX) {
+			return own;  // no pair in a channel (not met: the box would not be feasible)
+		}
+		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
+		const int chord = bound > own ? static_cast<int>(bound) : own;
+#if DXT_AVX2_LANES
+		if (whole_ && chord < limit && chord >= WholeFrom(limit)) {
+			return Max(chord, WholeBound(ch, x, ks, n, few, count, s1, rest, terms, pixels));
+		}
+#endif
+		return chord;
+	}
+
+#if DXT_AVX2_LANES
+	// The chord's bound with the pixels it may lose most on taken whole, on
+	// AVX2's lanes: for each way of giving each such pixel one of the entries
+	// that may be its nearest, the bound where its error is its distance to
+	// that entry (weight 64) and the other pixels' are as the chord takes them;
+	// the least of those bounds. An entry whose nearest distance lies above
+	// another's farthest is the pixel's nearest at no pair of the box, so at
+	// each pair every chosen pixel's error is its distance to one of those
+	// entries, and the bound of that way holds there. The terms of each way
+	// are whole numbers of the same ranges as the chord's (weights of at most
+	// 1024 in all), so its per-channel least keeps kLeastSlack; where every
+	// way's bound lies below the chord's, the chord's serves.
+	int WholeBound(const boxChannel_t* const ch[3], const box_t& x, const int* ks, int n, int few, const int count[4],
+	               const int s1[4][3], int rest, const int terms[3][4], const chordPixels_t& pixels) const {
+		int chosen[kWholePixels], choices[kWholePixels][4], nChoices[kWholePixels], nChosen = 0, ways = 1;
+		int lossiest[kWholePixels];
+		LossiestPixels(pixels.loss, lossiest);
+		for (int t = 0; t < kWholePixels; t++) {
+			const int p = lossiest[t];
+			if (p < 0) {
+				break;
+			}
+			// an entry farther than another's farthest is nobody's nearest
+			int entry[4], leastFar = INT_MAX, m = 0;
+			for (int i = 0; i < n; i++) {
+				entry[i] = static_cast<int>(ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p]);
+				leastFar = Min(leastFar, static_cast<int>(ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p]));
+			}
+			for (int i = 0; i < n; i++) {
+				if (entry[i] <= leastFar) {
+					choices[nChosen][m++] = i;
+				}
+			}
+			if (m < 2 || ways * m > kWholeBounds) {
+				break;
+			}
+			chosen[nChosen] = p;
+			nChoices[nChosen++] = m;
+			ways *= m;
+		}
+		if (nChosen == 0) {
+			return 0;
+		}
+		int cc[kWholeBounds][4], ss[kWholeBounds][4][3], rr[kWholeBounds], least[kWholeBounds][3] = {};
+		int changed = 0;  // the entries whose weights the combinations move
+		for (int t = 0; t < nChosen; t++) {
+			changed |= 1 << pixels.taken[chosen[t]];
+			for (int i = 0; i < nChoices[t]; i++) {
+				changed |= 1 << choices[t][i];
+			}
+		}
+		int64_t same = 0;  // the terms of the entries they leave, in the channels of many pairs
+		for (int c = 0; c < 3; c++) {
+			for (int i = 0; i < n; i++) {
+				same += !(few & (1 << c)) && !(changed & (1 << i)) ? terms[c][i] : 0;
+			}
+		}
+		int at[kWholePixels] = {};  // each chosen pixel's entry in way j, counted like digits
+		for (int j = 0; j < ways; j++) {
+			memcpy(cc[j], count, sizeof(cc[j]));
+			memcpy(ss[j], s1, sizeof(ss[j]));
+			rr[j] = rest;
+			for (int t = 0; t < nChosen; t++) {
+				const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p], to = choices[t][at[t]];
+				cc[j][k] -= w;
+				cc[j][to] += kChordWeight;
+				for (int c = 0; c < 3; c++) {
+					ss[j][k][c] -= w * bytes_[c][p];
+					ss[j][to][c] += kChordWeight * bytes_[c][p];
+				}
+				const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
+				rr[j] += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
+			}
+			for (int t = 0; t < nChosen && ++at[t] == nChoices[t]; t++) {
+				at[t] = 0;
+			}
+		}
+		if (three_) {
+			LeastOfWays<true>(x, few, ways, cc, ss, least);
+		} else {
+			LeastOfWays<false>(x, few, ways, cc, ss, least);
+		}
+		int64_t lowest = INT64_MAX;
+		for (int j = 0; j < ways; j++) {
+			int64_t total = rr[j] + same;
+			for (int c = 0; c < 3; c++) {
+				if (few & (1 << c)) {
+					if (least[j][c] == INT_MAX) {
+						return 0;
+					}
+					total += least[j][c];
+					continue;
+				}
+				int lo[5], hi[5];
+				EntryRanges(x, c, lo, hi);
+				for (int i = 0; i < n; i++) {
+					total += changed & (1 << i) ? EntryTerm(lo[ks[i]], hi[ks[i]], cc[j][i], ss[j][i][c]) : 0;
+				}
+			}
+			lowest = total < lowest ? total : lowest;
+		}
+		return lowest <= 0 ? 0 : static_cast<int>((lowest + kChordWeight - 1) / kChordWeight);
+	}
+
+	// SettledLeastWide of 2 to kWholeBounds ways at once, their pairs' fields expanded once.
+	template <bool THREE>
+	void LeastOfWays(const box_t& x, int few, int ways, const int (*cc)[4], const int (*ss)[4][3],
+	                 int (*least)[3]) const {
+		static_assert(kWholeBounds == 4, "a case for each count of ways");
+		switch (ways) {
+			case 2:
+				SettledLeastWide<THREE, 2>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				break;
+			case 3:
+				SettledLeastWide<THREE, 3>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				break;
+			default:
+				SettledLeastWide<THREE, 4>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				break;
+		}
+	}
+#endif
+
+	// 64 x the chord's bound of box x from the pixels' weights and the least
+	// terms of its channels of few pairs, and into terms[c][i] entry i's term in
+	// each channel c of many; INT64_MAX where a channel of few pairs has none.
+	int64_t ChordTotal(const box_t& x, const int* ks, int n, int few, const int least[3], const int count[4],
+	                   const int s1[4][3], int rest, int (*terms)[4]) const {
 		int64_t total = rest;
 		for (int c = 0; c < 3; c++) {
 			if (few & (1 << c)) {
 				if (least[c] == INT_MAX) {
-					return own;  // no pair in this channel (not met: the box would not be feasible)
+					return INT64_MAX;
 				}
 				total += least[c];
 				continue;
 			}
-			const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
-			const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
-			const int lo[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
-			const int hi[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+			int lo[5], hi[5];
+			EntryRanges(x, c, lo, hi);
 			for (int i = 0; i < n; i++) {
-				if (count[i] == 0) {
-					continue;
-				}
-				// the floor of the mean: a quotient of whole numbers below 2^18 by one
-				// of at most 1024 lies 1/1024 or more from any whole number it is not,
-				// and rounding moves it less than 2^-15
-				const int k = ks[i], mean = static_cast<int>(static_cast<float>(s1[i][c]) / count[i]);
-				int entry = INT_MAX;
-				for (const int e : {mean, mean + 1}) {
-					const int v = e < lo[k] ? lo[k] : (e > hi[k] ? hi[k] : e);
-					entry = Min(entry, (count[i] * v - 2 * s1[i][c]) * v);
-				}
-				total += entry;
+				terms[c][i] = EntryTerm(lo[ks[i]], hi[ks[i]], count[i], s1[i][c]);
+				total += terms[c][i];
 			}
 		}
-		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
-		return bound > own ? static_cast<int>(bound) : own;
+		return total;
+	}
+
+	// The intervals of the entries of box x in channel c: A, B, the third by A,
+	// the third by B, the midpoint.
+	void EntryRanges(const box_t& x, int c, int lo[5], int hi[5]) const {
+		const int aL = expanded_[c][x.lo[2 * c]], aH = expanded_[c][x.hi[2 * c]];
+		const int bL = expanded_[c][x.lo[2 * c + 1]], bH = expanded_[c][x.hi[2 * c + 1]];
+		const int l[5] = {aL, bL, (2 * aL + bL) / 3, (aL + 2 * bL) / 3, (aL + bL) >> 1};
+		const int h[5] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3, (aH + bH) >> 1};
+		memcpy(lo, l, sizeof(l));
+		memcpy(hi, h, sizeof(h));
+	}
+
+	// The least of W e^2 - 2 S e, of weight W and weighted sum S, over lo..hi; 0 where W is 0.
+	static int EntryTerm(int lo, int hi, int weight, int sum) {
+		if (weight == 0) {
+			return 0;
+		}
+		// the floor of the mean: a quotient of whole numbers below 2^18 by one
+		// of at most 1024 lies 1/1024 or more from any whole number it is not,
+		// and rounding moves it less than 2^-15
+		const int mean = static_cast<int>(static_cast<float>(sum) / weight);
+		int entry = INT_MAX;
+		for (const int e : {mean, mean + 1}) {
+			const int v = e < lo ? lo : (e > hi ? hi : e);
+			entry = Min(entry, (weight * v - 2 * sum) * v);
+		}
+		return entry;
 	}
 
 	// Bound's choice of pixels a pixel at a time, in whole numbers (SettleWide's
@@ -1776,6 +2038,7 @@ private:
 	bool fourColorsOnly_;
 	bool three_ = false;  // the palette of this pass: the three-colour one, or the four-colour one
 	bool wide_ = kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed);
+	bool whole_ = false;  // whether Bound takes WholeBound
 	int expanded_[3][64];
 	alignas(16) uint8_t bytes_[3][16];  // the planes' values as bytes
 	alignas(16) float squares_[16];     // each pixel's squared length over the three channels
