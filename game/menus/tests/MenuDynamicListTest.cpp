@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/tests/MenuMovieFixture.h"
 #include "kulib/CVar.h"
+#include "kulib/LangDict.h"
 
 extern kuCVar swf_textStrokeSizeGlyphSpacer;
 
@@ -97,8 +100,41 @@ protected:
 		}
 		return out;
 	}
+	kuMenuWidget_MenuBar* MakeBar(const strings_t& texts) {
+		kuMenuWidget_MenuBar* bar = Add(new kuMenuWidget_MenuBar, "menuBar");
+		bar->SetNumVisibleOptions(4);
+		bar->SetButtonSpacing(45.0f);
+		for (int i = 0; i < 4; i++) {
+			bar->AddChild(new kuMenuWidget_MenuButton);
+		}
+		kuList<kuStr> headings = Texts(texts);
+		bar->SetListHeadings(headings);
+		return bar;
+	}
+	// What a menu bar shows: each entry's text, stroke, visibility and place, the bars and hit box fitted to it, the
+	// bar's width and place.
 	float X(kuSWFSpriteInstance* sprite) { return sprite->GetXPos(); }
 	float XScale(kuSWFSpriteInstance* sprite) { return kuSWFSpriteInstance::GetXScale(sprite->FindOwnEntry()->matrix); }
+	std::string BarState(kuMenuWidget_MenuBar& bar) {
+		kuStr out = va("bar x %g width %g\n", Sprite("menuBar")->GetXPos(), bar.GetTotalWidth());
+		for (int i = 0; i < bar.NumChildren(); i++) {
+			const char* slot = va("btn%d", i);
+			kuSWFSpriteInstance* sprite = Sprite("menuBar", slot);
+			if (!sprite->IsVisible()) {
+				out += va("%s hidden\n", slot);  // a hidden entry keeps what it showed
+				continue;
+			}
+			const kuMenuWidget_MenuButton& button = static_cast<kuMenuWidget_MenuButton&>(bar.GetChildByIndex(i));
+			kuSWFTextInstance* text = Text("menuBar", slot, "txtVal");
+			out += va("%s \"%s\" at %g (%g) stroke %d %g %g width %d; sel %.2f %.2f hover %.2f %.2f hit %.2f\n", slot,
+			          text->GetText().c_str(), X(sprite), button.GetPosition(), text->stroke, text->strokeStrength,
+			          text->strokeWeight, static_cast<int>(text->GetTextLength()),
+			          X(Sprite("menuBar", slot, "sel", "bar")), XScale(Sprite("menuBar", slot, "sel", "bar")),
+			          X(Sprite("menuBar", slot, "hover", "bar")), XScale(Sprite("menuBar", slot, "hover", "bar")),
+			          XScale(Sprite("menuBar", slot, "hitBox")));
+		}
+		return out.c_str();
+	}
 };
 
 TEST_F(MenuDynamicListTest, RowsFillTheSlotsAndTheRestAreClearedOrHidden) {
@@ -281,6 +317,74 @@ TEST_F(MenuDynamicListTest, TheMenuBarCentresItsEntriesByTheirMeasuredWidths) {
 	EXPECT_FLOAT_EQ(bar->GetTotalWidth(), 145.0f);
 	EXPECT_FLOAT_EQ(X(Sprite("menuBar")), 567.5f);
 	EXPECT_FLOAT_EQ(X(Sprite("menuBar", "backing")), 72.5f);
+}
+
+// A bar keeps its labels' widths between updates while nothing they are measured of changes: whatever changes
+// between two updates, the second leaves the bar as a new bar given the same headings leaves it in one.
+TEST_F(MenuDynamicListTest, AMenuBarUpdatedAgainShowsWhatANewBarShows) {
+	struct change_t {
+		const char* name;
+		std::function<void(kuMenuWidget_MenuBar&)> change;
+		strings_t headings;  // the headings a new bar is given, those of the change
+		bool shows;          // the bar shows the change
+	};
+	const strings_t first = {"Play", "#str_bar_opt", "Quit"};
+	const change_t changes[] = {
+	    {"nothing", [](kuMenuWidget_MenuBar&) {}, first, false},
+	    {"a heading changed",
+	     [](kuMenuWidget_MenuBar& bar) {
+		     kuList<kuStr> headings = Texts({"Play", "Load game", "Quit"});
+		     bar.SetListHeadings(headings);
+	     },
+	     {"Play", "Load game", "Quit"},
+	     true},
+	    {"a heading dropped",
+	     [](kuMenuWidget_MenuBar& bar) {
+		     kuList<kuStr> headings = Texts({"Play", "#str_bar_opt"});
+		     bar.SetListHeadings(headings);
+	     },
+	     {"Play", "#str_bar_opt"},
+	     true},
+	    {"a label written by the movie",
+	     [this](kuMenuWidget_MenuBar&) { Text("menuBar", "btn1", "txtVal")->SetText("Other"); }, first, false},
+	    {"a label's stroke taken off",
+	     [this](kuMenuWidget_MenuBar&) { Text("menuBar", "btn2", "txtVal")->SetStrokeInfo(false); }, first, false},
+	    {"the bar's sprite made again by the movie",
+	     [this](kuMenuWidget_MenuBar&) {
+		     kuSWFSpriteInstance* sprite = Sprite("menuBar");
+		     sprite->FreeDisplayList();
+		     sprite->RunTo(1);
+	     },
+	     first, false},
+	    {"the stroke's glyph spacing", [](kuMenuWidget_MenuBar&) { swf_textStrokeSizeGlyphSpacer.SetFloat(4.0f); },
+	     first, true},
+	    {"the dictionary's text of a heading",
+	     [](kuMenuWidget_MenuBar&) {
+		     kuLocalization::ClearDictionary();
+		     kuLocalization::languageDict.AddKeyVal("#str_bar_opt", "Settings and more");
+	     },
+	     first, true},
+	};
+	for (const change_t& c : changes) {
+		kuLocalization::ClearDictionary();
+		kuLocalization::languageDict.AddKeyVal("#str_bar_opt", "Options");
+		swf_textStrokeSizeGlyphSpacer.SetFloat(0.0f);
+		Restart();
+		kuMenuWidget_MenuBar* bar = MakeBar(first);
+		bar->Update();
+		const std::string before = BarState(*bar);
+		c.change(*bar);
+		bar->Update();
+		const std::string kept = BarState(*bar);
+		Restart();
+		bar = MakeBar(c.headings);
+		bar->Update();
+		EXPECT_EQ(kept, BarState(*bar)) << c.name;
+		if (c.shows) {
+			EXPECT_NE(kept, before) << c.name << ": the case shows no change";
+		}
+	}
+	kuLocalization::ClearDictionary();
 }
 
 TEST_F(MenuDynamicListTest, TheTabBarLaysItsTabsAroundTheFocusedOne) {
