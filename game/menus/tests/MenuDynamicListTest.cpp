@@ -428,6 +428,77 @@ TEST_F(MenuDynamicListTest, TheTabBarLaysItsTabsAroundTheFocusedOne) {
 	EXPECT_EQ(static_cast<kuMenuWidget_NavButton&>(bar->GetChildByIndex(3)).GetLabel().Length(), 0);
 }
 
+// The tab bar keeps its labels' widths as the menu bar does: a second update after a change shows what a new bar
+// given the same headings and focus shows.
+TEST_F(MenuDynamicListTest, ATabBarUpdatedAgainShowsWhatANewBarShows) {
+	struct change_t {
+		const char* name;
+		std::function<void(kuMenuWidget_NavBar&)> change;
+		strings_t headings;
+		int focus;
+	};
+	const strings_t first = {"Inven", "Email", "Audio", "Video"};
+	const change_t changes[] = {
+	    {"nothing", [](kuMenuWidget_NavBar&) {}, first, 2},
+	    {"a heading changed",
+	     [](kuMenuWidget_NavBar& bar) {
+		     kuList<kuStr> headings = Texts({"Inven", "Messages", "Audio", "Video"});
+		     bar.SetListHeadings(headings);
+	     },
+	     {"Inven", "Messages", "Audio", "Video"},
+	     2},
+	    {"the focus moved", [](kuMenuWidget_NavBar& bar) { bar.SetFocusIndex(0, true); }, first, 0},
+	    {"a label written by the movie",
+	     [this](kuMenuWidget_NavBar&) { Text("tabBar", "option", "txtVal")->SetText("Other"); }, first, 2},
+	    {"the stroke's glyph spacing", [](kuMenuWidget_NavBar&) { swf_textStrokeSizeGlyphSpacer.SetFloat(4.0f); },
+	     first, 2},
+	};
+	const auto makeBar = [this](const strings_t& texts, int focus) {
+		kuMenuWidget_NavBar* bar = Add(new kuMenuWidget_NavBar, "tabBar");
+		bar->SetNumVisibleOptions(4);
+		bar->SetInitialXPos(40.0f);
+		bar->SetButtonSpacing(20.0f, 25.0f, 75.0f);
+		for (int i = 0; i < 7; i++) {
+			bar->AddChild(new kuMenuWidget_NavButton);
+		}
+		kuList<kuStr> headings = Texts(texts);
+		bar->SetListHeadings(headings);
+		bar->SetFocusIndex(focus, true);
+		bar->Update();
+		return bar;
+	};
+	const auto state = [this](kuMenuWidget_NavBar& bar) {
+		kuStr out;
+		for (const char* slot :
+		     {"optionLeft0", "optionLeft1", "optionLeft2", "option", "optionRight0", "optionRight1", "optionRight2"}) {
+			kuSWFSpriteInstance* sprite = Sprite("tabBar", slot);
+			kuSWFTextInstance* text = Text("tabBar", slot, "txtVal");
+			out += sprite->IsVisible() ? va("%s \"%s\" at %g width %d stroke %d\n", slot, text->GetText().c_str(),
+			                                X(sprite), static_cast<int>(text->GetTextLength()), text->stroke)
+			                           : va("%s hidden\n", slot);
+		}
+		for (int i = 0; i < bar.NumChildren(); i++) {
+			const kuMenuWidget_NavButton& tab = static_cast<kuMenuWidget_NavButton&>(bar.GetChildByIndex(i));
+			// a tab given no heading keeps the place it had
+			out += tab.GetLabel().Length() == 0 ? va("tab %d unused\n", i)
+			                                    : va("tab %d \"%s\" at %g state %d\n", i, tab.GetLabel().c_str(),
+			                                         tab.GetPosition(), tab.GetNavState());
+		}
+		out += va("backing %g\n", X(Sprite("tabBar", "option", "backing")));
+		return std::string(out.c_str());
+	};
+	for (const change_t& c : changes) {
+		swf_textStrokeSizeGlyphSpacer.SetFloat(0.0f);
+		Restart();
+		kuMenuWidget_NavBar* bar = makeBar(first, 2);
+		c.change(*bar);
+		bar->Update();
+		const std::string kept = state(*bar);
+		Restart();
+		EXPECT_EQ(kept, state(*makeBar(c.headings, c.focus))) << c.name;
+	}
+}
+
 TEST_F(MenuDynamicListTest, ATabBarWithFewerTabsThanSlotsSkipsTheMissingOnes) {
 	// three tabs need five buttons; the owner gave two, then none
 	for (int numChildren : {2, 0}) {
