@@ -1,5 +1,7 @@
 #include "game/menus/MenuWidget.h"
 
+#include <typeinfo>
+
 #include "game/menus/MenuHandler.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
@@ -367,8 +369,12 @@ bool kuMenuWidget::HoldsEventCall(kuSWFScriptObject& object, const char* name, w
 	if (record == nullptr || record < own.Ptr() || record >= own.Ptr() + own.Num() || record->native != nullptr) {
 		return false;
 	}
-	const auto* call = dynamic_cast<const WrapWidgetSWFEvent*>(record->value.GetFunction());
-	return call != nullptr && call->Raises(this, type, arg);
+	// the call's own type, final: one comparison where a cast searched the function's classes
+	const kuSWFScriptFunction* function = record->value.GetFunction();
+	if (function == nullptr || typeid(*function) != typeid(WrapWidgetSWFEvent)) {
+		return false;
+	}
+	return static_cast<const WrapWidgetSWFEvent*>(function)->Raises(this, type, arg);
 }
 
 void kuMenuWidget::SetEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) {

@@ -187,7 +187,7 @@ public:
 	};
 
 	// Turns a movie call into a widget event delivered down the focus chain.
-	class WrapWidgetSWFEvent : public kuMenuWidgetCallback {
+	class WrapWidgetSWFEvent final : public kuMenuWidgetCallback {
 	public:
 		WrapWidgetSWFEvent(kuMenuWidget* widget, widgetEvent_t type, int arg)
 		    : kuMenuWidgetCallback(widget), type(type), arg(arg) {}

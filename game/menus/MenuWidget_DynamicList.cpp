@@ -1,5 +1,7 @@
 #include "game/menus/MenuWidget_DynamicList.h"
 
+#include "kulib/CVar.h"
+#include "kulib/LangDict.h"
 #include "kulib/Lib.h"
 #include "swf/SWF.h"
 #include "swf/SWFScriptObject.h"
@@ -122,16 +124,6 @@ namespace {
 constexpr float BAR_STROKE_STRENGTH = 0.7f;
 constexpr float BAR_STROKE_WEIGHT = 1.25f;
 
-// The label text of a bar's button, stroked; null when the movie has none.
-kuSWFTextInstance* WriteBarLabel(kuSWFSpriteInstance* sprite, const kuStr& label) {
-	kuSWFTextInstance* text = sprite->GetScriptObject()->GetText("txtVal");
-	if (text != nullptr) {
-		text->SetStrokeInfo(true, BAR_STROKE_STRENGTH, BAR_STROKE_WEIGHT);
-		text->SetText(label.c_str());
-	}
-	return text;
-}
-
 // Press and release on the label, roll-over and roll-out on the hit box (else the label).
 void WireBarButton(kuMenuWidget* button, kuSWFSpriteInstance* sprite) {
 	kuSWFScriptObject* object = sprite->GetScriptObject();
@@ -159,6 +151,42 @@ void FitBar(kuSWFScriptObject* object, const char* name, float width, float full
 
 }  // namespace
 
+extern kuCVar swf_textStrokeSizeGlyphSpacer;
+
+// ---- a bar button's label
+
+bool kuMenuBarLabel::Holds(const kuSWFTextInstance& text, const kuStr& label) const {
+	// a text bound to a variable measures what the variable holds, each time
+	if (&text != measured || text.editText != definition || !text.lengthCalculated || text.textLength != width ||
+	    text.variable.Length() > 0) {
+		return false;
+	}
+	if (!text.stroke || text.strokeStrength != BAR_STROKE_STRENGTH || text.strokeWeight != BAR_STROKE_WEIGHT ||
+	    text.GetText() != label) {
+		return false;
+	}
+	return swf_textStrokeSizeGlyphSpacer.GetFloat() == spacer && shown == kuLocalization::GetString(label.c_str());
+}
+
+kuSWFTextInstance* kuMenuBarLabel::Write(kuSWFSpriteInstance* sprite, const kuStr& label) {
+	kuSWFTextInstance* text = sprite->GetScriptObject()->GetText("txtVal");
+	if (text != nullptr && !Holds(*text, label)) {
+		text->SetStrokeInfo(true, BAR_STROKE_STRENGTH, BAR_STROKE_WEIGHT);
+		text->SetText(label.c_str());
+	}
+	return text;
+}
+
+float kuMenuBarLabel::Measure(kuSWFTextInstance& text) {
+	const float length = text.GetTextLength();
+	measured = &text;
+	definition = text.editText;
+	shown = kuLocalization::GetString(text.GetText().c_str());
+	spacer = swf_textStrokeSizeGlyphSpacer.GetFloat();
+	width = text.textLength;
+	return length;
+}
+
 // ---- menu bar
 
 void kuMenuWidget_MenuBar::SetListHeadings(kuList<kuStr>& list) {
@@ -178,8 +206,8 @@ bool kuMenuWidget_MenuBar::PrepareListElement(kuMenuWidget& widget, int optionIn
 		return true;
 	}
 	button->SetLabel(headings[optionIndex].c_str());
-	if (kuSWFTextInstance* text = WriteBarLabel(button->GetSprite(), headings[optionIndex])) {
-		const float width = text->GetTextLength();
+	if (kuSWFTextInstance* text = button->BarLabel().Write(button->GetSprite(), headings[optionIndex])) {
+		const float width = button->BarLabel().Measure(*text);
 		button->SetPosition(nextXPos);
 		totalWidth += width;
 		nextXPos += buttonSpacing + width;
@@ -200,10 +228,6 @@ void kuMenuWidget_MenuBar::Update() {
 		kuMenuWidget* child = children[i];
 		if (BindSlot(*child, va("btn%d", i))) {
 			PrepareListElement(*child, i);
-			// the width laid out just now is the button's: its update wrote and measured each label again
-			if (kuMenuWidget_MenuButton* button = dynamic_cast<kuMenuWidget_MenuButton*>(child)) {
-				button->SetLabelMeasured();
-			}
 			child->Update();
 		}
 	}
@@ -223,8 +247,6 @@ void kuMenuWidget_MenuBar::Update() {
 }
 
 void kuMenuWidget_MenuButton::Update() {
-	const bool measured = labelMeasured;
-	labelMeasured = false;
 	if (boundSprite == nullptr) {
 		return;
 	}
@@ -234,12 +256,8 @@ void kuMenuWidget_MenuButton::Update() {
 	}
 	boundSprite->SetVisible(true);
 	kuSWFSpriteInstance* sprite = boundSprite;
-	kuSWFTextInstance* text = measured ? sprite->GetScriptObject()->GetText("txtVal") : nullptr;
-	if (text == nullptr || !text->lengthCalculated || text->GetText() != label) {
-		text = WriteBarLabel(sprite, label);
-	}
-	if (text != nullptr) {
-		const float width = text->GetTextLength();
+	if (kuSWFTextInstance* text = barLabel.Write(sprite, label)) {
+		const float width = barLabel.Measure(*text);
 		kuSWFScriptObject* object = sprite->GetScriptObject();
 		FitBar(object, "sel", width, 300.0f);
 		FitBar(object, "hover", width, 352.0f);
@@ -267,11 +285,11 @@ bool kuMenuWidget_NavBar::PrepareListElement(kuMenuWidget& widget, int optionInd
 		return false;
 	}
 	button->SetLabel(headings[optionIndex].c_str());
-	kuSWFTextInstance* text = WriteBarLabel(button->GetSprite(), headings[optionIndex]);
+	kuSWFTextInstance* text = button->BarLabel().Write(button->GetSprite(), headings[optionIndex]);
 	if (text == nullptr) {
 		return true;
 	}
-	const float width = text->GetTextLength();
+	const float width = button->BarLabel().Measure(*text);
 	if (optionIndex < focusIndex) {
 		currentXPos += width;
 		button->SetNavIndex(optionIndex, kuMenuWidget_NavButton::NAV_WIDGET_LEFT);
@@ -342,11 +360,11 @@ void kuMenuWidget_NavButton::Update() {
 	}
 	boundSprite->SetVisible(true);
 	kuSWFSpriteInstance* sprite = boundSprite;
-	kuSWFTextInstance* text = WriteBarLabel(sprite, label);
+	kuSWFTextInstance* text = barLabel.Write(sprite, label);
 	sprite->SetXPos(xPosition);
 	if (navState == NAV_WIDGET_SELECTED && text != nullptr) {
 		if (kuSWFSpriteInstance* backing = sprite->GetScriptObject()->GetSprite("backing")) {
-			backing->SetXPos(53.0f + text->GetTextLength());
+			backing->SetXPos(53.0f + barLabel.Measure(*text));
 		}
 	}
 	WireBarButton(this, sprite);

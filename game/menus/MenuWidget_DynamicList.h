@@ -41,6 +41,30 @@ public:
 	int GetTotalNumberOfOptions() const override { return children.Num(); }
 };
 
+class kuSWFEditText;
+class kuSWFSpriteInstance;
+class kuSWFTextInstance;
+
+// The label "txtVal" of a bar's button, drawn stroked, and its measured width. A text that already holds the label,
+// stroked so, is not written again, which would only drop its width: that width stays while what it was measured
+// of stays, the text itself, its definition, the string the dictionary shows for the label and the stroke's glyph
+// spacing. A new text, another label or any of these changed and it is written and measured again.
+class kuMenuBarLabel {
+public:
+	// The text, null when the sprite has none.
+	kuSWFTextInstance* Write(kuSWFSpriteInstance* sprite, const kuStr& label);
+	float Measure(kuSWFTextInstance& text);
+
+private:
+	bool Holds(const kuSWFTextInstance& text, const kuStr& label) const;
+
+	const kuSWFTextInstance* measured = nullptr;
+	const kuSWFEditText* definition = nullptr;
+	kuStr shown;
+	float spacer = 0.0f;
+	int width = 0;
+};
+
 class kuMenuWidget_MenuBar : public kuMenuWidget_DynamicList {
 public:
 	kuMenuWidget_MenuBar() { headings.SetGranularity(16); }
@@ -90,12 +114,11 @@ public:
 	void Update() override;
 	void SetPosition(float x) { xPosition = x; }
 	float GetPosition() const { return xPosition; }
-	// The bar wrote and measured the label just now: the next update measures it again only if it changed.
-	void SetLabelMeasured() { labelMeasured = true; }
+	kuMenuBarLabel& BarLabel() { return barLabel; }
 
 private:
 	float xPosition = 0.0f;
-	bool labelMeasured = false;
+	kuMenuBarLabel barLabel;
 };
 
 // A tab of the nav bar: left of the focused tab, right of it, or the focused one.
@@ -113,11 +136,13 @@ public:
 	navWidgetState_t GetNavState() const { return navState; }
 	void SetPosition(float x) { xPosition = x; }
 	float GetPosition() const { return xPosition; }
+	kuMenuBarLabel& BarLabel() { return barLabel; }
 
 private:
 	int navIndex = 0;
 	float xPosition = 0.0f;
 	navWidgetState_t navState = NAV_WIDGET_LEFT;
+	kuMenuBarLabel barLabel;
 };
 
 #endif

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/tests/MenuMovieFixture.h"
 #include "kulib/CVar.h"
+#include "kulib/LangDict.h"
 
 extern kuCVar swf_textStrokeSizeGlyphSpacer;
 
@@ -97,8 +100,41 @@ protected:
 		}
 		return out;
 	}
+	kuMenuWidget_MenuBar* MakeBar(const strings_t& texts) {
+		kuMenuWidget_MenuBar* bar = Add(new kuMenuWidget_MenuBar, "menuBar");
+		bar->SetNumVisibleOptions(4);
+		bar->SetButtonSpacing(45.0f);
+		for (int i = 0; i < 4; i++) {
+			bar->AddChild(new kuMenuWidget_MenuButton);
+		}
+		kuList<kuStr> headings = Texts(texts);
+		bar->SetListHeadings(headings);
+		return bar;
+	}
+	// What a menu bar shows: each entry's text, stroke, visibility and place, the bars and hit box fitted to it, the
+	// bar's width and place.
 	float X(kuSWFSpriteInstance* sprite) { return sprite->GetXPos(); }
 	float XScale(kuSWFSpriteInstance* sprite) { return kuSWFSpriteInstance::GetXScale(sprite->FindOwnEntry()->matrix); }
+	std::string BarState(kuMenuWidget_MenuBar& bar) {
+		kuStr out = va("bar x %g width %g\n", Sprite("menuBar")->GetXPos(), bar.GetTotalWidth());
+		for (int i = 0; i < bar.NumChildren(); i++) {
+			const char* slot = va("btn%d", i);
+			kuSWFSpriteInstance* sprite = Sprite("menuBar", slot);
+			if (!sprite->IsVisible()) {
+				out += va("%s hidden\n", slot);  // a hidden entry keeps what it showed
+				continue;
+			}
+			const kuMenuWidget_MenuButton& button = static_cast<kuMenuWidget_MenuButton&>(bar.GetChildByIndex(i));
+			kuSWFTextInstance* text = Text("menuBar", slot, "txtVal");
+			out += va("%s \"%s\" at %g (%g) stroke %d %g %g width %d; sel %.2f %.2f hover %.2f %.2f hit %.2f\n", slot,
+			          text->GetText().c_str(), X(sprite), button.GetPosition(), text->stroke, text->strokeStrength,
+			          text->strokeWeight, static_cast<int>(text->GetTextLength()),
+			          X(Sprite("menuBar", slot, "sel", "bar")), XScale(Sprite("menuBar", slot, "sel", "bar")),
+			          X(Sprite("menuBar", slot, "hover", "bar")), XScale(Sprite("menuBar", slot, "hover", "bar")),
+			          XScale(Sprite("menuBar", slot, "hitBox")));
+		}
+		return out.c_str();
+	}
 };
 
 TEST_F(MenuDynamicListTest, RowsFillTheSlotsAndTheRestAreClearedOrHidden) {
@@ -283,6 +319,74 @@ TEST_F(MenuDynamicListTest, TheMenuBarCentresItsEntriesByTheirMeasuredWidths) {
 	EXPECT_FLOAT_EQ(X(Sprite("menuBar", "backing")), 72.5f);
 }
 
+// A bar keeps its labels' widths between updates while nothing they are measured of changes: whatever changes
+// between two updates, the second leaves the bar as a new bar given the same headings leaves it in one.
+TEST_F(MenuDynamicListTest, AMenuBarUpdatedAgainShowsWhatANewBarShows) {
+	struct change_t {
+		const char* name;
+		std::function<void(kuMenuWidget_MenuBar&)> change;
+		strings_t headings;  // the headings a new bar is given, those of the change
+		bool shows;          // the bar shows the change
+	};
+	const strings_t first = {"Play", "#str_bar_opt", "Quit"};
+	const change_t changes[] = {
+	    {"nothing", [](kuMenuWidget_MenuBar&) {}, first, false},
+	    {"a heading changed",
+	     [](kuMenuWidget_MenuBar& bar) {
+		     kuList<kuStr> headings = Texts({"Play", "Load game", "Quit"});
+		     bar.SetListHeadings(headings);
+	     },
+	     {"Play", "Load game", "Quit"},
+	     true},
+	    {"a heading dropped",
+	     [](kuMenuWidget_MenuBar& bar) {
+		     kuList<kuStr> headings = Texts({"Play", "#str_bar_opt"});
+		     bar.SetListHeadings(headings);
+	     },
+	     {"Play", "#str_bar_opt"},
+	     true},
+	    {"a label written by the movie",
+	     [this](kuMenuWidget_MenuBar&) { Text("menuBar", "btn1", "txtVal")->SetText("Other"); }, first, false},
+	    {"a label's stroke taken off",
+	     [this](kuMenuWidget_MenuBar&) { Text("menuBar", "btn2", "txtVal")->SetStrokeInfo(false); }, first, false},
+	    {"the bar's sprite made again by the movie",
+	     [this](kuMenuWidget_MenuBar&) {
+		     kuSWFSpriteInstance* sprite = Sprite("menuBar");
+		     sprite->FreeDisplayList();
+		     sprite->RunTo(1);
+	     },
+	     first, false},
+	    {"the stroke's glyph spacing", [](kuMenuWidget_MenuBar&) { swf_textStrokeSizeGlyphSpacer.SetFloat(4.0f); },
+	     first, true},
+	    {"the dictionary's text of a heading",
+	     [](kuMenuWidget_MenuBar&) {
+		     kuLocalization::ClearDictionary();
+		     kuLocalization::languageDict.AddKeyVal("#str_bar_opt", "Settings and more");
+	     },
+	     first, true},
+	};
+	for (const change_t& c : changes) {
+		kuLocalization::ClearDictionary();
+		kuLocalization::languageDict.AddKeyVal("#str_bar_opt", "Options");
+		swf_textStrokeSizeGlyphSpacer.SetFloat(0.0f);
+		Restart();
+		kuMenuWidget_MenuBar* bar = MakeBar(first);
+		bar->Update();
+		const std::string before = BarState(*bar);
+		c.change(*bar);
+		bar->Update();
+		const std::string kept = BarState(*bar);
+		Restart();
+		bar = MakeBar(c.headings);
+		bar->Update();
+		EXPECT_EQ(kept, BarState(*bar)) << c.name;
+		if (c.shows) {
+			EXPECT_NE(kept, before) << c.name << ": the case shows no change";
+		}
+	}
+	kuLocalization::ClearDictionary();
+}
+
 TEST_F(MenuDynamicListTest, TheTabBarLaysItsTabsAroundTheFocusedOne) {
 	kuMenuWidget_NavBar* bar = Add(new kuMenuWidget_NavBar, "tabBar");
 	bar->SetNumVisibleOptions(4);
@@ -322,6 +426,77 @@ TEST_F(MenuDynamicListTest, TheTabBarLaysItsTabsAroundTheFocusedOne) {
 	EXPECT_FALSE(Sprite("tabBar", "optionLeft2")->IsVisible());
 	EXPECT_FALSE(Sprite("tabBar", "optionRight1")->IsVisible());
 	EXPECT_EQ(static_cast<kuMenuWidget_NavButton&>(bar->GetChildByIndex(3)).GetLabel().Length(), 0);
+}
+
+// The tab bar keeps its labels' widths as the menu bar does: a second update after a change shows what a new bar
+// given the same headings and focus shows.
+TEST_F(MenuDynamicListTest, ATabBarUpdatedAgainShowsWhatANewBarShows) {
+	struct change_t {
+		const char* name;
+		std::function<void(kuMenuWidget_NavBar&)> change;
+		strings_t headings;
+		int focus;
+	};
+	const strings_t first = {"Inven", "Email", "Audio", "Video"};
+	const change_t changes[] = {
+	    {"nothing", [](kuMenuWidget_NavBar&) {}, first, 2},
+	    {"a heading changed",
+	     [](kuMenuWidget_NavBar& bar) {
+		     kuList<kuStr> headings = Texts({"Inven", "Messages", "Audio", "Video"});
+		     bar.SetListHeadings(headings);
+	     },
+	     {"Inven", "Messages", "Audio", "Video"},
+	     2},
+	    {"the focus moved", [](kuMenuWidget_NavBar& bar) { bar.SetFocusIndex(0, true); }, first, 0},
+	    {"a label written by the movie",
+	     [this](kuMenuWidget_NavBar&) { Text("tabBar", "option", "txtVal")->SetText("Other"); }, first, 2},
+	    {"the stroke's glyph spacing", [](kuMenuWidget_NavBar&) { swf_textStrokeSizeGlyphSpacer.SetFloat(4.0f); },
+	     first, 2},
+	};
+	const auto makeBar = [this](const strings_t& texts, int focus) {
+		kuMenuWidget_NavBar* bar = Add(new kuMenuWidget_NavBar, "tabBar");
+		bar->SetNumVisibleOptions(4);
+		bar->SetInitialXPos(40.0f);
+		bar->SetButtonSpacing(20.0f, 25.0f, 75.0f);
+		for (int i = 0; i < 7; i++) {
+			bar->AddChild(new kuMenuWidget_NavButton);
+		}
+		kuList<kuStr> headings = Texts(texts);
+		bar->SetListHeadings(headings);
+		bar->SetFocusIndex(focus, true);
+		bar->Update();
+		return bar;
+	};
+	const auto state = [this](kuMenuWidget_NavBar& bar) {
+		kuStr out;
+		for (const char* slot :
+		     {"optionLeft0", "optionLeft1", "optionLeft2", "option", "optionRight0", "optionRight1", "optionRight2"}) {
+			kuSWFSpriteInstance* sprite = Sprite("tabBar", slot);
+			kuSWFTextInstance* text = Text("tabBar", slot, "txtVal");
+			out += sprite->IsVisible() ? va("%s \"%s\" at %g width %d stroke %d\n", slot, text->GetText().c_str(),
+			                                X(sprite), static_cast<int>(text->GetTextLength()), text->stroke)
+			                           : va("%s hidden\n", slot);
+		}
+		for (int i = 0; i < bar.NumChildren(); i++) {
+			const kuMenuWidget_NavButton& tab = static_cast<kuMenuWidget_NavButton&>(bar.GetChildByIndex(i));
+			// a tab given no heading keeps the place it had
+			out += tab.GetLabel().Length() == 0 ? va("tab %d unused\n", i)
+			                                    : va("tab %d \"%s\" at %g state %d\n", i, tab.GetLabel().c_str(),
+			                                         tab.GetPosition(), tab.GetNavState());
+		}
+		out += va("backing %g\n", X(Sprite("tabBar", "option", "backing")));
+		return std::string(out.c_str());
+	};
+	for (const change_t& c : changes) {
+		swf_textStrokeSizeGlyphSpacer.SetFloat(0.0f);
+		Restart();
+		kuMenuWidget_NavBar* bar = makeBar(first, 2);
+		c.change(*bar);
+		bar->Update();
+		const std::string kept = state(*bar);
+		Restart();
+		EXPECT_EQ(kept, state(*makeBar(c.headings, c.focus))) << c.name;
+	}
 }
 
 TEST_F(MenuDynamicListTest, ATabBarWithFewerTabsThanSlotsSkipsTheMissingOnes) {

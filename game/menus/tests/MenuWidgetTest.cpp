@@ -679,6 +679,14 @@ TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOth
 		EXPECT_EQ(log[0], c.delivered);
 		before = wired;
 	}
+	// another kind of the widget's own calls is no event call of it
+	object->Set("onPress", kuSWFScriptVar(new kuWidgetActionHandler(panel, WIDGET_ACTION_EVENT_SCROLL_UP_START_REPEATER,
+	                                                                WIDGET_EVENT_PRESS)));
+	kuSWFScriptFunction* const handler = object->Get("onPress").GetFunction();
+	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
+	EXPECT_NE(object->Get("onPress").GetFunction(), handler);
+	EXPECT_NE(dynamic_cast<kuMenuWidget::WrapWidgetSWFEvent*>(object->Get("onPress").GetFunction()), nullptr);
+	before = object->Get("onPress").GetFunction();
 
 	kuSWFScriptObject* child = kuSWFScriptObject::Alloc();
 	child->SetPrototype(object);
