@@ -55,6 +55,10 @@ public:
 	}
 	const kuStr& GetText() const { return text; }
 	void SetStrokeInfo(bool enable, float strength = 0.75f, float weight = 1.75f) {
+		// the stroke widens every character, so a width measured under another one is stale
+		if (enable != stroke || (enable && weight != strokeWeight)) {
+			lengthCalculated = false;
+		}
 		stroke = enable;
 		if (enable) {
 			strokeStrength = strength;

@@ -202,6 +202,20 @@ TEST_F(SWFTextInstanceTest, TextLengthCacheAndBoundVariables) {
 	EXPECT_EQ(CountWarnings("Could not find character 7"), 1) << "served from the cache";
 }
 
+// The stroke widens each character: a text measured and then stroked otherwise measures again.
+TEST_F(SWFTextInstanceTest, AWidthMeasuredBeforeTheStrokeChangedIsMeasuredAgain) {
+	kuSWFTextInstance& t = Field("abc");
+	EXPECT_FLOAT_EQ(t.GetTextLength(), 30);
+	t.SetStrokeInfo(true, 1.0f, 2.0f);
+	EXPECT_FLOAT_EQ(t.GetTextLength(), 39);  // 10 + 1.5 x 2 each
+	t.SetStrokeInfo(true, 0.5f, 2.0f);       // the strength alone leaves the width
+	EXPECT_TRUE(t.lengthCalculated);
+	t.SetStrokeInfo(true, 1.0f, 4.0f);
+	EXPECT_FLOAT_EQ(t.GetTextLength(), 48);
+	t.SetStrokeInfo(false);
+	EXPECT_FLOAT_EQ(t.GetTextLength(), 30);
+}
+
 TEST_F(SWFTextInstanceTest, NumLinesWrapsAtSpacesAndHyphens) {
 	// 10 characters to a line (0..100), 3 lines fit: (140 - 1.15) / 46
 	const std::string a21(21, 'a');
