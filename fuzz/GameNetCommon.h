@@ -19,9 +19,11 @@
 #include "fuzz/support/Fuzz.h"
 #include "game/Entity.h"
 #include "game/Game_local.h"
+#include "game/player/Player.h"
 #include "game/tests/support/NetLobby.h"
 #include "game/tests/support/RecordingManagers.h"
 #include "game/tests/support/RoomWorld.h"
+#include "game/weapons/Weapon.h"
 #include "sys/session/SnapShot.h"
 #include "tests/support/TestCommon.h"
 
@@ -188,6 +190,17 @@ inline void UnloadMap() {
 }
 
 // Every entity sits in its own slot under its own spawn identifier, and the queues hold only whole events.
+// The reliable message targets' map: client 1 holds a weapon.
+inline void GiveClientAWeapon() {
+	kuDict weaponArgs;
+	weaponArgs.Set("classname", "weapon_net");
+	kuEntity* weapon = nullptr;
+	gameLocal.SpawnEntityDef(weaponArgs, &weapon);
+	// hit reports name what the weapon deals: the third definition, as the seeds do
+	static_cast<kuWeapon*>(weapon)->projectileDict.Set("def_damage", "target_null");
+	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
+}
+
 inline void CheckGame() {
 	for (int i = 0; i < MAX_GENTITIES; i++) {
 		if (gameLocal.entities[i] != nullptr) {

@@ -12,29 +12,13 @@
 #include "fuzz/GameNetCommon.h"
 #include "fuzz/support/GameInput.h"
 #include "fuzz/support/SameOutcome.h"
-#include "game/player/Player.h"
-#include "game/weapons/Weapon.h"
-
-namespace {
-
-void GiveWeapon() {
-	kuDict weaponArgs;
-	weaponArgs.Set("classname", "weapon_net");
-	kuEntity* weapon = nullptr;
-	gameLocal.SpawnEntityDef(weaponArgs, &weapon);
-	// hit reports name what the weapon deals: the third definition, as the seeds do
-	static_cast<kuWeapon*>(weapon)->projectileDict.Set("def_damage", "target_null");
-	static_cast<kuPlayer*>(gameLocal.entities[1])->weaponHandle = gameLocal.GetSpawnId(weapon);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	const KuFuzzGameInput input;
 	if (size < 2 || size > 16384) {
 		return 0;
 	}
-	kuFuzzNet::KeepMap(GiveWeapon);
+	kuFuzzNet::KeepMap(kuFuzzNet::GiveClientAWeapon);
 	const bool host = (data[0] & 1) == 0;
 	const int type = data[1];
 	const std::string outcome = kuFuzzNet::RunOnKeptMap(false, [&] {
