@@ -559,6 +559,28 @@ inline uint16_t ColorWord(const int f[3]) {
 // A search's seed pair (its fields in seedA and seedB, its error in seed)
 // moved a field a step at a time while a step lowers its error, over the
 // pairs admissible(a, b) lets through, measured by error(a, b).
+// The seed moved by da and db when that pair is admissible and lowers its error.
+template <int channels, typename admissible_t, typename error_t>
+bool StepSeedBy(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, const int (&da)[channels],
+                const int (&db)[channels], const admissible_t& admissible, const error_t& error) {
+	int a[channels], b[channels];
+	for (int c = 0; c < channels; c++) {
+		a[c] = seedA[c] + da[c];
+		b[c] = seedB[c] + db[c];
+	}
+	if (!admissible(a, b)) {
+		return false;
+	}
+	const int e = error(a, b);
+	if (e >= seed) {
+		return false;
+	}
+	seed = e;
+	memcpy(seedA, a, sizeof(a));
+	memcpy(seedB, b, sizeof(b));
+	return true;
+}
+
 template <int channels, typename admissible_t, typename error_t>
 void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, const admissible_t& admissible,
               const error_t& error) {
@@ -566,20 +588,9 @@ void StepSeed(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed, con
 		improved = false;
 		for (int field = 0; field < 2 * channels; field++) {
 			for (int step = -1; step <= 1; step += 2) {
-				int a[channels], b[channels];
-				memcpy(a, seedA, sizeof(a));
-				memcpy(b, seedB, sizeof(b));
-				(field < channels ? a[field] : b[field - channels]) += step;
-				if (!admissible(a, b)) {
-					continue;
-				}
-				const int e = error(a, b);
-				if (e < seed) {
-					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
-					improved = true;
-				}
+				int da[channels] = {}, db[channels] = {};
+				(field < channels ? da[field] : db[field - channels]) = step;
+				improved |= StepSeedBy(seedA, seedB, seed, da, db, admissible, error);
 			}
 		}
 	}
@@ -601,21 +612,10 @@ void StepSeedEnds(int (&seedA)[channels], int (&seedB)[channels], int64_t& seed,
 		improved = false;
 		for (int c = 0; c < channels; c++) {
 			for (const auto& move : kMoves) {
-				int a[channels], b[channels];
-				memcpy(a, seedA, sizeof(a));
-				memcpy(b, seedB, sizeof(b));
-				a[c] += move[0];
-				b[c] += move[1];
-				if (!admissible(a, b)) {
-					continue;
-				}
-				const int e = error(a, b);
-				if (e < seed) {
-					seed = e;
-					memcpy(seedA, a, sizeof(a));
-					memcpy(seedB, b, sizeof(b));
-					improved = true;
-				}
+				int da[channels] = {}, db[channels] = {};
+				da[c] = move[0];
+				db[c] = move[1];
+				improved |= StepSeedBy(seedA, seedB, seed, da, db, admissible, error);
 			}
 		}
 		if (improved) {
