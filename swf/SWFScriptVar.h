@@ -29,37 +29,23 @@ extern kuCVar swf_debug;
 // one reference, freed by the release that takes the count to 0.
 class kuSWFScriptString : public kuStr {
 public:
-	explicit kuSWFScriptString(const char* text) : kuStr(text != nullptr ? text : ""), refCount(1) {
-		liveBytes.fetch_add(Length(), std::memory_order_relaxed);
-	}
+	explicit kuSWFScriptString(const char* text) : kuStr(text != nullptr ? text : ""), refCount(1) { Count(); }
 	// The two texts one after the other, copied once.
 	kuSWFScriptString(const kuStr& first, const kuStr& second) : refCount(1) {
 		EnsureAlloced(first.Length() + second.Length() + 1, false);
 		Append(first);
 		Append(second);
-		liveBytes.fetch_add(Length(), std::memory_order_relaxed);
+		Count();
 	}
-	~kuSWFScriptString() { liveBytes.fetch_sub(Length(), std::memory_order_relaxed); }
+	~kuSWFScriptString() { liveBytes.fetch_sub(counted, std::memory_order_relaxed); }
 	kuSWFScriptString(const kuSWFScriptString&) = delete;
 	kuSWFScriptString& operator=(const kuSWFScriptString&) = delete;
 	// Bytes of text every string record holds, what scripts keep from one run to the next included.
 	static int64_t LiveBytes() { return liveBytes.load(std::memory_order_relaxed); }
 
 	// A null text gives an empty one.
-	static kuSWFScriptString* Alloc(const char* text) {
-		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
-		if (block == nullptr) {
-			Mem_OutOfMemory("kuSWFScriptString::Alloc", sizeof(kuSWFScriptString));
-		}
-		return new (block) kuSWFScriptString(text);
-	}
-	static kuSWFScriptString* Alloc(const kuStr& first, const kuStr& second) {
-		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
-		if (block == nullptr) {
-			Mem_OutOfMemory("kuSWFScriptString::Alloc", sizeof(kuSWFScriptString));
-		}
-		return new (block) kuSWFScriptString(first, second);
-	}
+	static kuSWFScriptString* Alloc(const char* text) { return New(text); }
+	static kuSWFScriptString* Alloc(const kuStr& first, const kuStr& second) { return New(first, second); }
 	void AddRef() { refCount++; }
 	void Release() {
 		if (--refCount == 0) {
@@ -70,8 +56,23 @@ public:
 	int GetRefCount() const { return refCount; }
 
 private:
+	template <typename... texts_t>
+	static kuSWFScriptString* New(const texts_t&... texts) {
+		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
+		if (block == nullptr) {
+			Mem_OutOfMemory("kuSWFScriptString::Alloc", sizeof(kuSWFScriptString));
+		}
+		return new (block) kuSWFScriptString(texts...);
+	}
+	// the length counted as made, given back as it goes whatever was done to the text meanwhile
+	void Count() {
+		counted = Length();
+		liveBytes.fetch_add(counted, std::memory_order_relaxed);
+	}
+
 	static inline std::atomic<int64_t> liveBytes{0};
 	int refCount;
+	int counted = 0;
 };
 
 // Something scripts and game code call. Values hold functions through AddRef
