@@ -75,6 +75,21 @@ protected:
 		widget->Initialize(&handler);
 		return widget;
 	}
+	// A tab bar of seven tabs, four shown from x 40, given its headings and focus and updated once.
+	kuMenuWidget_NavBar* TabBar(const strings_t& texts, int focus) {
+		kuMenuWidget_NavBar* bar = Add(new kuMenuWidget_NavBar, "tabBar");
+		bar->SetNumVisibleOptions(4);
+		bar->SetInitialXPos(40.0f);
+		bar->SetButtonSpacing(20.0f, 25.0f, 75.0f);
+		for (int i = 0; i < 7; i++) {
+			bar->AddChild(new kuMenuWidget_NavButton);
+		}
+		kuList<kuStr> headings = Texts(texts);
+		bar->SetListHeadings(headings);
+		bar->SetFocusIndex(focus, true);
+		bar->Update();
+		return bar;
+	}
 	kuMenuWidget_DynamicList* MakeList(int numChildren, int numVisible, const std::vector<strings_t>& rows,
 	                                   bool ownLabels = false) {
 		kuMenuWidget_DynamicList* list = Add(new kuMenuWidget_DynamicList, "optList");
@@ -388,17 +403,7 @@ TEST_F(MenuDynamicListTest, AMenuBarUpdatedAgainShowsWhatANewBarShows) {
 }
 
 TEST_F(MenuDynamicListTest, TheTabBarLaysItsTabsAroundTheFocusedOne) {
-	kuMenuWidget_NavBar* bar = Add(new kuMenuWidget_NavBar, "tabBar");
-	bar->SetNumVisibleOptions(4);
-	bar->SetInitialXPos(40.0f);
-	bar->SetButtonSpacing(20.0f, 25.0f, 75.0f);
-	for (int i = 0; i < 7; i++) {
-		bar->AddChild(new kuMenuWidget_NavButton);
-	}
-	kuList<kuStr> headings = Texts({"Inven", "Email", "Audio", "Video"});  // 50 each
-	bar->SetListHeadings(headings);
-	bar->SetFocusIndex(2, true);
-	bar->Update();
+	kuMenuWidget_NavBar* bar = TabBar({"Inven", "Email", "Audio", "Video"}, 2);  // 50 each
 	struct tab_t {
 		int child;
 		const char* slot;
@@ -453,20 +458,6 @@ TEST_F(MenuDynamicListTest, ATabBarUpdatedAgainShowsWhatANewBarShows) {
 	    {"the stroke's glyph spacing", [](kuMenuWidget_NavBar&) { swf_textStrokeSizeGlyphSpacer.SetFloat(4.0f); },
 	     first, 2},
 	};
-	const auto makeBar = [this](const strings_t& texts, int focus) {
-		kuMenuWidget_NavBar* bar = Add(new kuMenuWidget_NavBar, "tabBar");
-		bar->SetNumVisibleOptions(4);
-		bar->SetInitialXPos(40.0f);
-		bar->SetButtonSpacing(20.0f, 25.0f, 75.0f);
-		for (int i = 0; i < 7; i++) {
-			bar->AddChild(new kuMenuWidget_NavButton);
-		}
-		kuList<kuStr> headings = Texts(texts);
-		bar->SetListHeadings(headings);
-		bar->SetFocusIndex(focus, true);
-		bar->Update();
-		return bar;
-	};
 	const auto state = [this](kuMenuWidget_NavBar& bar) {
 		kuStr out;
 		for (const char* slot :
@@ -490,12 +481,12 @@ TEST_F(MenuDynamicListTest, ATabBarUpdatedAgainShowsWhatANewBarShows) {
 	for (const change_t& c : changes) {
 		swf_textStrokeSizeGlyphSpacer.SetFloat(0.0f);
 		Restart();
-		kuMenuWidget_NavBar* bar = makeBar(first, 2);
+		kuMenuWidget_NavBar* bar = TabBar(first, 2);
 		c.change(*bar);
 		bar->Update();
 		const std::string kept = state(*bar);
 		Restart();
-		EXPECT_EQ(kept, state(*makeBar(c.headings, c.focus))) << c.name;
+		EXPECT_EQ(kept, state(*TabBar(c.headings, c.focus))) << c.name;
 	}
 }
 
