@@ -1331,8 +1331,13 @@ TEST_P(ProfileKilledProcessTest, AProfileWriteKilledAtAnyStepLeavesAGoodProfileF
 	const std::string profile = SaveBase() + "/savegame/profile.bin";
 	std::string old;
 	if (!first) {
-		const EngineRun made = Engine(SaveTicking({"+wait", "10", "+quit"}));
-		ASSERT_EQ(made.status, 0) << made.err;
+		// until the first profile's write has ended: a quit cancels every save under way, and on a loaded machine ten
+		// frames were now and then too few for it
+		const EngineRun made = EngineKilledWhen(
+		    SaveTicking({}), "the first profile was written", [](const std::string& out, const std::string&) {
+			    return out.find("[FinishProcessor] : kuSaveGameProcessorSaveProfile") != std::string::npos;
+		    });
+		ASSERT_EQ(made.status, 128 + SIGKILL) << made.err;
 		old = kuReadWholeFile(profile);
 		ASSERT_TRUE(IsSoundProfile(old));
 	}

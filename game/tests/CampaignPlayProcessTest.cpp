@@ -239,7 +239,8 @@ protected:
 
 	// Shoots the monster until it dies, the view on its centre and the trigger held while nothing stands in the line
 	// of fire. The player stands near (px, 0) and steps to another place when a body or the wall stands in the way,
-	// or when four seconds of the game's time pass without a hit (a shot from inside the monster's body misses it).
+	// or after four seconds of firing there without a hit, reloads not counted (a shot from inside the monster's body
+	// misses it).
 	void Kill(const std::string& name, float px, size_t from) {
 		static const float stances[][2] = {{0, 0}, {0, 40}, {0, -40}, {-64, 0}, {-64, 40}, {-64, -40}};
 		size_t stance = 0;
@@ -254,9 +255,13 @@ protected:
 				hit = aim.time;
 			}
 			if (aim.clip == 0) {
+				// a reload pauses the stand's clock: a clip empties in under two seconds, so a clock started
+				// again at each reload would never reach four seconds and the player would never move on
 				firing = false;
+				const int paused = aim.time;
 				ASSERT_TRUE(Reload(name)) << "out of bullets: " << Log().substr(from);
-				hit = aim.time;
+				aim = AimAt(name);
+				hit += aim.time - paused;
 			} else if (!aim.Clear() || aim.time - hit > 4000) {
 				stance = (stance + 1) % (sizeof(stances) / sizeof(stances[0]));
 				Stand(px + stances[stance][0], stances[stance][1], 0);

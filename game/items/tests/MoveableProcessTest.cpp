@@ -110,13 +110,32 @@ TEST_F(MoveableProcessTest, ABarrelSetOffAtTheConsoleExplodesWithItsNeighbour) {
 }
 
 // The console's damage command kills the barrel through the damage it names; its splash breaks the crate
-// beside it, which is gone a second later, and sets off the neighbour. One tick a frame, as above.
+// beside it, which is gone a second later, and sets off the neighbour. One tick a frame and no auto-save, as
+// above: the saving notice pauses the game for a second of the clock, which the frames counted would then miss.
 TEST_F(MoveableProcessTest, ABarrelDamagedAtTheConsoleBreaksTheCrateBesideIt) {
-	const kuProgramRun run =
-	    kuRunProgram(dir, kuTestEngineExe(),
-	                 kuEngineArgs({"+set", "com_fixedTic", "1", "+map", "game/testbox", "+wait", "30", "+listEntities",
-	                               "+echo", "-- damaged --", "+damage", "boom1", "1", "+wait", "150", "+echo",
-	                               "-- later --", "+listEntities", "+quit"}));
+	const kuProgramRun run = kuRunProgram(dir, kuTestEngineExe(),
+	                                      kuEngineArgs({"+set",
+	                                                    "com_disableAutoSaves",
+	                                                    "1",
+	                                                    "+set",
+	                                                    "com_fixedTic",
+	                                                    "1",
+	                                                    "+map",
+	                                                    "game/testbox",
+	                                                    "+wait",
+	                                                    "30",
+	                                                    "+listEntities",
+	                                                    "+echo",
+	                                                    "-- damaged --",
+	                                                    "+damage",
+	                                                    "boom1",
+	                                                    "1",
+	                                                    "+wait",
+	                                                    "150",
+	                                                    "+echo",
+	                                                    "-- later --",
+	                                                    "+listEntities",
+	                                                    "+quit"}));
 	ASSERT_EQ(run.status, 0) << run.err;
 	const size_t damaged = run.out.find("-- damaged --");
 	const size_t later = run.out.find("-- later --");
