@@ -510,8 +510,8 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 		std::unique_ptr<trmCache_s> owned(new trmCache_s);
 		trmCache_s* entry = owned.get();
 		entry->refCount = 0;
-		traceModelCache.Append(entry);
-		owned.release();
+		ReserveEntry(traceModelCache, traceModelHash);
+		traceModelCache.Append(owned.release());
 		savefile->ReadTraceModel(entry->trm);
 		savefile->ReadFloat(entry->volume);
 		savefile->ReadVec3(entry->centerOfMass);
