@@ -340,11 +340,10 @@ void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 	// once handed over the part owns it.
 	physicsObj.ReserveParts(index + 1);
 	kuClipModel* clipModel = owned.release();
-	physicsObj.SetClipModel(clipModel, 1.0f, index);
 	// An unrotated entity places the centre as it is; a rotated one turns it with the points.
 	const kuVec3 offset = IsIdentity(placeAxis) ? center : center * placeAxis;
-	physicsObj.SetOrigin(placeOrigin + offset, index);
-	physicsObj.SetAxis(placeAxis, index);
+	// in one call, which links the clip model once, at its place
+	physicsObj.PlaceClipModel(clipModel, index, placeOrigin + offset, placeAxis);
 	AddShard(clipModel, w);
 }
 
@@ -362,6 +361,10 @@ shard_s* kuGlassFracture::AddShard(kuClipModel* clipModel, const kuFixedWinding&
 	shard->dropTime = -1;
 	shard->onBorder = false;
 	shard->islandId = 0;
+	// a pane's cut appends thousands: the list doubles, where it grew by 16 and copied every pointer each time
+	if (shards.Num() == shards.NumAllocated()) {
+		shards.Resize(std::max(16, 2 * shards.Num()));
+	}
 	shards.Append(shard);
 	return owned.release();
 }

@@ -1,5 +1,6 @@
 #include "game/physics/Clip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -40,14 +41,38 @@ const int TRACE_MODEL_CACHE_ENTRY_BYTES = 2828 + 4 + 12 + 36;
 
 const float MAX_TRACE_DISTANCE_SQR = 4096.0f * 4096.0f;
 
-// The bucket of a trace model's hash key. The key's low bits are those of the minimum corner's floats, which are
-// all zero for boxes of whole-number sizes, so the bits are mixed down before the index masks them.
-int HashBucketKey(int key) {
-	unsigned int k = static_cast<unsigned int>(key);
+// The bucket of a trace model. Its hash key takes the minimum corner alone, which the shards of a pane far larger
+// than they are share by the thousand (each is centred on its own middle), and a look-up walked a chain of them:
+// the maximum corner is mixed in too. A zero of either sign is taken as one, as the comparison of equal trace
+// models takes it, so that equal ones still meet in one bucket. The low bits of the corners' floats are all zero
+// for boxes of whole-number sizes, so the bits are mixed down before the index masks them.
+int TraceModelBucket(const kuTraceModel& trm) {
+	unsigned int k = static_cast<unsigned int>(kuClipModel::GetTraceModelHashKey(trm));
+	for (int i = 0; i < 3; i++) {
+		const float f = trm.bounds[1][i] == 0.0f ? 0.0f : trm.bounds[1][i];
+		unsigned int bits;
+		memcpy(&bits, &f, 4);
+		k ^= bits + 0x9e3779b9u + (k << 6) + (k >> 2);
+	}
 	k ^= k >> 16;
 	k *= 0x45d9f3bu;
 	k ^= k >> 16;
 	return static_cast<int>(k & 0x7fffffffu);
+}
+
+// Room for one more entry in a cache and its hash index, each doubled when full, where they grew by 16 and by 1024
+// and copied everything each time: a pane's cut appends thousands one at a time. Made before the entry is handed
+// over, so that running out of memory leaves it with its owner.
+void ReserveEntry(kuList<trmCache_s*>& cache, kuHashIndex& hash) {
+	const int index = cache.Num();
+	if (index == cache.NumAllocated()) {
+		cache.Resize(std::max(16, 2 * index));
+	}
+	if (!hash.IsAllocated()) {
+		hash.Allocate(hash.GetHashSize(), std::max(index + 1, hash.GetIndexSize()));
+	} else if (index >= hash.GetIndexSize()) {
+		hash.ResizeIndex(std::max(index + 1, 2 * hash.GetIndexSize()));
+	}
 }
 
 // The cache and index a handle names, or null for a handle that names no entry.
@@ -410,7 +435,7 @@ int kuClipModel::AllocTraceModel(const kuTraceModel& trm, bool saved) {
 	kuList<trmCache_s*>& cache = saved ? traceModelCache : traceModelCache_Unsaved;
 	kuHashIndex& hash = saved ? traceModelHash : traceModelHash_Unsaved;
 	const int savedBit = saved ? TRACE_MODEL_SAVED : 0;
-	const int key = HashBucketKey(GetTraceModelHashKey(trm));
+	const int key = TraceModelBucket(trm);
 	for (int i = hash.First(key); i >= 0; i = hash.Next(i)) {
 		if (cache[i]->trm.Compare(trm)) {
 			cache[i]->refCount++;
@@ -421,8 +446,8 @@ int kuClipModel::AllocTraceModel(const kuTraceModel& trm, bool saved) {
 	std::unique_ptr<trmCache_s> entry(new trmCache_s);
 	entry->trm = trm;
 	entry->refCount = 1;
-	const int index = cache.Append(entry.get());
-	entry.release();
+	ReserveEntry(cache, hash);
+	const int index = cache.Append(entry.release());
 	hash.Add(key, index);
 	return index | savedBit;
 }
@@ -485,14 +510,14 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 		std::unique_ptr<trmCache_s> owned(new trmCache_s);
 		trmCache_s* entry = owned.get();
 		entry->refCount = 0;
-		traceModelCache.Append(entry);
-		owned.release();
+		ReserveEntry(traceModelCache, traceModelHash);
+		traceModelCache.Append(owned.release());
 		savefile->ReadTraceModel(entry->trm);
 		savefile->ReadFloat(entry->volume);
 		savefile->ReadVec3(entry->centerOfMass);
 		savefile->ReadMat3(entry->inertiaTensor);
 		entry->massKnown = true;
-		traceModelHash.Add(HashBucketKey(GetTraceModelHashKey(entry->trm)), i);
+		traceModelHash.Add(TraceModelBucket(entry->trm), i);
 	}
 	gameLocal.clip.RetakeTraceModels();
 }

@@ -167,10 +167,7 @@ void kuPhysics_StaticMulti::MasterPosition(kuVec3& masterOrigin, kuMat3& masterA
 	}
 }
 
-void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool freeOld) {
-	if (kuNever(id < 0)) {
-		return;
-	}
+void kuPhysics_StaticMulti::TakeClipModel(kuClipModel* model, int id, bool freeOld) {
 	if (id >= clipModels.Num()) {
 		const int oldParts = current.Num();
 		const int oldModels = clipModels.Num();
@@ -188,10 +185,9 @@ void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool
 		delete clipModels[id];
 	}
 	clipModels[id] = model;
-	if (model != nullptr && id < current.Num()) {
-		LinkPart(id);
-	}
+}
 
+void kuPhysics_StaticMulti::TrimAndConvert() {
 	// trailing empty parts go, part 0 stays
 	int last = 0;
 	for (int i = clipModels.Num() - 1; i >= 1; i--) {
@@ -211,6 +207,41 @@ void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool
 		previous[i] = next[i];
 	}
 	convertedParts = current.Num();
+}
+
+void kuPhysics_StaticMulti::SetClipModel(kuClipModel* model, float, int id, bool freeOld) {
+	if (kuNever(id < 0)) {
+		return;
+	}
+	TakeClipModel(model, id, freeOld);
+	if (model != nullptr && id < current.Num()) {
+		LinkPart(id);
+	}
+	TrimAndConvert();
+}
+
+void kuPhysics_StaticMulti::PlaceClipModel(kuClipModel* model, int id, const kuVec3& newOrigin, const kuMat3& newAxis) {
+	if (kuNever(id < 0 || model == nullptr)) {
+		return;
+	}
+	TakeClipModel(model, id, true);
+	StatesChanged(id);
+	staticPState_s& state = current[id];
+	state.localOrigin = newOrigin;
+	state.localAxis = newAxis;
+	state.origin = newOrigin;
+	state.axis = newAxis;
+	if (hasMaster) {
+		kuVec3 masterOrigin;
+		kuMat3 masterAxis;
+		MasterPosition(masterOrigin, masterAxis);
+		state.origin = masterOrigin + RowTimes(newOrigin, masterAxis);
+		if (isOrientated) {
+			state.axis = newAxis * masterAxis;
+		}
+	}
+	LinkPart(id);
+	TrimAndConvert();
 }
 
 void kuPhysics_StaticMulti::ReserveParts(int num) {

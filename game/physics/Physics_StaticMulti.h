@@ -30,6 +30,10 @@ public:
 	void SetSelf(kuEntity* e) override { self = e; }
 	// Grows the parts up to id and trims empty trailing ones (part 0 stays); the snapshot states follow.
 	void SetClipModel(kuClipModel* model, float density, int id = 0, bool freeOld = true) override;
+	// What SetClipModel (freeing the old one), then SetOrigin and SetAxis of part id leave, with the clip model
+	// linked once, at its pose, where the three calls linked it three times; the part's snapshot states are its
+	// new pose's conversion. Virtual as SetClipModel is, so that a subclass sees each clip model it is given.
+	virtual void PlaceClipModel(kuClipModel* model, int id, const kuVec3& newOrigin, const kuMat3& newAxis);
 	// Room for parts below num in every part list, so that setting a clip model or a pose below it allocates
 	// nothing: a caller that hands over a clip model it would lose to a failed allocation reserves first.
 	void ReserveParts(int num);
@@ -139,6 +143,10 @@ private:
 
 	bool InRange(int id) const { return id >= 0 && id < clipModels.Num(); }
 	void LinkPart(int id);
+	// Grows the parts up to id and puts model in part id, deleting the one it held when freeOld is set.
+	void TakeClipModel(kuClipModel* model, int id, bool freeOld);
+	// Trims empty trailing parts (part 0 stays) and converts the snapshot states of the parts not converted.
+	void TrimAndConvert();
 	void MasterPosition(kuVec3& masterOrigin, kuMat3& masterAxis) const;
 	// Part id (every part for -1) no longer has its conversion in the snapshot states.
 	void StatesChanged(int id) { convertedParts = std::min(convertedParts, std::max(id, 0)); }

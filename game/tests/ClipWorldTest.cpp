@@ -111,6 +111,10 @@ TEST_F(ClipTest, EqualTraceModelsShareAnEntryAndCountTheirReferences) {
 	cone.SetupCone(Cube(8), 8);
 	kuTraceModel moved(Cube(8));
 	moved.Translate(kuVec3(1, 0, 0));
+	// the minimum corner of the first box with another maximum, whose z is 0 once and -0 once: the two compare
+	// equal, and the bucket takes the maximum corner in
+	const kuTraceModel flat(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, 0.0f)));
+	const kuTraceModel flatNegativeZero(kuBounds(kuVec3(-8, -8, -8), kuVec3(8, 8, -0.0f)));
 	struct {
 		const char* what;
 		kuTraceModel trm;
@@ -126,6 +130,8 @@ TEST_F(ClipTest, EqualTraceModelsShareAnEntryAndCountTheirReferences) {
 	    {"box in the unsaved cache", kuTraceModel(Cube(8)), false, -1},
 	    {"equal box in the unsaved cache", kuTraceModel(Cube(8)), false, 6},
 	    {"equal cylinder", cylinder, true, 3},
+	    {"box of the same minimum corner", flat, true, -1},
+	    {"equal box whose maximum z is -0", flatNegativeZero, true, 9},
 	};
 	std::vector<int> handles;
 	for (const auto& c : cases) {
@@ -143,12 +149,13 @@ TEST_F(ClipTest, EqualTraceModelsShareAnEntryAndCountTheirReferences) {
 		EXPECT_TRUE(*kuClipModel::GetCachedTraceModel(handle) == c.trm);
 		handles.push_back(handle);
 	}
-	EXPECT_EQ(kuClipModel::NumCachedTraceModels(true), 5);
+	EXPECT_EQ(kuClipModel::NumCachedTraceModels(true), 6);
 	EXPECT_EQ(kuClipModel::NumCachedTraceModels(false), 1);
-	EXPECT_EQ(kuClipModel::TraceModelCacheSize(), 5 * static_cast<int>(sizeof(kuTraceModel)));
+	EXPECT_EQ(kuClipModel::TraceModelCacheSize(), 6 * static_cast<int>(sizeof(kuTraceModel)));
 	EXPECT_EQ(Refs(handles[0]), 2);
 	EXPECT_EQ(Refs(handles[6]), 2);
 	EXPECT_EQ(Refs(handles[3]), 2);
+	EXPECT_EQ(Refs(handles[9]), 2);
 
 	// the volume and centre of mass are those of density 1
 	const trmCache_s* box = kuClipModel::GetTraceModelEntry(handles[0]);

@@ -409,6 +409,15 @@ public:
 
 	void SetClipModel(kuClipModel* model, float density, int id, bool freeOld) override {
 		kuPhysics_StaticMulti::SetClipModel(model, density, id, freeOld);
+		Check();
+	}
+	void PlaceClipModel(kuClipModel* model, int id, const kuVec3& origin, const kuMat3& axis) override {
+		kuPhysics_StaticMulti::PlaceClipModel(model, id, origin, axis);
+		Check();
+	}
+
+private:
+	void Check() {
 		clipModels++;
 		const testing::AssertionResult converted = StatesAreConverted(*this);
 		if (!converted && wrong++ == 0) {
@@ -417,9 +426,9 @@ public:
 	}
 };
 
-// Each shard converts only the parts that changed since the one before (the new part and the one placed last),
-// where every part was converted again for each shard: over whole fractures, turned and placed, a second pane
-// cut beside the first after a shard went, every part's states are what converting all of them gives.
+// Each shard converts only the parts that changed since the one before (the new part placed), where every part
+// was converted again for each shard: over whole fractures, turned and placed, a second pane cut beside the first
+// after a shard went, every part's states are what converting all of them gives.
 TEST(BrittleFracture, EveryShardLeavesThePartsAsConvertingThemAllWould) {
 	checkedParts_s physics;
 	{

@@ -190,28 +190,36 @@ TEST_F(StaticMultiTest, PartsGrowTrimAndMoveDown) {
 }
 
 // A pane's fracture reserves each new part before it hands over the part's clip model, which a failed allocation
-// would then lose: below the reserved count, setting clip models and poses allocates nothing.
+// would then lose: below the reserved count, setting clip models and poses allocates nothing, by three calls a part
+// or by one.
 TEST_F(StaticMultiTest, ReservedPartsTakeClipModelsAndPosesWithoutAllocating) {
 	const int parts = 40;
-	kuPhysics_StaticMulti phys;
-	phys.ReserveParts(parts);
-	EXPECT_EQ(phys.GetNumClipModels(), 1) << "reserving adds no part";
-	std::vector<kuClipModel*> models;
-	for (int i = 0; i < parts; i++) {
-		models.push_back(Box(1.0f + i));
-	}
-	const int runs = kuTestSweepAllocationFailures([&] {
+	for (const bool oneCall : {false, true}) {
+		SCOPED_TRACE(oneCall ? "placed in one call" : "set in three calls");
+		kuPhysics_StaticMulti phys;
+		phys.ReserveParts(parts);
+		EXPECT_EQ(phys.GetNumClipModels(), 1) << "reserving adds no part";
+		std::vector<kuClipModel*> models;
 		for (int i = 0; i < parts; i++) {
-			phys.SetClipModel(models[i], 1.0f, i, false);
-			phys.SetOrigin(kuVec3(10.0f * i, 0, 0), i);
-			phys.SetAxis(mat3_identity, i);
+			models.push_back(Box(1.0f + i));
 		}
-		return phys.GetNumClipModels() == parts;
-	});
-	EXPECT_EQ(runs, 1);
-	EXPECT_EQ(phys.GetNumSnapshotStates(), parts);
-	EXPECT_EQ(phys.GetClipModel(parts - 1), models[parts - 1]);
-	EXPECT_EQ(phys.GetOrigin(parts - 1), kuVec3(10.0f * (parts - 1), 0, 0));
+		const int runs = kuTestSweepAllocationFailures([&] {
+			for (int i = 0; i < parts; i++) {
+				if (oneCall) {
+					phys.PlaceClipModel(models[i], i, kuVec3(10.0f * i, 0, 0), mat3_identity);
+				} else {
+					phys.SetClipModel(models[i], 1.0f, i, false);
+					phys.SetOrigin(kuVec3(10.0f * i, 0, 0), i);
+					phys.SetAxis(mat3_identity, i);
+				}
+			}
+			return phys.GetNumClipModels() == parts;
+		});
+		EXPECT_EQ(runs, 1);
+		EXPECT_EQ(phys.GetNumSnapshotStates(), parts);
+		EXPECT_EQ(phys.GetClipModel(parts - 1), models[parts - 1]);
+		EXPECT_EQ(phys.GetOrigin(parts - 1), kuVec3(10.0f * (parts - 1), 0, 0));
+	}
 }
 
 TEST_F(StaticMultiTest, AllPartsMoveAsOneBody) {
@@ -446,6 +454,89 @@ SaveFiles Saved(const kuPhysics_StaticMulti& phys) {
 		phys.Save(&save);
 	});
 	return files;
+}
+
+// A pane's shard takes its clip model and pose in one call: whatever part it places, with or without a master,
+// the parts, their poses and clip models are what SetClipModel, SetOrigin and SetAxis leave; the snapshot states
+// of the other parts too, and the placed part's are its new pose's conversion.
+TEST_F(StaticMultiTest, APlacedClipModelLeavesWhatItsThreeCallsLeave) {
+	const struct {
+		const char* name;
+		int id;      // -1: the next new part
+		int master;  // 0 none, 1 bound, 2 bound and orientated
+	} cases[] = {
+	    {"the next new part", -1, 0},
+	    {"a new part past empty ones", 6, 0},
+	    {"a part's clip model replaced", 1, 0},
+	    {"part 0 replaced", 0, 0},
+	    {"the next new part of a bound object", -1, 1},
+	    {"a part replaced on a bound object", 2, 1},
+	    {"the next new part of a bound, orientated object", -1, 2},
+	    {"a part replaced on a bound, orientated object", 1, 2},
+	};
+	const kuVec3 origin(12, -7, 3.5f);
+	const kuMat3 axis = kuAngles(15, 70, -20).ToMat3();
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.name);
+		kuMultiProbe master;
+		master.SetOrigin(kuVec3(100, -40, 8));
+		master.SetAxis(kuAngles(0, 30, 10).ToMat3());
+		kuMultiProbe owner;
+		if (c.master != 0) {
+			owner.Bind(&master, c.master == 2);
+		}
+		{
+			kuPhysics_StaticMulti calls;
+			kuPhysics_StaticMulti placed;
+			for (kuPhysics_StaticMulti* phys : {&calls, &placed}) {
+				phys->SetSelf(&owner);
+				if (c.master != 0) {
+					phys->SetMaster(&master, c.master == 2);
+				}
+				for (int i = 0; i < 4; i++) {
+					phys->SetClipModel(Box(1.0f + i), 1.0f, i);
+					phys->SetOrigin(kuVec3(10.0f * i, -3.0f * i, 1), i);
+					phys->SetAxis(kuAngles(5.0f * i, 20.0f * i, 0).ToMat3(), i);
+				}
+			}
+			const int id = c.id >= 0 ? c.id : calls.GetNumClipModels();
+			calls.SetClipModel(Box(3), 1.0f, id);
+			calls.SetOrigin(origin, id);
+			calls.SetAxis(axis, id);
+			placed.PlaceClipModel(Box(3), id, origin, axis);
+
+			ASSERT_EQ(placed.GetNumParts(), calls.GetNumParts());
+			ASSERT_EQ(placed.GetNumClipModels(), calls.GetNumClipModels());
+			for (int i = 0; i < calls.GetNumParts(); i++) {
+				SCOPED_TRACE("part " + std::to_string(i));
+				EXPECT_EQ(memcmp(&placed.GetPartState(i), &calls.GetPartState(i), sizeof(staticPState_s)), 0);
+				const kuClipModel* a = calls.GetClipModel(i);
+				const kuClipModel* b = placed.GetClipModel(i);
+				EXPECT_EQ(a == gameLocal.clip.DefaultClipModel(), b == gameLocal.clip.DefaultClipModel());
+				EXPECT_EQ(b->GetOrigin(), a->GetOrigin());
+				EXPECT_TRUE(b->GetAxis() == a->GetAxis());
+				EXPECT_EQ(b->GetAbsBounds(), a->GetAbsBounds());
+				EXPECT_EQ(b->GetBounds(), a->GetBounds());
+				EXPECT_EQ(b->GetId(), a->GetId());
+				EXPECT_EQ(b->GetEntity(), a->GetEntity());
+				EXPECT_EQ(b->NumLinks(), a->NumLinks());
+				if (i != id) {
+					EXPECT_EQ(
+					    memcmp(&placed.GetNextState(i), &calls.GetNextState(i), sizeof(staticInterpolatePState_t)), 0);
+					EXPECT_EQ(memcmp(&placed.GetPreviousState(i), &calls.GetPreviousState(i),
+					                 sizeof(staticInterpolatePState_t)),
+					          0);
+				}
+			}
+			EXPECT_TRUE(placed.GetClipModel(id)->IsLinked());
+			EXPECT_TRUE(StatesAreConverted(placed));
+			for (kuPhysics_StaticMulti* phys : {&calls, &placed}) {
+				phys->SetMaster(nullptr);
+				phys->SetSelf(nullptr);
+			}
+		}
+		owner.Unbind();
+	}
 }
 
 // Only the parts that changed since the last clip model are converted again: each kind of change, followed by a
