@@ -173,30 +173,6 @@ inline std::string KuFuzzGuiShows(kuSWF* movie) {
 	return walk.out.str();
 }
 
-// The end of an input over a kept movie: it must end as it did the first time it ran in the process (the seeds'
-// replay twice, KU_FUZZ_SAME_OUTCOME), and with KU_FUZZ_OUTCOMES naming a file a sum of its outcome is added to
-// that file beside a sum of the input's bytes, so that the seeds replayed in one process, each after the others, and
-// each in a process of its own can be shown to end alike (fuzz/support/KeptMatchesFresh.cmake).
-inline void KuFuzzKeptOutcome(const uint8_t* data, size_t size, const std::string& outcome) {
-	KuFuzzSameOutcome::Check(data, size, outcome);
-	static const char* const path = getenv("KU_FUZZ_OUTCOMES");
-	if (path == nullptr) {
-		return;
-	}
-	const auto hash = [](const uint8_t* bytes, size_t n) {
-		uint64_t h = 14695981039346656037ull;
-		for (size_t i = 0; i < n; i++) {
-			h = (h ^ bytes[i]) * 1099511628211ull;
-		}
-		return static_cast<unsigned long long>(h);
-	};
-	FILE* f = fopen(path, "a");
-	KuFuzzCheck(f != nullptr);
-	fprintf(f, "%016llx %016llx\n", hash(data, size),
-	        hash(reinterpret_cast<const uint8_t*>(outcome.data()), outcome.size()));
-	fclose(f);
-}
-
 // The kept movies, by file.
 class KuFuzzKeptGuis {
 public:
