@@ -22,6 +22,7 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Lobby.h"
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -215,6 +216,29 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 // in them (and the callbacks its presses gave them) goes with it.
 inline void KuFuzzEndLobby(kuCommonDialog& dialog) {
 	KuFuzzKeptDialog::Rewind(dialog);
+}
+
+// For the seeds' replays (KuFuzzOutcomesWanted), an input's end: the shell's screen and state, what the movie
+// shows, each request the session was sent with the parameters it carried, and the dialogs queued; empty while
+// fuzzing.
+inline std::string KuFuzzLobbyOutcome(kuMenuHandler_Shell& shell, const partytest::Session& net,
+                                      const kuCommonDialog& dialog) {
+	if (!KuFuzzOutcomesWanted()) {
+		return "";
+	}
+	std::string out = std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+	                  KuFuzzGuiShows(shell.GetGUI());
+	for (const partytest::call_t& c : net.calls) {
+		out += c.name + " " + std::to_string(c.user) + " " + std::to_string(c.parms.gameMode) + " " +
+		       std::to_string(c.parms.gameMap) + " " + std::to_string(c.parms.numSlots) + " " +
+		       std::to_string(c.parms.matchFlags) + " " + c.parms.mapName.c_str() + "\n";
+	}
+	for (int i = 0; i < dialog.NumQueued(); i++) {
+		const kuDialogInfo& info = dialog.Queued(i);
+		out += "dialog " + std::to_string(info.msg) + " " + std::to_string(info.type) + " " +
+		       info.overrideText.c_str() + "\n";
+	}
+	return out;
 }
 
 // A press of one of the actions with up to four parameters, all read from the script.
