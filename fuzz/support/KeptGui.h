@@ -265,4 +265,61 @@ protected:
 	void FreeGUI(kuSWF* movie) override { KuFuzzKeptGuis::Give(movie); }
 };
 
+// A shell handler whose movies are the kept ones, and whose intro movies go back as they came when nothing ran
+// them.
+template <class Handler>
+class KuFuzzKeptShellGui : public KuFuzzKeptGui<Handler> {
+public:
+	// At the process's end, before the kept movies go.
+	static void GiveIntros() {
+		for (auto& [file, movie] : Intros()) {
+			KuFuzzKeptGuis::Give(movie);
+		}
+		Intros().clear();
+	}
+
+protected:
+	// The shell's start makes each intro's movie and lets it go at once, only to read its file: nothing runs it
+	// in between, so the movie lent again is the one that came back, without the rewind and the compare of its
+	// state that find it unchanged each time. Any other movie comes and goes through the kept ones.
+	kuSWF* MakeGUI(const char* file, kuSoundWorld* soundWorld) override {
+		if (file == nullptr || soundWorld != nullptr || !IsIntro(file)) {
+			return KuFuzzKeptGui<Handler>::MakeGUI(file, soundWorld);
+		}
+		kuSWF*& movie = Intros()[file];
+		if (movie == nullptr) {
+			movie = KuFuzzKeptGui<Handler>::MakeGUI(file, soundWorld);
+		}
+		return movie;
+	}
+	void FreeGUI(kuSWF* movie) override {
+		if (movie != nullptr && IsIntro(movie->GetName())) {
+			const auto it = Intros().find(movie->GetName());
+			if (it != Intros().end() && it->second == movie) {
+				if (!movie->IsActive()) {
+					return;
+				}
+				// one that ran goes back to be rewound, and the next is lent by the kept movies again
+				Intros().erase(it);
+			}
+		}
+		KuFuzzKeptGui<Handler>::FreeGUI(movie);
+	}
+
+private:
+	static bool IsIntro(const char* file) {
+		for (const char* intro : {"vorkIntro", "mordIntro", "keldIntro"}) {
+			if (strcmp(file, intro) == 0) {
+				return true;
+			}
+		}
+		return false;
+	}
+	static std::map<std::string, kuSWF*>& Intros() {
+		// never destroyed: the process's end gives them back after the statics made later are gone
+		static std::map<std::string, kuSWF*>* intros = new std::map<std::string, kuSWF*>;
+		return *intros;
+	}
+};
+
 #endif
