@@ -189,9 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				}
 			}
 		}
-		KuFuzzSameOutcome::Check(data, size,
-		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-		                             KuFuzzGuiShows(shell.GetGUI()));
+		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog));
 		shell.Cleanup();
 	}
 	Sys_DestroyLeaderboardDefs();

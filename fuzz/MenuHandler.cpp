@@ -99,6 +99,18 @@ const char* const KEYS[] = {"UPARROW", "DOWNARROW", "LEFTARROW", "RIGHTARROW", "
                             "END",     "MWHEELUP",  "JOY5",      "JOY6",       "JOY1",  "JOY2",           "JOY3",
                             "ENTER",   "ESCAPE",    "BACKSPACE", "TAB",        "JOY10", "JOY_STICK1_LEFT"};
 
+// The number of a key of the list, looked up once a process: a look-up by name compares it with every key's.
+int KeyNum(int pick) {
+	static const std::vector<int> nums = [] {
+		std::vector<int> out;
+		for (const char* key : KEYS) {
+			out.push_back(kuKeyInput::StringToKeyNum(key));
+		}
+		return out;
+	}();
+	return nums[pick % nums.size()];
+}
+
 kuMenuWidget* MakeWidget(int kind, kuMenuHandler& handler) {
 	switch (kind) {
 		case 0:
@@ -558,7 +570,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				case 14: {
 					sysEvent_t event = {};
 					event.type = SEV_KEY;
-					event.value = kuKeyInput::StringToKeyNum(KEYS[in.Byte() % (sizeof(KEYS) / sizeof(KEYS[0]))]);
+					event.value = KeyNum(in.Byte());
 					event.value2 = in.Byte() % 2;
 					handler.HandleGuiEvent(&event);
 					break;

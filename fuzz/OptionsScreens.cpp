@@ -253,9 +253,9 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 				break;
 		}
 	}
-	KuFuzzSameOutcome::Check(data, size,
-	                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-	                             KuFuzzGuiShows(shell.GetGUI()));
+	KuFuzzKeptOutcome(data, size,
+	                  std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+	                      KuFuzzGuiShows(shell.GetGUI()));
 	shell.Cleanup();
 }
 
@@ -339,6 +339,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 		}
 	}
+	std::string shown;
+	if (KuFuzzOutcomesWanted()) {
+		for (kuMenuDataSource* source : sources) {
+			for (int field = -1; field <= 8; field++) {
+				shown += std::string(source->GetField(field).ToString().c_str()) + "\n";
+			}
+		}
+	}
+	KuFuzzKeptOutcome(data, size, shown);
 	gameData.CommitData();
 	stereoData.CommitData();
 	systemData.CommitData();

@@ -130,9 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				KuFuzzCheck(c.parms.gameMap >= -1 && c.parms.gameMap < modes.maps);
 			}
 		}
-		KuFuzzSameOutcome::Check(data, size,
-		                         std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-		                             KuFuzzGuiShows(shell.GetGUI()));
+		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog));
 		shell.Cleanup();
 	}
 	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks

@@ -15,6 +15,7 @@
 // to its mark afterwards, and takes the movie as it was made, rewound after.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -179,7 +180,10 @@ void PressChild(kuMenuWidget* list, int index) {
 	}
 }
 
-void Run(KuFuzzByteReader& in, FuzzPda& pda) {
+// For the seeds' replays, a sum of what the movie showed after each step: the end alone is the same for walks that
+// differ, once a walk closes the PDA or comes back to where it began.
+uint64_t Run(KuFuzzByteReader& in, FuzzPda& pda) {
+	uint64_t shown = KuFuzzSum(nullptr, 0);
 	kuMenuScreen_PDA_UserData* userData =
 	    dynamic_cast<kuMenuScreen_PDA_UserData*>(pda.GetMenuScreen(kuMenuHandler_PDA::PDA_AREA_USER_DATA));
 	kuMenuScreen_PDA_UserEmails* emails =
@@ -263,7 +267,12 @@ void Run(KuFuzzByteReader& in, FuzzPda& pda) {
 				pda.Update();
 				break;
 		}
+		if (KuFuzzOutcomesWanted()) {
+			const std::string shows = std::to_string(pda.ActiveScreen()) + KuFuzzGuiShows(pda.GetGUI());
+			shown = KuFuzzSum(shows.data(), shows.size(), shown);
+		}
 	}
+	return shown;
 }
 
 }  // namespace
@@ -325,10 +334,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				root->RunActions();
 			}
 			pda.Update();
-			Run(in, pda);
+			outcome = std::to_string(Run(in, pda)) + " ";
 		}
-		outcome = std::to_string(pda.ActiveScreen()) + " " + std::to_string(player->objectiveSystemOpen) + "\n" +
-		          KuFuzzGuiShows(pda.GetGUI());
+		outcome += std::to_string(pda.ActiveScreen()) + " " + std::to_string(player->objectiveSystemOpen) + "\n" +
+		           KuFuzzGuiShows(pda.GetGUI());
 		player->pdaMenu = nullptr;
 		player->objectiveSystemOpen = false;
 		player->EndAudioLog();
@@ -344,7 +353,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	player->inventory.videos.Clear();
 	player->inventory.emails.Clear();
 	player->inventory.objectives.Clear();
-	KuFuzzSameOutcome::Check(data, size, outcome);
+	KuFuzzKeptOutcome(data, size, outcome);
 	declManagerLocal.RewindTo(declsOfThen);
 	if (KuFuzzKeptGuis::fresh != fresh) {
 		KeepMovie();

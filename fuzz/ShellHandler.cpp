@@ -34,7 +34,7 @@
 
 namespace {
 
-class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
+class FuzzShell : public KuFuzzKeptShellGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -130,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			FuzzShell::GiveIntros();
 			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();

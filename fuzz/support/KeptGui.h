@@ -173,30 +173,6 @@ inline std::string KuFuzzGuiShows(kuSWF* movie) {
 	return walk.out.str();
 }
 
-// The end of an input over a kept movie: it must end as it did the first time it ran in the process (the seeds'
-// replay twice, KU_FUZZ_SAME_OUTCOME), and with KU_FUZZ_OUTCOMES naming a file a sum of its outcome is added to
-// that file beside a sum of the input's bytes, so that the seeds replayed in one process, each after the others, and
-// each in a process of its own can be shown to end alike (fuzz/support/KeptMatchesFresh.cmake).
-inline void KuFuzzKeptOutcome(const uint8_t* data, size_t size, const std::string& outcome) {
-	KuFuzzSameOutcome::Check(data, size, outcome);
-	static const char* const path = getenv("KU_FUZZ_OUTCOMES");
-	if (path == nullptr) {
-		return;
-	}
-	const auto hash = [](const uint8_t* bytes, size_t n) {
-		uint64_t h = 14695981039346656037ull;
-		for (size_t i = 0; i < n; i++) {
-			h = (h ^ bytes[i]) * 1099511628211ull;
-		}
-		return static_cast<unsigned long long>(h);
-	};
-	FILE* f = fopen(path, "a");
-	KuFuzzCheck(f != nullptr);
-	fprintf(f, "%016llx %016llx\n", hash(data, size),
-	        hash(reinterpret_cast<const uint8_t*>(outcome.data()), outcome.size()));
-	fclose(f);
-}
-
 // The kept movies, by file.
 class KuFuzzKeptGuis {
 public:
@@ -287,6 +263,63 @@ protected:
 		return KuFuzzKeptGuis::Take(swfFile, soundWorld);
 	}
 	void FreeGUI(kuSWF* movie) override { KuFuzzKeptGuis::Give(movie); }
+};
+
+// A shell handler whose movies are the kept ones, and whose intro movies go back as they came when nothing ran
+// them.
+template <class Handler>
+class KuFuzzKeptShellGui : public KuFuzzKeptGui<Handler> {
+public:
+	// At the process's end, before the kept movies go.
+	static void GiveIntros() {
+		for (auto& [file, movie] : Intros()) {
+			KuFuzzKeptGuis::Give(movie);
+		}
+		Intros().clear();
+	}
+
+protected:
+	// The shell's start makes each intro's movie and lets it go at once, only to read its file: nothing runs it
+	// in between, so the movie lent again is the one that came back, without the rewind and the compare of its
+	// state that find it unchanged each time. Any other movie comes and goes through the kept ones.
+	kuSWF* MakeGUI(const char* file, kuSoundWorld* soundWorld) override {
+		if (file == nullptr || soundWorld != nullptr || !IsIntro(file)) {
+			return KuFuzzKeptGui<Handler>::MakeGUI(file, soundWorld);
+		}
+		kuSWF*& movie = Intros()[file];
+		if (movie == nullptr) {
+			movie = KuFuzzKeptGui<Handler>::MakeGUI(file, soundWorld);
+		}
+		return movie;
+	}
+	void FreeGUI(kuSWF* movie) override {
+		if (movie != nullptr && IsIntro(movie->GetName())) {
+			const auto it = Intros().find(movie->GetName());
+			if (it != Intros().end() && it->second == movie) {
+				if (!movie->IsActive()) {
+					return;
+				}
+				// one that ran goes back to be rewound, and the next is lent by the kept movies again
+				Intros().erase(it);
+			}
+		}
+		KuFuzzKeptGui<Handler>::FreeGUI(movie);
+	}
+
+private:
+	static bool IsIntro(const char* file) {
+		for (const char* intro : {"vorkIntro", "mordIntro", "keldIntro"}) {
+			if (strcmp(file, intro) == 0) {
+				return true;
+			}
+		}
+		return false;
+	}
+	static std::map<std::string, kuSWF*>& Intros() {
+		// never destroyed: the process's end gives them back after the statics made later are gone
+		static std::map<std::string, kuSWF*>* intros = new std::map<std::string, kuSWF*>;
+		return *intros;
+	}
 };
 
 #endif

@@ -22,6 +22,7 @@
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
+#include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_Lobby.h"
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -68,7 +69,7 @@ private:
 	}
 };
 
-class KuFuzzLobbyShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
+class KuFuzzLobbyShell : public KuFuzzKeptShellGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -85,57 +86,8 @@ public:
 		Update();
 	}
 
-	// At the process's end, before the kept movies go.
-	static void GiveIntros() {
-		for (auto& [file, movie] : Intros()) {
-			KuFuzzKeptGuis::Give(movie);
-		}
-		Intros().clear();
-	}
-
 protected:
 	int SystemMilliseconds() const override { return now; }
-	// The shell's start makes each intro's movie and lets it go at once, only to read its file: nothing runs it
-	// in between, so the movie lent again is the one that came back, without the rewind and the compare of its
-	// state that find it unchanged each time. Any other movie comes and goes through the kept ones.
-	kuSWF* MakeGUI(const char* file, kuSoundWorld* soundWorld) override {
-		if (file == nullptr || soundWorld != nullptr || !IsIntro(file)) {
-			return KuFuzzKeptGui::MakeGUI(file, soundWorld);
-		}
-		kuSWF*& movie = Intros()[file];
-		if (movie == nullptr) {
-			movie = KuFuzzKeptGui::MakeGUI(file, soundWorld);
-		}
-		return movie;
-	}
-	void FreeGUI(kuSWF* movie) override {
-		if (movie != nullptr && IsIntro(movie->GetName())) {
-			const auto it = Intros().find(movie->GetName());
-			if (it != Intros().end() && it->second == movie) {
-				if (!movie->IsActive()) {
-					return;
-				}
-				// one that ran goes back to be rewound, and the next is lent by the kept movies again
-				Intros().erase(it);
-			}
-		}
-		KuFuzzKeptGui::FreeGUI(movie);
-	}
-
-private:
-	static bool IsIntro(const char* file) {
-		for (const char* intro : {"vorkIntro", "mordIntro", "keldIntro"}) {
-			if (strcmp(file, intro) == 0) {
-				return true;
-			}
-		}
-		return false;
-	}
-	static std::map<std::string, kuSWF*>& Intros() {
-		// never destroyed: the process's end gives them back after the statics made later are gone
-		static std::map<std::string, kuSWF*>* intros = new std::map<std::string, kuSWF*>;
-		return *intros;
-	}
 };
 
 // The dialogs' two movies kept from one input to the next: each input finds them as Init left them, rewound
@@ -199,7 +151,7 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 	// each input makes the shell's movie again: what it read is kept from one to the next
 	kuSWF::KeepDictionaries(true);
 	atexit([] {
-		KuFuzzLobbyShell::GiveIntros();
+		KuFuzzKeptShellGui<kuMenuHandler_Shell>::GiveIntros();
 		KuFuzzKeptGuis::FreeAll();
 		kuSWF::KeepDictionaries(false);
 		startedDialog->Shutdown();
@@ -215,6 +167,29 @@ inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dial
 // in them (and the callbacks its presses gave them) goes with it.
 inline void KuFuzzEndLobby(kuCommonDialog& dialog) {
 	KuFuzzKeptDialog::Rewind(dialog);
+}
+
+// For the seeds' replays (KuFuzzOutcomesWanted), an input's end: the shell's screen and state, what the movie
+// shows, each request the session was sent with the parameters it carried, and the dialogs queued; empty while
+// fuzzing.
+inline std::string KuFuzzLobbyOutcome(kuMenuHandler_Shell& shell, const partytest::Session& net,
+                                      const kuCommonDialog& dialog) {
+	if (!KuFuzzOutcomesWanted()) {
+		return "";
+	}
+	std::string out = std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+	                  KuFuzzGuiShows(shell.GetGUI());
+	for (const partytest::call_t& c : net.calls) {
+		out += c.name + " " + std::to_string(c.user) + " " + std::to_string(c.parms.gameMode) + " " +
+		       std::to_string(c.parms.gameMap) + " " + std::to_string(c.parms.numSlots) + " " +
+		       std::to_string(c.parms.matchFlags) + " " + c.parms.mapName.c_str() + "\n";
+	}
+	for (int i = 0; i < dialog.NumQueued(); i++) {
+		const kuDialogInfo& info = dialog.Queued(i);
+		out += "dialog " + std::to_string(info.msg) + " " + std::to_string(info.type) + " " +
+		       info.overrideText.c_str() + "\n";
+	}
+	return out;
 }
 
 // A press of one of the actions with up to four parameters, all read from the script.

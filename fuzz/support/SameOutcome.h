@@ -11,6 +11,8 @@
 #include <map>
 #include <string>
 
+#include "fuzz/support/Fuzz.h"
+
 class KuFuzzSameOutcome {
 public:
 	// Whether outcomes are compared: a target whose outcome costs work to put together makes it only then.
@@ -30,5 +32,37 @@ public:
 		}
 	}
 };
+
+// A sum of the bytes, going on from an earlier sum: a long outcome put together a piece at a time.
+inline uint64_t KuFuzzSum(const void* bytes, size_t n, uint64_t sum = 14695981039346656037ull) {
+	for (size_t i = 0; i < n; i++) {
+		sum = (sum ^ static_cast<const uint8_t*>(bytes)[i]) * 1099511628211ull;
+	}
+	return sum;
+}
+
+// Whether the input's outcome is asked for, by either replay: a target whose outcome costs work to put together
+// makes it only then.
+inline bool KuFuzzOutcomesWanted() {
+	static const bool wanted = KuFuzzSameOutcome::On() || getenv("KU_FUZZ_OUTCOMES") != nullptr;
+	return wanted;
+}
+
+// The end of an input over a kept fixture: it must end as it did the first time it ran in the process (the seeds'
+// replay twice, KU_FUZZ_SAME_OUTCOME), and with KU_FUZZ_OUTCOMES naming a file a sum of its outcome is added to
+// that file beside a sum of the input's bytes, so that the seeds replayed in one process, each after the others, and
+// each in a process of its own can be shown to end alike (fuzz/support/KeptMatchesFresh.cmake).
+inline void KuFuzzKeptOutcome(const uint8_t* data, size_t size, const std::string& outcome) {
+	KuFuzzSameOutcome::Check(data, size, outcome);
+	static const char* const path = getenv("KU_FUZZ_OUTCOMES");
+	if (path == nullptr) {
+		return;
+	}
+	FILE* f = fopen(path, "a");
+	KuFuzzCheck(f != nullptr);
+	fprintf(f, "%016llx %016llx\n", static_cast<unsigned long long>(KuFuzzSum(data, size)),
+	        static_cast<unsigned long long>(KuFuzzSum(outcome.data(), outcome.size())));
+	fclose(f);
+}
 
 #endif

@@ -238,25 +238,30 @@ void kuMenuScreen_Shell_GameLobby::UpdateLobby() {
 void kuMenuScreen_Shell_GameLobby::UpdateMatchInfo() {
 	HoldOptionFocus();
 
+	// read in place, with a match's defaults where there is no lobby: a copy took the host's server settings with
+	// it every frame
 	kuLobbyBase* const lobby = Active();
-	const kuMatchParameters parms = lobby != nullptr ? lobby->GetMatchParms() : kuMatchParameters();
+	const kuMatchParameters* const parms = lobby != nullptr ? &lobby->GetMatchParms() : nullptr;
+	const int gameMap = parms != nullptr ? parms->gameMap : -1;
+	const int gameMode = parms != nullptr ? parms->gameMode : -1;
+	const int matchFlags = parms != nullptr ? parms->matchFlags : 0;
 	kuSWFScriptObject* const object = GetSprite() != nullptr ? GetSprite()->GetScriptObject() : nullptr;
 	if (object != nullptr) {
 		const kuList<mpMap_t>& maps = common->GetMapList();
 		if (maps.Num() > 0) {
 			SetMatchText(object, "txtMapName",
-			             kuLocalization::GetString(maps[HeldIndex(parms.gameMap, maps.Num())].displayName.c_str()));
+			             kuLocalization::GetString(maps[HeldIndex(gameMap, maps.Num())].displayName.c_str()));
 		}
 		const kuList<kuStr>& modes = common->GetModeDisplayList();
 		if (modes.Num() > 0) {
 			SetMatchText(object, "txtModeName",
-			             kuLocalization::GetString(modes[HeldIndex(parms.gameMode, modes.Num())].c_str()));
+			             kuLocalization::GetString(modes[HeldIndex(gameMode, modes.Num())].c_str()));
 		}
 		if (kuSWFTextInstance* privacy = object->GetNestedText("matchInfo", "txtPrivacy")) {
 			if (!privateMatch || shownAsPeer) {
 				privacy->SetText("");
 			} else {
-				const bool closed = (parms.matchFlags & MATCH_INVITE_REQUIRED) != 0;
+				const bool closed = (matchFlags & MATCH_INVITE_REQUIRED) != 0;
 				privacy->SetText(closed ? "#str_swf_privacy_closed" : "#str_swf_privacy_open");
 				privacy->SetStrokeInfo(true, 0.75f, 1.75f);
 			}

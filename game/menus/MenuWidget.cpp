@@ -90,6 +90,22 @@ kuMenuWidgetCallback::~kuMenuWidgetCallback() {
 	}
 }
 
+void kuMenuWidget::AttachCallback(kuMenuWidgetCallback* callback) {
+	callback->place = callbacks.Append(callback);
+}
+
+void kuMenuWidget::DetachCallback(kuMenuWidgetCallback* callback) {
+	const int at = callback->place;
+	if (kuNever(at < 0 || at >= callbacks.Num() || callbacks[at] != callback)) {
+		return;
+	}
+	callbacks.RemoveIndexFast(at);
+	if (at < callbacks.Num()) {
+		callbacks[at]->place = at;
+	}
+	callback->place = -1;
+}
+
 kuSWFScriptVar kuMenuWidget::WrapWidgetSWFEvent::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (widget != nullptr) {
 		widget->ReceiveEvent(kuWidgetEvent(type, arg, thisObject, parms));

@@ -173,6 +173,11 @@ public:
 
 protected:
 	kuMenuWidget* widget;
+
+private:
+	friend class kuMenuWidget;
+	// where the widget holds it in its list of callbacks, so that it lets go without a search
+	int place = -1;
 };
 
 class kuMenuWidget {
@@ -272,9 +277,11 @@ public:
 	// Deletes the widget when the count reaches 0, unless it is not freed automatically.
 	void Release();
 
-	// Callbacks register themselves so that the widget can detach them when it dies.
-	void AttachCallback(kuMenuWidgetCallback* callback) { callbacks.Append(callback); }
-	void DetachCallback(kuMenuWidgetCallback* callback) { callbacks.Remove(callback); }
+	// Callbacks register themselves so that the widget can detach them when it dies. A callback gone is taken out
+	// by its place, the last one moved into it: every screen shown makes dozens, and a search and shift of the
+	// list for each made their going quadratic in their number.
+	void AttachCallback(kuMenuWidgetCallback* callback);
+	void DetachCallback(kuMenuWidgetCallback* callback);
 
 	static constexpr int MAX_FOCUS_CHAIN = 15;
 

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+
 #include "game/menus/tests/MenuTestSupport.h"
 #include "swf/SWFScriptObject.h"
 #include "swf/SWFSpriteInstance.h"
@@ -392,6 +396,58 @@ TEST_F(MenuWidgetTest, CallbacksOfAReleasedWidgetDoNothing) {
 	handler.now = 10000;
 	handler.Update();
 	EXPECT_EQ(TakeLog(), strings_t{});
+}
+
+// A widget lets go of a callback by the place it holds it at, the last one moved into it: whatever order the
+// callbacks go in, each one left still reaches the widget, and the widget's end detaches every one of them.
+TEST_F(MenuWidgetTest, CallbacksGoneInAnyOrderLeaveTheRestDetachedWithTheirWidget) {
+	constexpr int N = 40;  // past the list's growth of 16, twice
+	std::vector<int> ascending(N);
+	std::iota(ascending.begin(), ascending.end(), 0);
+	std::vector<int> descending(ascending.rbegin(), ascending.rend());
+	std::vector<int> evensThenOdds;
+	for (int start : {0, 1}) {
+		for (int i = start; i < N; i += 2) {
+			evensThenOdds.push_back(i);
+		}
+	}
+	std::vector<int> shuffled = ascending;
+	std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+	std::vector<int> firstAndLast;  // the list's ends alternately, then none in the middle
+	for (int i = 0; i < N / 4; i++) {
+		firstAndLast.push_back(i);
+		firstAndLast.push_back(N - 1 - i);
+	}
+	const std::vector<int> someShuffled(shuffled.begin(), shuffled.begin() + N / 3);
+	const std::vector<int> orders[] = {ascending, descending, evensThenOdds, shuffled, firstAndLast, someShuffled, {}};
+	for (const std::vector<int>& gone : orders) {
+		Probe* w = new Probe("w");
+		w->AddRef();
+		// the movie's records, the only reference on each; every call raises an event of its own
+		std::vector<kuSWFScriptVar> calls;
+		for (int i = 0; i < N; i++) {
+			calls.emplace_back(new kuMenuWidget::WrapWidgetSWFEvent(w, static_cast<widgetEvent_t>(i), 0));
+		}
+		for (int i : gone) {
+			calls[i] = kuSWFScriptVar();
+		}
+		strings_t expected;
+		std::vector<kuMenuWidgetCallback*> left;
+		for (int i = 0; i < N; i++) {
+			if (calls[i].IsFunction()) {
+				calls[i].GetFunction()->Call(nullptr, kuSWFParmList());
+				expected.push_back("w event " + std::to_string(i));
+				left.push_back(static_cast<kuMenuWidgetCallback*>(calls[i].GetFunction()));
+			}
+		}
+		EXPECT_EQ(TakeLog(), expected) << gone.size() << " gone";
+		w->Release();
+		for (kuMenuWidgetCallback* callback : left) {
+			EXPECT_EQ(callback->GetWidget(), nullptr) << gone.size() << " gone";
+		}
+		// and a detached one that goes afterwards touches nothing
+		calls.clear();
+	}
 }
 
 TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
