@@ -34,6 +34,23 @@ bool IsBlank(char c) {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The index of the first byte where the two differ, n when the first n are the same.
+int FirstDifference(const char* a, const char* b, int n) {
+	int i = 0;
+	for (; i + 8 <= n; i += 8) {
+		uint64_t x, y;
+		memcpy(&x, a + i, 8);
+		memcpy(&y, b + i, 8);
+		if (x != y) {
+			break;
+		}
+	}
+	while (i < n && a[i] == b[i]) {
+		i++;
+	}
+	return i;
+}
+
 }  // namespace
 
 kuEditWindow::kuEditWindow(kuUserInterfaceLocal* _gui) : kuWindow(_gui) {
@@ -265,18 +282,28 @@ void kuEditWindow::EnsureCursorVisible() {
 	rect.w -= scrollBarSize;
 	// the breaks depend on the text, the font, its scale and the width alone (never on the cursor)
 	const float scale = textScale;
-	if (!laidOut.done || laidOut.dc != dc || laidOut.font != dc->GetCurrentFont() || !(laidOut.scale == scale) ||
-	    !(laidOut.width == rect.w) || laidOut.text.Length() != text.Length() ||
-	    memcmp(laidOut.text.c_str(), text.c_str(), (size_t)text.Length()) != 0) {
+	const int align = textAlign;
+	const int cursor = (flags & WINFLAG_FOCUS) ? cursorIndex : -1;
+	const bool sameMeasure = laidOut.done && laidOut.dc == dc && laidOut.font == dc->GetCurrentFont() &&
+	                         laidOut.scale == scale && laidOut.width == rect.w && laidOut.align == align;
+	const int kept = laidOut.text.Length(), len = text.Length();
+	const bool sameText = kept == len && memcmp(laidOut.text.c_str(), text.c_str(), (size_t)len) == 0;
+	if (!sameMeasure) {
 		lineStarts.Clear();
 		laidOut.lines.SetNum(0);
-		dc->DrawTextA(text.c_str(), scale, textAlign, colorWhite, rect, true,
-		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts, 0, &laidOut.lines);
-		laidOut.done = true;
-		laidOut.dc = dc;
-		laidOut.font = dc->GetCurrentFont();
-		laidOut.scale = scale;
-		laidOut.width = rect.w;
+		dc->DrawTextA(text.c_str(), scale, align, colorWhite, rect, true, cursor, true, &lineStarts, 0, &laidOut.lines);
+	} else if (!sameText) {
+		// the lines before the first changed byte stand (an edit changes the text from its cursor on)
+		const int changedFrom = FirstDifference(laidOut.text.c_str(), text.c_str(), kept < len ? kept : len);
+		dc->RemeasureText(text.c_str(), scale, align, rect, cursor, changedFrom, lineStarts, laidOut.lines);
+	}
+	laidOut.done = true;
+	laidOut.dc = dc;
+	laidOut.font = dc->GetCurrentFont();
+	laidOut.scale = scale;
+	laidOut.width = rect.w;
+	laidOut.align = align;
+	if (!sameText) {
 		laidOut.text = text.c_str();
 	}
 	const float lineHeight = GetMaxCharHeight() + 5;
@@ -307,27 +334,6 @@ void kuEditWindow::EnsureCursorVisible() {
 		scrollBar->SetValue((float)(cursorRow - visibleLines + 1));
 	}
 }
-
-namespace {
-
-// The index of the first byte where the two differ, n when the first n are the same.
-int FirstDifference(const char* a, const char* b, int n) {
-	int i = 0;
-	for (; i + 8 <= n; i += 8) {
-		uint64_t x, y;
-		memcpy(&x, a + i, 8);
-		memcpy(&y, b + i, 8);
-		if (x != y) {
-			break;
-		}
-	}
-	while (i < n && a[i] == b[i]) {
-		i++;
-	}
-	return i;
-}
-
-}  // namespace
 
 int64_t kuEditWindow::CursorPen() {
 	const char* s = text.c_str();
