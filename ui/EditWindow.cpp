@@ -345,8 +345,16 @@ int64_t kuEditWindow::CursorPen() {
 		// a key edits the text at the cursor: the steps before the first changed byte stand, measured again
 		// from the last that reads none of it (a step reads its byte and the next)
 		int from = 0;
+		// the bytes after the last changed one: their old steps move with them, as far as the edit moved them
+		int tail = 0;
 		if (sameMeasure) {
-			from = FirstDifference(pens.text.c_str(), s, kept < len ? kept : len) - 2;
+			const int shorter = kept < len ? kept : len;
+			const int same = FirstDifference(pens.text.c_str(), s, shorter);
+			const char* old = pens.text.c_str();
+			while (tail < shorter - same && old[kept - 1 - tail] == s[len - 1 - tail]) {
+				tail++;
+			}
+			from = same - 2;
 			while (from > 0 && pens.step[from] == 0) {
 				from--;
 			}
@@ -357,9 +365,27 @@ int64_t kuEditWindow::CursorPen() {
 		pens.font = dc->GetCurrentFont();
 		pens.scale = textScale;
 		pens.text = s;
+		if (tail > 0 && len < kept) {
+			memmove(pens.x.Ptr() + len - tail, pens.x.Ptr() + kept - tail, (size_t)(tail + 1) * sizeof(int64_t));
+			memmove(pens.step.Ptr() + len - tail, pens.step.Ptr() + kept - tail, (size_t)tail + 1);
+		}
 		pens.x.SetNum(len + 1);
 		pens.step.SetNum(len + 1);
+		if (tail > 0 && len > kept) {
+			memmove(pens.x.Ptr() + len - tail, pens.x.Ptr() + kept - tail, (size_t)(tail + 1) * sizeof(int64_t));
+			memmove(pens.step.Ptr() + len - tail, pens.step.Ptr() + kept - tail, (size_t)tail + 1);
+		}
+		const int moved = tail > 0 ? len - tail : len + 1;
 		for (int i = from; i < len;) {
+			// where a step of the moved bytes starts as their old one started, the rest steps as it stepped
+			if (i >= moved && pens.step[i] == 1) {
+				const int64_t by = x - pens.x[i];
+				for (int j = i; j <= len; j++) {
+					pens.x[j] += by;
+				}
+				x = pens.x[len];
+				break;
+			}
 			pens.x[i] = x;
 			pens.step[i] = 1;
 			if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {
