@@ -197,6 +197,11 @@ bool kuFont::LoadFont() {
 		}
 	}
 
+	for (int i = 0; i < numGlyphs; i++) {
+		fd->reachTop = std::min(fd->reachTop, -fd->glyphs[i].top);
+		fd->reachBottom = std::max(fd->reachBottom, fd->glyphs[i].height - fd->glyphs[i].top);
+	}
+
 	memset(fd->ascii, -1, sizeof(fd->ascii));
 	for (int i = 0; i < numGlyphs && fd->codePoints[i] < 128; i++) {
 		fd->ascii[fd->codePoints[i]] = static_cast<int8_t>(i);
@@ -332,6 +337,18 @@ void kuFont::GetScaledGlyph(float scale, uint32_t idx, scaledGlyphInfo_t& glyphI
 	glyphInfo.s2 = (g.s + g.width + 0.5f) / w;
 	glyphInfo.t2 = (g.t + g.height + 0.5f) / h;
 	glyphInfo.material = fd.material;
+}
+
+void kuFont::GetGlyphReach(float scale, float& top, float& bottom) const {
+	const kuFont* f = Last();
+	if (f->fontData == nullptr) {
+		top = bottom = 0;
+		return;
+	}
+	// a negative scale turns the glyphs upside down
+	const float a = f->fontData->reachTop * scale, b = f->fontData->reachBottom * scale;
+	top = std::min(a, b);
+	bottom = std::max(a, b);
 }
 
 void kuFont::Touch() {

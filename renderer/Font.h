@@ -81,6 +81,10 @@ public:
 	float GetGlyphWidth(float scale, uint32_t idx) const;
 	// The record is cleared (material null) when neither the character nor '*' exists.
 	void GetScaledGlyph(float scale, uint32_t idx, scaledGlyphInfo_t& glyphInfo) const;
+	// How far every glyph's rectangle at the scale reaches from the pen, down the screen (y - top to
+	// y - top + height; negative is above the baseline): top <= 0 <= bottom, so a cleared record's point is
+	// inside too. A text drawer tells from it that a line's glyphs all fall outside a clip.
+	void GetGlyphReach(float scale, float& top, float& bottom) const;
 
 	// Keeps the sheet's material resident again; the render system calls it on every re-registration.
 	void Touch();
@@ -102,6 +106,9 @@ private:
 		uint32_t* codePoints = nullptr;  // code point of each glyph, ascending
 		int8_t ascii[128];
 		const kuMaterial* material = nullptr;
+		// the glyphs' rows from the baseline at scale 1, down the screen: the least -top and the most height - top
+		int reachTop = 0;
+		int reachBottom = 0;
 	};
 
 	bool LoadFont();

@@ -616,6 +616,11 @@ int kuDeviceContext::MaxCharHeight(float scale) {
 
 int kuDeviceContext::DrawTextA(float x, float y, float scale, kuVec4 color, const char* text, float adjust, int limit,
                                int style, int cursor) {
+	return PaintLine(x, y, scale, color, text, adjust, limit, cursor, true);
+}
+
+int kuDeviceContext::PaintLine(float x, float y, float scale, kuVec4 color, const char* text, float adjust, int limit,
+                               int cursor, bool paint) {
 	if (text == nullptr) {
 		return 0;
 	}
@@ -629,11 +634,13 @@ int kuDeviceContext::DrawTextA(float x, float y, float scale, kuVec4 color, cons
 	for (int p = 0; p < end;) {
 		if (kuStr::IsColor(text + p)) {
 			const kuVec4 newColor = EscapeColor((uint8_t)text[p + 1], color);
-			if (cursor == p && !CursorBlinkedOff()) {
-				PaintCursorGlyph(lastAdvance <= 0 ? x : x - 2 * (adjust + lastAdvance) / 5, y, scale);
+			if (cursor == p) {
+				if (paint && !CursorBlinkedOff()) {
+					PaintCursorGlyph(lastAdvance <= 0 ? x : x - 2 * (adjust + lastAdvance) / 5, y, scale);
+				}
 			} else if (cursor == p + 1) {
 				renderSystem->SetColor(newColor);
-				if (!CursorBlinkedOff()) {
+				if (paint && !CursorBlinkedOff()) {
 					PaintCursorGlyph(lastAdvance <= 0 ? x : x - (adjust + lastAdvance) / 5, y, scale);
 				}
 			}
@@ -642,7 +649,7 @@ int kuDeviceContext::DrawTextA(float x, float y, float scale, kuVec4 color, cons
 			continue;
 		}
 		const uint32_t c = kuStr::UTF8Char(text, p);
-		if (currentFont == nullptr) {
+		if (!paint || currentFont == nullptr) {
 			continue;
 		}
 		scaledGlyphInfo_t glyph;
@@ -654,7 +661,7 @@ int kuDeviceContext::DrawTextA(float x, float y, float scale, kuVec4 color, cons
 		}
 		x += glyph.advance + adjust;
 	}
-	if (cursor == end) {
+	if (paint && cursor == end) {
 		DrawEditCursor(x, y, scale);
 	}
 	return n;
@@ -665,6 +672,11 @@ int kuDeviceContextOptimized::DrawTextA(float x, float y, float scale, kuVec4 co
 	if (!transformIsIdentity || cursor != -1) {
 		return kuDeviceContext::DrawTextA(x, y, scale, color, text, adjust, limit, style, cursor);
 	}
+	return PaintUntransformed(x, y, scale, color, text, adjust, true);
+}
+
+int kuDeviceContextOptimized::PaintUntransformed(float x, float y, float scale, kuVec4 color, const char* text,
+                                                 float adjust, bool paint) {
 	if (text == nullptr || text[0] == '\0' || color.w == 0.0f) {
 		return 0;
 	}
@@ -682,7 +694,7 @@ int kuDeviceContextOptimized::DrawTextA(float x, float y, float scale, kuVec4 co
 			packed = PackColor(newColor);
 			continue;
 		}
-		if (currentFont == nullptr) {
+		if (!paint || currentFont == nullptr) {
 			continue;
 		}
 		scaledGlyphInfo_t glyph;
@@ -706,9 +718,43 @@ int kuDeviceContextOptimized::DrawTextA(float x, float y, float scale, kuVec4 co
 
 // ----- laid-out text -----
 
+bool kuDeviceContext::LineClippedAway(float y, float scale) const {
+	if (currentFont == nullptr) {
+		return false;
+	}
+	float reachTop, reachBottom;
+	currentFont->GetGlyphReach(scale, reachTop, reachBottom);
+	// the clip rounds each glyph's edges by itself: a line this near the clip's edge is painted
+	const float slack = 1.0f + (fabsf(y) + reachBottom - reachTop) * 1e-5f;
+	const float lineTop = y + reachTop - slack, lineBottom = y + reachBottom + slack;
+	// wholly below or wholly above a clip of no negative size, every glyph's clip ends with no height or width
+	// (NaN compares false: such a line is painted)
+	if (clipsByEdges) {
+		const kuDeviceContextOptimized* o = static_cast<const kuDeviceContextOptimized*>(this);
+		return o->clipTop <= o->clipBottom && (lineTop > o->clipBottom || lineBottom < o->clipTop);
+	}
+	// the plain context applies its top rectangle first, and never the bottom one
+	if (!clippingOn || clipStack.Num() < 2) {
+		return false;
+	}
+	const kuRectangle& r = clipStack[clipStack.Num() - 1];
+	return r.w >= 0 && r.h >= 0 && (lineTop > r.y + r.h || lineBottom < r.y);
+}
+
+int kuDeviceContext::DrawLaidOutLine(float x, float y, float scale, kuVec4 color, const char* text, int cursor) {
+	if (!LineClippedAway(y, scale)) {
+		return DrawTextA(x, y, scale, color, text, 0, 0, 0, cursor);
+	}
+	// what the virtual one-line DrawTextA would run, without its glyphs: the colours it leaves set stay set
+	if (clipsByEdges && transformIsIdentity && cursor == -1) {
+		return static_cast<kuDeviceContextOptimized*>(this)->PaintUntransformed(x, y, scale, color, text, 0, false);
+	}
+	return PaintLine(x, y, scale, color, text, 0, 0, cursor, false);
+}
+
 void kuDeviceContext::DrawLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color) {
 	for (const kuTextLine& line : lines) {
-		DrawTextA(line.x, line.y, textScale, color, line.text.c_str(), 0, 0, 0, line.cursor);
+		DrawLaidOutLine(line.x, line.y, textScale, color, line.text.c_str(), line.cursor);
 	}
 }
 
@@ -721,7 +767,7 @@ void kuDeviceContext::DrawLaidOutLines(const kuList<kuTextLine>& lines, float te
 		if (line.bumps && cursor >= line.lastBreak) {
 			cursor++;
 		}
-		DrawTextA(rectDraw.x, y, textScale, color, line.text.c_str(), 0, 0, 0, cursor);
+		DrawLaidOutLine(rectDraw.x, y, textScale, color, line.text.c_str(), cursor);
 		if (cursor < line.lastBreak) {
 			cursor = -1;
 		} else if (cursor >= 0) {
@@ -754,6 +800,55 @@ float BufferWidth(const kuFont* font, float scale, const kuStr& buff) {
 int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw,
                                bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit,
                                kuList<kuTextLine>* painted) {
+	return LayOut(text, textScale, textAlign, color, rectDraw, wrap, cursor, calcOnly, breaks, limit, painted, nullptr);
+}
+
+int kuDeviceContext::RemeasureText(const char* text, float textScale, int textAlign, kuRectangle rectDraw, int cursor,
+                                   int changedFrom, kuList<int>& breaks, kuList<kuTextLine>& lines) {
+	// the last line that starts before the changed byte (a line's end reads the byte after it: a CR LF pair, a
+	// character's bytes), then back to one with nothing carried into it
+	int k = -1;
+	if (breaks.Num() == lines.Num() + 1) {
+		int lo = 1, hi = lines.Num() - 1;
+		while (lo <= hi) {
+			const int mid = lo + (hi - lo) / 2;
+			if (breaks[mid] < changedFrom) {
+				k = mid;
+				lo = mid + 1;
+			} else {
+				hi = mid - 1;
+			}
+		}
+		while (k >= 1 && lines[k].carried) {
+			k--;
+		}
+	}
+	if (k < 1 || breaks[k] >= changedFrom) {
+		breaks.Clear();
+		lines.SetNum(0);
+		return DrawTextA(text, textScale, textAlign, colorWhite, rectDraw, true, cursor, true, &breaks, 0, &lines);
+	}
+	// the cursor steps over the lines kept as the layout stepped it (they showed the cursor of the last measure)
+	for (int i = 0; i < k; i++) {
+		if (lines[i].bumps && cursor >= lines[i].lastBreak) {
+			cursor++;
+		}
+		lines[i].cursor = cursor;
+		if (cursor < lines[i].lastBreak) {
+			cursor = -1;
+		} else if (cursor >= 0) {
+			cursor -= lines[i].lastBreak + 1;
+		}
+	}
+	const layoutStart_t start = {breaks[k], lines[k].y};
+	breaks.SetNum(k + 1);
+	lines.SetNum(k);
+	return LayOut(text, textScale, textAlign, colorWhite, rectDraw, true, cursor, true, &breaks, 0, &lines, &start);
+}
+
+int kuDeviceContext::LayOut(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw,
+                            bool wrap, int cursor, bool calcOnly, kuList<int>* breaks, int limit,
+                            kuList<kuTextLine>* painted, const layoutStart_t* start) {
 	// scales and rectangles come from GUI files and saves, so any float may reach here
 	const float charSkip = (float)MaxCharWidth(textScale) + 1.0f;
 	const int lineSkip = MaxCharHeight(textScale);
@@ -768,8 +863,8 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 	if (text == nullptr) {
 		text = "";
 	}
-	float y = rectDraw.y + lineSkip;
-	if (breaks != nullptr) {
+	float y = start != nullptr ? start->y : rectDraw.y + lineSkip;
+	if (breaks != nullptr && start == nullptr) {
 		breaks->Append(0);
 	}
 	int count = 0;
@@ -781,16 +876,18 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 	bool wordBreak = false;
 	// text index of the pending line's first byte; the buffer holds the text's bytes but for
 	// line breaks read after a "^"
-	int bufStart = 0;
+	const int from = start != nullptr ? start->from : 0;
+	int bufStart = from;
 	// the buffer's last bytes are the text's from runFrom on, appended in one go when the buffer is read: a
 	// character at a time, the appends cost as much as the rest of the layout
-	int runFrom = 0;
+	int runFrom = from;
+	bool carried = false;
 	const int len = (int)strlen(text);
 	// the pending line never holds more than the text: grown once here, not 32 bytes at a time
 	buff.EnsureAlloced(len + 1);
 	line.EnsureAlloced(len + 1);
 	const kuFont* const font = currentFont;
-	for (int p = 0; p < len;) {
+	for (int p = from; p < len;) {
 		// a run of printable single-byte characters that neither fill the line nor end the text, read as the
 		// steps below read each of them, with fewer tests a character
 		if (font != nullptr) {
@@ -882,7 +979,7 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		const int take = lastBreak > 0 ? lastBreak : buff.Length();
 		buff.Left(take, line);
 		if (!calcOnly) {
-			count += DrawTextA(x, y, textScale, color, line.c_str(), 0, 0, 0, cursor);
+			count += DrawLaidOutLine(x, y, textScale, color, line.c_str(), cursor);
 		}
 		if (painted != nullptr) {
 			if (painted->Num() == painted->NumAllocated()) {
@@ -895,6 +992,7 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 			kept.text = line;
 			kept.lastBreak = lastBreak;
 			kept.bumps = bumps;
+			kept.carried = carried;
 		}
 		// find where the rest of the buffer starts in the text
 		int t = bufStart;
@@ -907,6 +1005,7 @@ int kuDeviceContext::DrawTextA(const char* text, float textScale, int textAlign,
 		buff.Right(buff.Length() - take, line);
 		buff = line;
 		bufStart = buff.Length() > 0 ? t : p;
+		carried = buff.Length() > 0;
 		if (cursor < lastBreak) {
 			cursor = -1;
 		} else if (cursor >= 0) {

@@ -25,12 +25,15 @@ struct scaledGlyphInfo_t;
 // One line of a laid-out text: its pen, the edit cursor it showed and its bytes, and what moves the cursor on past
 // it (the bytes it took, and whether a word cut in the middle took the cursor one on). A caller that draws the
 // same text again keeps them and paints them again (DrawLines, DrawLaidOutLines) without laying the text out.
+// carried: the line starts with bytes the line before carried over (the rest of a line broken at a blank); a line
+// without them is laid out from its first byte on as a layout of the text from there lays it out.
 struct kuTextLine {
 	float x = 0, y = 0;
 	int cursor = -1;
 	kuStr text;
 	int lastBreak = 0;
 	bool bumps = false;
+	bool carried = false;
 };
 
 class kuDeviceContext {
@@ -131,9 +134,15 @@ public:
 	// each displayed line starts; with painted, each line laid out (painted or, with calcOnly, not).
 	// Without wrapping, returns the byte count of the first line, else the number of widest characters
 	// that fit across.
+	// A line whose glyphs the clip would all throw away is not painted; the colours of its escapes are set.
 	int DrawTextA(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw, bool wrap,
 	              int cursor = -1, bool calcOnly = false, kuList<int>* breaks = nullptr, int limit = 0,
 	              kuList<kuTextLine>* painted = nullptr);
+	// Measures a wrapped text again into the line starts and lines its last measure (DrawTextA with calcOnly, the
+	// same font, scale, alignment, rectangle and cursor) left, where only the bytes from changedFrom on changed: from
+	// the last line before that byte that starts with nothing carried, what measuring the whole text gives.
+	int RemeasureText(const char* text, float textScale, int textAlign, kuRectangle rectDraw, int cursor,
+	                  int changedFrom, kuList<int>& breaks, kuList<kuTextLine>& lines);
 	// Paints again the lines a laid-out text painted, in the colour given: as the layout painted them, for the
 	// same font and scale.
 	void DrawLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color);
@@ -153,6 +162,22 @@ public:
 	int GetTextRegion(const char* text, float textScale, kuRectangle rectDraw, float xStart, float yStart) { return 0; }
 
 protected:
+	// Where a layout resumes: the first byte of a line with nothing carried into it, and its pen's y.
+	struct layoutStart_t {
+		int from;
+		float y;
+	};
+	int LayOut(const char* text, float textScale, int textAlign, kuVec4 color, kuRectangle rectDraw, bool wrap,
+	           int cursor, bool calcOnly, kuList<int>* breaks, int limit, kuList<kuTextLine>* painted,
+	           const layoutStart_t* start);
+	// One line of a layout at the pen (x, baseline y), as the virtual one-line DrawTextA paints it; a line that the
+	// clip throws away whole only sets the colours its escapes set.
+	int DrawLaidOutLine(float x, float y, float scale, kuVec4 color, const char* text, int cursor);
+	// True when every glyph (and edit cursor) painted at pen y lies wholly above or below the clip.
+	bool LineClippedAway(float y, float scale) const;
+	// The one-line text of the plain context; with paint false only its colours are set.
+	int PaintLine(float x, float y, float scale, kuVec4 color, const char* text, float adjust, int limit, int cursor,
+	              bool paint);
 	// The glyph quad, texture coordinates and all, through the clip and the render system.
 	void PaintGlyph(float x, float y, const scaledGlyphInfo_t& glyph);
 	void PaintCursorGlyph(float x, float y, float scale);
@@ -175,6 +200,8 @@ protected:
 	bool transformIsIdentity = true;
 	kuVec3 transformOrigin = kuVec3(0, 0, 0);
 	bool ready = false;
+	// kuDeviceContextOptimized: it clips by its cached edges and paints untransformed text without a cursor itself
+	bool clipsByEdges = false;
 };
 
 class kuDeviceContextOptimized : public kuDeviceContext {
@@ -183,6 +210,8 @@ public:
 	typedef kuDrawVert* (*allocGlyphTris_t)(int numVerts, const uint16_t* indexes, int numIndexes,
 	                                        const kuMaterial* material);
 	static allocGlyphTris_t allocGlyphTris;
+
+	kuDeviceContextOptimized() { clipsByEdges = true; }
 
 	bool ClippedCoords(float* x, float* y, float* w, float* h, float* s1 = nullptr, float* t1 = nullptr,
 	                   float* s2 = nullptr, float* t2 = nullptr) override;
@@ -194,6 +223,10 @@ public:
 	using kuDeviceContext::DrawTextA;
 
 private:
+	friend class kuDeviceContext;  // a layout tests its lines against the edges and sets a skipped line's colours
+	// The one-line text of untransformed text without a cursor; with paint false only its colours are set.
+	int PaintUntransformed(float x, float y, float scale, kuVec4 color, const char* text, float adjust, bool paint);
+
 	float clipLeft = 0, clipRight = 0, clipTop = 0, clipBottom = 0;
 };
 

@@ -34,6 +34,23 @@ bool IsBlank(char c) {
 	return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The index of the first byte where the two differ, n when the first n are the same.
+int FirstDifference(const char* a, const char* b, int n) {
+	int i = 0;
+	for (; i + 8 <= n; i += 8) {
+		uint64_t x, y;
+		memcpy(&x, a + i, 8);
+		memcpy(&y, b + i, 8);
+		if (x != y) {
+			break;
+		}
+	}
+	while (i < n && a[i] == b[i]) {
+		i++;
+	}
+	return i;
+}
+
 }  // namespace
 
 kuEditWindow::kuEditWindow(kuUserInterfaceLocal* _gui) : kuWindow(_gui) {
@@ -265,18 +282,28 @@ void kuEditWindow::EnsureCursorVisible() {
 	rect.w -= scrollBarSize;
 	// the breaks depend on the text, the font, its scale and the width alone (never on the cursor)
 	const float scale = textScale;
-	if (!laidOut.done || laidOut.dc != dc || laidOut.font != dc->GetCurrentFont() || !(laidOut.scale == scale) ||
-	    !(laidOut.width == rect.w) || laidOut.text.Length() != text.Length() ||
-	    memcmp(laidOut.text.c_str(), text.c_str(), (size_t)text.Length()) != 0) {
+	const int align = textAlign;
+	const int cursor = (flags & WINFLAG_FOCUS) ? cursorIndex : -1;
+	const bool sameMeasure = laidOut.done && laidOut.dc == dc && laidOut.font == dc->GetCurrentFont() &&
+	                         laidOut.scale == scale && laidOut.width == rect.w && laidOut.align == align;
+	const int kept = laidOut.text.Length(), len = text.Length();
+	const bool sameText = kept == len && memcmp(laidOut.text.c_str(), text.c_str(), (size_t)len) == 0;
+	if (!sameMeasure) {
 		lineStarts.Clear();
 		laidOut.lines.SetNum(0);
-		dc->DrawTextA(text.c_str(), scale, textAlign, colorWhite, rect, true,
-		              (flags & WINFLAG_FOCUS) ? cursorIndex : -1, true, &lineStarts, 0, &laidOut.lines);
-		laidOut.done = true;
-		laidOut.dc = dc;
-		laidOut.font = dc->GetCurrentFont();
-		laidOut.scale = scale;
-		laidOut.width = rect.w;
+		dc->DrawTextA(text.c_str(), scale, align, colorWhite, rect, true, cursor, true, &lineStarts, 0, &laidOut.lines);
+	} else if (!sameText) {
+		// the lines before the first changed byte stand (an edit changes the text from its cursor on)
+		const int changedFrom = FirstDifference(laidOut.text.c_str(), text.c_str(), kept < len ? kept : len);
+		dc->RemeasureText(text.c_str(), scale, align, rect, cursor, changedFrom, lineStarts, laidOut.lines);
+	}
+	laidOut.done = true;
+	laidOut.dc = dc;
+	laidOut.font = dc->GetCurrentFont();
+	laidOut.scale = scale;
+	laidOut.width = rect.w;
+	laidOut.align = align;
+	if (!sameText) {
 		laidOut.text = text.c_str();
 	}
 	const float lineHeight = GetMaxCharHeight() + 5;
@@ -308,27 +335,6 @@ void kuEditWindow::EnsureCursorVisible() {
 	}
 }
 
-namespace {
-
-// The index of the first byte where the two differ, n when the first n are the same.
-int FirstDifference(const char* a, const char* b, int n) {
-	int i = 0;
-	for (; i + 8 <= n; i += 8) {
-		uint64_t x, y;
-		memcpy(&x, a + i, 8);
-		memcpy(&y, b + i, 8);
-		if (x != y) {
-			break;
-		}
-	}
-	while (i < n && a[i] == b[i]) {
-		i++;
-	}
-	return i;
-}
-
-}  // namespace
-
 int64_t kuEditWindow::CursorPen() {
 	const char* s = text.c_str();
 	const int len = text.Length();
@@ -339,8 +345,16 @@ int64_t kuEditWindow::CursorPen() {
 		// a key edits the text at the cursor: the steps before the first changed byte stand, measured again
 		// from the last that reads none of it (a step reads its byte and the next)
 		int from = 0;
+		// the bytes after the last changed one: their old steps move with them, as far as the edit moved them
+		int tail = 0;
 		if (sameMeasure) {
-			from = FirstDifference(pens.text.c_str(), s, kept < len ? kept : len) - 2;
+			const int shorter = kept < len ? kept : len;
+			const int same = FirstDifference(pens.text.c_str(), s, shorter);
+			const char* old = pens.text.c_str();
+			while (tail < shorter - same && old[kept - 1 - tail] == s[len - 1 - tail]) {
+				tail++;
+			}
+			from = same - 2;
 			while (from > 0 && pens.step[from] == 0) {
 				from--;
 			}
@@ -351,9 +365,27 @@ int64_t kuEditWindow::CursorPen() {
 		pens.font = dc->GetCurrentFont();
 		pens.scale = textScale;
 		pens.text = s;
+		if (tail > 0 && len < kept) {
+			memmove(pens.x.Ptr() + len - tail, pens.x.Ptr() + kept - tail, (size_t)(tail + 1) * sizeof(int64_t));
+			memmove(pens.step.Ptr() + len - tail, pens.step.Ptr() + kept - tail, (size_t)tail + 1);
+		}
 		pens.x.SetNum(len + 1);
 		pens.step.SetNum(len + 1);
+		if (tail > 0 && len > kept) {
+			memmove(pens.x.Ptr() + len - tail, pens.x.Ptr() + kept - tail, (size_t)(tail + 1) * sizeof(int64_t));
+			memmove(pens.step.Ptr() + len - tail, pens.step.Ptr() + kept - tail, (size_t)tail + 1);
+		}
+		const int moved = tail > 0 ? len - tail : len + 1;
 		for (int i = from; i < len;) {
+			// where a step of the moved bytes starts as their old one started, the rest steps as it stepped
+			if (i >= moved && pens.step[i] == 1) {
+				const int64_t by = x - pens.x[i];
+				for (int j = i; j <= len; j++) {
+					pens.x[j] += by;
+				}
+				x = pens.x[len];
+				break;
+			}
 			pens.x[i] = x;
 			pens.step[i] = 1;
 			if (s[i] == '^' && i + 1 < len && s[i + 1] != ' ') {

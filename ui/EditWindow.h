@@ -79,6 +79,7 @@ private:
 		const kuFont* font = nullptr;
 		float scale = 0;
 		float width = 0;
+		int align = 0;
 		kuStr text;
 		kuList<kuTextLine> lines;  // what a frame of a wrapped field paints, at the same width
 	} laidOut;

@@ -203,6 +203,35 @@ TEST_F(FontTest, WithoutAnAsteriskMissingCharactersMeasureNothing) {
 	EXPECT_TRUE(std::isfinite(info.s1) && std::isfinite(info.t2));
 }
 
+// The reach covers every glyph's rectangle from the pen, and the pen itself (a cleared record's point), at any
+// scale; an alias reaches as far as the font it stands for, a font without glyphs not at all.
+TEST_F(FontTest, TheGlyphReachCoversEveryGlyphFromThePen) {
+	const fontGlyph_t tall = {10, 30, 25, 0, 12, 0, 0, 0}, low = {10, 8, -3, 0, 12, 0, 0, 0},
+	                  high = {10, 5, 40, 0, 12, 0, 0, 0};
+	Put("newfonts/reach/48.dat", FontFile({tall, low, high}, {'a', 'b', 'c'}));
+	Put("newfonts/far_reach/48.dat", FontFile({tall, low, high}, {'a', 'b', 'c'}));
+	Put("newfonts/above/48.dat", FontFile({high}, {'a'}));
+	Put("newfonts/none/48.dat", FontFile({}, {}));
+	const struct case_t {
+		const char* font;
+		float scale;
+		float top, bottom;
+	} cases[] = {
+	    {"reach", 1, -40, 11}, {"reach", 0.5f, -20, 5.5f}, {"reach", -1, -11, 40},
+	    {"above", 1, -40, 0},  {"none", 2, 0, 0},          {"far-reach", 1, -40, 11},
+	};
+	for (const case_t& c : cases) {
+		SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.scale));
+		kuFont* font = R_RegisterFont(c.font);
+		// "far-reach" has no file: it stands for "far_reach"
+		EXPECT_EQ(font->GetAlias() != nullptr, strcmp(c.font, "far-reach") == 0);
+		float top = 1, bottom = -1;
+		font->GetGlyphReach(c.scale, top, bottom);
+		EXPECT_FLOAT_EQ(top, c.top);
+		EXPECT_FLOAT_EQ(bottom, c.bottom);
+	}
+}
+
 TEST_F(FontTest, LegacyMetricFilesChooseTheSizeByScale) {
 	fontGlyph_t g = {10, 20, 20, 1, 12, 0, 3, 4};
 	Put("newfonts/old/48.dat", FontFile({g}, {'a'}));

@@ -1,8 +1,8 @@
 #ifndef UI_TESTS_DCTESTSUPPORT_H
 #define UI_TESTS_DCTESTSUPPORT_H
 
-// A render system that records the device context's pictures, triangle lists and glyph quads,
-// and a font whose printable ASCII glyphs all measure the same: 8 x 12 drawn from 10 above the
+// A render system that records the device context's pictures, triangle lists, glyph quads and
+// the colours it is given, and a font whose printable ASCII glyphs all measure the same: 8 x 12 drawn from 10 above the
 // baseline, 1 right of the pen, advance 10.
 
 #include <memory>
@@ -30,6 +30,7 @@ class kuDcRecorder : public kuRecordingRenderSystem {
 public:
 	std::vector<dcPic_t> pics;
 	std::vector<dcTris_t> tris;
+	std::vector<kuVec4> colors;  // every SetColor, in order
 
 	kuDcRecorder() {
 		current = this;
@@ -39,6 +40,10 @@ public:
 		Flush();
 		current = nullptr;
 		kuDeviceContextOptimized::allocGlyphTris = previousAlloc;
+	}
+	void SetColor(const kuVec4& rgba) override {
+		colors.push_back(rgba);
+		kuRecordingRenderSystem::SetColor(rgba);
 	}
 	void DrawStretchPic(float x, float y, float w, float h, float s1, float t1, float s2, float t2,
 	                    const kuMaterial* material) override {
@@ -61,6 +66,7 @@ public:
 		Flush();
 		pics.clear();
 		tris.clear();
+		colors.clear();
 	}
 
 private:

@@ -512,6 +512,196 @@ TEST_F(DeviceContextTest, BothContextsLayTextOutAlike) {
 	}
 }
 
+// Everything a recorder holds, in order, as text: the colours set, the pictures and the triangle lists.
+std::string Recorded(kuDcRecorder& rec) {
+	rec.Flush();
+	std::string out;
+	char b[160];
+	for (const kuVec4& c : rec.colors) {
+		snprintf(b, sizeof(b), "colour %a %a %a %a\n", c.x, c.y, c.z, c.w);
+		out += b;
+	}
+	for (const dcPic_t& p : rec.pics) {
+		snprintf(b, sizeof(b), "pic %a %a %a %a %a %a %a %a %p %a\n", p.x, p.y, p.w, p.h, p.s1, p.t1, p.s2, p.t2,
+		         (const void*)p.material, p.color.x + 2 * p.color.y + 4 * p.color.z + 8 * p.color.w);
+		out += b;
+	}
+	for (const dcTris_t& t : rec.tris) {
+		out += t.glyph ? "glyph" : "tris";
+		for (const kuDrawVert& v : t.verts) {
+			uint32_t packed;
+			memcpy(&packed, v.color, 4);
+			snprintf(b, sizeof(b), " %a,%a,%a %x %x %x", v.xyz.x, v.xyz.y, v.xyz.z, v.st[0], v.st[1], packed);
+			out += b;
+		}
+		out += "\n";
+	}
+	return out;
+}
+
+// ----- lines outside the clip -----
+
+// A laid-out text paints no line whose glyphs the clip throws away, yet sets every colour its escapes set: through
+// both contexts, in ten windows, the layout, DrawLines and DrawLaidOutLines record what painting every line they
+// laid out with the one-line DrawTextA records. The windows put lines wholly and partly outside the clip on both
+// sides, the cursor on lines out of view (on an escape's code it sets the escape's colour first), turn the glyphs
+// upside down, transform the context, give the clip no or a negative size or switch it off.
+TEST_F(DeviceContextTest, LinesOutsideTheClipAreNotPaintedAndTheRestAreAsBefore) {
+	std::string text;
+	for (int i = 0; i < 40; i++) {
+		text += "^" + std::to_string(i % 10) + "row " + std::to_string(i) + (i % 4 == 3 ? "\n" : " ^ ^^words ");
+	}
+	const int escapeOnLine = (int)text.find("^7row 17");
+	kuMat3 turned;
+	turned.Identity();
+	turned[0] = kuVec3(0.8f, 0.6f, 0);
+	turned[1] = kuVec3(-0.6f, 0.8f, 0);
+	const struct window_t {
+		const char* what;
+		kuRectangle clip;
+		float top;  // of the laid-out rectangle
+		float scale;
+		int cursor;
+		bool turned;
+		bool clipping;
+	} windows[] = {
+	    {"a view in the middle of the text", kuRectangle(0, 100, 640, 60), -300, 1, -1, false, true},
+	    {"the cursor on an escape's code above the view", kuRectangle(0, 300, 640, 50), 20, 1, escapeOnLine + 1, false,
+	     true},
+	    {"the cursor below the view", kuRectangle(5, 40, 300, 30), 10, 1, (int)text.size() - 30, false, true},
+	    {"a view between two lines' glyphs", kuRectangle(0, 35.5f, 640, 3), 10, 1, -1, false, true},
+	    {"lines cut by the view's edges", kuRectangle(0, 102.5f, 640, 25), -200, 1, 40, false, true},
+	    {"glyphs upside down", kuRectangle(0, 200, 640, 40), 400, -1, -1, false, true},
+	    {"a smaller scale", kuRectangle(20, 60, 200, 33), -50, 0.5f, 100, false, true},
+	    {"a turned context", kuRectangle(0, 150, 640, 40), -100, 1, -1, true, true},
+	    {"a view of no height, and one of a negative size", kuRectangle(0, 120, 640, 0), -100, 1, -1, false, true},
+	    {"the clip switched off", kuRectangle(0, 120, 640, 30), -100, 1, 12, false, false},
+	};
+	const kuVec4 given(0.5f, 0.75f, 1, 0.5f);
+	for (const window_t& w : windows) {
+		for (kuDeviceContext* d : {static_cast<kuDeviceContext*>(&plain), static_cast<kuDeviceContext*>(&opt)}) {
+			SCOPED_TRACE(std::string(w.what) + (d == &plain ? ", plain" : ", optimized"));
+			d->SetTransformInfo(kuVec3(300, 200, 0), w.turned ? turned : mat3_identity);
+			if (d == &plain) {
+				plain.PushClipRect(kuRectangle(0, 0, 640, 480));  // the bottom rectangle clips nothing
+			}
+			d->PushClipRect(w.clip);
+			if (w.clip.h == 0) {
+				d->PushClipRect(kuRectangle(0, 400, 640, 20));  // disjoint: the optimized one's is negative
+			}
+			d->EnableClipping(w.clipping);
+			const kuRectangle rect(10, w.top, 200, 4000);
+			kuList<kuTextLine> lines;
+			Rec().Reset();
+			d->DrawTextA(text.c_str(), w.scale, 0, given, rect, true, w.cursor, false, nullptr, 0, &lines);
+			const std::string laidOut = Recorded(Rec());
+			ASSERT_GE(lines.Num(), 10);
+			Rec().Reset();
+			d->DrawLines(lines, w.scale, given);
+			const std::string again = Recorded(Rec());
+			Rec().Reset();
+			d->DrawLaidOutLines(lines, w.scale, given, rect, w.cursor);
+			const std::string steppedAgain = Recorded(Rec());
+			Rec().Reset();
+			for (const kuTextLine& line : lines) {
+				d->DrawTextA(line.x, line.y, w.scale, given, line.text.c_str(), 0, 0, 0, line.cursor);
+			}
+			const std::string everyLine = Recorded(Rec());
+			EXPECT_EQ(laidOut, everyLine);
+			EXPECT_EQ(again, everyLine);
+			EXPECT_EQ(steppedAgain, everyLine);
+			EXPECT_NE(everyLine.find("colour"), std::string::npos);
+			d->EnableClipping(true);
+			if (w.clip.h == 0) {
+				d->PopClipRect();
+			}
+			d->PopClipRect();
+			if (d == &plain) {
+				plain.PopClipRect();
+			}
+			d->SetTransformInfo(kuVec3(0, 0, 0), mat3_identity);
+		}
+	}
+}
+
+// ----- measuring again after an edit -----
+
+// Sixteen edits, one after the other, each measured again from the lines the measure before left: the line starts
+// and every line (its pen, cursor, bytes, break and what it carries) are those of measuring the whole text. The
+// edits change the byte after a lone CR into LF and take a pair's LF away, open and close blanks that carry words
+// over, put a "^" before a line break, cut a character of two bytes and change the first and the last bytes.
+TEST_F(DeviceContextTest, AnEditLaysTheTextOutAsAWholeLayoutDoes) {
+	std::string text =
+	    "the quick brown fox jumps over the lazy dog\r\nabcdefghijklmnopqrstuvwxyzabcdefghij ^1colour^0 words\rxyz"
+	    "\n\nmore words to wrap over a few lines\n\xc3\xa9t\xc3\xa9 and the last line of the text";
+	struct edit_t {
+		const char* what;
+		const char* at;  // the edit starts at this text's first place, or at the end when null
+		int erase;
+		const char* insert;
+	} const edits[] = {
+	    {"a character at the end", nullptr, 0, "!"},
+	    {"a character in a word cut in the middle", "mnop", 0, "x"},
+	    {"the byte after a lone CR made an LF", "\rxyz", 1, "\r\n"},
+	    {"the LF of a pair taken out", "\r\nab", 2, "\r"},
+	    {"a blank in a cut word", "qrst", 0, " "},
+	    {"a blank taken out, joining two words", " fox", 1, ""},
+	    {"a caret before a line break", "\n\nmore", 0, "^"},
+	    {"a character at the start", "the quick", 0, "T"},
+	    {"a character of two bytes", "wrap", 0, "\xc3\xa9"},
+	    {"the first byte of one taken out", "\xa9t\xc3", 0, ""},
+	    {"a run of bytes over two lines taken out", "lazy", 12, ""},
+	    {"a word wider than a line at the end", nullptr, 0, " abcdefghijklmnopqrstuvwxyz0123456789"},
+	    {"line breaks in a line", "over a", 0, "\n\n\n"},
+	    {"the last byte taken out", nullptr, -1, ""},
+	    {"a tab", "words to", 0, "\t"},
+	    {"the start of the last line", "and the last", 1, "A"},
+	};
+	const kuRectangle rect(5, 10, 97, 400);
+	auto measure = [&](const std::string& t, int cursor, kuList<int>& breaks, kuList<kuTextLine>& lines) {
+		breaks.Clear();
+		lines.SetNum(0);
+		plain.DrawTextA(t.c_str(), 1, 0, white, rect, true, cursor, true, &breaks, 0, &lines);
+	};
+	auto lineText = [](const kuList<kuTextLine>& lines) {
+		std::string out;
+		char b[80];
+		for (const kuTextLine& l : lines) {
+			snprintf(b, sizeof(b), "%a %a %d %d %d %d |", l.x, l.y, l.cursor, l.lastBreak, l.bumps, l.carried);
+			out += b + std::string(l.text.c_str()) + "|\n";
+		}
+		return out;
+	};
+	kuList<int> breaks, whole;
+	kuList<kuTextLine> lines, wholeLines;
+	measure(text, 0, breaks, lines);
+	for (const edit_t& e : edits) {
+		SCOPED_TRACE(e.what);
+		const std::string before = text;
+		if (e.at == nullptr) {
+			if (e.erase < 0) {
+				text.erase(text.size() - 1);
+			}
+			text += e.insert;
+		} else {
+			const size_t at = text.find(e.at);
+			ASSERT_NE(at, std::string::npos);
+			const size_t from = e.at[0] == '\xa9' ? at - 1 : at;  // the lead byte of the character found
+			text.replace(from, (size_t)e.erase, e.insert);
+		}
+		size_t changed = 0;
+		while (changed < before.size() && changed < text.size() && before[changed] == text[changed]) {
+			changed++;
+		}
+		const int cursor = (int)changed + (int)strlen(e.insert);
+		plain.RemeasureText(text.c_str(), 1, 0, rect, cursor, (int)changed, breaks, lines);
+		measure(text, cursor, whole, wholeLines);
+		EXPECT_EQ(std::vector<int>(breaks.begin(), breaks.end()), std::vector<int>(whole.begin(), whole.end()));
+		EXPECT_EQ(lineText(lines), lineText(wholeLines));
+		EXPECT_GT(wholeLines.Num(), 10);
+	}
+}
+
 TEST(RectangleTest, TextOfAnyValueFits) {
 	const kuRectangle big(3.4e38f, -3.4e38f, 1.5f, -2);
 	char expected[256];

@@ -314,6 +314,16 @@ TEST_F(EditWindowTest, AOneLineFieldScrollsToTheCursorAsTheTextStands) {
 	    {"a deletion", [&] { Tap(K_BACKSPACE); }},
 	    {"a wider text", [&] { gui->SetStateString("line", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM"); }},
 	    {"the end of it", [&] { Tap(K_END); }},
+	    {"a run of carets before wide words",
+	     [&] { gui->SetStateString("line", "ab^^^^^^wide words past the field's end: MMMMMMMMMMMMMMMMMMMMMMMMMM^"); }},
+	    {"its end", [&] { Tap(K_END); }},
+	    {"a caret of the run taken out, which makes the letter after it a code",
+	     [&] { e->cursorIndex = 5, Tap(K_BACKSPACE); }},
+	    {"its end again", [&] { Tap(K_END); }},
+	    {"a caret put back", [&] { e->cursorIndex = 4, Char('^'); }},
+	    {"a letter in the middle", [&] { e->cursorIndex = 20, Char('W'); }},
+	    {"its end once more", [&] { Tap(K_END); }},
+	    {"the last byte taken out", [&] { Tap(K_BACKSPACE); }},
 	};
 	e->GainFocus();
 	bool scrolled = false;
