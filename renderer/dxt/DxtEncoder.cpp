@@ -1154,6 +1154,9 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // pairs are the walk's: the distances kept, and each pair once, A's word at
 // most B's.
 
+// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
+constexpr int kWidePairs = 64;
+
 // One channel of a box: the squared distances of the 16 pixels, in that channel
 // alone, to the intervals of the five entries, the nearest point of each (sq)
 // and the farthest (far). A box split in one channel keeps the other two of
@@ -1161,6 +1164,15 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 struct boxChannel_t {
 	alignas(32) float sq[5][16];
 	alignas(32) float far[5][16];
+	// On AVX2, where the channel's pairs of fields are few: the entries at each
+	// pair in SettledLeastWide's lanes, and whether the pair keeps the distance
+	// (-1) or not (0). Made by the first bound that needs them and read back by
+	// every later bound of a box sharing the channel (about three passes in
+	// five on noise); the entries are whole numbers 0..255, so as bytes they
+	// read back as the same floats.
+	mutable bool pairsMade;
+	alignas(32) mutable uint8_t entry[4][kWidePairs];
+	alignas(32) mutable int8_t keep[kWidePairs];
 };
 
 #if DXT_AVX2_LANES
@@ -1317,9 +1329,6 @@ void LossiestPixels(const float loss[16], int (&out)[kWholePixels]) {
 	}
 }
 
-// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
-constexpr int kWidePairs = 64;
-
 // Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
 // field i / bw and b's i % bw past the intervals' starts.
 struct pairLanes_t {
@@ -1351,9 +1360,11 @@ constexpr int kLeastSlack = 32;
 // lanes of b for each a left lanes idle in narrow boxes); count e - 2 s1 exact
 // in floats (below 2^20), and the thirds by the same product. THREE: the
 // three-colour palette (the ends and the midpoint), else the four-colour one.
+// The lanes' entries and the pairs kept are each channel record's own (ch[c]),
+// made by the first pass over it.
 template <bool THREE, int C>
-void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
-                      const int (*count)[4], const int (*s1)[4][3], int (*least)[3]) {
+void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const int hi[6], const int side[3],
+                      const int dist[3], int channels, const int (*count)[4], const int (*s1)[4][3], int (*least)[3]) {
 	constexpr int n = THREE ? 3 : 4;
 	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f), big = _mm256_set1_ps(3.4e38f);
 	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1379,34 +1390,58 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 		auto expand = [&](__m256i f) {
 			return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
 		};
+		// eight lanes of 32-bit whole numbers as bytes: 0..255 unsigned, or 0 and -1
+		auto bytes = [](__m256i v, bool isSigned) {
+			const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+			return isSigned ? _mm_packs_epi16(w, w) : _mm_packus_epi16(w, w);
+		};
+		const boxChannel_t& rec = *ch[c];
+		const bool made = rec.pairsMade;
+		rec.pairsMade = true;
 		__m256 best[C];
 		for (int j = 0; j < C; j++) {
 			best[j] = big;
 		}
 		for (int q = 0; q < pairs; q += 8) {
-			const __m256i fa = _mm256_add_epi32(
-			    _mm256_set1_epi32(aLo),
-			    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
-			const __m256i fb = _mm256_add_epi32(
-			    _mm256_set1_epi32(bLo),
-			    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
-			// b at least the distance above a, or below it, where the box keeps a side
-			__m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
-			const __m256i d = _mm256_set1_epi32(dist[c]);
-			if (side[c] > 0) {
-				keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), keep);
-			} else if (side[c] < 0) {
-				keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), keep);
-			}
-			const __m256 a = expand(fa), b = expand(fb);
+			__m256i keep;
 			__m256 e[4];
-			e[0] = a;
-			e[1] = b;
-			if (THREE) {
-				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+			if (made) {
+				keep = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rec.keep + q)));
+				for (int i = 0; i < n; i++) {
+					e[i] = _mm256_cvtepi32_ps(
+					    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rec.entry[i] + q))));
+				}
 			} else {
-				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
-				e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+				const __m256i fa = _mm256_add_epi32(
+				    _mm256_set1_epi32(aLo),
+				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				const __m256i fb = _mm256_add_epi32(
+				    _mm256_set1_epi32(bLo),
+				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				// b at least the distance above a, or below it, where the box keeps a side
+				keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+				const __m256i d = _mm256_set1_epi32(dist[c]);
+				if (side[c] > 0) {
+					keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), keep);
+				} else if (side[c] < 0) {
+					keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), keep);
+				}
+				const __m256 a = expand(fa), b = expand(fb);
+				e[0] = a;
+				e[1] = b;
+				if (THREE) {
+					e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+				} else {
+					e[2] =
+					    _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+					e[3] =
+					    _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+				}
+				_mm_storel_epi64(reinterpret_cast<__m128i*>(rec.keep + q), bytes(keep, true));
+				for (int i = 0; i < n; i++) {
+					_mm_storel_epi64(reinterpret_cast<__m128i*>(rec.entry[i] + q),
+					                 bytes(_mm256_cvttps_epi32(e[i]), false));
+				}
 			}
 			for (int j = 0; j < C; j++) {
 				__m256 sum = _mm256_setzero_ps();
@@ -1574,6 +1609,7 @@ private:
 		const int hi4[4] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3}, hi3[3] = {aH, bH, (aH + bH) >> 1};
 		const int *lo = three_ ? lo3 : lo4, *hi = three_ ? hi3 : hi4;
 		const int entries = three_ ? 3 : 4;
+		out.pairsMade = false;
 #if DXT_AVX2_LANES
 		if (wide_) {
 			ColorBoxChannelWide(planes_[c], lo, hi, entries, out);
@@ -1670,9 +1706,9 @@ private:
 #if DXT_AVX2_LANES
 		if (wide_) {
 			if (three_) {
-				SettledLeastWide<true, 1>(x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
+				SettledLeastWide<true, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			} else {
-				SettledLeastWide<false, 1>(x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
+				SettledLeastWide<false, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			}
 		} else
 #endif
@@ -1774,9 +1810,9 @@ private:
 			}
 		}
 		if (three_) {
-			LeastOfWays<true>(x, few, ways, cc, ss, least);
+			LeastOfWays<true>(ch, x, few, ways, cc, ss, least);
 		} else {
-			LeastOfWays<false>(x, few, ways, cc, ss, least);
+			LeastOfWays<false>(ch, x, few, ways, cc, ss, least);
 		}
 		int64_t lowest = INT64_MAX;
 		for (int j = 0; j < ways; j++) {
@@ -1802,18 +1838,18 @@ private:
 
 	// SettledLeastWide of 2 to kWholeBounds ways at once, their pairs' fields expanded once.
 	template <bool THREE>
-	void LeastOfWays(const box_t& x, int few, int ways, const int (*cc)[4], const int (*ss)[4][3],
-	                 int (*least)[3]) const {
+	void LeastOfWays(const boxChannel_t* const ch[3], const box_t& x, int few, int ways, const int (*cc)[4],
+	                 const int (*ss)[4][3], int (*least)[3]) const {
 		static_assert(kWholeBounds == 4, "a case for each count of ways");
 		switch (ways) {
 			case 2:
-				SettledLeastWide<THREE, 2>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				SettledLeastWide<THREE, 2>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 			case 3:
-				SettledLeastWide<THREE, 3>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				SettledLeastWide<THREE, 3>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 			default:
-				SettledLeastWide<THREE, 4>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				SettledLeastWide<THREE, 4>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 		}
 	}
