@@ -1158,21 +1158,21 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 constexpr int kWidePairs = 64;
 
 // One channel of a box: the squared distances of the 16 pixels, in that channel
-// alone, to the intervals of the five entries, the nearest point of each (sq)
-// and the farthest (far). A box split in one channel keeps the other two of
-// its parent.
+// alone, to the intervals of the pass's entries (four at most), the nearest
+// point of each (sq) and the farthest (far). A box split in one channel keeps
+// the other two of its parent.
 struct boxChannel_t {
-	alignas(32) float sq[5][16];
-	alignas(32) float far[5][16];
+	alignas(32) float sq[4][16];
+	alignas(32) float far[4][16];
 	// On AVX2, where the channel's pairs of fields are few: the entries at each
 	// pair in SettledLeastWide's lanes, and whether the pair keeps the distance
 	// (-1) or not (0). Made by the first bound that needs them and read back by
 	// every later bound of a box sharing the channel (about three passes in
 	// five on noise); the entries are whole numbers 0..255, so as bytes they
 	// read back as the same floats.
-	mutable bool pairsMade;
 	alignas(32) mutable uint8_t entry[4][kWidePairs];
 	alignas(32) mutable int8_t keep[kWidePairs];
+	mutable bool pairsMade;
 };
 
 #if DXT_AVX2_LANES
@@ -2047,24 +2047,20 @@ private:
 		const int mid = (x.lo[widest] + x.hi[widest]) >> 1;
 		kids[0].hi[widest] = mid;
 		kids[1].lo[widest] = mid + 1;
-		int bounds[2];
-		bool feasible[2];
-		boxChannel_t split[2];
-		const boxChannel_t* kidChannels[2][3] = {{ch[0], ch[1], ch[2]}, {ch[0], ch[1], ch[2]}};
+		// Each half bounded in turn, the upper after the lower's boxes, the two
+		// sharing one record of the split channel: on noise that visits about a
+		// twentieth more boxes than bounding both first to visit the likelier
+		// first, in about a fiftieth less time.
+		boxChannel_t split;
+		const boxChannel_t* kidChannels[3] = {ch[0], ch[1], ch[2]};
+		kidChannels[widest / 2] = &split;
 		for (int i = 0; i < 2; i++) {
-			feasible[i] = Feasible(kids[i]);
-			bounds[i] = INT_MAX;
-			if (feasible[i]) {
-				FillChannel(kids[i], widest / 2, split[i]);
-				kidChannels[i][widest / 2] = &split[i];
-				bounds[i] = Bound(kidChannels[i], kids[i], Limit(Corner(kids[i])));
-			}
-		}
-		// the likelier first, so that the best falls soon
-		const int first = bounds[1] < bounds[0] ? 1 : 0;
-		for (int i = first, n = 0; n < 2; i ^= 1, n++) {
-			if (feasible[i] && bounds[i] < Limit(Corner(kids[i]))) {
-				Visit(kids[i], kidChannels[i]);
+			if (Feasible(kids[i])) {
+				FillChannel(kids[i], widest / 2, split);
+				const int64_t limit = Limit(Corner(kids[i]));
+				if (Bound(kidChannels, kids[i], limit) < limit) {
+					Visit(kids[i], kidChannels);
+				}
 			}
 		}
 	}
