@@ -1166,12 +1166,12 @@ struct boxChannel_t {
 	alignas(32) float far[4][16];
 	// On AVX2, where the channel's pairs of fields are few: the entries at each
 	// pair in SettledLeastWide's lanes, and whether the pair keeps the distance
-	// (-1) or not (0). Made by the first bound that needs them and read back by
-	// every later bound of a box sharing the channel (about three passes in
-	// five on noise); the entries are whole numbers 0..255, so as bytes they
-	// read back as the same floats.
-	alignas(32) mutable uint8_t entry[4][kWidePairs];
-	alignas(32) mutable int8_t keep[kWidePairs];
+	// (all bits set) or not (none). Made by the first bound that needs them and
+	// read back by every later bound of a box sharing the channel (about three
+	// passes in five on noise). In floats, as the pass reads them: kept as
+	// bytes, widening them again cost about a fortieth of the time on noise.
+	alignas(32) mutable float entry[4][kWidePairs];
+	alignas(32) mutable float keep[kWidePairs];
 	mutable bool pairsMade;
 };
 
@@ -1390,11 +1390,6 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 		auto expand = [&](__m256i f) {
 			return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
 		};
-		// eight lanes of 32-bit whole numbers as bytes: 0..255 unsigned, or 0 and -1
-		auto bytes = [](__m256i v, bool isSigned) {
-			const __m128i w = _mm_packs_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-			return isSigned ? _mm_packs_epi16(w, w) : _mm_packus_epi16(w, w);
-		};
 		const boxChannel_t& rec = *ch[c];
 		const bool made = rec.pairsMade;
 		rec.pairsMade = true;
@@ -1403,13 +1398,11 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 			best[j] = big;
 		}
 		for (int q = 0; q < pairs; q += 8) {
-			__m256i keep;
-			__m256 e[4];
+			__m256 keep, e[4];
 			if (made) {
-				keep = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rec.keep + q)));
+				keep = _mm256_load_ps(rec.keep + q);
 				for (int i = 0; i < n; i++) {
-					e[i] = _mm256_cvtepi32_ps(
-					    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rec.entry[i] + q))));
+					e[i] = _mm256_load_ps(rec.entry[i] + q);
 				}
 			} else {
 				const __m256i fa = _mm256_add_epi32(
@@ -1419,13 +1412,14 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 				    _mm256_set1_epi32(bLo),
 				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 				// b at least the distance above a, or below it, where the box keeps a side
-				keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+				__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
 				const __m256i d = _mm256_set1_epi32(dist[c]);
 				if (side[c] > 0) {
-					keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), keep);
+					kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), kept);
 				} else if (side[c] < 0) {
-					keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), keep);
+					kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), kept);
 				}
+				keep = _mm256_castsi256_ps(kept);
 				const __m256 a = expand(fa), b = expand(fb);
 				e[0] = a;
 				e[1] = b;
@@ -1437,10 +1431,9 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 					e[3] =
 					    _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
 				}
-				_mm_storel_epi64(reinterpret_cast<__m128i*>(rec.keep + q), bytes(keep, true));
+				_mm256_store_ps(rec.keep + q, keep);
 				for (int i = 0; i < n; i++) {
-					_mm_storel_epi64(reinterpret_cast<__m128i*>(rec.entry[i] + q),
-					                 bytes(_mm256_cvttps_epi32(e[i]), false));
+					_mm256_store_ps(rec.entry[i] + q, e[i]);
 				}
 			}
 			for (int j = 0; j < C; j++) {
@@ -1448,7 +1441,7 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 				for (int i = 0; i < n; i++) {
 					sum = _mm256_fmadd_ps(_mm256_fmsub_ps(cnt[j][i], e[i], twice[j][i]), e[i], sum);
 				}
-				best[j] = _mm256_min_ps(best[j], _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
+				best[j] = _mm256_min_ps(best[j], _mm256_blendv_ps(big, sum, keep));
 			}
 		}
 		for (int j = 0; j < C; j++) {
