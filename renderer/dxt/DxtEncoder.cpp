@@ -1768,7 +1768,7 @@ private:
 		if (nChosen == 0) {
 			return 0;
 		}
-		int cc[kWholeBounds][4], ss[kWholeBounds][4][3], rr[kWholeBounds], least[kWholeBounds][3] = {};
+		int cc[kWholeBounds][4], ss[kWholeBounds][4][3], least[kWholeBounds][3] = {};
 		int changed = 0;  // the entries whose weights the combinations move
 		for (int t = 0; t < nChosen; t++) {
 			changed |= 1 << pixels.taken[chosen[t]];
@@ -1782,21 +1782,29 @@ private:
 				same += !(few & (1 << c)) && !(changed & (1 << i)) ? terms[c][i] : 0;
 			}
 		}
+		// the chord's weights with the chosen pixels taken off their entries, the same in every way
+		int baseCount[4], baseS1[4][3], baseRest = rest;
+		memcpy(baseCount, count, sizeof(baseCount));
+		memcpy(baseS1, s1, sizeof(baseS1));
+		for (int t = 0; t < nChosen; t++) {
+			const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p];
+			baseCount[k] -= w;
+			for (int c = 0; c < 3; c++) {
+				baseS1[k][c] -= w * bytes_[c][p];
+			}
+			const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
+			baseRest += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
+		}
 		int at[kWholePixels] = {};  // each chosen pixel's entry in way j, counted like digits
 		for (int j = 0; j < ways; j++) {
-			memcpy(cc[j], count, sizeof(cc[j]));
-			memcpy(ss[j], s1, sizeof(ss[j]));
-			rr[j] = rest;
+			memcpy(cc[j], baseCount, sizeof(cc[j]));
+			memcpy(ss[j], baseS1, sizeof(ss[j]));
 			for (int t = 0; t < nChosen; t++) {
-				const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p], to = choices[t][at[t]];
-				cc[j][k] -= w;
+				const int p = chosen[t], to = choices[t][at[t]];
 				cc[j][to] += kChordWeight;
 				for (int c = 0; c < 3; c++) {
-					ss[j][k][c] -= w * bytes_[c][p];
 					ss[j][to][c] += kChordWeight * bytes_[c][p];
 				}
-				const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
-				rr[j] += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
 			}
 			for (int t = 0; t < nChosen && ++at[t] == nChoices[t]; t++) {
 				at[t] = 0;
@@ -1809,7 +1817,7 @@ private:
 		}
 		int64_t lowest = INT64_MAX;
 		for (int j = 0; j < ways; j++) {
-			int64_t total = rr[j] + same;
+			int64_t total = baseRest + same;
 			for (int c = 0; c < 3; c++) {
 				if (few & (1 << c)) {
 					if (least[j][c] == INT_MAX) {
