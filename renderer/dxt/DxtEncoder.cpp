@@ -1205,6 +1205,9 @@ struct chordPixels_t {
 	alignas(32) int taken[16];
 	alignas(32) int weight[16];
 	alignas(32) float loss[16];
+	// each pixel's least distance to each entry over the box, and the least of its farthest
+	alignas(32) float near[4][16];
+	alignas(32) float leastFar[16];
 };
 
 // colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
@@ -1245,11 +1248,13 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		const __m256 nearK = least[q / 8];
 		// the least of the others than the first nearest: the second least
 		const __m256 othersK = second[q / 8];
-		__m256 chosen = zero, farK = zero, k = zero;
+		__m256 chosen = zero, farK = zero, k = zero, leastFar = big;
 		for (int i = 0; i < entries; i++) {
 			const __m256 farthest =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
 			                  _mm256_load_ps(ch[2]->far[i] + q));
+			leastFar = _mm256_min_ps(leastFar, farthest);
+			_mm256_store_ps(pixels.near[i] + q, near[i]);
 			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], nearK, _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
 			farK = _mm256_blendv_ps(farK, farthest, first);
@@ -1266,6 +1271,7 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.taken + q), taken[q / 8]);
 		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.weight + q), weight[q / 8]);
 		_mm256_store_ps(pixels.loss + q, _mm256_mul_ps(_mm256_sub_ps(othersK, nearK), _mm256_sub_ps(whole, w)));
+		_mm256_store_ps(pixels.leastFar + q, leastFar);
 		// each term below 2^24, summed in whole numbers
 		restSum = _mm256_add_epi32(
 		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(whole, w), nearK)),
@@ -1748,13 +1754,9 @@ private:
 				break;
 			}
 			// an entry farther than another's farthest is nobody's nearest
-			int entry[4], leastFar = INT_MAX, m = 0;
+			int m = 0;
 			for (int i = 0; i < n; i++) {
-				entry[i] = static_cast<int>(ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p]);
-				leastFar = Min(leastFar, static_cast<int>(ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p]));
-			}
-			for (int i = 0; i < n; i++) {
-				if (entry[i] <= leastFar) {
+				if (pixels.near[i][p] <= pixels.leastFar[p]) {
 					choices[nChosen][m++] = i;
 				}
 			}
@@ -1792,7 +1794,7 @@ private:
 			for (int c = 0; c < 3; c++) {
 				baseS1[k][c] -= w * bytes_[c][p];
 			}
-			const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
+			const int nearest = static_cast<int>(pixels.near[k][p]);
 			baseRest += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
 		}
 		int at[kWholePixels] = {};  // each chosen pixel's entry in way j, counted like digits
