@@ -1638,11 +1638,14 @@ private:
 		}
 	}
 
-	// Where the pixels' own bound lies more than a fifth below the limit, the
-	// chord's bound all but never reaches it (on noise, taking it there too
-	// visits about a fiftieth fewer boxes, each at more cost).
-	static int64_t SettleFrom(int64_t limit) {
-		return limit - limit / 5;
+	// Where the pixels' own bound lies more than a sixth below the limit, or a
+	// third in the three-colour pass, the chord's bound seldom reaches it. On
+	// noise, from a fifth in both passes, both read about a twentieth more time
+	// in DXT1 and a thirtieth more in DXT5; from an eighth in the four-colour
+	// pass, about a twelfth more (the chord's bound passed over where it would
+	// prune).
+	int64_t SettleFrom(int64_t limit) const {
+		return limit - limit / (three_ ? 3 : 6);
 	}
 
 	// Where the chord's bound lies more than a fiftieth below the limit,
