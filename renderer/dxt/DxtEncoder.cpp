@@ -1154,13 +1154,25 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // pairs are the walk's: the distances kept, and each pair once, A's word at
 // most B's.
 
+// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
+constexpr int kWidePairs = 64;
+
 // One channel of a box: the squared distances of the 16 pixels, in that channel
-// alone, to the intervals of the five entries, the nearest point of each (sq)
-// and the farthest (far). A box split in one channel keeps the other two of
-// its parent.
+// alone, to the intervals of the pass's entries (four at most), the nearest
+// point of each (sq) and the farthest (far). A box split in one channel keeps
+// the other two of its parent.
 struct boxChannel_t {
-	alignas(32) float sq[5][16];
-	alignas(32) float far[5][16];
+	alignas(32) float sq[4][16];
+	alignas(32) float far[4][16];
+	// On AVX2, where the channel's pairs of fields are few: the entries at each
+	// pair in SettledLeastWide's lanes, and whether the pair keeps the distance
+	// (all bits set) or not (none). Made by the first bound that needs them and
+	// read back by every later bound of a box sharing the channel (about three
+	// passes in five on noise). In floats, as the pass reads them: kept as
+	// bytes, widening them again cost about a fortieth of the time on noise.
+	alignas(32) mutable float entry[4][kWidePairs];
+	alignas(32) mutable float keep[kWidePairs];
+	mutable bool pairsMade;
 };
 
 #if DXT_AVX2_LANES
@@ -1193,6 +1205,9 @@ struct chordPixels_t {
 	alignas(32) int taken[16];
 	alignas(32) int weight[16];
 	alignas(32) float loss[16];
+	// each pixel's least distance to each entry over the box, and the least of its farthest
+	alignas(32) float near[4][16];
+	alignas(32) float leastFar[16];
 };
 
 // colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
@@ -1233,11 +1248,13 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		const __m256 nearK = least[q / 8];
 		// the least of the others than the first nearest: the second least
 		const __m256 othersK = second[q / 8];
-		__m256 chosen = zero, farK = zero, k = zero;
+		__m256 chosen = zero, farK = zero, k = zero, leastFar = big;
 		for (int i = 0; i < entries; i++) {
 			const __m256 farthest =
 			    _mm256_add_ps(_mm256_add_ps(_mm256_load_ps(ch[0]->far[i] + q), _mm256_load_ps(ch[1]->far[i] + q)),
 			                  _mm256_load_ps(ch[2]->far[i] + q));
+			leastFar = _mm256_min_ps(leastFar, farthest);
+			_mm256_store_ps(pixels.near[i] + q, near[i]);
 			const __m256 first = _mm256_andnot_ps(chosen, _mm256_cmp_ps(near[i], nearK, _CMP_EQ_OQ));
 			chosen = _mm256_or_ps(chosen, first);
 			farK = _mm256_blendv_ps(farK, farthest, first);
@@ -1254,6 +1271,7 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.taken + q), taken[q / 8]);
 		_mm256_store_si256(reinterpret_cast<__m256i*>(pixels.weight + q), weight[q / 8]);
 		_mm256_store_ps(pixels.loss + q, _mm256_mul_ps(_mm256_sub_ps(othersK, nearK), _mm256_sub_ps(whole, w)));
+		_mm256_store_ps(pixels.leastFar + q, leastFar);
 		// each term below 2^24, summed in whole numbers
 		restSum = _mm256_add_epi32(
 		    restSum, _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_sub_ps(whole, w), nearK)),
@@ -1317,9 +1335,6 @@ void LossiestPixels(const float loss[16], int (&out)[kWholePixels]) {
 	}
 }
 
-// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
-constexpr int kWidePairs = 64;
-
 // Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
 // field i / bw and b's i % bw past the intervals' starts.
 struct pairLanes_t {
@@ -1351,9 +1366,11 @@ constexpr int kLeastSlack = 32;
 // lanes of b for each a left lanes idle in narrow boxes); count e - 2 s1 exact
 // in floats (below 2^20), and the thirds by the same product. THREE: the
 // three-colour palette (the ends and the midpoint), else the four-colour one.
+// The lanes' entries and the pairs kept are each channel record's own (ch[c]),
+// made by the first pass over it.
 template <bool THREE, int C>
-void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const int dist[3], int channels,
-                      const int (*count)[4], const int (*s1)[4][3], int (*least)[3]) {
+void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const int hi[6], const int side[3],
+                      const int dist[3], int channels, const int (*count)[4], const int (*s1)[4][3], int (*least)[3]) {
 	constexpr int n = THREE ? 3 : 4;
 	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f), big = _mm256_set1_ps(3.4e38f);
 	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -1379,41 +1396,58 @@ void SettledLeastWide(const int lo[6], const int hi[6], const int side[3], const
 		auto expand = [&](__m256i f) {
 			return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
 		};
+		const boxChannel_t& rec = *ch[c];
+		const bool made = rec.pairsMade;
+		rec.pairsMade = true;
 		__m256 best[C];
 		for (int j = 0; j < C; j++) {
 			best[j] = big;
 		}
 		for (int q = 0; q < pairs; q += 8) {
-			const __m256i fa = _mm256_add_epi32(
-			    _mm256_set1_epi32(aLo),
-			    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
-			const __m256i fb = _mm256_add_epi32(
-			    _mm256_set1_epi32(bLo),
-			    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
-			// b at least the distance above a, or below it, where the box keeps a side
-			__m256i keep = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
-			const __m256i d = _mm256_set1_epi32(dist[c]);
-			if (side[c] > 0) {
-				keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), keep);
-			} else if (side[c] < 0) {
-				keep = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), keep);
-			}
-			const __m256 a = expand(fa), b = expand(fb);
-			__m256 e[4];
-			e[0] = a;
-			e[1] = b;
-			if (THREE) {
-				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+			__m256 keep, e[4];
+			if (made) {
+				keep = _mm256_load_ps(rec.keep + q);
+				for (int i = 0; i < n; i++) {
+					e[i] = _mm256_load_ps(rec.entry[i] + q);
+				}
 			} else {
-				e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
-				e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+				const __m256i fa = _mm256_add_epi32(
+				    _mm256_set1_epi32(aLo),
+				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				const __m256i fb = _mm256_add_epi32(
+				    _mm256_set1_epi32(bLo),
+				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				// b at least the distance above a, or below it, where the box keeps a side
+				__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+				const __m256i d = _mm256_set1_epi32(dist[c]);
+				if (side[c] > 0) {
+					kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), kept);
+				} else if (side[c] < 0) {
+					kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), kept);
+				}
+				keep = _mm256_castsi256_ps(kept);
+				const __m256 a = expand(fa), b = expand(fb);
+				e[0] = a;
+				e[1] = b;
+				if (THREE) {
+					e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+				} else {
+					e[2] =
+					    _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+					e[3] =
+					    _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+				}
+				_mm256_store_ps(rec.keep + q, keep);
+				for (int i = 0; i < n; i++) {
+					_mm256_store_ps(rec.entry[i] + q, e[i]);
+				}
 			}
 			for (int j = 0; j < C; j++) {
 				__m256 sum = _mm256_setzero_ps();
 				for (int i = 0; i < n; i++) {
 					sum = _mm256_fmadd_ps(_mm256_fmsub_ps(cnt[j][i], e[i], twice[j][i]), e[i], sum);
 				}
-				best[j] = _mm256_min_ps(best[j], _mm256_blendv_ps(big, sum, _mm256_castsi256_ps(keep)));
+				best[j] = _mm256_min_ps(best[j], _mm256_blendv_ps(big, sum, keep));
 			}
 		}
 		for (int j = 0; j < C; j++) {
@@ -1574,6 +1608,7 @@ private:
 		const int hi4[4] = {aH, bH, (2 * aH + bH) / 3, (aH + 2 * bH) / 3}, hi3[3] = {aH, bH, (aH + bH) >> 1};
 		const int *lo = three_ ? lo3 : lo4, *hi = three_ ? hi3 : hi4;
 		const int entries = three_ ? 3 : 4;
+		out.pairsMade = false;
 #if DXT_AVX2_LANES
 		if (wide_) {
 			ColorBoxChannelWide(planes_[c], lo, hi, entries, out);
@@ -1603,11 +1638,14 @@ private:
 		}
 	}
 
-	// Where the pixels' own bound lies more than a fifth below the limit, the
-	// chord's bound all but never reaches it (on noise, taking it there too
-	// visits about a fiftieth fewer boxes, each at more cost).
-	static int64_t SettleFrom(int64_t limit) {
-		return limit - limit / 5;
+	// Where the pixels' own bound lies more than a sixth below the limit, or a
+	// third in the three-colour pass, the chord's bound seldom reaches it. On
+	// noise, from a fifth in both passes, both read about a twentieth more time
+	// in DXT1 and a thirtieth more in DXT5; from an eighth in the four-colour
+	// pass, about a twelfth more (the chord's bound passed over where it would
+	// prune).
+	int64_t SettleFrom(int64_t limit) const {
+		return limit - limit / (three_ ? 3 : 6);
 	}
 
 	// Where the chord's bound lies more than a fiftieth below the limit,
@@ -1670,9 +1708,9 @@ private:
 #if DXT_AVX2_LANES
 		if (wide_) {
 			if (three_) {
-				SettledLeastWide<true, 1>(x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
+				SettledLeastWide<true, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			} else {
-				SettledLeastWide<false, 1>(x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
+				SettledLeastWide<false, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			}
 		} else
 #endif
@@ -1719,13 +1757,9 @@ private:
 				break;
 			}
 			// an entry farther than another's farthest is nobody's nearest
-			int entry[4], leastFar = INT_MAX, m = 0;
+			int m = 0;
 			for (int i = 0; i < n; i++) {
-				entry[i] = static_cast<int>(ch[0]->sq[i][p] + ch[1]->sq[i][p] + ch[2]->sq[i][p]);
-				leastFar = Min(leastFar, static_cast<int>(ch[0]->far[i][p] + ch[1]->far[i][p] + ch[2]->far[i][p]));
-			}
-			for (int i = 0; i < n; i++) {
-				if (entry[i] <= leastFar) {
+				if (pixels.near[i][p] <= pixels.leastFar[p]) {
 					choices[nChosen][m++] = i;
 				}
 			}
@@ -1739,7 +1773,7 @@ private:
 		if (nChosen == 0) {
 			return 0;
 		}
-		int cc[kWholeBounds][4], ss[kWholeBounds][4][3], rr[kWholeBounds], least[kWholeBounds][3] = {};
+		int cc[kWholeBounds][4], ss[kWholeBounds][4][3], least[kWholeBounds][3] = {};
 		int changed = 0;  // the entries whose weights the combinations move
 		for (int t = 0; t < nChosen; t++) {
 			changed |= 1 << pixels.taken[chosen[t]];
@@ -1753,34 +1787,42 @@ private:
 				same += !(few & (1 << c)) && !(changed & (1 << i)) ? terms[c][i] : 0;
 			}
 		}
+		// the chord's weights with the chosen pixels taken off their entries, the same in every way
+		int baseCount[4], baseS1[4][3], baseRest = rest;
+		memcpy(baseCount, count, sizeof(baseCount));
+		memcpy(baseS1, s1, sizeof(baseS1));
+		for (int t = 0; t < nChosen; t++) {
+			const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p];
+			baseCount[k] -= w;
+			for (int c = 0; c < 3; c++) {
+				baseS1[k][c] -= w * bytes_[c][p];
+			}
+			const int nearest = static_cast<int>(pixels.near[k][p]);
+			baseRest += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
+		}
 		int at[kWholePixels] = {};  // each chosen pixel's entry in way j, counted like digits
 		for (int j = 0; j < ways; j++) {
-			memcpy(cc[j], count, sizeof(cc[j]));
-			memcpy(ss[j], s1, sizeof(ss[j]));
-			rr[j] = rest;
+			memcpy(cc[j], baseCount, sizeof(cc[j]));
+			memcpy(ss[j], baseS1, sizeof(ss[j]));
 			for (int t = 0; t < nChosen; t++) {
-				const int p = chosen[t], k = pixels.taken[p], w = pixels.weight[p], to = choices[t][at[t]];
-				cc[j][k] -= w;
+				const int p = chosen[t], to = choices[t][at[t]];
 				cc[j][to] += kChordWeight;
 				for (int c = 0; c < 3; c++) {
-					ss[j][k][c] -= w * bytes_[c][p];
 					ss[j][to][c] += kChordWeight * bytes_[c][p];
 				}
-				const int nearest = static_cast<int>(ch[0]->sq[k][p] + ch[1]->sq[k][p] + ch[2]->sq[k][p]);
-				rr[j] += (w - kChordWeight) * nearest + (kChordWeight - w) * static_cast<int>(squares_[p]);
 			}
 			for (int t = 0; t < nChosen && ++at[t] == nChoices[t]; t++) {
 				at[t] = 0;
 			}
 		}
 		if (three_) {
-			LeastOfWays<true>(x, few, ways, cc, ss, least);
+			LeastOfWays<true>(ch, x, few, ways, cc, ss, least);
 		} else {
-			LeastOfWays<false>(x, few, ways, cc, ss, least);
+			LeastOfWays<false>(ch, x, few, ways, cc, ss, least);
 		}
 		int64_t lowest = INT64_MAX;
 		for (int j = 0; j < ways; j++) {
-			int64_t total = rr[j] + same;
+			int64_t total = baseRest + same;
 			for (int c = 0; c < 3; c++) {
 				if (few & (1 << c)) {
 					if (least[j][c] == INT_MAX) {
@@ -1802,18 +1844,18 @@ private:
 
 	// SettledLeastWide of 2 to kWholeBounds ways at once, their pairs' fields expanded once.
 	template <bool THREE>
-	void LeastOfWays(const box_t& x, int few, int ways, const int (*cc)[4], const int (*ss)[4][3],
-	                 int (*least)[3]) const {
+	void LeastOfWays(const boxChannel_t* const ch[3], const box_t& x, int few, int ways, const int (*cc)[4],
+	                 const int (*ss)[4][3], int (*least)[3]) const {
 		static_assert(kWholeBounds == 4, "a case for each count of ways");
 		switch (ways) {
 			case 2:
-				SettledLeastWide<THREE, 2>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				SettledLeastWide<THREE, 2>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 			case 3:
-				SettledLeastWide<THREE, 3>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				SettledLeastWide<THREE, 3>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 			default:
-				SettledLeastWide<THREE, 4>(x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+				SettledLeastWide<THREE, 4>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 		}
 	}
@@ -2011,24 +2053,20 @@ private:
 		const int mid = (x.lo[widest] + x.hi[widest]) >> 1;
 		kids[0].hi[widest] = mid;
 		kids[1].lo[widest] = mid + 1;
-		int bounds[2];
-		bool feasible[2];
-		boxChannel_t split[2];
-		const boxChannel_t* kidChannels[2][3] = {{ch[0], ch[1], ch[2]}, {ch[0], ch[1], ch[2]}};
+		// Each half bounded in turn, the upper after the lower's boxes, the two
+		// sharing one record of the split channel: on noise that visits about a
+		// twentieth more boxes than bounding both first to visit the likelier
+		// first, in about a fiftieth less time.
+		boxChannel_t split;
+		const boxChannel_t* kidChannels[3] = {ch[0], ch[1], ch[2]};
+		kidChannels[widest / 2] = &split;
 		for (int i = 0; i < 2; i++) {
-			feasible[i] = Feasible(kids[i]);
-			bounds[i] = INT_MAX;
-			if (feasible[i]) {
-				FillChannel(kids[i], widest / 2, split[i]);
-				kidChannels[i][widest / 2] = &split[i];
-				bounds[i] = Bound(kidChannels[i], kids[i], Limit(Corner(kids[i])));
-			}
-		}
-		// the likelier first, so that the best falls soon
-		const int first = bounds[1] < bounds[0] ? 1 : 0;
-		for (int i = first, n = 0; n < 2; i ^= 1, n++) {
-			if (feasible[i] && bounds[i] < Limit(Corner(kids[i]))) {
-				Visit(kids[i], kidChannels[i]);
+			if (Feasible(kids[i])) {
+				FillChannel(kids[i], widest / 2, split);
+				const int64_t limit = Limit(Corner(kids[i]));
+				if (Bound(kidChannels, kids[i], limit) < limit) {
+					Visit(kids[i], kidChannels);
+				}
 			}
 		}
 	}

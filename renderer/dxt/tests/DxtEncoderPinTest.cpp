@@ -1158,6 +1158,35 @@ TEST(DxtEncoderPinTest, ManyColourSearchKeepsThePairOfThePlainWalkNearWhiteAndBl
 	}
 }
 
+// Three clusters of noisy colours evenly spaced on a line, where the
+// three-colour palette (its ends and midpoint on the clusters) serves the
+// walk's best over the four-colour one's thirds: the box search's pass over
+// that palette must keep the plain walk's pair.
+TEST(DxtEncoderPinTest, ManyColourSearchKeepsTheThreeColourPairOfThePlainWalk) {
+	std::mt19937 rng(131);
+	for (int run = 0; run < 6; run++) {
+		const int low[3] = {static_cast<int>(rng() % 48), static_cast<int>(rng() % 48), static_cast<int>(rng() % 48)};
+		const int span = 160 + 8 * run, noise = 22 + 2 * (run % 3);
+		uint8_t block[64];
+		for (int p = 0; p < 16; p++) {
+			const int cluster = static_cast<int>(rng() % 3);
+			for (int c = 0; c < 3; c++) {
+				const int v = low[c] + cluster * span / 2 + static_cast<int>(rng() % (2 * noise + 1)) - noise;
+				block[p * 4 + c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+			}
+			block[p * 4 + 3] = 255;
+		}
+		const plainPair_t best = PlainColourWalk(block, false);
+		const std::string what = "run " + std::to_string(run);
+		EXPECT_GE(best.error, 4096) << what << ": a block the walk would take";
+		const uint16_t large = std::max(best.low, best.high), small = std::min(best.low, best.high);
+		EXPECT_LT(kuDxtEncoder::GetSquareColorsError(block, small, large, INT_MAX),
+		          kuDxtEncoder::GetSquareColorsError(block, large, small, INT_MAX))
+		    << what << ": the three-colour palette serves";
+		ExpectThePlainWalksPairEveryWay(block, false, best, what);
+	}
+}
+
 // Noise of full range in every channel, the benchmark's slowest kind, where
 // thousands of pairs lie within a few per cent of the best: the box search must
 // still keep the plain walk's pair, on both widths of lanes and from no seed.
