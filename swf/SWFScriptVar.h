@@ -159,14 +159,16 @@ public:
 	}
 	~kuSWFScriptVar() { ReleasePayload(); }
 
+	// One reference taken on the new payload, one let go of the old.
 	kuSWFScriptVar& operator=(const kuSWFScriptVar& other) {
 		if (this != &other) {
-			// take the new reference first: this value may be the last holder of what other holds
-			kuSWFScriptVar keep(other);
+			// the new reference and a copy first: this value may be the last holder of other
+			const int newType = other.type;
+			const decltype(value) newValue = other.value;
+			other.AddRefPayload();
 			ReleasePayload();
-			type = keep.type;
-			value = keep.value;
-			AddRefPayload();
+			type = newType;
+			value = newValue;
 		}
 		return *this;
 	}
@@ -257,8 +259,20 @@ private:
 		kuSWFScriptObject* object;
 	} value;
 
-	void AddRefPayload();
-	void ReleasePayload();
+	// Only strings, functions and objects are counted: the other kinds pass with one test.
+	static bool IsCounted(int t) { return t == SWF_VAR_STRING || t >= SWF_VAR_FUNCTION; }
+	void AddRefPayload() const {
+		if (IsCounted(type)) {
+			AddRefCounted();
+		}
+	}
+	void ReleasePayload() {
+		if (IsCounted(type)) {
+			ReleaseCounted();
+		}
+	}
+	void AddRefCounted() const;
+	void ReleaseCounted();
 	// Releases the payload and takes the new kind; the caller fills the payload.
 	decltype(value)& Replace(int newType) {
 		ReleasePayload();

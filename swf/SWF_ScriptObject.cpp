@@ -65,7 +65,7 @@ void kuSWFScriptObject::ClearKeepStorage() {
 void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 	if (object != nullptr) {
 		object->AddRef();
-		if (object->HasProperty("onLoad")) {
+		if (object->HasProperty("onLoad", SUM_ONLOAD)) {
 			onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 		}
 	}
@@ -77,21 +77,24 @@ void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 
 void kuSWFScriptObject::MakeArray() {
 	objectType = SWF_OBJECT_ARRAY;
-	GetVariable("length", true)->value.SetInteger(0);
+	GetVariable("length", SUM_LENGTH, true)->value.SetInteger(0);
 }
 
 // ---- names
 
-unsigned int kuSWFScriptObject::NameSum(const char* name) {
-	// unsigned bytes: a UTF-8 name must not give a negative chain
-	unsigned int sum = 0;
-	for (int i = 0; name[i] != '\0'; i++) {
-		sum += static_cast<unsigned char>(name[i]) * static_cast<unsigned int>(i + 119);
-	}
-	return sum;
+namespace {
+
+// A name that starts with a letter reads as 0 to atoi and is not "0": no index, without reading it.
+bool StartsWithLetter(const char* name) {
+	return static_cast<unsigned int>((name[0] | 0x20) - 'a') < 26u;
 }
 
+}  // namespace
+
 int kuSWFScriptObject::NameIndex(const char* name) {
+	if (StartsWithLetter(name)) {
+		return -1;
+	}
 	const int index = atoi(name);
 	if (index == 0 && !(name[0] == '0' && name[1] == '\0')) {
 		return -1;
@@ -130,7 +133,7 @@ const char* IndexName(int index, char (&text)[16]) {
 }  // namespace
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index, unsigned int sum) {
-	if (name[0] == 'o' && kuStr::Cmp(name, "onLoad") == 0) {
+	if (sum == SUM_ONLOAD && kuStr::Cmp(name, "onLoad") == 0) {
 		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 	}
 	if (index >= 0 && !oddIndexNames) {
@@ -154,8 +157,7 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 	return &record;
 }
 
-kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, bool create) {
-	const unsigned int sum = NameSum(name);
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, unsigned int sum, bool create) {
 	swfNamedVar_t* records = variables.Ptr();
 	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
 		// names that agree in their sums are nearly always the same name: compared whole at once
@@ -277,7 +279,7 @@ void kuSWFScriptObject::Assign(swfNamedVar_t* record, const kuSWFScriptVar& valu
 }
 
 void kuSWFScriptObject::RaiseLength(int index) {
-	swfNamedVar_t* length = GetVariable("length", true);
+	swfNamedVar_t* length = GetVariable("length", SUM_LENGTH, true);
 	if (index >= length->value.ToInteger()) {
 		length->value.SetInteger(index + 1);
 	}
@@ -332,18 +334,18 @@ void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records
 	Release();
 }
 
-void kuSWFScriptObject::Set(const char* name, const kuSWFScriptVar& value) {
+void kuSWFScriptObject::Set(const char* name, unsigned int sum, const kuSWFScriptVar& value) {
 	if (objectType == SWF_OBJECT_ARRAY) {
-		if (kuStr::Cmp(name, "length") == 0) {
+		if (sum == SUM_LENGTH && kuStr::Cmp(name, "length") == 0) {
 			TruncateArray(value.ToInteger());
-		} else {
+		} else if (!StartsWithLetter(name)) {
 			const int index = atoi(name);
 			if (index > 0 || (name[0] == '0' && name[1] == '\0')) {
 				RaiseLength(index);
 			}
 		}
 	}
-	Assign(GetVariable(name, true), value);
+	Assign(GetVariable(name, sum, true), value);
 }
 
 void kuSWFScriptObject::Set(int index, const kuSWFScriptVar& value) {

@@ -14,7 +14,7 @@ kuCVar swf_debugShowAddress("swf_debugShowAddress", "0", CVAR_BOOL,
 
 // ---- payload references
 
-void kuSWFScriptVar::AddRefPayload() {
+void kuSWFScriptVar::AddRefCounted() const {
 	switch (type) {
 		case SWF_VAR_STRING:
 			value.string->AddRef();
@@ -30,7 +30,7 @@ void kuSWFScriptVar::AddRefPayload() {
 	}
 }
 
-void kuSWFScriptVar::ReleasePayload() {
+void kuSWFScriptVar::ReleaseCounted() {
 	switch (type) {
 		case SWF_VAR_STRING:
 			value.string->Release();

@@ -190,12 +190,35 @@ TEST_F(ScriptObjects, ArrayLengthFollowsNumericNamesAndTruncates) {
 }
 
 TEST_F(ScriptObjects, IndexesAndNamesMeetOnTheSameRecords) {
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("0"), 0);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("12"), 12);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("-3"), -3);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("4th"), 4);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("length"), -1);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("00"), -1);
+	// names that start with a letter are no index, unread; what reads as one keeps its reading
+	const struct {
+		const char* name;
+		int index;
+	} names[] = {{"0", 0},
+	             {"12", 12},
+	             {"-3", -3},
+	             {"4th", 4},
+	             {"007", 7},
+	             {" 5", 5},
+	             {"+5", 5},
+	             {"\t6", 6},
+	             {"length", -1},
+	             {"00", -1},
+	             {"e5", -1},
+	             {"Z9", -1},
+	             {"x1", -1},
+	             {"_1", -1},
+	             {"@2", -1},
+	             {"[3", -1},
+	             {"`4", -1},
+	             {"{5", -1},
+	             {"\xc3\xa9"
+	              "7",
+	              -1},
+	             {"", -1}};
+	for (const auto& n : names) {
+		EXPECT_EQ(kuSWFScriptObject::NameIndex(n.name), n.index) << n.name;
+	}
 
 	o->Set(3, kuSWFScriptVar("three"));
 	EXPECT_STREQ(o->Get("3").ToString().c_str(), "three") << "an index names its record in decimal";
@@ -274,6 +297,38 @@ TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
 	// the sum of byte x (position + 119), & 15
 	EXPECT_EQ(kuSWFScriptObject::HashName("ab"), ((97 * 119) + (98 * 120)) & 15);
 	EXPECT_EQ(kuSWFScriptObject::HashName("\xff"), (255 * 119) & 15);
+}
+
+// The sum taken four bytes a step is the byte-by-byte sum at every length, every way the name ends within a
+// step, and the sums of the names the runtime writes worked out when compiling are those of their names.
+TEST_F(ScriptObjects, NameSumsAreTheSumOfEveryByteAtEveryLength) {
+	const auto byteByByte = [](const std::string& name) {
+		unsigned int sum = 0;
+		for (size_t i = 0; i < name.size(); i++) {
+			sum += static_cast<unsigned char>(name[i]) * static_cast<unsigned int>(i + 119);
+		}
+		return sum;
+	};
+	const std::string bytes = "aZ0_\xff\x80\x01~\xc3\xa9xyz";
+	for (size_t length = 0; length <= bytes.size(); length++) {
+		const std::string name = bytes.substr(0, length);
+		EXPECT_EQ(kuSWFScriptObject::NameSum(name.c_str()), byteByByte(name)) << length;
+		EXPECT_EQ(kuSWFScriptObject::HashName(name.c_str()), static_cast<int>(byteByByte(name) & 15)) << length;
+	}
+	const struct {
+		unsigned int sum;
+		const char* name;
+	} kept[] = {{kuSWFScriptObject::SUM_THIS, "this"},
+	            {kuSWFScriptObject::SUM_ARGUMENTS, "arguments"},
+	            {kuSWFScriptObject::SUM_SUPER, "super"},
+	            {kuSWFScriptObject::SUM_LENGTH, "length"},
+	            {kuSWFScriptObject::SUM_ONLOAD, "onLoad"}};
+	for (const auto& k : kept) {
+		EXPECT_EQ(k.sum, byteByByte(k.name)) << k.name;
+	}
+	// a name written with its sum is the name written plainly
+	o->Set("arguments", kuSWFScriptObject::SUM_ARGUMENTS, kuSWFScriptVar(1));
+	EXPECT_EQ(o->Get("arguments").ToInteger(), 1);
 }
 
 // Records are told apart by their names' whole sums before their texts: names of one sum must still each
