@@ -219,6 +219,10 @@ private:
 	// Set once a record's name reads as an index without being that index written plainly ("07", "5a"): until
 	// then the record of an index is the one named by its digits, found through the chains.
 	bool oddIndexNames = false;
+	// The highest index of an own record, -1 for none: an index above it has no record, unsearched.
+	int maxIndex = -1;
+	// Where the own "length" record was last found; checked before it is used, since records move.
+	int lengthRecord = -1;
 	kuSWFScriptObject* prototype = nullptr;
 	int objectType = SWF_OBJECT_OBJECT;
 	union {
@@ -237,6 +241,8 @@ private:
 	void RebuildChains();
 	// "length" to n on an array: drops the elements at and above n.
 	void TruncateArray(int n);
+	// The own "length" record, else as GetVariable("length", true): what an array write raises.
+	swfNamedVar_t* LengthRecord();
 	// Sets "length" to index + 1 when index is at or past it.
 	void RaiseLength(int index);
 	void Assign(swfNamedVar_t* record, const kuSWFScriptVar& value);

@@ -44,6 +44,7 @@ void kuSWFScriptObject::Clear() {
 	variables.Clear();
 	variables.SetGranularity(16);
 	oddIndexNames = false;
+	maxIndex = -1;
 	for (int& head : variablesHash) {
 		head = -1;
 	}
@@ -57,6 +58,7 @@ void kuSWFScriptObject::ClearKeepStorage() {
 	}
 	variables.SetNum(0);
 	oddIndexNames = false;
+	maxIndex = -1;
 	for (int& head : variablesHash) {
 		head = -1;
 	}
@@ -77,7 +79,7 @@ void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 
 void kuSWFScriptObject::MakeArray() {
 	objectType = SWF_OBJECT_ARRAY;
-	GetVariable("length", SUM_LENGTH, true)->value.SetInteger(0);
+	LengthRecord()->value.SetInteger(0);
 }
 
 // ---- names
@@ -140,6 +142,7 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 		char text[16];
 		oddIndexNames = strcmp(IndexName(index, text), name) != 0;
 	}
+	maxIndex = index > maxIndex ? index : maxIndex;
 	// 16 records at first, then doubling: an object that only grows must not copy its records every 16
 	if (variables.Num() == variables.NumAllocated() && variables.Num() > variables.GetGranularity()) {
 		variables.SetGranularity(variables.Num());
@@ -180,6 +183,9 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* nam
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::FindIndex(int index) const {
+	if (index > maxIndex) {
+		return nullptr;
+	}
 	swfNamedVar_t* records = const_cast<swfNamedVar_t*>(variables.Ptr());
 	if (index < 0 || oddIndexNames) {
 		for (int i = 0; i < variables.Num(); i++) {
@@ -190,7 +196,14 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::FindIndex(int index) const 
 		return nullptr;
 	}
 	// names are unique: the record named by the digits is the only one of the index, where a walk of every
-	// record made an array built element by element cost its length squared
+	// record made an array built element by element cost its length squared; an array's elements mostly lie
+	// in order after its "length", where they are found without a walk
+	if (index < variables.Num() - 1 && records[index + 1].index == index) {
+		return &records[index + 1];
+	}
+	if (index < variables.Num() && records[index].index == index) {
+		return &records[index];
+	}
 	char text[16];
 	const char* name = IndexName(index, text);
 	const unsigned int sum = NameSum(name);
@@ -278,8 +291,26 @@ void kuSWFScriptObject::Assign(swfNamedVar_t* record, const kuSWFScriptVar& valu
 	}
 }
 
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::LengthRecord() {
+	swfNamedVar_t* records = variables.Ptr();
+	const auto isLength = [](const swfNamedVar_t& r) {
+		return r.nameSum == SUM_LENGTH && strcmp(r.name.c_str(), "length") == 0;
+	};
+	if (lengthRecord >= 0 && lengthRecord < variables.Num() && isLength(records[lengthRecord])) {
+		return &records[lengthRecord];
+	}
+	for (int i = variablesHash[SUM_LENGTH & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+		if (isLength(records[i])) {
+			lengthRecord = i;
+			return &records[i];
+		}
+	}
+	// an inherited native, or a new record, at the head of its chain for the next time
+	return GetVariable("length", SUM_LENGTH, true);
+}
+
 void kuSWFScriptObject::RaiseLength(int index) {
-	swfNamedVar_t* length = GetVariable("length", SUM_LENGTH, true);
+	swfNamedVar_t* length = LengthRecord();
 	if (index >= length->value.ToInteger()) {
 		length->value.SetInteger(index + 1);
 	}
@@ -310,7 +341,9 @@ void kuSWFScriptObject::RebuildChains() {
 		head = -1;
 	}
 	oddIndexNames = false;
+	maxIndex = -1;
 	for (int i = 0; i < variables.Num(); i++) {
+		maxIndex = variables[i].index > maxIndex ? variables[i].index : maxIndex;
 		if (variables[i].index >= 0 && !oddIndexNames) {
 			char text[16];
 			oddIndexNames = strcmp(IndexName(variables[i].index, text), variables[i].name.c_str()) != 0;

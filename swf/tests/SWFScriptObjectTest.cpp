@@ -282,6 +282,34 @@ TEST_F(ScriptObjects, IndexLookUpsOfLongArraysFindTheirOwnRecords) {
 	}
 }
 
+// An array write finds "length" where it last was, and an index its element where elements lie in order, only
+// after checking: truncation moves records, and a name that reads as an index ahead of the plain one takes it.
+TEST_F(ScriptObjects, ArrayWritesCheckWhereTheyFoundTheirRecordsBefore) {
+	o->Set("k", kuSWFScriptVar("k"));
+	o->Set("0", kuSWFScriptVar("zero"));
+	o->MakeArray();
+	o->Set(5, kuSWFScriptVar("five"));
+	EXPECT_EQ(Names(o), (std::vector<std::string>{"k", "0", "length", "5"}));
+	o->Set("length", kuSWFScriptVar(0));
+	EXPECT_EQ(Names(o), (std::vector<std::string>{"k", "length"})) << "\"length\" moved down";
+	EXPECT_TRUE(o->Get(5).IsUndefined());
+	o->Set("x", kuSWFScriptVar("x"));  // where "length" was
+	o->Set(3, kuSWFScriptVar("three"));
+	EXPECT_EQ(o->Get("length").ToInteger(), 4);
+	EXPECT_STREQ(o->Get("x").ToString().c_str(), "x");
+	EXPECT_STREQ(o->Get(3).ToString().c_str(), "three");
+
+	// "07" first, the plain "7" at the place an element 7 has in order: the index reads the first
+	kuSWFScriptObject* odd = kuSWFScriptObject::Alloc();
+	odd->Set("07", kuSWFScriptVar("first"));
+	for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
+		odd->Set(name, kuSWFScriptVar(name));
+	}
+	odd->Set("7", kuSWFScriptVar("plain"));
+	EXPECT_STREQ(odd->Get(7).ToString().c_str(), "first");
+	odd->Release();
+}
+
 TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
 	// bytes above 0x7f must land in a chain (they used to sum negative)
 	const char* names[] = {"\xc3\xa9t\xc3\xa9", "\xff\xff\xff", "a", "A", "", "toString", "\x80"};
