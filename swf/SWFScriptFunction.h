@@ -198,6 +198,7 @@ private:
 
 struct swfParameter_t {
 	const char* name = "";  // inside the defining block's bytes
+	unsigned int sum = 0;   // the name's NameSum, worked out once at the definition
 	uint8_t reg = 0;        // 0: none
 };
 

@@ -429,14 +429,14 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 		if (p.reg != 0 && p.reg < registers.Num()) {
 			registers[p.reg] = parms[i];
 		}
-		activation->Set(p.name, parms[i]);
+		activation->Set(p.name, p.sum, parms[i]);
 	}
 	for (int i = parms.Num(); i < parameters.Num(); i++) {
 		const swfParameter_t& p = parameters[i];
 		if (p.reg != 0 && p.reg < registers.Num()) {
 			registers[p.reg].Free();
 		}
-		activation->Set(p.name, kuSWFScriptVar());
+		activation->Set(p.name, p.sum, kuSWFScriptVar());
 	}
 
 	int reg = 1;
@@ -526,6 +526,7 @@ void kuSWFScriptFunction_Script::DefineFunction(kuSWFScriptObject* thisObject, k
 			swfParameter_t& p = f->parameters.Alloc();
 			p.reg = bitstream.ReadU8();
 			p.name = bitstream.ReadString();
+			p.sum = kuSWFScriptObject::NameSum(p.name);
 			if (p.reg >= registerCount + 1) {
 				kuLib::Warning("SWF: Parameter %s in function %s bound to out of range register %d", p.name,
 				               functionName, p.reg);
@@ -536,6 +537,7 @@ void kuSWFScriptFunction_Script::DefineFunction(kuSWFScriptObject* thisObject, k
 		for (int i = 0; i < numParms && bitstream.Left() > 0; i++) {
 			swfParameter_t& p = f->parameters.Alloc();
 			p.name = bitstream.ReadString();
+			p.sum = kuSWFScriptObject::NameSum(p.name);
 			p.reg = 0;
 		}
 	}
