@@ -49,13 +49,14 @@ public:
 	void AddRef() { refCount++; }
 	void Release() {
 		if (--refCount == 0) {
-			this->~kuSWFScriptString();
-			Mem_Free16(this);
+			Destroy();
 		}
 	}
 	int GetRefCount() const { return refCount; }
 
 private:
+	// Out of line: copies of values count in place, and only the last release frees.
+	void Destroy();
 	template <typename... texts_t>
 	static kuSWFScriptString* New(const texts_t&... texts) {
 		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
@@ -259,18 +260,23 @@ private:
 		kuSWFScriptObject* object;
 	} value;
 
-	// Only strings, functions and objects are counted: the other kinds pass with one test.
-	static bool IsCounted(int t) { return t == SWF_VAR_STRING || t >= SWF_VAR_FUNCTION; }
+	// Only strings, functions and objects are counted: the other kinds pass with a test or two, and a string
+	// is counted in place.
 	void AddRefPayload() const {
-		if (IsCounted(type)) {
+		if (type == SWF_VAR_STRING) {
+			value.string->AddRef();
+		} else if (type >= SWF_VAR_FUNCTION) {
 			AddRefCounted();
 		}
 	}
 	void ReleasePayload() {
-		if (IsCounted(type)) {
+		if (type == SWF_VAR_STRING) {
+			value.string->Release();
+		} else if (type >= SWF_VAR_FUNCTION) {
 			ReleaseCounted();
 		}
 	}
+	// Functions and objects.
 	void AddRefCounted() const;
 	void ReleaseCounted();
 	// Releases the payload and takes the new kind; the caller fills the payload.

@@ -14,11 +14,13 @@ kuCVar swf_debugShowAddress("swf_debugShowAddress", "0", CVAR_BOOL,
 
 // ---- payload references
 
+void kuSWFScriptString::Destroy() {
+	this->~kuSWFScriptString();
+	Mem_Free16(this);
+}
+
 void kuSWFScriptVar::AddRefCounted() const {
 	switch (type) {
-		case SWF_VAR_STRING:
-			value.string->AddRef();
-			break;
 		case SWF_VAR_FUNCTION:
 			value.function->AddRef();
 			break;
@@ -32,9 +34,6 @@ void kuSWFScriptVar::AddRefCounted() const {
 
 void kuSWFScriptVar::ReleaseCounted() {
 	switch (type) {
-		case SWF_VAR_STRING:
-			value.string->Release();
-			break;
 		case SWF_VAR_FUNCTION:
 			value.function->Release();
 			break;
