@@ -10,9 +10,7 @@
 // Not thread-safe; counts are plain ints.
 
 #include <atomic>
-#include <cstddef>
 #include <cstdint>
-#include <string>
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -38,23 +36,32 @@ protected:
 	T* pThis = nullptr;
 };
 
-// The whole hash sum of a script property name: its bytes, unsigned, each times its position + 119. The
-// length first, then four bytes a step with one test per step; constexpr, so that the sum of a literal name is
-// worked out when compiling.
+// The whole hash sum of a script property name: its bytes, unsigned, each times its position + 119. Four
+// bytes a step, each tested for the end where a length first would cost a call per name; constexpr, so that
+// the sum of a literal name is worked out when compiling.
 constexpr unsigned int kuSWFNameSum(const char* name) {
 	// unsigned bytes: a UTF-8 name must not give a negative chain
-	const auto at = [name](size_t i) { return static_cast<unsigned int>(static_cast<unsigned char>(name[i])); };
-	const size_t length = std::char_traits<char>::length(name);
 	unsigned int sum = 0;
-	unsigned int weight = 119;
-	size_t i = 0;
-	for (; i + 4 <= length; i += 4, weight += 4) {
-		sum += at(i) * weight + at(i + 1) * (weight + 1) + at(i + 2) * (weight + 2) + at(i + 3) * (weight + 3);
+	for (unsigned int weight = 119;; name += 4, weight += 4) {
+		const unsigned int b0 = static_cast<unsigned char>(name[0]);
+		if (b0 == 0) {
+			return sum;
+		}
+		const unsigned int b1 = static_cast<unsigned char>(name[1]);
+		if (b1 == 0) {
+			return sum + b0 * weight;
+		}
+		const unsigned int b2 = static_cast<unsigned char>(name[2]);
+		if (b2 == 0) {
+			return sum + b0 * weight + b1 * (weight + 1);
+		}
+		const unsigned int b3 = static_cast<unsigned char>(name[3]);
+		sum += b0 * weight + b1 * (weight + 1) + b2 * (weight + 2);
+		if (b3 == 0) {
+			return sum;
+		}
+		sum += b3 * (weight + 3);
 	}
-	for (; i < length; i++, weight++) {
-		sum += at(i) * weight;
-	}
-	return sum;
 }
 
 class kuSWFScriptObject {
