@@ -155,12 +155,31 @@ public:
 		value = Read(record);
 		return true;
 	}
-	kuSWFScriptObject* GetObject(const char* name) const { return Get(name).GetObject(); }
-	kuSWFScriptObject* GetObject(int index) const { return Get(index).GetObject(); }
-	kuSWFSpriteInstance* GetSprite(const char* name) const { return Get(name).ToSprite(); }
-	kuSWFSpriteInstance* GetSprite(int index) const { return Get(index).ToSprite(); }
-	kuSWFTextInstance* GetText(const char* name) const { return Get(name).ToText(); }
-	kuSWFTextInstance* GetText(int index) const { return Get(index).ToText(); }
+	// These read the stored value in place, without a copy's reference.
+	kuSWFScriptObject* GetObject(const char* name) const {
+		kuSWFScriptVar spare;
+		return Peek(Find(name), spare).GetObject();
+	}
+	kuSWFScriptObject* GetObject(int index) const {
+		kuSWFScriptVar spare;
+		return Peek(FindIndex(index), spare).GetObject();
+	}
+	kuSWFSpriteInstance* GetSprite(const char* name) const {
+		kuSWFScriptVar spare;
+		return Peek(Find(name), spare).ToSprite();
+	}
+	kuSWFSpriteInstance* GetSprite(int index) const {
+		kuSWFScriptVar spare;
+		return Peek(FindIndex(index), spare).ToSprite();
+	}
+	kuSWFTextInstance* GetText(const char* name) const {
+		kuSWFScriptVar spare;
+		return Peek(Find(name), spare).ToText();
+	}
+	kuSWFTextInstance* GetText(int index) const {
+		kuSWFScriptVar spare;
+		return Peek(FindIndex(index), spare).ToText();
+	}
 	// Up to six names; each but the last must name an object.
 	kuSWFScriptVar GetNestedVar(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                            const char* arg4 = nullptr, const char* arg5 = nullptr,
@@ -242,6 +261,17 @@ private:
 	const swfNamedVar_t* Find(const char* name, unsigned int sum) const;
 	// The stored value, or the native's for a bound record.
 	kuSWFScriptVar Read(const swfNamedVar_t* record) const;
+	// The same in place: the stored value itself, or the native's made in spare; spare (undefined) for no record.
+	const kuSWFScriptVar& Peek(const swfNamedVar_t* record, kuSWFScriptVar& spare) const {
+		if (record == nullptr) {
+			return spare;
+		}
+		if (record->native != nullptr) {
+			spare = record->native->Get(const_cast<kuSWFScriptObject*>(this));
+			return spare;
+		}
+		return record->value;
+	}
 	swfNamedVar_t* Create(const char* name, int index, unsigned int sum);
 	// The first own record of the index, or null.
 	swfNamedVar_t* FindIndex(int index) const;

@@ -244,7 +244,8 @@ bool kuSWFScriptObject::HasValidProperty(const char* name) const {
 	if (record == nullptr) {
 		return false;
 	}
-	const kuSWFScriptVar v = Read(record);
+	kuSWFScriptVar spare;
+	const kuSWFScriptVar& v = Peek(record, spare);
 	return !v.IsNull() && !v.IsUndefined();
 }
 
@@ -268,14 +269,15 @@ kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg
 		if (record == nullptr) {
 			return kuSWFScriptVar();
 		}
-		kuSWFScriptVar v = object->Read(record);
+		kuSWFScriptVar spare;
+		const kuSWFScriptVar& v = object->Peek(record, spare);
 		if (i == 5 || names[i + 1] == nullptr) {
 			return v;
 		}
 		if (!v.IsObject()) {
 			return kuSWFScriptVar();
 		}
-		// v's reference on the object ends here; the object stays held by the property
+		// read in place: the object stays held by the property
 		object = v.GetObject();
 	}
 	return kuSWFScriptVar();
