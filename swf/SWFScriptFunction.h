@@ -182,6 +182,14 @@ public:
 	}
 	// Undefined values slide in below until the stack holds n.
 	void Need(int n);
+	// For a stack that has no storage yet: takes room's, leaving room empty.
+	void TakeRoom(kuList<kuSWFScriptVar, TAG_SWF>& room) {
+		if (values.NumAllocated() == 0) {
+			values.Swap(room);
+		}
+	}
+	// Lets go of every value, then hands the storage, when it holds at most most values, to an empty room.
+	void GiveRoom(kuList<kuSWFScriptVar, TAG_SWF>& room, int most);
 
 private:
 	static inline int held = 0;
@@ -190,6 +198,7 @@ private:
 
 struct swfParameter_t {
 	const char* name = "";  // inside the defining block's bytes
+	unsigned int sum = 0;   // the name's NameSum, worked out once at the definition
 	uint8_t reg = 0;        // 0: none
 };
 
@@ -269,9 +278,19 @@ private:
 	kuSWFScriptObject* prototype = nullptr;
 	kuSWF* movie = nullptr;
 	bool invalidated = false;
-	// The activation of a call that nothing held at its end, cleared, for the next call (owned); null while a
-	// call runs on it.
+	// The activation and the arguments array of a call that nothing held at their end, cleared, for the next
+	// call (owned); null while a call runs on them.
 	kuSWFScriptObject* spareActivation = nullptr;
+	kuSWFScriptObject* spareArguments = nullptr;
+	// The storage of such a call's stack, every slot undefined; empty while a call runs on it.
+	kuList<kuSWFScriptVar, TAG_SWF> spareStack;
+	static const int SPARE_STACK_VALUES = 256;
+
+	// A value holding an array of the arguments at 0, 1, 2 ..., the spare one when there is one; the first
+	// array a call makes is kept (one reference) in made, for the call's end to take back.
+	kuSWFScriptVar ArgumentArray(const kuSWFParmList& parms, kuSWFScriptObject*& made);
+	// At a call's end: the arguments array back to spare when nothing else holds it; the reference goes.
+	void KeepArguments(kuSWFScriptObject* made);
 
 	void UnbindMovie();
 

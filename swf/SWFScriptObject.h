@@ -36,6 +36,34 @@ protected:
 	T* pThis = nullptr;
 };
 
+// The whole hash sum of a script property name: its bytes, unsigned, each times its position + 119. Four
+// bytes a step, each tested for the end where a length first would cost a call per name; constexpr, so that
+// the sum of a literal name is worked out when compiling.
+constexpr unsigned int kuSWFNameSum(const char* name) {
+	// unsigned bytes: a UTF-8 name must not give a negative chain
+	unsigned int sum = 0;
+	for (unsigned int weight = 119;; name += 4, weight += 4) {
+		const unsigned int b0 = static_cast<unsigned char>(name[0]);
+		if (b0 == 0) {
+			return sum;
+		}
+		const unsigned int b1 = static_cast<unsigned char>(name[1]);
+		if (b1 == 0) {
+			return sum + b0 * weight;
+		}
+		const unsigned int b2 = static_cast<unsigned char>(name[2]);
+		if (b2 == 0) {
+			return sum + b0 * weight + b1 * (weight + 1);
+		}
+		const unsigned int b3 = static_cast<unsigned char>(name[3]);
+		sum += b0 * weight + b1 * (weight + 1) + b2 * (weight + 2);
+		if (b3 == 0) {
+			return sum;
+		}
+		sum += b3 * (weight + 3);
+	}
+}
+
 class kuSWFScriptObject {
 public:
 	enum swfObjectType_t { SWF_OBJECT_OBJECT = 0, SWF_OBJECT_ARRAY = 1, SWF_OBJECT_SPRITE = 2, SWF_OBJECT_TEXT = 3 };
@@ -99,7 +127,9 @@ public:
 	// The property record of a name, own or inherited; with create a new own
 	// one when none is found, except that an inherited native is returned even
 	// then. A record pointer holds only until the next record is created here.
-	swfNamedVar_t* GetVariable(const char* name, bool create);
+	swfNamedVar_t* GetVariable(const char* name, bool create) { return GetVariable(name, NameSum(name), create); }
+	// The same with the name's NameSum worked out by the caller.
+	swfNamedVar_t* GetVariable(const char* name, unsigned int sum, bool create);
 	// Own records only.
 	swfNamedVar_t* GetVariable(int index, bool create);
 	bool HasProperty(const char* name) const;
@@ -125,12 +155,31 @@ public:
 		value = Read(record);
 		return true;
 	}
-	kuSWFScriptObject* GetObject(const char* name) const { return Get(name).GetObject(); }
-	kuSWFScriptObject* GetObject(int index) const { return Get(index).GetObject(); }
-	kuSWFSpriteInstance* GetSprite(const char* name) const { return Get(name).ToSprite(); }
-	kuSWFSpriteInstance* GetSprite(int index) const { return Get(index).ToSprite(); }
-	kuSWFTextInstance* GetText(const char* name) const { return Get(name).ToText(); }
-	kuSWFTextInstance* GetText(int index) const { return Get(index).ToText(); }
+	// These read the stored value in place, without a copy's reference.
+	kuSWFScriptObject* GetObject(const char* name) const {
+		kuSWFScriptVar spare;
+		return Peek(Find(name), spare).GetObject();
+	}
+	kuSWFScriptObject* GetObject(int index) const {
+		kuSWFScriptVar spare;
+		return Peek(FindIndex(index), spare).GetObject();
+	}
+	kuSWFSpriteInstance* GetSprite(const char* name) const {
+		kuSWFScriptVar spare;
+		return Peek(Find(name), spare).ToSprite();
+	}
+	kuSWFSpriteInstance* GetSprite(int index) const {
+		kuSWFScriptVar spare;
+		return Peek(FindIndex(index), spare).ToSprite();
+	}
+	kuSWFTextInstance* GetText(const char* name) const {
+		kuSWFScriptVar spare;
+		return Peek(Find(name), spare).ToText();
+	}
+	kuSWFTextInstance* GetText(int index) const {
+		kuSWFScriptVar spare;
+		return Peek(FindIndex(index), spare).ToText();
+	}
 	// Up to six names; each but the last must name an object.
 	kuSWFScriptVar GetNestedVar(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                            const char* arg4 = nullptr, const char* arg5 = nullptr,
@@ -154,7 +203,9 @@ public:
 	// Writes through a native binding, else to the stored value unless it is
 	// read-only. On an array, numeric names and indexes raise "length", and a
 	// write to "length" removes the elements at and above it.
-	void Set(const char* name, const kuSWFScriptVar& value);
+	void Set(const char* name, const kuSWFScriptVar& value) { Set(name, NameSum(name), value); }
+	// The same with the name's NameSum worked out by the caller.
+	void Set(const char* name, unsigned int sum, const kuSWFScriptVar& value);
 	void Set(int index, const kuSWFScriptVar& value);
 	// Binds the name (own record) to the native; read-only exactly when the native is.
 	void SetNative(const char* name, kuSWFScriptNativeVariable* native);
@@ -173,8 +224,14 @@ public:
 
 	// The chain of a name: its bytes, unsigned, each times its position + 119, summed, & 15.
 	static int HashName(const char* name) { return static_cast<int>(NameSum(name) & (NUM_HASH_CHAINS - 1)); }
-	// That sum, whole.
-	static unsigned int NameSum(const char* name);
+	// That sum, whole; four bytes a step, and worked out when compiling for a literal name.
+	static constexpr unsigned int NameSum(const char* name) { return kuSWFNameSum(name); }
+	// The sums of the names the runtime itself writes on every call and array write.
+	static constexpr unsigned int SUM_THIS = kuSWFNameSum("this");
+	static constexpr unsigned int SUM_ARGUMENTS = kuSWFNameSum("arguments");
+	static constexpr unsigned int SUM_SUPER = kuSWFNameSum("super");
+	static constexpr unsigned int SUM_LENGTH = kuSWFNameSum("length");
+	static constexpr unsigned int SUM_ONLOAD = kuSWFNameSum("onLoad");
 	// The name as an index: atoi, and -1 for a name that is not exactly "0" but reads as 0.
 	static int NameIndex(const char* name);
 
@@ -188,6 +245,10 @@ private:
 	// Set once a record's name reads as an index without being that index written plainly ("07", "5a"): until
 	// then the record of an index is the one named by its digits, found through the chains.
 	bool oddIndexNames = false;
+	// The highest index of an own record, -1 for none: an index above it has no record, unsearched.
+	int maxIndex = -1;
+	// Where the own "length" record was last found; checked before it is used, since records move.
+	int lengthRecord = -1;
 	kuSWFScriptObject* prototype = nullptr;
 	int objectType = SWF_OBJECT_OBJECT;
 	union {
@@ -200,12 +261,25 @@ private:
 	const swfNamedVar_t* Find(const char* name, unsigned int sum) const;
 	// The stored value, or the native's for a bound record.
 	kuSWFScriptVar Read(const swfNamedVar_t* record) const;
+	// The same in place: the stored value itself, or the native's made in spare; spare (undefined) for no record.
+	const kuSWFScriptVar& Peek(const swfNamedVar_t* record, kuSWFScriptVar& spare) const {
+		if (record == nullptr) {
+			return spare;
+		}
+		if (record->native != nullptr) {
+			spare = record->native->Get(const_cast<kuSWFScriptObject*>(this));
+			return spare;
+		}
+		return record->value;
+	}
 	swfNamedVar_t* Create(const char* name, int index, unsigned int sum);
 	// The first own record of the index, or null.
 	swfNamedVar_t* FindIndex(int index) const;
 	void RebuildChains();
 	// "length" to n on an array: drops the elements at and above n.
 	void TruncateArray(int n);
+	// The own "length" record, else as GetVariable("length", true): what an array write raises.
+	swfNamedVar_t* LengthRecord();
 	// Sets "length" to index + 1 when index is at or past it.
 	void RaiseLength(int index);
 	void Assign(swfNamedVar_t* record, const kuSWFScriptVar& value);

@@ -49,13 +49,14 @@ public:
 	void AddRef() { refCount++; }
 	void Release() {
 		if (--refCount == 0) {
-			this->~kuSWFScriptString();
-			Mem_Free16(this);
+			Destroy();
 		}
 	}
 	int GetRefCount() const { return refCount; }
 
 private:
+	// Out of line: copies of values count in place, and only the last release frees.
+	void Destroy();
 	template <typename... texts_t>
 	static kuSWFScriptString* New(const texts_t&... texts) {
 		void* block = Mem_Alloc16(sizeof(kuSWFScriptString), TAG_SWF);
@@ -159,14 +160,16 @@ public:
 	}
 	~kuSWFScriptVar() { ReleasePayload(); }
 
+	// One reference taken on the new payload, one let go of the old.
 	kuSWFScriptVar& operator=(const kuSWFScriptVar& other) {
 		if (this != &other) {
-			// take the new reference first: this value may be the last holder of what other holds
-			kuSWFScriptVar keep(other);
+			// the new reference and a copy first: this value may be the last holder of other
+			const int newType = other.type;
+			const decltype(value) newValue = other.value;
+			other.AddRefPayload();
 			ReleasePayload();
-			type = keep.type;
-			value = keep.value;
-			AddRefPayload();
+			type = newType;
+			value = newValue;
 		}
 		return *this;
 	}
@@ -257,8 +260,25 @@ private:
 		kuSWFScriptObject* object;
 	} value;
 
-	void AddRefPayload();
-	void ReleasePayload();
+	// Only strings, functions and objects are counted: the other kinds pass with a test or two, and a string
+	// is counted in place.
+	void AddRefPayload() const {
+		if (type == SWF_VAR_STRING) {
+			value.string->AddRef();
+		} else if (type >= SWF_VAR_FUNCTION) {
+			AddRefCounted();
+		}
+	}
+	void ReleasePayload() {
+		if (type == SWF_VAR_STRING) {
+			value.string->Release();
+		} else if (type >= SWF_VAR_FUNCTION) {
+			ReleaseCounted();
+		}
+	}
+	// Functions and objects.
+	void AddRefCounted() const;
+	void ReleaseCounted();
 	// Releases the payload and takes the new kind; the caller fills the payload.
 	decltype(value)& Replace(int newType) {
 		ReleasePayload();

@@ -704,7 +704,8 @@ void kuSWF::Invoke(const char* functionName, const kuSWFParmList& parms, kuSWFSc
 kuSWFScriptVar kuSWF::kuSWFScriptFunction_shortcutKeys_clear::Call(kuSWFScriptObject* thisObject,
                                                                    const kuSWFParmList& parms) {
 	kuSWFScriptObject* keys = pThis->shortcutKeys;
-	keys->Clear();
+	// the table is filled again at once: its storage stays
+	keys->ClearKeepStorage();
 	keys->Set("clear", this);
 	for (const auto& pair : SHORTCUT_KEYS) {
 		keys->Set(pair[0], kuSWFScriptVar(pair[1]));

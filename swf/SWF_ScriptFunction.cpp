@@ -28,6 +28,9 @@ kuSWFScriptFunction_Script::~kuSWFScriptFunction_Script() {
 	if (spareActivation != nullptr) {
 		spareActivation->Release();
 	}
+	if (spareArguments != nullptr) {
+		spareArguments->Release();
+	}
 	registers.Clear();
 	for (kuSWFScriptObject* object : scope) {
 		if (object != nullptr) {
@@ -85,11 +88,14 @@ void kuSWFScriptFunction_Script::Invalidate() {
 		r.Free();
 	}
 	SetPrototype(nullptr);
-	if (spareActivation != nullptr) {
-		kuSWFScriptObject* spare = spareActivation;
-		spareActivation = nullptr;
-		spare->Release();
+	for (kuSWFScriptObject** kept : {&spareActivation, &spareArguments}) {
+		if (*kept != nullptr) {
+			kuSWFScriptObject* spare = *kept;
+			*kept = nullptr;
+			spare->Release();
+		}
 	}
+	spareStack.Clear();
 	Release();
 }
 
@@ -185,6 +191,19 @@ void kuSWFStack::Need(int n) {
 	}
 	for (int i = 0; i < missing; i++) {
 		values[i].Free();
+	}
+}
+
+void kuSWFStack::GiveRoom(kuList<kuSWFScriptVar, TAG_SWF>& room, int most) {
+	held -= values.Num();
+	// the slots past the count hold what was popped
+	values.SetNum(values.NumAllocated());
+	for (kuSWFScriptVar& v : values) {
+		v.Free();
+	}
+	values.SetNum(0);
+	if (room.NumAllocated() == 0 && values.NumAllocated() <= most) {
+		values.Swap(room);
 	}
 }
 
@@ -300,9 +319,12 @@ struct swfHeldObject_t {
 	swfHeldObject_t& operator=(const swfHeldObject_t&) = delete;
 };
 
-// A value holding a new array of the arguments at 0, 1, 2 ...
-kuSWFScriptVar ArgumentArray(const kuSWFParmList& parms) {
-	kuSWFScriptObject* array = kuSWFScriptObject::Alloc();
+}  // namespace
+
+kuSWFScriptVar kuSWFScriptFunction_Script::ArgumentArray(const kuSWFParmList& parms, kuSWFScriptObject*& made) {
+	// a spare array is cleared, without a prototype and an array already: MakeArray leaves it as a new one
+	kuSWFScriptObject* array = spareArguments != nullptr ? spareArguments : kuSWFScriptObject::Alloc();
+	spareArguments = nullptr;
 	swfHeldObject_t hold(array);
 	kuSWFScriptVar value(array);
 	// "length" and the arguments, where a first record made room for 16: most calls pass none
@@ -311,10 +333,24 @@ kuSWFScriptVar ArgumentArray(const kuSWFParmList& parms) {
 	for (int i = 0; i < parms.Num(); i++) {
 		array->Set(i, parms[i]);
 	}
+	if (made == nullptr) {
+		made = array;
+		array->AddRef();
+	}
 	return value;
 }
 
-}  // namespace
+void kuSWFScriptFunction_Script::KeepArguments(kuSWFScriptObject* made) {
+	// held by nothing but this reference: no script can reach it again
+	if (made->GetRefCount() == 1 && !invalidated && made->GetPrototype() == nullptr && made->IsArray()) {
+		made->ClearKeepStorage();
+		if (made->GetRefCount() == 1 && spareArguments == nullptr && !invalidated) {
+			spareArguments = made;
+			return;
+		}
+	}
+	made->Release();
+}
 
 kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (blockObserver != nullptr) {
@@ -341,6 +377,17 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 	kuSWFBitStream bitstream;
 	bitstream.Load(data, static_cast<uint32_t>(length > 0 ? length : 0), false);
 
+	// the first arguments array of this call, back to spare once the activation let go of it
+	struct keepArguments_t {
+		kuSWFScriptFunction_Script* f;
+		kuSWFScriptObject* made = nullptr;
+		~keepArguments_t() {
+			if (made != nullptr) {
+				f->KeepArguments(made);
+			}
+		}
+	} holdArguments{this};
+
 	// a fresh activation, or the cleared one of a call before whose end nothing held it: the same empty object
 	kuSWFScriptObject* activation = spareActivation != nullptr ? spareActivation : kuSWFScriptObject::Alloc();
 	spareActivation = nullptr;
@@ -361,6 +408,17 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 	} holdActivation{this, activation};
 
 	kuSWFStack stack;
+	// the room of a stack of an earlier call, given back at the end unless a call nested in this one did
+	struct keepStack_t {
+		kuSWFScriptFunction_Script* f;
+		kuSWFStack& s;
+		~keepStack_t() {
+			if (!f->invalidated) {
+				s.GiveRoom(f->spareStack, SPARE_STACK_VALUES);
+			}
+		}
+	} holdStack{this, stack};
+	stack.TakeRoom(spareStack);
 	for (int i = parms.Num() - 1; i >= 0; i--) {
 		stack.Push(parms[i]);
 	}
@@ -371,14 +429,14 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 		if (p.reg != 0 && p.reg < registers.Num()) {
 			registers[p.reg] = parms[i];
 		}
-		activation->Set(p.name, parms[i]);
+		activation->Set(p.name, p.sum, parms[i]);
 	}
 	for (int i = parms.Num(); i < parameters.Num(); i++) {
 		const swfParameter_t& p = parameters[i];
 		if (p.reg != 0 && p.reg < registers.Num()) {
 			registers[p.reg].Free();
 		}
-		activation->Set(p.name, kuSWFScriptVar());
+		activation->Set(p.name, p.sum, kuSWFScriptVar());
 	}
 
 	int reg = 1;
@@ -405,19 +463,19 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 		preload(kuSWFScriptVar(thisObject));
 	}
 	if (!(flags & 0x02)) {
-		activation->Set("this", kuSWFScriptVar(thisObject));
+		activation->Set("this", kuSWFScriptObject::SUM_THIS, kuSWFScriptVar(thisObject));
 	}
 	if (flags & 0x04) {
-		preload(ArgumentArray(parms));
+		preload(ArgumentArray(parms, holdArguments.made));
 	}
 	if (!(flags & 0x08)) {
-		activation->Set("arguments", ArgumentArray(parms));
+		activation->Set("arguments", kuSWFScriptObject::SUM_ARGUMENTS, ArgumentArray(parms, holdArguments.made));
 	}
 	if (flags & 0x10) {
 		preload(nullable(thisPrototype));
 	}
 	if (!(flags & 0x20)) {
-		activation->Set("super", nullable(thisPrototype));
+		activation->Set("super", kuSWFScriptObject::SUM_SUPER, nullable(thisPrototype));
 	}
 	if (flags & 0x40) {
 		kuSWFScriptObject* outer = OutermostScope();
@@ -468,6 +526,7 @@ void kuSWFScriptFunction_Script::DefineFunction(kuSWFScriptObject* thisObject, k
 			swfParameter_t& p = f->parameters.Alloc();
 			p.reg = bitstream.ReadU8();
 			p.name = bitstream.ReadString();
+			p.sum = kuSWFScriptObject::NameSum(p.name);
 			if (p.reg >= registerCount + 1) {
 				kuLib::Warning("SWF: Parameter %s in function %s bound to out of range register %d", p.name,
 				               functionName, p.reg);
@@ -478,6 +537,7 @@ void kuSWFScriptFunction_Script::DefineFunction(kuSWFScriptObject* thisObject, k
 		for (int i = 0; i < numParms && bitstream.Left() > 0; i++) {
 			swfParameter_t& p = f->parameters.Alloc();
 			p.name = bitstream.ReadString();
+			p.sum = kuSWFScriptObject::NameSum(p.name);
 			p.reg = 0;
 		}
 	}

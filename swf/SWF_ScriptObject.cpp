@@ -44,6 +44,7 @@ void kuSWFScriptObject::Clear() {
 	variables.Clear();
 	variables.SetGranularity(16);
 	oddIndexNames = false;
+	maxIndex = -1;
 	for (int& head : variablesHash) {
 		head = -1;
 	}
@@ -57,6 +58,7 @@ void kuSWFScriptObject::ClearKeepStorage() {
 	}
 	variables.SetNum(0);
 	oddIndexNames = false;
+	maxIndex = -1;
 	for (int& head : variablesHash) {
 		head = -1;
 	}
@@ -65,7 +67,7 @@ void kuSWFScriptObject::ClearKeepStorage() {
 void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 	if (object != nullptr) {
 		object->AddRef();
-		if (object->HasProperty("onLoad")) {
+		if (object->HasProperty("onLoad", SUM_ONLOAD)) {
 			onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 		}
 	}
@@ -77,21 +79,24 @@ void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
 
 void kuSWFScriptObject::MakeArray() {
 	objectType = SWF_OBJECT_ARRAY;
-	GetVariable("length", true)->value.SetInteger(0);
+	LengthRecord()->value.SetInteger(0);
 }
 
 // ---- names
 
-unsigned int kuSWFScriptObject::NameSum(const char* name) {
-	// unsigned bytes: a UTF-8 name must not give a negative chain
-	unsigned int sum = 0;
-	for (int i = 0; name[i] != '\0'; i++) {
-		sum += static_cast<unsigned char>(name[i]) * static_cast<unsigned int>(i + 119);
-	}
-	return sum;
+namespace {
+
+// A name that starts with a letter reads as 0 to atoi and is not "0": no index, without reading it.
+bool StartsWithLetter(const char* name) {
+	return static_cast<unsigned int>((name[0] | 0x20) - 'a') < 26u;
 }
 
+}  // namespace
+
 int kuSWFScriptObject::NameIndex(const char* name) {
+	if (StartsWithLetter(name)) {
+		return -1;
+	}
 	const int index = atoi(name);
 	if (index == 0 && !(name[0] == '0' && name[1] == '\0')) {
 		return -1;
@@ -130,13 +135,14 @@ const char* IndexName(int index, char (&text)[16]) {
 }  // namespace
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, int index, unsigned int sum) {
-	if (name[0] == 'o' && kuStr::Cmp(name, "onLoad") == 0) {
+	if (sum == SUM_ONLOAD && kuStr::Cmp(name, "onLoad") == 0) {
 		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 	}
 	if (index >= 0 && !oddIndexNames) {
 		char text[16];
 		oddIndexNames = strcmp(IndexName(index, text), name) != 0;
 	}
+	maxIndex = index > maxIndex ? index : maxIndex;
 	// 16 records at first, then doubling: an object that only grows must not copy its records every 16
 	if (variables.Num() == variables.NumAllocated() && variables.Num() > variables.GetGranularity()) {
 		variables.SetGranularity(variables.Num());
@@ -154,8 +160,7 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 	return &record;
 }
 
-kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, bool create) {
-	const unsigned int sum = NameSum(name);
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, unsigned int sum, bool create) {
 	swfNamedVar_t* records = variables.Ptr();
 	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
 		// names that agree in their sums are nearly always the same name: compared whole at once
@@ -178,6 +183,9 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* nam
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::FindIndex(int index) const {
+	if (index > maxIndex) {
+		return nullptr;
+	}
 	swfNamedVar_t* records = const_cast<swfNamedVar_t*>(variables.Ptr());
 	if (index < 0 || oddIndexNames) {
 		for (int i = 0; i < variables.Num(); i++) {
@@ -188,7 +196,14 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::FindIndex(int index) const 
 		return nullptr;
 	}
 	// names are unique: the record named by the digits is the only one of the index, where a walk of every
-	// record made an array built element by element cost its length squared
+	// record made an array built element by element cost its length squared; an array's elements mostly lie
+	// in order after its "length", where they are found without a walk
+	if (index < variables.Num() - 1 && records[index + 1].index == index) {
+		return &records[index + 1];
+	}
+	if (index < variables.Num() && records[index].index == index) {
+		return &records[index];
+	}
 	char text[16];
 	const char* name = IndexName(index, text);
 	const unsigned int sum = NameSum(name);
@@ -229,7 +244,8 @@ bool kuSWFScriptObject::HasValidProperty(const char* name) const {
 	if (record == nullptr) {
 		return false;
 	}
-	const kuSWFScriptVar v = Read(record);
+	kuSWFScriptVar spare;
+	const kuSWFScriptVar& v = Peek(record, spare);
 	return !v.IsNull() && !v.IsUndefined();
 }
 
@@ -253,14 +269,15 @@ kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg
 		if (record == nullptr) {
 			return kuSWFScriptVar();
 		}
-		kuSWFScriptVar v = object->Read(record);
+		kuSWFScriptVar spare;
+		const kuSWFScriptVar& v = object->Peek(record, spare);
 		if (i == 5 || names[i + 1] == nullptr) {
 			return v;
 		}
 		if (!v.IsObject()) {
 			return kuSWFScriptVar();
 		}
-		// v's reference on the object ends here; the object stays held by the property
+		// read in place: the object stays held by the property
 		object = v.GetObject();
 	}
 	return kuSWFScriptVar();
@@ -276,8 +293,26 @@ void kuSWFScriptObject::Assign(swfNamedVar_t* record, const kuSWFScriptVar& valu
 	}
 }
 
+kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::LengthRecord() {
+	swfNamedVar_t* records = variables.Ptr();
+	const auto isLength = [](const swfNamedVar_t& r) {
+		return r.nameSum == SUM_LENGTH && strcmp(r.name.c_str(), "length") == 0;
+	};
+	if (lengthRecord >= 0 && lengthRecord < variables.Num() && isLength(records[lengthRecord])) {
+		return &records[lengthRecord];
+	}
+	for (int i = variablesHash[SUM_LENGTH & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+		if (isLength(records[i])) {
+			lengthRecord = i;
+			return &records[i];
+		}
+	}
+	// an inherited native, or a new record, at the head of its chain for the next time
+	return GetVariable("length", SUM_LENGTH, true);
+}
+
 void kuSWFScriptObject::RaiseLength(int index) {
-	swfNamedVar_t* length = GetVariable("length", true);
+	swfNamedVar_t* length = LengthRecord();
 	if (index >= length->value.ToInteger()) {
 		length->value.SetInteger(index + 1);
 	}
@@ -308,7 +343,9 @@ void kuSWFScriptObject::RebuildChains() {
 		head = -1;
 	}
 	oddIndexNames = false;
+	maxIndex = -1;
 	for (int i = 0; i < variables.Num(); i++) {
+		maxIndex = variables[i].index > maxIndex ? variables[i].index : maxIndex;
 		if (variables[i].index >= 0 && !oddIndexNames) {
 			char text[16];
 			oddIndexNames = strcmp(IndexName(variables[i].index, text), variables[i].name.c_str()) != 0;
@@ -332,18 +369,18 @@ void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records
 	Release();
 }
 
-void kuSWFScriptObject::Set(const char* name, const kuSWFScriptVar& value) {
+void kuSWFScriptObject::Set(const char* name, unsigned int sum, const kuSWFScriptVar& value) {
 	if (objectType == SWF_OBJECT_ARRAY) {
-		if (kuStr::Cmp(name, "length") == 0) {
+		if (sum == SUM_LENGTH && kuStr::Cmp(name, "length") == 0) {
 			TruncateArray(value.ToInteger());
-		} else {
+		} else if (!StartsWithLetter(name)) {
 			const int index = atoi(name);
 			if (index > 0 || (name[0] == '0' && name[1] == '\0')) {
 				RaiseLength(index);
 			}
 		}
 	}
-	Assign(GetVariable(name, true), value);
+	Assign(GetVariable(name, sum, true), value);
 }
 
 void kuSWFScriptObject::Set(int index, const kuSWFScriptVar& value) {

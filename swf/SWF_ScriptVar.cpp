@@ -14,11 +14,13 @@ kuCVar swf_debugShowAddress("swf_debugShowAddress", "0", CVAR_BOOL,
 
 // ---- payload references
 
-void kuSWFScriptVar::AddRefPayload() {
+void kuSWFScriptString::Destroy() {
+	this->~kuSWFScriptString();
+	Mem_Free16(this);
+}
+
+void kuSWFScriptVar::AddRefCounted() const {
 	switch (type) {
-		case SWF_VAR_STRING:
-			value.string->AddRef();
-			break;
 		case SWF_VAR_FUNCTION:
 			value.function->AddRef();
 			break;
@@ -30,11 +32,8 @@ void kuSWFScriptVar::AddRefPayload() {
 	}
 }
 
-void kuSWFScriptVar::ReleasePayload() {
+void kuSWFScriptVar::ReleaseCounted() {
 	switch (type) {
-		case SWF_VAR_STRING:
-			value.string->Release();
-			break;
 		case SWF_VAR_FUNCTION:
 			value.function->Release();
 			break;

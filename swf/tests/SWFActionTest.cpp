@@ -340,6 +340,60 @@ TEST_F(SWFActionTest, EachCallHasAnEmptyActivationOfItsOwn) {
 	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
 }
 
+// A call keeps its arguments array and its stack's room for the next one only when nothing holds them any
+// more: an arguments object a call kept stays its own, a call inside a call of the same function has arguments
+// and a stack of its own, and what a call left on its stack is let go at its end.
+TEST_F(SWFActionTest, EachCallHasArgumentsAndAStackOfItsOwn) {
+	// function keep(a) { return arguments; }: each call's object stays as it made it
+	Run(A().DefineFunction("keep", {"a"}, A().Str("arguments").Op(Action_GetVariable).Op(Action_Return).Bytes())
+	        .Bytes());
+	for (const char* name : {"first", "second", "third"}) {
+		Run(A().Str(name).Str(name).Int(1).Str("keep").Op(Action_CallFunction).Op(Action_SetVariable).Bytes());
+	}
+	for (const char* name : {"first", "second", "third"}) {
+		EXPECT_EQ(Result(A().Str(name).Op(Action_GetVariable).Int(0).Op(Action_GetMember)),
+		          std::string("string ") + name);
+		EXPECT_EQ(Result(A().Str(name).Op(Action_GetVariable).Str("length").Op(Action_GetMember)), "number 1") << name;
+	}
+	EXPECT_EQ(
+	    Result(A().Str("first").Op(Action_GetVariable).Str("second").Op(Action_GetVariable).Op(Action_StrictEquals)),
+	    "boolean false");
+	// the same with the arguments in a register (preloaded, not a local)
+	Run(A().DefineFunction2("keepReg", 1, 0x04 | 0x08, {}, A().Reg(1).Op(Action_Return).Bytes()).Bytes());
+	Run(A().Str("r1").Int(11).Int(1).Str("keepReg").Op(Action_CallFunction).Op(Action_SetVariable).Bytes());
+	Run(A().Str("r2").Int(22).Int(1).Str("keepReg").Op(Action_CallFunction).Op(Action_SetVariable).Bytes());
+	EXPECT_EQ(Result(A().Str("r1").Op(Action_GetVariable).Int(0).Op(Action_GetMember)), "number 11");
+
+	// function sum(n) { return n + (n > 0 ? sum(n - 1) : 0) + arguments[0] - n; }: n waits on the stack and
+	// arguments[0] is read after the nested call
+	A sum;
+	sum.Str("n").Op(Action_GetVariable);
+	sum.Str("n").Op(Action_GetVariable).Int(0).Op(Action_Greater).If("deeper");
+	sum.Int(0).Jump("add");
+	sum.Label("deeper").Str("n").Op(Action_GetVariable).Op(Action_Decrement).Int(1).Str("sum").Op(Action_CallFunction);
+	sum.Label("add").Op(Action_Add2);
+	sum.Str("arguments").Op(Action_GetVariable).Int(0).Op(Action_GetMember).Op(Action_Add2);
+	sum.Str("n").Op(Action_GetVariable).Op(Action_Subtract).Op(Action_Return);
+	Run(A().DefineFunction("sum", {"n"}, sum.Bytes()).Bytes());
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(Result(A().Int(4).Int(1).Str("sum").Op(Action_CallFunction)), "number 10") << i;
+	}
+
+	// function drop() { o; o; o; return 0; } leaves nothing held once it returns
+	kuSWFScriptObject* o = kuSWFScriptObject::Alloc();
+	root->GetScriptObject()->Set("o", kuSWFScriptVar(o));
+	A drop;
+	drop.Str("o").Op(Action_GetVariable).Str("o").Op(Action_GetVariable).Str("o").Op(Action_GetVariable);
+	drop.Op(Action_Pop).Op(Action_Pop).Op(Action_Pop).Int(0).Op(Action_Return);
+	Run(A().DefineFunction("drop", {}, drop.Bytes()).Bytes());
+	for (int i = 0; i < 2; i++) {
+		EXPECT_EQ(Result(A().Int(0).Str("drop").Op(Action_CallFunction)), "number 0");
+		EXPECT_EQ(o->GetRefCount(), 2) << "the test's and the property's: " << i;
+	}
+	o->Release();
+	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+}
+
 TEST_F(SWFActionTest, ConstantPoolsAreCopiedAtDefinition) {
 	A body;
 	body.Const(0).Op(Action_Return);

@@ -190,12 +190,35 @@ TEST_F(ScriptObjects, ArrayLengthFollowsNumericNamesAndTruncates) {
 }
 
 TEST_F(ScriptObjects, IndexesAndNamesMeetOnTheSameRecords) {
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("0"), 0);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("12"), 12);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("-3"), -3);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("4th"), 4);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("length"), -1);
-	EXPECT_EQ(kuSWFScriptObject::NameIndex("00"), -1);
+	// names that start with a letter are no index, unread; what reads as one keeps its reading
+	const struct {
+		const char* name;
+		int index;
+	} names[] = {{"0", 0},
+	             {"12", 12},
+	             {"-3", -3},
+	             {"4th", 4},
+	             {"007", 7},
+	             {" 5", 5},
+	             {"+5", 5},
+	             {"\t6", 6},
+	             {"length", -1},
+	             {"00", -1},
+	             {"e5", -1},
+	             {"Z9", -1},
+	             {"x1", -1},
+	             {"_1", -1},
+	             {"@2", -1},
+	             {"[3", -1},
+	             {"`4", -1},
+	             {"{5", -1},
+	             {"\xc3\xa9"
+	              "7",
+	              -1},
+	             {"", -1}};
+	for (const auto& n : names) {
+		EXPECT_EQ(kuSWFScriptObject::NameIndex(n.name), n.index) << n.name;
+	}
 
 	o->Set(3, kuSWFScriptVar("three"));
 	EXPECT_STREQ(o->Get("3").ToString().c_str(), "three") << "an index names its record in decimal";
@@ -259,6 +282,34 @@ TEST_F(ScriptObjects, IndexLookUpsOfLongArraysFindTheirOwnRecords) {
 	}
 }
 
+// An array write finds "length" where it last was, and an index its element where elements lie in order, only
+// after checking: truncation moves records, and a name that reads as an index ahead of the plain one takes it.
+TEST_F(ScriptObjects, ArrayWritesCheckWhereTheyFoundTheirRecordsBefore) {
+	o->Set("k", kuSWFScriptVar("k"));
+	o->Set("0", kuSWFScriptVar("zero"));
+	o->MakeArray();
+	o->Set(5, kuSWFScriptVar("five"));
+	EXPECT_EQ(Names(o), (std::vector<std::string>{"k", "0", "length", "5"}));
+	o->Set("length", kuSWFScriptVar(0));
+	EXPECT_EQ(Names(o), (std::vector<std::string>{"k", "length"})) << "\"length\" moved down";
+	EXPECT_TRUE(o->Get(5).IsUndefined());
+	o->Set("x", kuSWFScriptVar("x"));  // where "length" was
+	o->Set(3, kuSWFScriptVar("three"));
+	EXPECT_EQ(o->Get("length").ToInteger(), 4);
+	EXPECT_STREQ(o->Get("x").ToString().c_str(), "x");
+	EXPECT_STREQ(o->Get(3).ToString().c_str(), "three");
+
+	// "07" first, the plain "7" at the place an element 7 has in order: the index reads the first
+	kuSWFScriptObject* odd = kuSWFScriptObject::Alloc();
+	odd->Set("07", kuSWFScriptVar("first"));
+	for (const char* name : {"a", "b", "c", "d", "e", "f", "g"}) {
+		odd->Set(name, kuSWFScriptVar(name));
+	}
+	odd->Set("7", kuSWFScriptVar("plain"));
+	EXPECT_STREQ(odd->Get(7).ToString().c_str(), "first");
+	odd->Release();
+}
+
 TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
 	// bytes above 0x7f must land in a chain (they used to sum negative)
 	const char* names[] = {"\xc3\xa9t\xc3\xa9", "\xff\xff\xff", "a", "A", "", "toString", "\x80"};
@@ -274,6 +325,38 @@ TEST_F(ScriptObjects, ChainsTakeEveryByteOfANameUnsigned) {
 	// the sum of byte x (position + 119), & 15
 	EXPECT_EQ(kuSWFScriptObject::HashName("ab"), ((97 * 119) + (98 * 120)) & 15);
 	EXPECT_EQ(kuSWFScriptObject::HashName("\xff"), (255 * 119) & 15);
+}
+
+// The sum taken four bytes a step is the byte-by-byte sum at every length, every way the name ends within a
+// step, and the sums of the names the runtime writes worked out when compiling are those of their names.
+TEST_F(ScriptObjects, NameSumsAreTheSumOfEveryByteAtEveryLength) {
+	const auto byteByByte = [](const std::string& name) {
+		unsigned int sum = 0;
+		for (size_t i = 0; i < name.size(); i++) {
+			sum += static_cast<unsigned char>(name[i]) * static_cast<unsigned int>(i + 119);
+		}
+		return sum;
+	};
+	const std::string bytes = "aZ0_\xff\x80\x01~\xc3\xa9xyz";
+	for (size_t length = 0; length <= bytes.size(); length++) {
+		const std::string name = bytes.substr(0, length);
+		EXPECT_EQ(kuSWFScriptObject::NameSum(name.c_str()), byteByByte(name)) << length;
+		EXPECT_EQ(kuSWFScriptObject::HashName(name.c_str()), static_cast<int>(byteByByte(name) & 15)) << length;
+	}
+	const struct {
+		unsigned int sum;
+		const char* name;
+	} kept[] = {{kuSWFScriptObject::SUM_THIS, "this"},
+	            {kuSWFScriptObject::SUM_ARGUMENTS, "arguments"},
+	            {kuSWFScriptObject::SUM_SUPER, "super"},
+	            {kuSWFScriptObject::SUM_LENGTH, "length"},
+	            {kuSWFScriptObject::SUM_ONLOAD, "onLoad"}};
+	for (const auto& k : kept) {
+		EXPECT_EQ(k.sum, byteByByte(k.name)) << k.name;
+	}
+	// a name written with its sum is the name written plainly
+	o->Set("arguments", kuSWFScriptObject::SUM_ARGUMENTS, kuSWFScriptVar(1));
+	EXPECT_EQ(o->Get("arguments").ToInteger(), 1);
 }
 
 // Records are told apart by their names' whole sums before their texts: names of one sum must still each

@@ -128,6 +128,49 @@ TEST_F(ScriptValues, FunctionsAndObjectsAreCountedThroughTheirOwnReferences) {
 	EXPECT_TRUE(kuSWFScriptVar(static_cast<kuSWFScriptObject*>(nullptr)).IsNull());
 }
 
+// A native function that counts the references values take on it and let go of.
+class CountedFunction : public kuSWFScriptFunction_RefCounted {
+public:
+	kuSWFScriptVar Call(kuSWFScriptObject*, const kuSWFParmList&) override { return kuSWFScriptVar(); }
+	void AddRef() override {
+		addRefs++;
+		kuSWFScriptFunction_RefCounted::AddRef();
+	}
+	void Release() override {
+		releases++;
+		kuSWFScriptFunction_RefCounted::Release();
+	}
+	int addRefs = 0;
+	int releases = 0;
+};
+
+// An assignment takes one reference on the new payload and lets go of one on the old, and takes it first:
+// the value assigned may live in what the old payload alone keeps alive.
+TEST_F(ScriptValues, AnAssignmentTakesOneReferenceAndLetsGoOfTheOld) {
+	auto* f = new CountedFunction;
+	auto* g = new CountedFunction;
+	kuSWFScriptVar keepF(static_cast<kuSWFScriptFunction*>(f));
+	kuSWFScriptVar keepG(static_cast<kuSWFScriptFunction*>(g));
+	kuSWFScriptVar v(static_cast<kuSWFScriptFunction*>(g));
+	f->addRefs = f->releases = g->addRefs = g->releases = 0;
+	v = keepF;
+	EXPECT_EQ(f->addRefs, 1);
+	EXPECT_EQ(f->releases, 0);
+	EXPECT_EQ(g->addRefs, 0);
+	EXPECT_EQ(g->releases, 1);
+	v = kuSWFScriptVar(7);
+	EXPECT_EQ(f->releases, 1) << "a value of an uncounted kind lets go of the old payload";
+	EXPECT_EQ(f->addRefs, 1);
+
+	kuSWFScriptObject* o = kuSWFScriptObject::Alloc();
+	o->Set("text", kuSWFScriptVar("kept by o alone"));
+	kuSWFScriptVar holder(o);
+	o->Release();
+	holder = o->GetVariable("text", false)->value;
+	EXPECT_STREQ(holder.ToString().c_str(), "kept by o alone") << "the text outlives the object that held it";
+	EXPECT_EQ(holder.GetStringRecord()->GetRefCount(), 1);
+}
+
 TEST_F(ScriptValues, ConversionsFollowTheirTables) {
 	auto* answer = new FixedFunction(kuSWFScriptVar("7.5"));
 	kuSWFScriptObject* withValueOf = kuSWFScriptObject::Alloc();
