@@ -134,26 +134,37 @@ void Record(const kuCmdArgs& args) {
 	commandsRun.push_back(words);
 }
 
-// The folders of the listed saves: what a step's command may name, as they stood before the step too.
-std::vector<std::string> Folders(const std::vector<kuSaveGameDetails>& saves) {
-	std::vector<std::string> folders;
-	folders.reserve(saves.size());
-	for (const kuSaveGameDetails& save : saves) {
-		folders.emplace_back(save.slotName.c_str());
+// The folders of the listed saves as they stood before a step: what its command may name, besides those listed
+// after it. In room of their own, as long as the longest a save's folder takes: made as texts of their own at every
+// step, they were most of the blocks a step made.
+struct listedFolders_t {
+	char names[MAX_SAVEGAMES][MAX_SAVEGAME_FOLDER + 1];
+	size_t count = 0;
+
+	void Take(const std::vector<kuSaveGameDetails>& saves) {
+		KuFuzzCheck(saves.size() <= static_cast<size_t>(MAX_SAVEGAMES));
+		count = saves.size();
+		for (size_t i = 0; i < count; i++) {
+			kuStr::Copynz(names[i], saves[i].slotName.c_str(), static_cast<int>(sizeof(names[i])));
+		}
 	}
-	return folders;
-}
+	bool Holds(const std::string& folder) const {
+		for (size_t i = 0; i < count; i++) {
+			if (folder == names[i]) {
+				return true;
+			}
+		}
+		return false;
+	}
+};
 
 // The command ran is one of the two with one argument naming a listed save or a new numbered folder.
-void CheckCommands(const SavesSession& net, const std::vector<std::string>& before) {
+void CheckCommands(const SavesSession& net, const listedFolders_t& before) {
 	KuFuzzCheck(commandsRun.size() <= 1);
 	for (const std::vector<std::string>& words : commandsRun) {
 		KuFuzzCheck(words.size() == 2);
 		KuFuzzCheck(words[0] == "loadgame" || words[0] == "savegame");
-		bool listed = false;
-		for (const std::string& folder : before) {
-			listed |= words[1] == folder;
-		}
+		bool listed = before.Holds(words[1]);
 		for (const kuSaveGameDetails& save : net.saves) {
 			listed |= words[1] == save.slotName.c_str();
 		}
@@ -231,8 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shell.GetGUI()->inhibitControl = true;
 		shell.SetState(SHELL_STATE_IDLE);
 		shell.Update();
+		listedFolders_t before;
 		while (in.More()) {
-			const std::vector<std::string> before = Folders(net->saves);
+			before.Take(net->saves);
 			// the presses go to the save lists alone: other screens start maps of their own
 			const int active = shell.ActiveScreen();
 			kuMenuScreen* const screen =
