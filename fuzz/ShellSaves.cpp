@@ -91,6 +91,36 @@ std::vector<std::vector<std::string>> commandsRun;
 // (sets the movie's texts and callbacks and runs it); a movie no dialog reached is as the last input's start left it.
 bool dialogShown = false;
 
+// The dialog's two movies as they were made, read through everything their starts reach (KuFuzzGuiState). An input
+// whose dialogs reached them gives them back rewound, where making both again read and built them for every such
+// input; a movie that no longer reads as it was made is made afresh with its twin.
+std::string dialogStart[2];
+
+kuSWF* DialogMovie(const kuCommonDialog& dialog, int i) {
+	return i == 0 ? dialog.DialogMovie() : dialog.SaveIndicatorMovie();
+}
+
+void KeepDialogStart(const kuCommonDialog& dialog) {
+	for (int i = 0; i < 2; i++) {
+		kuSWF* const movie = DialogMovie(dialog, i);
+		movie->KeepStart();
+		dialogStart[i] = KuFuzzGuiState::Of(*movie);
+	}
+}
+
+void ResetDialog(kuCommonDialog& dialog) {
+	bool same = true;
+	for (int i = 0; i < 2; i++) {
+		kuSWF* const movie = DialogMovie(dialog, i);
+		movie->Rewind();
+		same = same && KuFuzzGuiState::Of(*movie) == dialogStart[i];
+	}
+	if (!same) {
+		dialog.Init();
+		KeepDialogStart(dialog);
+	}
+}
+
 void RenderDialog(kuCommonDialog& dialog) {
 	dialogShown |= dialog.NumQueued() > 0 || dialog.IsDialogActive();
 	dialog.Render(false);
@@ -104,26 +134,37 @@ void Record(const kuCmdArgs& args) {
 	commandsRun.push_back(words);
 }
 
-// The folders of the listed saves: what a step's command may name, as they stood before the step too.
-std::vector<std::string> Folders(const std::vector<kuSaveGameDetails>& saves) {
-	std::vector<std::string> folders;
-	folders.reserve(saves.size());
-	for (const kuSaveGameDetails& save : saves) {
-		folders.emplace_back(save.slotName.c_str());
+// The folders of the listed saves as they stood before a step: what its command may name, besides those listed
+// after it. In room of their own, as long as the longest a save's folder takes: made as texts of their own at every
+// step, they were most of the blocks a step made.
+struct listedFolders_t {
+	char names[MAX_SAVEGAMES][MAX_SAVEGAME_FOLDER + 1];
+	size_t count = 0;
+
+	void Take(const std::vector<kuSaveGameDetails>& saves) {
+		KuFuzzCheck(saves.size() <= static_cast<size_t>(MAX_SAVEGAMES));
+		count = saves.size();
+		for (size_t i = 0; i < count; i++) {
+			kuStr::Copynz(names[i], saves[i].slotName.c_str(), static_cast<int>(sizeof(names[i])));
+		}
 	}
-	return folders;
-}
+	bool Holds(const std::string& folder) const {
+		for (size_t i = 0; i < count; i++) {
+			if (folder == names[i]) {
+				return true;
+			}
+		}
+		return false;
+	}
+};
 
 // The command ran is one of the two with one argument naming a listed save or a new numbered folder.
-void CheckCommands(const SavesSession& net, const std::vector<std::string>& before) {
+void CheckCommands(const SavesSession& net, const listedFolders_t& before) {
 	KuFuzzCheck(commandsRun.size() <= 1);
 	for (const std::vector<std::string>& words : commandsRun) {
 		KuFuzzCheck(words.size() == 2);
 		KuFuzzCheck(words[0] == "loadgame" || words[0] == "savegame");
-		bool listed = false;
-		for (const std::string& folder : before) {
-			listed |= words[1] == folder;
-		}
+		bool listed = before.Holds(words[1]);
 		for (const kuSaveGameDetails& save : net.saves) {
 			listed |= words[1] == save.slotName.c_str();
 		}
@@ -156,6 +197,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		dialog = new kuCommonDialog;
 		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 0);
 		dialog->Init();
+		KeepDialogStart(*dialog);
 		testCommon.dialog = dialog;
 		// every command a folder name could smuggle in is recorded instead of run
 		for (const char* name : {"loadgame", "savegame", "quit", "exec", "devmap", "map", "disconnect", "restartMap"}) {
@@ -176,6 +218,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			declManager->Shutdown();
 		});
 	}
+	// in the seeds' replays: every input finds the dialogs' movies as they were made, whatever ran before it
+	if (KuFuzzSameOutcome::On()) {
+		for (int i = 0; i < 2; i++) {
+			KuFuzzCheck(KuFuzzGuiState::Of(*DialogMovie(*dialog, i)) == dialogStart[i]);
+		}
+	}
 	KuFuzzByteReader in(data, size);
 	net->working = false;
 	for (int n = in.Byte() % (MAX_SAVEGAMES + 1); n > 0; n--) {
@@ -194,8 +242,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		shell.GetGUI()->inhibitControl = true;
 		shell.SetState(SHELL_STATE_IDLE);
 		shell.Update();
+		listedFolders_t before;
 		while (in.More()) {
-			const std::vector<std::string> before = Folders(net->saves);
+			before.Take(net->saves);
 			// the presses go to the save lists alone: other screens start maps of their own
 			const int active = shell.ActiveScreen();
 			kuMenuScreen* const screen =
@@ -290,7 +339,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	net->saves.clear();
 	net->deleted.clear();
 	if (dialogShown) {
-		dialog->Init();
+		ResetDialog(*dialog);
 		dialogShown = false;
 	}
 	return 0;

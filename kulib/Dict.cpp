@@ -87,6 +87,21 @@ kuDict::kuDict(const kuDict& other) : args(16), argHash(128, 16) {
 	*this = other;
 }
 
+kuDict::kuDict(kuDict&& other) noexcept : args(16), argHash(128, 16) {
+	argHash.SetGranularity(16);
+	args.Swap(other.args);
+	argHash.Swap(other.argHash);
+}
+
+kuDict& kuDict::operator=(kuDict&& other) noexcept {
+	if (this != &other) {
+		Clear();
+		args.Swap(other.args);
+		argHash.Swap(other.argHash);
+	}
+	return *this;
+}
+
 kuDict::~kuDict() {
 	Clear();
 }

@@ -49,10 +49,15 @@ class kuDict {
 public:
 	kuDict();
 	kuDict(const kuDict& other);
+	// Takes other's pairs and index as they stand, leaving other empty: sorting or shifting records that hold
+	// dictionaries copied every pair and its index at each step.
+	kuDict(kuDict&& other) noexcept;
 	~kuDict();
 
 	// An exact copy: the same pairs in the same order.
 	kuDict& operator=(const kuDict& other);
+	// This dictionary's pairs go; other's are taken whole, and other is left empty.
+	kuDict& operator=(kuDict&& other) noexcept;
 	// Merges: other's keys are set here (new ones appended in other's order).
 	void Copy(const kuDict& other);
 	// Appends other's pairs whose keys are missing here.

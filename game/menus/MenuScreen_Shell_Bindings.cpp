@@ -1,5 +1,7 @@
 #include "game/menus/MenuScreen_Shell_Bindings.h"
 
+#include <iterator>
+
 #include "framework/Common.h"
 #include "framework/CommonDialog.h"
 #include "framework/PlayerProfile.h"
@@ -163,12 +165,14 @@ kuStr kuMenuScreen_Shell_Bindings::BindingText(const char* command) {
 }
 
 void kuMenuScreen_Shell_Bindings::BuildRows(kuList<kuList<kuStr>>& rows) {
+	// the rows' room at once, each row made in place: grown a row at a time and copied in, the rows were copied
+	// again every sixteen
 	rows.Clear();
+	rows.Resize(static_cast<int>(std::size(keyboardBinds)));
 	for (const bindInfo_t& info : keyboardBinds) {
-		kuList<kuStr> row;
+		kuList<kuStr>& row = rows.Alloc();
 		row.Append(info.display);
 		row.Append(info.bind[0] == '\0' ? kuStr() : BindingText(info.bind));
-		rows.Append(row);
 	}
 }
 

@@ -142,6 +142,30 @@ void ForEachCreditLine(F&& add) {
 	}
 }
 
+// The roll's lines, made once for the process: each shell made them again, an invented name at a time, for
+// every handler it built. Never freed, like the tables they are made from.
+const kuList<creditInfo_t>& CreditLines() {
+	static const kuList<creditInfo_t>* const lines = [] {
+		kuList<creditInfo_t>* made = new kuList<creditInfo_t>;
+		// the whole roll's room at once: grown a line at a time, it copied every line built so far each sixteen
+		// lines
+		int count = 0;
+		ForEachCreditLine([&count](int, const char*, int) { count++; });
+		made->Resize(count);
+		ForEachCreditLine([made](int type, const char* text, int name) {
+			creditInfo_t& line = made->Alloc();
+			line.type = type;
+			if (name >= 0) {
+				line.text = InventedName(name);
+			} else {
+				line.text = text;
+			}
+		});
+		return made;
+	}();
+	return *lines;
+}
+
 }  // namespace
 
 kuMenuScreen_Shell_Credits::~kuMenuScreen_Shell_Credits() {
@@ -183,20 +207,8 @@ void kuMenuScreen_Shell_Credits::SetupCreditList() {
 		movie->GetGlobal()->Set("updateCredits", kuSWFScriptVar(refresh));
 	}
 
-	// the whole roll's room at once: grown a line at a time, it copied every line built so far each sixteen lines
-	int count = 0;
-	ForEachCreditLine([&count](int, const char*, int) { count++; });
 	creditList.Clear();
-	creditList.Resize(count);
-	ForEachCreditLine([this](int type, const char* text, int name) {
-		creditInfo_t& line = creditList.Alloc();
-		line.type = type;
-		if (name >= 0) {
-			line.text = InventedName(name);
-		} else {
-			line.text = text;
-		}
-	});
+	creditList = CreditLines();
 }
 
 void kuMenuScreen_Shell_Credits::Leave() {

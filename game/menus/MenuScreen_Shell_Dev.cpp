@@ -1,5 +1,7 @@
 #include "game/menus/MenuScreen_Shell_Dev.h"
 
+#include <iterator>
+
 #include "framework/console/CmdSystem.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuWidget_Button.h"
@@ -167,15 +169,17 @@ void kuMenuScreen_Shell_Dev::Initialize(kuMenuHandler* data) {
 }
 
 void kuMenuScreen_Shell_Dev::SetupDevOptions() {
+	// each list's room at once, and each row made in place: grown an option at a time and copied in, the
+	// lists were copied again every sixteen options
 	devOptions.Clear();
+	devOptions.Resize(static_cast<int>(std::size(DEV_OPTIONS)));
 	for (const devOption_t& option : DEV_OPTIONS) {
 		devOptions.Append(option);
 	}
 	kuList<kuList<kuStr>> rows;
+	rows.Resize(devOptions.Num());
 	for (int i = 0; i < devOptions.Num(); i++) {
-		kuList<kuStr> row;
-		row.Append(devOptions[i].name);
-		rows.Append(row);
+		rows.Alloc().Append(devOptions[i].name);
 	}
 	if (options != nullptr) {
 		options->SetListData(rows);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 int kuHashIndex::INVALID_INDEX = -1;
 
@@ -29,6 +30,16 @@ static void FreeArray(int* array, const int* empty) {
 kuHashIndex::kuHashIndex(const kuHashIndex& other) {
 	Init(other.hashSize, other.indexSize);
 	*this = other;
+}
+
+void kuHashIndex::Swap(kuHashIndex& other) noexcept {
+	std::swap(hashSize, other.hashSize);
+	std::swap(hash, other.hash);
+	std::swap(indexSize, other.indexSize);
+	std::swap(indexChain, other.indexChain);
+	std::swap(granularity, other.granularity);
+	std::swap(hashMask, other.hashMask);
+	std::swap(lookupMask, other.lookupMask);
 }
 
 kuHashIndex& kuHashIndex::operator=(const kuHashIndex& other) {

@@ -31,6 +31,8 @@ public:
 	~kuHashIndex() { Free(); }
 
 	kuHashIndex& operator=(const kuHashIndex& other);
+	// Trades both arrays and every size with other, allocating nothing.
+	void Swap(kuHashIndex& other) noexcept;
 
 	// Sets the sizes without allocating.
 	void Init(int initialHashSize, int initialIndexSize);

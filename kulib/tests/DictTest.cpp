@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kulib/CmdArgs.h"
@@ -122,6 +123,37 @@ TEST_F(DictTest, TransferMovesPairsWithoutTouchingUsers) {
 	EXPECT_EQ(Pairs(target), (Strings{"transfer_a=transfer value", "transfer_b=2"}));
 	EXPECT_EQ(entry->GetNumUsers(), users);
 	EXPECT_STREQ(target.GetString("TRANSFER_B"), "2");
+}
+
+// A move takes the pairs, their text holders and the key index whole: the same lookups answer, no text gains a
+// user, and the source is left empty and usable; a move over a dictionary lets its own pairs go.
+TEST_F(DictTest, AMoveTakesThePairsAndTheirIndexAndEmptiesTheSource) {
+	const int keysBefore = kuDict::globalKeys.Num();
+	kuDict source = MakeDict({{"move_a", "move value"}, {"move_b", "2"}});
+	const kuPoolStr* entry = static_cast<const kuPoolStr*>(&source.GetKeyVal(0)->GetValue());
+	const int users = entry->GetNumUsers();
+	kuDict built(std::move(source));
+	EXPECT_EQ(Pairs(built), (Strings{"move_a=move value", "move_b=2"}));
+	EXPECT_STREQ(built.GetString("MOVE_B"), "2");
+	EXPECT_EQ(entry->GetNumUsers(), users);
+	EXPECT_EQ(source.GetNumKeyVals(), 0);  // NOLINT(bugprone-use-after-move): the moved-from state is the point
+	EXPECT_EQ(source.FindKey("move_a"), nullptr);
+	source.Set("again", "1");
+	EXPECT_STREQ(source.GetString("AGAIN"), "1");
+
+	kuDict target = MakeDict({{"move_stale", "stale value"}});
+	target = std::move(built);
+	EXPECT_EQ(Pairs(target), (Strings{"move_a=move value", "move_b=2"}));
+	EXPECT_STREQ(target.GetString("Move_A"), "move value");
+	EXPECT_EQ(target.FindKey("move_stale"), nullptr);
+	EXPECT_EQ(entry->GetNumUsers(), users);
+	EXPECT_EQ(built.GetNumKeyVals(), 0);  // NOLINT(bugprone-use-after-move)
+	kuDict& same = target;                // through a reference: compilers warn on a plain self-move
+	target = std::move(same);
+	EXPECT_EQ(Pairs(target), (Strings{"move_a=move value", "move_b=2"}));
+	target.Clear();
+	source.Clear();
+	EXPECT_EQ(kuDict::globalKeys.Num(), keysBefore);
 }
 
 // A transfer that runs out of memory leaves the source holding its pairs and the target empty,

@@ -649,6 +649,25 @@ TEST_F(ShellCreditsTest, TheListKeepsItsLayout) {
 	}
 }
 
+// The roll's lines are made once: every screen made after the first, without a movie or with one, rolls the
+// same lines as the first.
+TEST_F(ShellCreditsTest, EveryScreenRollsTheSameLines) {
+	Open();
+	const kuList<creditInfo_t>& list = screen->GetCreditList();
+	ASSERT_EQ(list.Num(), 661);
+	for (int round = 0; round < 2; round++) {
+		kuMenuScreen_Shell_Credits lone;
+		lone.Initialize(nullptr);
+		const kuList<creditInfo_t>& again = lone.GetCreditList();
+		ASSERT_EQ(again.Num(), list.Num()) << round;
+		for (int i = 0; i < list.Num(); i++) {
+			EXPECT_EQ(again[i].type, list[i].type) << round << " " << i;
+			EXPECT_STREQ(again[i].text.c_str(), list[i].text.c_str()) << round << " " << i;
+		}
+	}
+	EXPECT_STREQ(list[list.Num() - 1].text.c_str(), "Quin Bergar");
+}
+
 TEST_F(ShellCreditsTest, EachStepMovesTheLinesUpOneWithEachKindInItsOwnText) {
 	Open();
 	const kuList<creditInfo_t>& list = screen->GetCreditList();
