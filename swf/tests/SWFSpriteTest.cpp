@@ -730,6 +730,48 @@ TEST_F(SWFSpriteTest, GotoAndStopAndGotoAndPlayArguments) {
 	EXPECT_EQ(root->currentFrame, 1);
 }
 
+// The text forms go where the list form goes with the text as a string value, with the same warnings, play state
+// and queue, from the same frame.
+TEST_F(SWFSpriteTest, GotosByTextGoWhereTheirStringValueGoes) {
+	auto swf = Start(ClipMovie());
+	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+	root->name = "main";
+	struct outcome_t {
+		int frame;
+		bool playing;
+		int queued;
+		strings_t warnings;
+		bool operator==(const outcome_t& o) const {
+			return frame == o.frame && playing == o.playing && queued == o.queued && warnings == o.warnings;
+		}
+	};
+	auto from2 = [&](const std::function<void()>& go) {
+		root->RunTo(2);
+		root->Stop();
+		root->actions.SetNum(0);
+		static const char queued[] = "queued";
+		kuSWFBitStream block;
+		block.Load(reinterpret_cast<const byte*>(queued), sizeof(queued) - 1, false);
+		root->DoAction(block);
+		testCommon.Clear();
+		go();
+		return outcome_t{root->currentFrame, root->isPlaying, root->actions.Num(), testCommon.warnings};
+	};
+	for (const char* text : {"third", "START", "3", "1", "0", "-3", "7", "", "nothing"}) {
+		SCOPED_TRACE(text);
+		kuSWFParmList parms;
+		parms.Append(text);
+		const outcome_t played = from2([&] { root->PlayFrame(text); });
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(parms); }));
+		const outcome_t stopped = from2([&] { root->StopFrame(text); });
+		EXPECT_TRUE(stopped == from2([&] { root->StopFrame(parms); }));
+		EXPECT_FALSE(stopped.playing);
+		if (kuStr::Cmp(text, "0") == 0) {
+			EXPECT_EQ(stopped.frame, 2) << "a text 0 is a label, never frame 1";
+		}
+	}
+}
+
 TEST_F(SWFSpriteTest, AFramesGotoOnItsOwnInstance) {
 	// frame 1's only action sends the timeline to frame 3, whose actions are "t1" and "t2"
 	for (const char* verb : {"play", "stop"}) {
