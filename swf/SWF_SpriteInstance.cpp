@@ -157,17 +157,24 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	Play();
 }
 
+namespace {
+
+// Shared by every call without arguments: a list is 16 values made and freed each time.
+const kuSWFParmList noArguments;
+
+}  // namespace
+
 void kuSWFSpriteInstance::CallActions(const byte* data, int length) {
 	actionScript->data = data;
 	actionScript->length = length;
-	actionScript->Call(scriptObject, kuSWFParmList());
+	actionScript->Call(scriptObject, noArguments);
 }
 
 void kuSWFSpriteInstance::CallFunction(const kuSWFScriptVar& function) {
 	// the copy keeps the function alive while it runs
 	const kuSWFScriptVar hold = function;
 	if (hold.IsFunction()) {
-		hold.GetFunction()->Call(scriptObject, kuSWFParmList());
+		hold.GetFunction()->Call(scriptObject, noArguments);
 	}
 }
 
