@@ -207,8 +207,9 @@ private:
 	swfDisplayEntry_t* PlaceCharacter(const swfPlacement_t& placement, int& index, const char* tagName);
 	// Runs one block through the action function on the script object.
 	void CallActions(const byte* data, int length);
-	// To the frame FindFrame gives for the text, when it is past 0.
+	// To the frame FindFrame gives for the text, when it is past 0; a positive number as FindFrame gives its digits.
 	void RunToFrame(const char* frame);
+	void RunToFrame(int frame);
 	// Calls a function value with the script object as this and no arguments.
 	void CallFunction(const kuSWFScriptVar& function);
 	void Teardown(bool keepBuffers);

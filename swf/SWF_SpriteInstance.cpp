@@ -2,6 +2,7 @@
 // frames and gotos, and the transform and appearance of the parent's entry.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kulib/containers/Sort.h"
@@ -624,6 +625,13 @@ void kuSWFSpriteInstance::RunToFrame(const char* frame) {
 	}
 }
 
+void kuSWFSpriteInstance::RunToFrame(int frame) {
+	// FindFrame of a positive number's digits: the number, for a sprite that has frames
+	if (sprite != nullptr) {
+		RunTo(frame);
+	}
+}
+
 bool kuSWFSpriteInstance::IsBetweenFrames(const char* first, const char* last) const {
 	return FindFrame(first) <= currentFrame && currentFrame <= FindFrame(last);
 }
@@ -653,9 +661,20 @@ void kuSWFSpriteInstance::PlayFrame(const char* frame) {
 }
 
 void kuSWFSpriteInstance::PlayFrame(int frame) {
-	kuSWFParmList parms;
-	parms.Append(frame);
-	PlayFrame(parms);
+	// the list form's steps for an integer value, whose text is its decimal digits
+	kuSWFSpriteBusy hold(this);
+	actions.Clear();
+	if (frame > 0) {
+		RunToFrame(frame);
+	} else {
+		// looked for as a label
+		char text[16];
+		snprintf(text, sizeof(text), "%i", frame);
+		RunToFrame(text);
+	}
+	if (!releasePending) {
+		Play();
+	}
 }
 
 void kuSWFSpriteInstance::StopFrame(const kuSWFParmList& parms) {
@@ -689,9 +708,16 @@ void kuSWFSpriteInstance::StopFrame(const char* frame) {
 }
 
 void kuSWFSpriteInstance::StopFrame(int frame) {
-	kuSWFParmList parms;
-	parms.Append(frame);
-	StopFrame(parms);
+	// the list form's steps for an integer value: up to 0 the first frame, else the frame its digits name
+	kuSWFSpriteBusy hold(this);
+	if (frame <= 0) {
+		RunTo(1);
+	} else {
+		RunToFrame(frame);
+	}
+	if (!releasePending) {
+		Stop();
+	}
 }
 
 // ---- transform and appearance

@@ -730,9 +730,9 @@ TEST_F(SWFSpriteTest, GotoAndStopAndGotoAndPlayArguments) {
 	EXPECT_EQ(root->currentFrame, 1);
 }
 
-// The text forms go where the list form goes with the text as a string value, with the same warnings, play state
-// and queue, from the same frame.
-TEST_F(SWFSpriteTest, GotosByTextGoWhereTheirStringValueGoes) {
+// The text and int forms go where the list form goes with the text as a string value or the number as an
+// integer value, with the same warnings, play state and queue, from the same frame.
+TEST_F(SWFSpriteTest, GotosByTextOrNumberGoWhereTheirValueGoes) {
 	auto swf = Start(ClipMovie());
 	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
 	root->name = "main";
@@ -769,6 +769,16 @@ TEST_F(SWFSpriteTest, GotosByTextGoWhereTheirStringValueGoes) {
 		if (kuStr::Cmp(text, "0") == 0) {
 			EXPECT_EQ(stopped.frame, 2) << "a text 0 is a label, never frame 1";
 		}
+	}
+	for (int number : {3, 1, 2, 0, -3, 7}) {
+		SCOPED_TRACE(number);
+		kuSWFParmList parms;
+		parms.Append(number);
+		const outcome_t played = from2([&] { root->PlayFrame(number); });
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(parms); }));
+		const outcome_t stopped = from2([&] { root->StopFrame(number); });
+		EXPECT_TRUE(stopped == from2([&] { root->StopFrame(parms); }));
+		EXPECT_EQ(stopped.frame, number <= 0 ? 1 : (number > 3 ? 3 : number));
 	}
 }
 
