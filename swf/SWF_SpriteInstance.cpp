@@ -643,8 +643,14 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 	}
 	kuSWFSpriteBusy hold(this);
 	actions.Clear();
-	const kuStr frame = parms[0].ToString();
-	RunToFrame(frame.c_str());
+	const kuSWFScriptVar& arg = parms[0];
+	// a positive integer's text is the digits that name it
+	if (arg.GetType() == kuSWFScriptVar::SWF_VAR_INTEGER && arg.ToInteger() > 0) {
+		RunToFrame(arg.ToInteger());
+	} else {
+		const kuStr frame = arg.ToString();
+		RunToFrame(frame.c_str());
+	}
 	if (!releasePending) {
 		Play();
 	}
@@ -689,6 +695,8 @@ void kuSWFSpriteInstance::StopFrame(const kuSWFParmList& parms) {
 	                     type == kuSWFScriptVar::SWF_VAR_INTEGER;
 	if (numeric && arg.ToInteger() <= 0) {
 		RunTo(1);
+	} else if (type == kuSWFScriptVar::SWF_VAR_INTEGER) {
+		RunToFrame(arg.ToInteger());
 	} else {
 		const kuStr frame = arg.ToString();
 		RunToFrame(frame.c_str());

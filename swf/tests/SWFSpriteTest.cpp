@@ -731,7 +731,8 @@ TEST_F(SWFSpriteTest, GotoAndStopAndGotoAndPlayArguments) {
 }
 
 // The text and int forms go where the list form goes with the text as a string value or the number as an
-// integer value, with the same warnings, play state and queue, from the same frame.
+// integer value, and an integer where its digits go (but for gotoAndStop up to 0), with the same warnings, play
+// state and queue, from the same frame.
 TEST_F(SWFSpriteTest, GotosByTextOrNumberGoWhereTheirValueGoes) {
 	auto swf = Start(ClipMovie());
 	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
@@ -772,12 +773,19 @@ TEST_F(SWFSpriteTest, GotosByTextOrNumberGoWhereTheirValueGoes) {
 	}
 	for (int number : {3, 1, 2, 0, -3, 7}) {
 		SCOPED_TRACE(number);
-		kuSWFParmList parms;
-		parms.Append(number);
+		const std::string digits = std::to_string(number);
+		kuSWFParmList asInteger;
+		asInteger.Append(number);
+		kuSWFParmList asText;
+		asText.Append(digits.c_str());
 		const outcome_t played = from2([&] { root->PlayFrame(number); });
-		EXPECT_TRUE(played == from2([&] { root->PlayFrame(parms); }));
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(asInteger); }));
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(asText); })) << "an integer goes where its digits go";
 		const outcome_t stopped = from2([&] { root->StopFrame(number); });
-		EXPECT_TRUE(stopped == from2([&] { root->StopFrame(parms); }));
+		EXPECT_TRUE(stopped == from2([&] { root->StopFrame(asInteger); }));
+		if (number > 0) {
+			EXPECT_TRUE(stopped == from2([&] { root->StopFrame(asText); }));
+		}
 		EXPECT_EQ(stopped.frame, number <= 0 ? 1 : (number > 3 ? 3 : number));
 	}
 }
