@@ -48,7 +48,6 @@ struct benchShell_t {
 	std::unique_ptr<kuSWF> swf;
 	std::vector<benchTree_t> trees;
 	int instances = 0;
-	int entries = 0;
 
 	benchShell_t() {
 		if (!kuBenchStartMenuServices("base/swf/shell.swf", "swf/bench_screentree.swf")) {
@@ -82,7 +81,6 @@ struct benchShell_t {
 			if (tree.instances >= 97 && tree.instances <= 175) {
 				trees.push_back(tree);
 				instances += tree.instances;
-				entries += tree.entries;
 			}
 		}
 		testCommon.Clear();
