@@ -12,6 +12,7 @@
 #include "kulib/containers/List.h"
 #include "kulib/containers/RectAllocator.h"
 #include "swf/SWFBitStream.h"
+#include "swf/SWFDisplayEntry.h"
 
 class kuFile;
 class kuMaterial;
@@ -104,10 +105,13 @@ struct swfFrameLabel_t {
 	uint32_t frameNum = 0;  // 1-based
 };
 
-// A timeline command: the tag and an owned copy of its body.
+// A timeline command: the tag and an owned copy of its body, and for a placement the body as read the first
+// time the command ran.
 struct swfSpriteCommand_t {
 	swfTag_t tag = Tag_End;
 	kuSWFBitStream stream;
+	bool placementRead = false;
+	swfPlacement_t placement;
 };
 
 // One timeline: the main movie's or a DefineSprite's.

@@ -22,4 +22,20 @@ struct swfDisplayEntry_t {
 	kuSWFTextInstance* textInstance = nullptr;      // owned: for an edit text
 };
 
+// The body of a PlaceObject2 or PlaceObject3, read once: its fields as the stream holds them, each valid when
+// its flag says it is there. A timeline keeps one with each placement command, so that each instance and each
+// goto back places from the fields instead of reading the body again.
+struct swfPlacement_t {
+	uint8_t flags = 0;
+	uint8_t flags2 = 0;  // PlaceObject3's second flags; 0 for PlaceObject2
+	uint16_t depth = 0;
+	uint16_t characterID = 0;
+	uint16_t clipDepth = 0;
+	uint8_t blendMode = 0;  // not read past a filter list
+	float ratio = 0.0f;
+	const char* name = "";  // into the body: it lives as long as the body
+	swfMatrix_t matrix;
+	swfColorXform_t cxf;
+};
+
 #endif

@@ -207,6 +207,9 @@ public:
 	// The same with the name's NameSum worked out by the caller.
 	void Set(const char* name, unsigned int sum, const kuSWFScriptVar& value);
 	void Set(int index, const kuSWFScriptVar& value);
+	// Set, for a caller that keeps the own record an earlier write of the name went to (-1: none known): taken
+	// without a search while it still holds the name. Gives the own record written now, or -1 (a native took it).
+	int SetKnown(int record, const char* name, const kuSWFScriptVar& value);
 	// Binds the name (own record) to the native; read-only exactly when the native is.
 	void SetNative(const char* name, kuSWFScriptNativeVariable* native);
 

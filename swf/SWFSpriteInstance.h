@@ -22,6 +22,7 @@ class kuSWFBitStream;
 class kuSWFScriptObject;
 class kuSWFScriptFunction_Script;
 class kuSWFSprite;
+struct swfSpriteCommand_t;
 
 // A frame action waiting to run: a block inside the definition's commands, not copied.
 struct swfQueuedAction_t {
@@ -165,6 +166,9 @@ public:
 	// the same depth with the same character, with their state, and the rest are freed once it is reached.
 	kuList<swfDisplayEntry_t, TAG_SWF> rewoundList;
 	kuStr name;
+	// The record of the parent's script object that the placement's name went to, -1 when none is known: the
+	// name is undefined through it when this instance goes, while it still holds the name.
+	int nameRecord = -1;
 	kuList<swfQueuedAction_t, TAG_SWF> actions;
 	kuSWFScriptFunction_Script* actionScript = nullptr;
 	kuSWFScriptVar onEnterFrame;
@@ -178,18 +182,34 @@ private:
 	bool HasOnLoad();
 	// Index of the entry at the depth by binary search, or -1.
 	int FindEntryIndex(int entryDepth) const;
+	// Index of the first entry at or past the depth by binary search: where an entry of the depth is or goes.
+	int FindEntryPlace(int entryDepth) const;
+	// The entry at the depth: the one at index when it is still there, else searched for; null when none.
+	swfDisplayEntry_t* EntryAt(int index, int entryDepth);
+	// AddDisplayEntry at the place FindEntryPlace gave for a free depth.
+	swfDisplayEntry_t* AddDisplayEntryAt(int index, int entryDepth, int characterID);
 	// A child instance of an entry back to the movie's pools.
 	void FreeEntryInstances(swfDisplayEntry_t& entry);
 	// The entries of the rewound list back to the movie's pools.
 	void FreeRewoundList();
-	// The script object's name property of a child, set or undefined.
-	void SetChildProperty(const char* childName, kuSWFScriptObject* value);
-	// Shared by PlaceObject2 and PlaceObject3 up to the clip depth; false when a warning ended the command.
-	swfDisplayEntry_t* PlaceCharacter(kuSWFBitStream& bitstream, uint8_t flags, int entryDepth, const char* tagName);
-	// The fields of a placement, on the entry its character was placed in.
-	void PlaceFields(kuSWFBitStream& bitstream, uint8_t flags, swfDisplayEntry_t* entry);
+	// The script object's name property of a child, set or undefined, through the record a write before gave
+	// (-1: none); the record written, or -1.
+	int SetChildProperty(const char* childName, kuSWFScriptObject* value, int record);
+	// The bodies of the two placement forms, read as far as a placement reads them (SWF_PlaceObject.cpp).
+	static void ReadPlaceObject2(kuSWFBitStream& bitstream, swfPlacement_t& placement);
+	static void ReadPlaceObject3(kuSWFBitStream& bitstream, swfPlacement_t& placement);
+	// A placement command of the definition, its body read the first time and kept with it.
+	void PlaceCommand(swfSpriteCommand_t& command);
+	// One placement of either form; tagName begins its warnings.
+	void Place(const swfPlacement_t& placement, const char* tagName);
+	// The character part of a placement: the entry the fields go to, with its index, or null when a warning
+	// ended the command or the character's scripts took the entry away.
+	swfDisplayEntry_t* PlaceCharacter(const swfPlacement_t& placement, int& index, const char* tagName);
 	// Runs one block through the action function on the script object.
 	void CallActions(const byte* data, int length);
+	// To the frame FindFrame gives for the text, when it is past 0; a positive number as FindFrame gives its digits.
+	void RunToFrame(const char* frame);
+	void RunToFrame(int frame);
 	// Calls a function value with the script object as this and no arguments.
 	void CallFunction(const kuSWFScriptVar& function);
 	void Teardown(bool keepBuffers);

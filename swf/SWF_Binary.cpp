@@ -378,6 +378,7 @@ void ReadSprite(swfCacheIn& in, kuSWFSprite& sprite) {
 			return;
 		}
 		command.stream.Load(sprite.commandBuffer + used, static_cast<uint32_t>(length), false);
+		command.placementRead = false;
 		used += length;
 	}
 	sprite.doInitActions.SetNum(in.Count(4));

@@ -383,6 +383,23 @@ void kuSWFScriptObject::Set(const char* name, unsigned int sum, const kuSWFScrip
 	Assign(GetVariable(name, sum, true), value);
 }
 
+int kuSWFScriptObject::SetKnown(int record, const char* name, const kuSWFScriptVar& value) {
+	if (objectType == SWF_OBJECT_ARRAY) {
+		Set(name, value);
+		return -1;
+	}
+	swfNamedVar_t* records = variables.Ptr();
+	// own names are unique: the record that holds the name is the one the search would find
+	swfNamedVar_t* found = record >= 0 && record < variables.Num() && strcmp(records[record].name.c_str(), name) == 0
+	                           ? &records[record]
+	                           : GetVariable(name, true);
+	records = variables.Ptr();
+	const bool own = found >= records && found < records + variables.Num();
+	const int written = own ? static_cast<int>(found - records) : -1;
+	Assign(found, value);
+	return written;
+}
+
 void kuSWFScriptObject::Set(int index, const kuSWFScriptVar& value) {
 	if (index < 0) {
 		kuLib::PrintfIf(swf_debug.GetInteger() != 0, "SWF: Trying to set a negative array index.\n");

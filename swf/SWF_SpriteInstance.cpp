@@ -2,6 +2,7 @@
 // frames and gotos, and the transform and appearance of the parent's entry.
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "kulib/containers/Sort.h"
@@ -29,22 +30,22 @@ kuSWF* kuSWFSpriteInstance::GetMovie() const {
 	return sprite != nullptr ? sprite->swf : nullptr;
 }
 
-void kuSWFSpriteInstance::SetChildProperty(const char* childName, kuSWFScriptObject* value) {
+int kuSWFSpriteInstance::SetChildProperty(const char* childName, kuSWFScriptObject* value, int record) {
 	if (scriptObject == nullptr || childName[0] == '\0') {
-		return;
+		return -1;
 	}
 	if (value != nullptr) {
-		scriptObject->Set(childName, kuSWFScriptVar(value));
-	} else {
-		scriptObject->Set(childName, kuSWFScriptVar());
+		return scriptObject->SetKnown(record, childName, kuSWFScriptVar(value));
 	}
+	return scriptObject->SetKnown(record, childName, kuSWFScriptVar());
 }
 
 void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 	if (parent != nullptr) {
-		parent->SetChildProperty(name.c_str(), nullptr);
+		parent->SetChildProperty(name.c_str(), nullptr, nameRecord);
 		parent = nullptr;
 	}
+	nameRecord = -1;
 	if (sprite != nullptr) {
 		FreeDisplayList();
 	}
@@ -114,9 +115,10 @@ void kuSWFSpriteInstance::DetachForRelease() {
 	}
 	releasePending = true;
 	if (parent != nullptr) {
-		parent->SetChildProperty(name.c_str(), nullptr);
+		parent->SetChildProperty(name.c_str(), nullptr, nameRecord);
 		parent = nullptr;
 	}
+	nameRecord = -1;
 	FreeDisplayList();
 	actions.SetNum(0);
 	isPlaying = false;
@@ -156,17 +158,24 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	Play();
 }
 
+namespace {
+
+// Shared by every call without arguments: a list is 16 values made and freed each time.
+const kuSWFParmList noArguments;
+
+}  // namespace
+
 void kuSWFSpriteInstance::CallActions(const byte* data, int length) {
 	actionScript->data = data;
 	actionScript->length = length;
-	actionScript->Call(scriptObject, kuSWFParmList());
+	actionScript->Call(scriptObject, noArguments);
 }
 
 void kuSWFSpriteInstance::CallFunction(const kuSWFScriptVar& function) {
 	// the copy keeps the function alive while it runs
 	const kuSWFScriptVar hold = function;
 	if (hold.IsFunction()) {
-		hold.GetFunction()->Call(scriptObject, kuSWFParmList());
+		hold.GetFunction()->Call(scriptObject, noArguments);
 	}
 }
 
@@ -198,6 +207,18 @@ int kuSWFSpriteInstance::FindEntryIndex(int entryDepth) const {
 	return index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth ? index : -1;
 }
 
+int kuSWFSpriteInstance::FindEntryPlace(int entryDepth) const {
+	return FirstEntryAtOrPast(displayList, entryDepth);
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::EntryAt(int index, int entryDepth) {
+	// depths are unique: an entry of the depth at the index is the one a search would find
+	if (index >= 0 && index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth) {
+		return &displayList[index];
+	}
+	return FindDisplayEntry(entryDepth);
+}
+
 swfDisplayEntry_t* kuSWFSpriteInstance::FindDisplayEntry(int entryDepth) {
 	const int index = FindEntryIndex(entryDepth);
 	return index >= 0 ? &displayList[index] : nullptr;
@@ -210,6 +231,10 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int char
 	if (index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth) {
 		return nullptr;
 	}
+	return AddDisplayEntryAt(index, entryDepth, characterID);
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntryAt(int index, int entryDepth, int characterID) {
 	kuSWF* movie = GetMovie();
 	kuSWFDictionaryEntry* character = movie->FindDictionaryEntry(characterID);
 	if (character != nullptr && character->type == SWF_DICT_SPRITE) {
@@ -261,7 +286,7 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int char
 			return nullptr;
 		}
 		// init and frame actions may have changed this list
-		return FindDisplayEntry(entryDepth);
+		return EntryAt(index, entryDepth);
 	}
 	if (character->type == SWF_DICT_EDITTEXT && character->edittext != nullptr) {
 		kuSWFTextInstance* text = movie->AllocTextInstance();
@@ -487,23 +512,22 @@ void kuSWFSpriteInstance::RunTo(int targetFrame) {
 	const int end = static_cast<int>(sprite->frameOffsets[targetFrame]);
 	const int targetStart = static_cast<int>(sprite->frameOffsets[targetFrame - 1]);
 	for (int c = first; c < end && c < sprite->commands.Num(); c++) {
-		const swfSpriteCommand_t& command = sprite->commands[c];
+		swfSpriteCommand_t& command = sprite->commands[c];
 		// a borrowed reader of its own: the definition is shared by every instance of it
 		kuSWFBitStream stream;
-		stream.Load(command.stream.Ptr(), command.stream.Length(), false);
 		switch (command.tag) {
 			case Tag_DoAction:
 				if (c >= targetStart) {
+					stream.Load(command.stream.Ptr(), command.stream.Length(), false);
 					DoAction(stream);
 				}
 				break;
 			case Tag_PlaceObject2:
-				PlaceObject2(stream);
-				break;
 			case Tag_PlaceObject3:
-				PlaceObject3(stream);
+				PlaceCommand(command);
 				break;
 			case Tag_RemoveObject2:
+				stream.Load(command.stream.Ptr(), command.stream.Length(), false);
 				RemoveObject2(stream);
 				break;
 			case Tag_StartSound:
@@ -594,6 +618,20 @@ bool kuSWFSpriteInstance::FrameExists(const char* frame) const {
 	return false;
 }
 
+void kuSWFSpriteInstance::RunToFrame(const char* frame) {
+	const int target = FindFrame(frame);
+	if (target > 0) {
+		RunTo(target);
+	}
+}
+
+void kuSWFSpriteInstance::RunToFrame(int frame) {
+	// FindFrame of a positive number's digits: the number, for a sprite that has frames
+	if (sprite != nullptr) {
+		RunTo(frame);
+	}
+}
+
 bool kuSWFSpriteInstance::IsBetweenFrames(const char* first, const char* last) const {
 	return FindFrame(first) <= currentFrame && currentFrame <= FindFrame(last);
 }
@@ -605,10 +643,13 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 	}
 	kuSWFSpriteBusy hold(this);
 	actions.Clear();
-	const kuStr frame = parms[0].ToString();
-	const int target = FindFrame(frame.c_str());
-	if (target > 0) {
-		RunTo(target);
+	const kuSWFScriptVar& arg = parms[0];
+	// a positive integer's text is the digits that name it
+	if (arg.GetType() == kuSWFScriptVar::SWF_VAR_INTEGER && arg.ToInteger() > 0) {
+		RunToFrame(arg.ToInteger());
+	} else {
+		const kuStr frame = arg.ToString();
+		RunToFrame(frame.c_str());
 	}
 	if (!releasePending) {
 		Play();
@@ -616,15 +657,30 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 }
 
 void kuSWFSpriteInstance::PlayFrame(const char* frame) {
-	kuSWFParmList parms;
-	parms.Append(frame);
-	PlayFrame(parms);
+	// the list form's steps for a text, without a script string made of it
+	kuSWFSpriteBusy hold(this);
+	actions.Clear();
+	RunToFrame(frame);
+	if (!releasePending) {
+		Play();
+	}
 }
 
 void kuSWFSpriteInstance::PlayFrame(int frame) {
-	kuSWFParmList parms;
-	parms.Append(frame);
-	PlayFrame(parms);
+	// the list form's steps for an integer value, whose text is its decimal digits
+	kuSWFSpriteBusy hold(this);
+	actions.Clear();
+	if (frame > 0) {
+		RunToFrame(frame);
+	} else {
+		// looked for as a label
+		char text[16];
+		snprintf(text, sizeof(text), "%i", frame);
+		RunToFrame(text);
+	}
+	if (!releasePending) {
+		Play();
+	}
 }
 
 void kuSWFSpriteInstance::StopFrame(const kuSWFParmList& parms) {
@@ -639,12 +695,11 @@ void kuSWFSpriteInstance::StopFrame(const kuSWFParmList& parms) {
 	                     type == kuSWFScriptVar::SWF_VAR_INTEGER;
 	if (numeric && arg.ToInteger() <= 0) {
 		RunTo(1);
+	} else if (type == kuSWFScriptVar::SWF_VAR_INTEGER) {
+		RunToFrame(arg.ToInteger());
 	} else {
 		const kuStr frame = arg.ToString();
-		const int target = FindFrame(frame.c_str());
-		if (target > 0) {
-			RunTo(target);
-		}
+		RunToFrame(frame.c_str());
 	}
 	if (!releasePending) {
 		Stop();
@@ -652,15 +707,25 @@ void kuSWFSpriteInstance::StopFrame(const kuSWFParmList& parms) {
 }
 
 void kuSWFSpriteInstance::StopFrame(const char* frame) {
-	kuSWFParmList parms;
-	parms.Append(frame);
-	StopFrame(parms);
+	// a text is never numeric: the list form's steps for it, without a script string made of it
+	kuSWFSpriteBusy hold(this);
+	RunToFrame(frame);
+	if (!releasePending) {
+		Stop();
+	}
 }
 
 void kuSWFSpriteInstance::StopFrame(int frame) {
-	kuSWFParmList parms;
-	parms.Append(frame);
-	StopFrame(parms);
+	// the list form's steps for an integer value: up to 0 the first frame, else the frame its digits name
+	kuSWFSpriteBusy hold(this);
+	if (frame <= 0) {
+		RunTo(1);
+	} else {
+		RunToFrame(frame);
+	}
+	if (!releasePending) {
+		Stop();
+	}
 }
 
 // ---- transform and appearance

@@ -135,6 +135,7 @@ void kuSWFSprite::Load(kuSWFBitStream& bitstream, bool parseDictionary) {
 				swfSpriteCommand_t& command = commands.Alloc();
 				command.tag = tag;
 				command.stream.Load(body, length, true);
+				command.placementRead = false;  // a slot used before may hold another body's fields
 				break;
 			}
 			case Tag_FrameLabel: {

@@ -201,6 +201,185 @@ TEST_F(SWFSpriteTest, PlaceObjectFieldsAndRefusals) {
 	EXPECT_TRUE(root->GetScriptObject()->Get("kid").IsUndefined()) << "removal leaves the name undefined";
 }
 
+// What an entry of a placed clip should hold; child names a sprite instance the entry holds, "" for none.
+struct wantEntry_t {
+	int depth;
+	int character;
+	float xx, yy, xy, yx, tx, ty;
+	float mulW, addW;
+	float ratio;
+	int clipDepth;
+	int blendMode;
+	const char* child;
+};
+
+// Sprite 10's three frames of both placement forms; every instance of it, on any frame, reached forward or by a
+// goto back, holds what those bodies say there.
+TEST_F(SWFSpriteTest, EveryInstanceOfATimelinePlacesWhatItsBodiesSay) {
+	const bytes_t frame1 =
+	    Place({.depth = 1,
+	           .character = 3,
+	           .matrix = placeMatrix_t{.scale = std::make_pair(2 << 16, 3 << 15), .tx = 40, .ty = -60},
+	           .cxform = placeCxform_t{.mul = std::vector<int>{128, 256, 64, 192}},
+	           .ratio = 13107,
+	           .name = "shape",
+	           .clipDepth = 4}) +
+	    Place3({.depth = 2,
+	            .character = 4,
+	            .matrix = placeMatrix_t{.skew = std::make_pair(1 << 14, -(1 << 15)), .tx = 100},
+	            .className = "cls",
+	            .blendMode = 6}) +
+	    Place({.depth = 3, .character = 11, .matrix = placeMatrix_t{.tx = 200}, .name = "kid"});
+	const bytes_t frame2 = Place({.depth = 1, .move = true, .matrix = placeMatrix_t{.tx = -20}, .ratio = 65535}) +
+	                       Place3({.depth = 2,
+	                               .move = true,
+	                               .cxform = placeCxform_t{.add = std::vector<int>{0, 0, 0, -64}},
+	                               .clipDepth = 7,
+	                               .filters = true,
+	                               .blendMode = 9}) +
+	                       Remove(3);
+	const bytes_t frame3 = Place({.depth = 3,
+	                              .character = 11,
+	                              .cxform = placeCxform_t{.mul = std::vector<int>{256, 256, 256, 128}},
+	                              .name = "kid2"}) +
+	                       Place3({.depth = 2, .move = true, .blendMode = 2});
+	bytes_t defs = DefineSprite(11, {bytes_t()});
+	Append(defs, DefineSprite(10, {frame1, frame2, frame3}));
+	auto swf = Start(TimelineMovie(
+	    defs, {Place({.depth = 5, .character = 10, .name = "c1"}) + Place({.depth = 6, .character = 10, .name = "c2"}) +
+	           Place({.depth = 7, .character = 10, .name = "c3"})}));
+	const float ratio1 = 13107 * (1.0f / 65535.0f);
+	const wantEntry_t shape1 = {1, 3, 2.0f, 1.5f, 0.0f, 0.0f, 2.0f, -3.0f, 0.75f, 0.0f, ratio1, 4, 0, ""};
+	const wantEntry_t shape2 = {1, 3, 1.0f, 1.0f, 0.0f, 0.0f, -1.0f, 0.0f, 0.75f, 0.0f, 1.0f, 4, 0, ""};
+	const wantEntry_t skewed1 = {2, 4, 1.0f, 1.0f, -0.5f, 0.25f, 5.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0, 6, ""};
+	// filters end the body before its blend mode
+	const wantEntry_t skewed2 = {2, 4, 1.0f, 1.0f, -0.5f, 0.25f, 5.0f, 0.0f, 1.0f, -0.25f, 0.0f, 7, 6, ""};
+	const wantEntry_t skewed3 = {2, 4, 1.0f, 1.0f, -0.5f, 0.25f, 5.0f, 0.0f, 1.0f, -0.25f, 0.0f, 7, 2, ""};
+	const wantEntry_t kid = {3, 11, 1.0f, 1.0f, 0.0f, 0.0f, 10.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0, 0, "kid"};
+	const wantEntry_t kid2 = {3, 11, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0, 0, "kid2"};
+	const std::vector<wantEntry_t> frames[] = {{shape1, skewed1, kid}, {shape2, skewed2}, {shape2, skewed3, kid2}};
+
+	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+	auto check = [&](const char* clipName, int frame) {
+		SCOPED_TRACE(std::string(clipName) + " on frame " + std::to_string(frame));
+		kuSWFSpriteInstance* clip = root->FindChildSprite(clipName);
+		ASSERT_NE(clip, nullptr);
+		ASSERT_EQ(clip->currentFrame, frame);
+		const std::vector<wantEntry_t>& want = frames[frame - 1];
+		ASSERT_EQ(clip->displayList.Num(), static_cast<int>(want.size()));
+		for (size_t i = 0; i < want.size(); i++) {
+			const swfDisplayEntry_t& e = clip->displayList[static_cast<int>(i)];
+			const wantEntry_t& w = want[i];
+			SCOPED_TRACE(w.depth);
+			EXPECT_EQ(e.depth, w.depth);
+			EXPECT_EQ(e.characterID, w.character);
+			EXPECT_EQ(
+			    std::vector<float>({e.matrix.xx, e.matrix.yy, e.matrix.xy, e.matrix.yx, e.matrix.tx, e.matrix.ty}),
+			    std::vector<float>({w.xx, w.yy, w.xy, w.yx, w.tx, w.ty}));
+			EXPECT_EQ(e.cxf.mul.w, w.mulW);
+			EXPECT_EQ(e.cxf.add.w, w.addW);
+			EXPECT_EQ(e.ratio, w.ratio);
+			EXPECT_EQ(e.clipDepth, w.clipDepth);
+			EXPECT_EQ(e.blendMode, w.blendMode);
+			if (w.child[0] == '\0') {
+				EXPECT_EQ(e.spriteInstance, nullptr);
+				continue;
+			}
+			ASSERT_NE(e.spriteInstance, nullptr);
+			EXPECT_STREQ(e.spriteInstance->name.c_str(), w.child);
+			EXPECT_EQ(clip->GetScriptObject()->GetSprite(w.child), e.spriteInstance);
+		}
+		EXPECT_FALSE(clip->GetScriptObject()->HasProperty("shape")) << "a shape's name is dropped";
+		EXPECT_EQ(clip->GetScriptObject()->GetSprite("kid") != nullptr, frame == 1) << "the removed child's name";
+	};
+	for (const char* clipName : {"c1", "c2", "c3"}) {
+		check(clipName, 1);
+	}
+	kuSWFSpriteInstance* c2 = root->FindChildSprite("c2");
+	kuSWFSpriteInstance* c3 = root->FindChildSprite("c3");
+	ASSERT_NE(c2, nullptr);
+	ASSERT_NE(c3, nullptr);
+	c2->StopFrame(2);
+	check("c2", 2);
+	c2->StopFrame(3);
+	check("c2", 3);
+	// forward past a frame, back to the start and forward again
+	c3->StopFrame(3);
+	check("c3", 3);
+	c3->StopFrame(1);
+	check("c3", 1);
+	c3->StopFrame(2);
+	check("c3", 2);
+	check("c1", 1);
+	// only the two frames with filters warned, once each time they ran (c2, c3 past it, c3 again)
+	EXPECT_EQ(testCommon.warnings, (strings_t(3, "PlaceObject3: has filters")));
+}
+
+// A named child that goes, by each way a child goes, leaves its name undefined in its parent and no other
+// property changed: also when the parent's records were put back since and another name holds the record the
+// placement wrote, or when the child has another name now.
+TEST_F(SWFSpriteTest, AChildThatGoesUndefinesItsOwnNameInItsParent) {
+	struct {
+		const char* what;
+		bool putBack;        // the parent's records put back as they were before the placement, then "other" set
+		const char* rename;  // the child's name changed to this, or null
+		int how;             // 0: removed, 1: the parent's list freed, 2: freed by a script while it runs
+	} cases[] = {
+	    {"removed", false, nullptr, 0},
+	    {"the parent's list freed", false, nullptr, 1},
+	    {"freed while its code runs", false, nullptr, 2},
+	    {"removed after the parent's records were put back", true, nullptr, 0},
+	    {"freed after the parent's records were put back", true, nullptr, 1},
+	    {"removed under another name", false, "renamed", 0},
+	};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.what);
+		auto swf = Start(TimelineMovie(DefineSprite(10, {bytes_t()}), {bytes_t()}));
+		kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+		kuSWFScriptObject* object = root->GetScriptObject();
+		object->Set("before", kuSWFScriptVar(1));
+		const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> records = object->GetRecords();
+		const bytes_t body = PlaceObject2Body({.depth = 2, .character = 10, .name = "kid"});
+		kuSWFBitStream stream;
+		stream.Load(body.data(), static_cast<uint32_t>(body.size()), false);
+		root->PlaceObject2(stream);
+		kuSWFSpriteInstance* kid = root->FindChildSprite("kid");
+		ASSERT_NE(kid, nullptr);
+		ASSERT_EQ(object->GetSprite("kid"), kid);
+		if (c.putBack) {
+			object->SetRecords(records);
+			object->Set("other", kuSWFScriptVar(2));  // takes the record "kid" had
+			object->Set("kid", kuSWFScriptVar(kid->GetScriptObject()));
+		}
+		const char* name = "kid";
+		if (c.rename != nullptr) {
+			kid->name = c.rename;
+			object->Set(c.rename, kuSWFScriptVar(kid->GetScriptObject()));
+			name = c.rename;
+		}
+		if (c.how == 0) {
+			root->RemoveDisplayEntry(2);
+		} else if (c.how == 1) {
+			root->FreeDisplayList();
+		} else {
+			// as a script of its own removing it: detached now, back to the pool once the code leaves it
+			kuSWFSpriteBusy running(kid);
+			root->RemoveDisplayEntry(2);
+			EXPECT_TRUE(kid->IsReleasePending());
+			EXPECT_TRUE(object->Get(name).IsUndefined());
+		}
+		EXPECT_TRUE(object->Get(name).IsUndefined());
+		EXPECT_EQ(object->Get("before").ToInteger(), 1);
+		if (c.putBack) {
+			EXPECT_EQ(object->Get("other").ToInteger(), 2);
+		}
+		if (c.rename != nullptr) {
+			EXPECT_TRUE(object->Get("kid").IsObject()) << "only the name the child has now is its own";
+		}
+		EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
+	}
+}
+
 TEST_F(SWFSpriteTest, AChildRunsItsFirstFrameBeforeTheParentGoesOn) {
 	auto swf = Start(ClipMovie());
 	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
@@ -549,6 +728,66 @@ TEST_F(SWFSpriteTest, GotoAndStopAndGotoAndPlayArguments) {
 	parms.Append(false);
 	root->StopFrame(parms);
 	EXPECT_EQ(root->currentFrame, 1);
+}
+
+// The text and int forms go where the list form goes with the text as a string value or the number as an
+// integer value, and an integer where its digits go (but for gotoAndStop up to 0), with the same warnings, play
+// state and queue, from the same frame.
+TEST_F(SWFSpriteTest, GotosByTextOrNumberGoWhereTheirValueGoes) {
+	auto swf = Start(ClipMovie());
+	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+	root->name = "main";
+	struct outcome_t {
+		int frame;
+		bool playing;
+		int queued;
+		strings_t warnings;
+		bool operator==(const outcome_t& o) const {
+			return frame == o.frame && playing == o.playing && queued == o.queued && warnings == o.warnings;
+		}
+	};
+	auto from2 = [&](const std::function<void()>& go) {
+		root->RunTo(2);
+		root->Stop();
+		root->actions.SetNum(0);
+		static const char queued[] = "queued";
+		kuSWFBitStream block;
+		block.Load(reinterpret_cast<const byte*>(queued), sizeof(queued) - 1, false);
+		root->DoAction(block);
+		testCommon.Clear();
+		go();
+		return outcome_t{root->currentFrame, root->isPlaying, root->actions.Num(), testCommon.warnings};
+	};
+	for (const char* text : {"third", "START", "3", "1", "0", "-3", "7", "", "nothing"}) {
+		SCOPED_TRACE(text);
+		kuSWFParmList parms;
+		parms.Append(text);
+		const outcome_t played = from2([&] { root->PlayFrame(text); });
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(parms); }));
+		const outcome_t stopped = from2([&] { root->StopFrame(text); });
+		EXPECT_TRUE(stopped == from2([&] { root->StopFrame(parms); }));
+		EXPECT_FALSE(stopped.playing);
+		if (kuStr::Cmp(text, "0") == 0) {
+			EXPECT_EQ(stopped.frame, 2) << "a text 0 is a label, never frame 1";
+		}
+	}
+	for (int number : {3, 1, 2, 0, -3, 7}) {
+		SCOPED_TRACE(number);
+		const std::string digits = std::to_string(number);
+		kuSWFParmList asInteger;
+		asInteger.Append(number);
+		kuSWFParmList asText;
+		asText.Append(digits.c_str());
+		const outcome_t played = from2([&] { root->PlayFrame(number); });
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(asInteger); }));
+		EXPECT_TRUE(played == from2([&] { root->PlayFrame(asText); })) << "an integer goes where its digits go";
+		const outcome_t stopped = from2([&] { root->StopFrame(number); });
+		EXPECT_TRUE(stopped == from2([&] { root->StopFrame(asInteger); }));
+		if (number > 0) {
+			EXPECT_TRUE(stopped == from2([&] { root->StopFrame(asText); }));
+		}
+		EXPECT_EQ(stopped.frame, number <= 0 ? 1 : (number > 3 ? 3 : number));
+	}
 }
 
 TEST_F(SWFSpriteTest, AFramesGotoOnItsOwnInstance) {
