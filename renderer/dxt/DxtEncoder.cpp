@@ -1140,8 +1140,8 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // the nearest of those boxes. The four-colour palette holds the ends and both
 // thirds and the three-colour one the ends and the midpoint, whichever end is
 // the larger word; the walk measures the better of both, or the four-colour
-// one alone, and the search takes one palette a pass. A box of one pair is
-// measured whole. Where that bound passes a box, every pixel is taken on its
+// one alone, and the search takes one palette a pass. A box of few pairs has
+// each measured whole. Where that bound passes a box, every pixel is taken on its
 // nearest entry with a weight by how surely it stays the nearest, and the
 // pixels must agree on the pair, which bounds the box far closer near the best
 // (colorBoxes_t::Bound).
@@ -2024,22 +2024,6 @@ private:
 		return least;
 	}
 
-	// The one pair of box x, A's word at most B's, measured whole in this pass's palette.
-	void MeasurePair(const box_t& x) {
-		const int64_t place = Corner(x);
-		const int a[3] = {x.lo[0], x.lo[2], x.lo[4]}, b[3] = {x.lo[1], x.lo[3], x.lo[5]};
-		const int e = three_ ? ColorsError(planes_, ColorWord(a), ColorWord(b))
-		                     : ColorsError(planes_, ColorWord(b), ColorWord(a));
-		if (e < Limit(place)) {
-			best_ = e;
-			bestPlace_ = place;
-			for (int c = 0; c < 3; c++) {
-				bestA_[c] = x.lo[2 * c];
-				bestB_[c] = x.lo[2 * c + 1];
-			}
-		}
-	}
-
 	// This pass's palette entries in channel c of fields a (A) and b (B).
 	void PassEntries(int c, int a, int b, float e[4]) const {
 		const int ea = expanded_[c][a], eb = expanded_[c][b];
@@ -2118,19 +2102,6 @@ private:
 	}
 
 	void Visit(const box_t& x, const boxChannel_t* const ch[3]) {
-		// split the widest interval, in bytes (a green field is half a red or blue one)
-		int widest = -1, width = 0;
-		for (int d = 0; d < 6; d++) {
-			const int w = (x.hi[d] - x.lo[d]) * (d / 2 == 1 ? 1 : 2);
-			if (w > width) {
-				width = w;
-				widest = d;
-			}
-		}
-		if (widest < 0) {
-			MeasurePair(x);
-			return;
-		}
 		int pairs = 1;
 		for (int d = 0; d < 6; d++) {
 			pairs *= x.hi[d] - x.lo[d] + 1;
@@ -2138,6 +2109,15 @@ private:
 		if (pairs <= kMeasuredPairs) {
 			MeasurePairs(x);
 			return;
+		}
+		// split the widest interval, in bytes (a green field is half a red or blue one)
+		int widest = 0, width = 0;
+		for (int d = 0; d < 6; d++) {
+			const int w = (x.hi[d] - x.lo[d]) * (d / 2 == 1 ? 1 : 2);
+			if (w > width) {
+				width = w;
+				widest = d;
+			}
 		}
 		box_t kids[2] = {x, x};
 		const int mid = (x.lo[widest] + x.hi[widest]) >> 1;
