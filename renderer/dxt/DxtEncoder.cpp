@@ -1189,8 +1189,9 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 		for (int half = 0; half < 2; half++) {
 			const __m256 below = _mm256_sub_ps(l, px[half]), above = _mm256_sub_ps(px[half], h);
 			const __m256 t = _mm256_max_ps(_mm256_max_ps(below, above), _mm256_setzero_ps());
-			// the farther end: v - lo or hi - v, whichever is more (the other no more than it)
-			const __m256 u = _mm256_max_ps(_mm256_sub_ps(px[half], l), _mm256_sub_ps(h, px[half]));
+			// the farther end: v - lo or hi - v, whichever is more, so the lesser of
+			// their negations, below and above, squared
+			const __m256 u = _mm256_min_ps(below, above);
 			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
 			_mm256_store_ps(out.far[k] + 8 * half, _mm256_mul_ps(u, u));
 		}
