@@ -1140,8 +1140,8 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // the nearest of those boxes. The four-colour palette holds the ends and both
 // thirds and the three-colour one the ends and the midpoint, whichever end is
 // the larger word; the walk measures the better of both, or the four-colour
-// one alone, and the search takes one palette a pass. A box of one pair is
-// measured whole. Where that bound passes a box, every pixel is taken on its
+// one alone, and the search takes one palette a pass. A box of few pairs has
+// each measured whole. Where that bound passes a box, every pixel is taken on its
 // nearest entry with a weight by how surely it stays the nearest, and the
 // pixels must agree on the pair, which bounds the box far closer near the best
 // (colorBoxes_t::Bound).
@@ -1156,6 +1156,9 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 
 // a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
 constexpr int kWidePairs = 64;
+
+// the pairs of a box up to which colorBoxes_t::Visit measures each rather than its halves' bounds
+constexpr int kMeasuredPairs = 32;
 
 // One channel of a box: the squared distances of the 16 pixels, in that channel
 // alone, to the intervals of the pass's entries (four at most), the nearest
@@ -1186,8 +1189,9 @@ void ColorBoxChannelWide(const kuDxtSearch::plane_t& plane, const int* lo, const
 		for (int half = 0; half < 2; half++) {
 			const __m256 below = _mm256_sub_ps(l, px[half]), above = _mm256_sub_ps(px[half], h);
 			const __m256 t = _mm256_max_ps(_mm256_max_ps(below, above), _mm256_setzero_ps());
-			// the farther end: v - lo or hi - v, whichever is more (the other no more than it)
-			const __m256 u = _mm256_max_ps(_mm256_sub_ps(px[half], l), _mm256_sub_ps(h, px[half]));
+			// the farther end: v - lo or hi - v, whichever is more, so the lesser of
+			// their negations, below and above, squared
+			const __m256 u = _mm256_min_ps(below, above);
 			_mm256_store_ps(out.sq[k] + 8 * half, _mm256_mul_ps(t, t));
 			_mm256_store_ps(out.far[k] + 8 * half, _mm256_mul_ps(u, u));
 		}
@@ -1211,8 +1215,8 @@ struct chordPixels_t {
 };
 
 // colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
-// the pixels' own bound summed in floats below 2^24 and so exact, stopping
-// after the first eight pixels where that reaches limit.
+// the pixels' own bound summed in floats below 2^24 and so exact, returned
+// alone where it reaches limit.
 int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares[16], const uint8_t bytes[3][16],
                int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest, chordPixels_t& pixels) {
 	const __m256 big = _mm256_set1_ps(3.4e38f), zero = _mm256_setzero_ps();
@@ -1234,12 +1238,10 @@ int SettleWide(const boxChannel_t* const ch[3], int entries, const float squares
 			least[h] = _mm256_min_ps(least[h], nearest[h][i]);
 		}
 		ownSum = _mm256_add_ps(ownSum, least[h]);
-		own = sum(ownSum);
-		if (own >= limit) {
-			return own;
-		}
 	}
-	if (own < settleFrom) {
+	// summed once: on noise the first eight pixels' part almost never reaches the limit
+	own = sum(ownSum);
+	if (own >= limit || own < settleFrom) {
 		return own;
 	}
 	__m256i restSum = _mm256_setzero_si256(), taken[2], weight[2];
@@ -2023,31 +2025,100 @@ private:
 		return least;
 	}
 
+	// This pass's palette entries in channel c of fields a (A) and b (B).
+	void PassEntries(int c, int a, int b, float e[4]) const {
+		const int ea = expanded_[c][a], eb = expanded_[c][b];
+		if (three_) {
+			const float mid = static_cast<float>((ea + eb) >> 1);
+			e[0] = static_cast<float>(ea);
+			e[1] = static_cast<float>(eb);
+			e[2] = mid;
+			e[3] = mid;
+		} else {
+			e[0] = static_cast<float>(eb);
+			e[1] = static_cast<float>(ea);
+			e[2] = static_cast<float>((2 * eb + ea) / 3);
+			e[3] = static_cast<float>((eb + 2 * ea) / 3);
+		}
+	}
+
+	// Every pair of box x that the walk visits, measured whole, in the walk's
+	// order, the distances of channels 0 and 1 once for all pairs that share
+	// them: where a box holds few pairs, their errors cost less than its
+	// halves' bounds. (A pair of equal words has four entries alike in either
+	// palette, as the four-colour entries here give.)
+	void MeasurePairs(const box_t& x) {
+		box_t y = x;
+		kuDxtSearch::partial_t part = {};
+		for (y.lo[0] = x.lo[0]; y.lo[0] <= x.hi[0]; y.lo[0]++) {
+			y.hi[0] = y.lo[0];
+			for (y.lo[1] = x.hi[1]; y.lo[1] >= x.lo[1]; y.lo[1]--) {
+				y.hi[1] = y.lo[1];
+				for (y.lo[2] = x.lo[2]; y.lo[2] <= x.hi[2]; y.lo[2]++) {
+					y.hi[2] = y.lo[2];
+					for (y.lo[3] = x.hi[3]; y.lo[3] >= x.lo[3]; y.lo[3]--) {
+						y.hi[3] = y.lo[3];
+						bool measured = false;
+						for (y.lo[4] = x.lo[4]; y.lo[4] <= x.hi[4]; y.lo[4]++) {
+							y.hi[4] = y.lo[4];
+							for (y.lo[5] = x.hi[5]; y.lo[5] >= x.lo[5]; y.lo[5]--) {
+								y.hi[5] = y.lo[5];
+								if (!Feasible(y)) {
+									continue;
+								}
+								if (!measured) {
+									float pal[4][3], e0[4], e1[4];
+									PassEntries(0, y.lo[0], y.lo[1], e0);
+									PassEntries(1, y.lo[2], y.lo[3], e1);
+									for (int k = 0; k < 4; k++) {
+										pal[k][0] = e0[k];
+										pal[k][1] = e1[k];
+										pal[k][2] = 0.0f;
+									}
+									kuDxtSearch::Partial4<2>(planes_, pal, part);
+									measured = true;
+								}
+								const int64_t place = Corner(y);
+								const int64_t limit = Limit(place);
+								if (part.least >= limit) {
+									continue;
+								}
+								float last[4];
+								PassEntries(2, y.lo[4], y.lo[5], last);
+								const int e = kuDxtSearch::CompletePartial4Bounded(part, planes_[2], last, limit);
+								if (e < limit) {
+									best_ = e;
+									bestPlace_ = place;
+									for (int c = 0; c < 3; c++) {
+										bestA_[c] = y.lo[2 * c];
+										bestB_[c] = y.lo[2 * c + 1];
+									}
+								}
+							}
+						}
+					}
+				}
+			}
+		}
+	}
+
 	void Visit(const box_t& x, const boxChannel_t* const ch[3]) {
+		int pairs = 1;
+		for (int d = 0; d < 6; d++) {
+			pairs *= x.hi[d] - x.lo[d] + 1;
+		}
+		if (pairs <= kMeasuredPairs) {
+			MeasurePairs(x);
+			return;
+		}
 		// split the widest interval, in bytes (a green field is half a red or blue one)
-		int widest = -1, width = 0;
+		int widest = 0, width = 0;
 		for (int d = 0; d < 6; d++) {
 			const int w = (x.hi[d] - x.lo[d]) * (d / 2 == 1 ? 1 : 2);
 			if (w > width) {
 				width = w;
 				widest = d;
 			}
-		}
-		if (widest < 0) {
-			// one pair, A's word at most B's, measured whole in this pass's palette
-			const int64_t place = Corner(x);
-			const int a[3] = {x.lo[0], x.lo[2], x.lo[4]}, b[3] = {x.lo[1], x.lo[3], x.lo[5]};
-			const int e = three_ ? ColorsError(planes_, ColorWord(a), ColorWord(b))
-			                     : ColorsError(planes_, ColorWord(b), ColorWord(a));
-			if (e < Limit(place)) {
-				best_ = e;
-				bestPlace_ = place;
-				for (int c = 0; c < 3; c++) {
-					bestA_[c] = x.lo[2 * c];
-					bestB_[c] = x.lo[2 * c + 1];
-				}
-			}
-			return;
 		}
 		box_t kids[2] = {x, x};
 		const int mid = (x.lo[widest] + x.hi[widest]) >> 1;
