@@ -93,6 +93,7 @@ kuGlassFracture::kuGlassFracture(kuPhysics_StaticMulti& physics)
       scratchSurface(false),
       placeOrigin(0.0f, 0.0f, 0.0f),
       placeAxis(mat3_identity),
+      placeTurned(false),
       pendingPieces(0),
       capWarned(false),
       depthWarned(false),
@@ -175,6 +176,7 @@ int kuGlassFracture::CreateFractures(const glassPane_s& pane, int entityNum, con
 
 	placeOrigin = origin;
 	placeAxis = axis;
+	placeTurned = !IsIdentity(axis);
 	physicsObj.SetOrigin(origin, 0);
 	physicsObj.SetAxis(axis, 0);
 	const int before = shards.Num();
@@ -275,7 +277,7 @@ void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 
 		const kuVec3 center = w.GetCenter();
 		kuPlane plane;
-		w.GetPlane(plane);
+		w.GetPlane(center, plane);
 		const float a = scratchSurface ? kuMath::PI : kuMath::TWO_PI * random.RandomFloat();
 		// Through double and rounded once: every client and restore must turn the same way, and single
 		// precision cosf and sinf round differently from one runtime library to the next.
@@ -296,8 +298,9 @@ void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 		kuVec3 chosen = candidates[0];
 		float largest = 0.0f;
 		for (const kuVec3& normal : candidates) {
+			const float centerDist = normal * center;
 			for (int i = 0; i < w.GetNumPoints(); i++) {
-				const float dist = normal * w[i].ToVec3() - normal * center;
+				const float dist = normal * w[i].ToVec3() - centerDist;
 				if (dist > largest) {
 					largest = dist;
 					chosen = normal;
@@ -323,9 +326,10 @@ void kuGlassFracture::Fracture_r(kuFixedWinding& w, kuRandom2& random) {
 void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 	const kuVec3 center = w.GetCenter();
 	for (int i = 0; i < w.GetNumPoints(); i++) {
-		w[i].x -= center.x;
-		w[i].y -= center.y;
-		w[i].z -= center.z;
+		kuVec5& point = w[i];
+		point.x -= center.x;
+		point.y -= center.y;
+		point.z -= center.z;
 	}
 	w.RemoveEqualPoints();
 
@@ -341,7 +345,7 @@ void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 	physicsObj.ReserveParts(index + 1);
 	kuClipModel* clipModel = owned.release();
 	// An unrotated entity places the centre as it is; a rotated one turns it with the points.
-	const kuVec3 offset = IsIdentity(placeAxis) ? center : center * placeAxis;
+	const kuVec3 offset = placeTurned ? center * placeAxis : center;
 	// in one call, which links the clip model once, at its place
 	physicsObj.PlaceClipModel(clipModel, index, placeOrigin + offset, placeAxis);
 	AddShard(clipModel, w);

@@ -201,6 +201,7 @@ private:
 	bool scratchSurface;
 	kuVec3 placeOrigin;
 	kuMat3 placeAxis;
+	bool placeTurned;   // placeAxis is not the identity, tested once a pane rather than once a shard
 	int pendingPieces;  // pieces on the split stack, each to become at least one shard
 	bool capWarned;
 	bool depthWarned;

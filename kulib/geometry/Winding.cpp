@@ -71,15 +71,18 @@ struct classification_t {
 			return;
 		}
 		const int n = w.GetNumPoints();
+		float* d = dists.Ptr();
+		int* s = sides.Ptr();
 		for (int i = 0; i < n; i++) {
 			const float dot = plane.Distance(w[i].ToVec3());
-			dists[i] = dot;
-			sides[i] = dot > epsilon ? PLANE_SIDE_FRONT : (dot < -epsilon ? PLANE_SIDE_BACK : PLANE_SIDE_ON);
-			counts[sides[i]]++;
+			const int side = dot > epsilon ? PLANE_SIDE_FRONT : (dot < -epsilon ? PLANE_SIDE_BACK : PLANE_SIDE_ON);
+			d[i] = dot;
+			s[i] = side;
+			counts[side]++;
 		}
 		if (n > 0) {
-			dists[n] = dists[0];
-			sides[n] = sides[0];
+			d[n] = d[0];
+			s[n] = s[0];
 		}
 	}
 	bool Ok() { return dists.Ok() && sides.Ok(); }
@@ -431,33 +434,39 @@ int kuFixedWinding::Split(kuFixedWinding* back, const kuPlane& plane, float epsi
 	auto room = [&]() {
 		return out.EnsureCapacity(out.numPoints + 1, true) && back->EnsureCapacity(back->numPoints + 1, true);
 	};
+	// A point adds at most two to either part, so a winding of up to half the room cannot overflow.
+	const bool fits = 2 * numPoints <= out.allocedSize && 2 * numPoints <= back->allocedSize;
+	const int* sides = c.sides.Ptr();
+	const float* dists = c.dists.Ptr();
+	kuVec5* front = out.p;
+	kuVec5* behind = back->p;
 	for (int i = 0; i < numPoints; i++) {
 		const kuVec5& p1 = p[i];
-		if (!room()) {
+		if (!fits && !room()) {
 			back->numPoints = 0;
 			return WINDING_SPLIT_OVERFLOW;
 		}
-		if (c.sides[i] == PLANE_SIDE_ON) {
-			out.p[out.numPoints++] = p1;
-			back->p[back->numPoints++] = p1;
+		if (sides[i] == PLANE_SIDE_ON) {
+			front[out.numPoints++] = p1;
+			behind[back->numPoints++] = p1;
 			continue;
 		}
-		if (c.sides[i] == PLANE_SIDE_FRONT) {
-			out.p[out.numPoints++] = p1;
+		if (sides[i] == PLANE_SIDE_FRONT) {
+			front[out.numPoints++] = p1;
 		} else {
-			back->p[back->numPoints++] = p1;
+			behind[back->numPoints++] = p1;
 		}
-		if (c.sides[i + 1] == PLANE_SIDE_ON || c.sides[i + 1] == c.sides[i]) {
+		if (sides[i + 1] == PLANE_SIDE_ON || sides[i + 1] == sides[i]) {
 			continue;
 		}
-		if (!room()) {
+		if (!fits && !room()) {
 			back->numPoints = 0;
 			return WINDING_SPLIT_OVERFLOW;
 		}
 		const kuVec5& p2 = p[(i + 1) % numPoints];
-		const kuVec5 mid = CutPoint(p1, p2, c.dists[i] / (c.dists[i] - c.dists[i + 1]), plane);
-		out.p[out.numPoints++] = mid;
-		back->p[back->numPoints++] = mid;
+		const kuVec5 mid = CutPoint(p1, p2, dists[i] / (dists[i] - dists[i + 1]), plane);
+		front[out.numPoints++] = mid;
+		behind[back->numPoints++] = mid;
 	}
 	memcpy(p, out.p, static_cast<size_t>(out.numPoints) * sizeof(kuVec5));
 	numPoints = out.numPoints;
@@ -557,7 +566,14 @@ void kuWinding::GetPlane(kuPlane& plane) const {
 		plane.Zero();
 		return;
 	}
-	const kuVec3 center = GetCenter();
+	GetPlane(GetCenter(), plane);
+}
+
+void kuWinding::GetPlane(const kuVec3& center, kuPlane& plane) const {
+	if (numPoints < 3) {
+		plane.Zero();
+		return;
+	}
 	const kuVec3 v1 = p[0].ToVec3() - center;
 	const kuVec3 v2 = p[1].ToVec3() - center;
 	kuVec3 normal = v2.Cross(v1);
@@ -640,9 +656,10 @@ bool kuWinding::Check(bool print) const {
 */
 
 void kuWinding::RemoveEqualPoints(float epsilon) {
+	const float epsilonSqr = epsilon * epsilon;
 	for (int i = 0; i < numPoints; i++) {
 		const kuVec3 prev = p[(i + numPoints - 1) % numPoints].ToVec3();
-		if ((p[i].ToVec3() - prev).LengthSqr() >= epsilon * epsilon) {
+		if ((p[i].ToVec3() - prev).LengthSqr() >= epsilonSqr) {
 			continue;
 		}
 		numPoints--;

@@ -90,6 +90,8 @@ public:
 	void GetPlane(kuVec3& normal, float& dist) const;
 	// The normal cleaned of near-axial noise; all zero for fewer than 3 points.
 	void GetPlane(kuPlane& plane) const;
+	// The same plane from the centre GetCenter gave, for a caller that has it already.
+	void GetPlane(const kuVec3& center, kuPlane& plane) const;
 	// Cleared bounds for an empty winding.
 	void GetBounds(kuBounds& bounds) const;
 

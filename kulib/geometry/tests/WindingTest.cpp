@@ -199,6 +199,54 @@ TEST_F(WindingTest, FixedSplitOverflowIsReportedApartFromFront) {
 	}
 }
 
+// A fixed split checks for room only in windings too large for both parts to take twice their points. A zigzag of
+// n points across x = 0 is cut at every edge, so each part takes n / 2 points and n cuts: 63 for 42 points fits,
+// 66 for 44 does not, 48 for 32 (no check at all) fits.
+TEST_F(WindingTest, FixedSplitOfAZigzagOverflowsOnlyPastTheRoom) {
+	const struct {
+		int numPoints;
+		int result;
+	} cases[] = {{32, PLANE_SIDE_CROSS}, {42, PLANE_SIDE_CROSS}, {44, WINDING_SPLIT_OVERFLOW}};
+	for (const auto& c : cases) {
+		SCOPED_TRACE(c.numPoints);
+		testCommon.Clear();
+		kuFixedWinding w;
+		for (int i = 0; i < c.numPoints; i++) {
+			w.AddPoint(P(i % 2 == 0 ? -1.0f : 1.0f, static_cast<float>(i), 0));
+		}
+		kuFixedWinding back;
+		ASSERT_EQ(w.Split(&back, kuPlane(1, 0, 0, 0), 0.0f), c.result);
+		if (c.result == WINDING_SPLIT_OVERFLOW) {
+			EXPECT_NE(testCommon.prints.find(kOverflow), std::string::npos);
+			EXPECT_EQ(back.GetNumPoints(), 0);
+			EXPECT_EQ(w.GetNumPoints(), c.numPoints);
+			continue;
+		}
+		EXPECT_EQ(testCommon.prints.find(kOverflow), std::string::npos);
+		EXPECT_EQ(w.GetNumPoints(), c.numPoints / 2 + c.numPoints);
+		EXPECT_EQ(back.GetNumPoints(), c.numPoints / 2 + c.numPoints);
+	}
+}
+
+// The plane about a centre already computed is the plane GetPlane finds, bit for bit.
+TEST_F(WindingTest, PlaneAboutTheCentreIsThePlaneOfGetPlane) {
+	kuRandom random(99);
+	for (int round = 0; round < 100; round++) {
+		kuFixedWinding w;
+		const int n = 1 + round % 9;
+		for (int i = 0; i < n; i++) {
+			w.AddPoint(P(Crand(random) * 100.0f, Crand(random) * 100.0f, Crand(random) * 100.0f));
+		}
+		kuPlane own, about;
+		w.GetPlane(own);
+		w.GetPlane(w.GetCenter(), about);
+		for (int k = 0; k < 4; k++) {
+			EXPECT_EQ(std::signbit(own[k]), std::signbit(about[k])) << round << " " << k;
+			EXPECT_EQ(own[k], about[k]) << round << " " << k;
+		}
+	}
+}
+
 TEST_F(WindingTest, RandomClipsStayConvexOnThePlaneAndSplitsKeepTheArea) {
 	kuRandom random(1234);
 	int checked = 0;
