@@ -33,7 +33,7 @@ public:
 	}
 };
 
-// A sum of the bytes, going on from an earlier sum: a long outcome put together a piece at a time.
+// A sum of the bytes, going on from an earlier sum: a long outcome summed as it is put together, step by step.
 inline uint64_t KuFuzzSum(const void* bytes, size_t n, uint64_t sum = 14695981039346656037ull) {
 	for (size_t i = 0; i < n; i++) {
 		sum = (sum ^ static_cast<const uint8_t*>(bytes)[i]) * 1099511628211ull;
