@@ -133,6 +133,8 @@ public:
 	// Own records only.
 	swfNamedVar_t* GetVariable(int index, bool create);
 	bool HasProperty(const char* name) const;
+	// Own records only; sum is NameSum(name).
+	bool HasOwnProperty(const char* name, unsigned int sum) const;
 	// Changes each time an "onLoad" may have come within reach of some object: a record of that name made,
 	// records put back, a prototype with one set. An object found without one has none while this stays the
 	// same; a sprite asks every frame until its first onLoad runs.

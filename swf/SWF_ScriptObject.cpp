@@ -239,6 +239,16 @@ bool kuSWFScriptObject::HasProperty(const char* name) const {
 	return Find(name) != nullptr;
 }
 
+bool kuSWFScriptObject::HasOwnProperty(const char* name, unsigned int sum) const {
+	const swfNamedVar_t* records = variables.Ptr();
+	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+		if (records[i].nameSum == sum && strcmp(records[i].name.c_str(), name) == 0) {
+			return true;
+		}
+	}
+	return false;
+}
+
 bool kuSWFScriptObject::HasValidProperty(const char* name) const {
 	const swfNamedVar_t* record = Find(name);
 	if (record == nullptr) {

@@ -434,12 +434,34 @@ bool kuSWFSpriteInstance::Run() {
 	return !releasePending && (childrenRunning || isPlaying);
 }
 
+namespace {
+
+// The sprite prototype's chain as last found without an onLoad, and OnLoadChanges then: every clip's object
+// inherits it, and each new clip's first frame searched it again.
+struct prototypeOnLoad_t {
+	bool absent = false;
+	uint32_t at = 0;
+};
+thread_local prototypeOnLoad_t spritePrototypeOnLoad;
+
+}  // namespace
+
 bool kuSWFSpriteInstance::HasOnLoad() {
 	const uint32_t changes = kuSWFScriptObject::OnLoadChanges();
 	if (onLoadAbsent && onLoadAbsentAt == changes) {
 		return false;
 	}
-	const bool found = scriptObject->HasProperty("onLoad");
+	bool found;
+	if (scriptObject->GetPrototype() == &spriteInstanceScriptObjectPrototype) {
+		found = scriptObject->HasOwnProperty("onLoad", kuSWFScriptObject::SUM_ONLOAD);
+		if (!found && !(spritePrototypeOnLoad.absent && spritePrototypeOnLoad.at == changes)) {
+			found = spriteInstanceScriptObjectPrototype.HasProperty("onLoad", kuSWFScriptObject::SUM_ONLOAD);
+			spritePrototypeOnLoad.absent = !found;
+			spritePrototypeOnLoad.at = changes;
+		}
+	} else {
+		found = scriptObject->HasProperty("onLoad", kuSWFScriptObject::SUM_ONLOAD);
+	}
 	onLoadAbsent = !found;
 	onLoadAbsentAt = changes;
 	return found;

@@ -641,6 +641,39 @@ TEST_F(SWFSpriteTest, AnOnLoadThatComesLateRunsOnceWhicheverWayItCame) {
 	}
 }
 
+// Clips share what was last found of the sprite prototype's chain, but never their own records: a clip
+// given its own onLoad after another clip was found without one runs it, and so does every clip once the
+// prototype has one.
+TEST_F(SWFSpriteTest, AnOnLoadOfOneClipOrOfThePrototypeIsFoundPastAnotherClipWithout) {
+	bytes_t defs = DefineSprite(10, {bytes_t()});
+	auto swf = Start(TimelineMovie(
+	    defs, {Place({.depth = 1, .character = 10, .name = "a"}) + Place({.depth = 2, .character = 10, .name = "b"}) +
+	           Place({.depth = 3, .character = 10, .name = "c"})}));
+	kuSWFSpriteInstance* root = swf->GetMainSpriteInstance();
+	kuSWFSpriteInstance* a = root->FindChildSprite("a");
+	kuSWFSpriteInstance* b = root->FindChildSprite("b");
+	kuSWFSpriteInstance* c = root->FindChildSprite("c");
+	int loadsB = 0;
+	int loadsInherited = 0;
+	for (kuSWFSpriteInstance* clip : {a, b, c}) {
+		clip->firstRun = true;
+	}
+	b->GetScriptObject()->Set("onLoad", kuSWFScriptVar(new kuCallCounter(&loadsB)));
+	EXPECT_TRUE(a->RunActions());  // a, found without one
+	EXPECT_TRUE(b->RunActions());
+	EXPECT_EQ(loadsB, 1);
+	EXPECT_TRUE(a->firstRun);
+	// the prototype is every movie's: its records are put back as they were
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> kept = spriteInstanceScriptObjectPrototype.GetRecords();
+	spriteInstanceScriptObjectPrototype.Set("onLoad", kuSWFScriptVar(new kuCallCounter(&loadsInherited)));
+	EXPECT_TRUE(a->RunActions());
+	EXPECT_TRUE(c->RunActions());
+	spriteInstanceScriptObjectPrototype.SetRecords(kept);
+	EXPECT_FALSE(spriteInstanceScriptObjectPrototype.HasProperty("onLoad"));
+	EXPECT_EQ(loadsInherited, 2);
+	EXPECT_EQ(loadsB, 1);
+}
+
 TEST_F(SWFSpriteTest, TargetPathsAndFrames) {
 	bytes_t defs = DefineSprite(10, {bytes_t()});
 	Append(defs, DefineSprite(11, {Place({.depth = 1, .character = 10, .name = "leaf"}) +
