@@ -53,12 +53,16 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 		displayList.Clear();
 		rewoundList.Clear();
 	}
-	// the function's scope holds the script object: let go of it first
+	// the function's scope holds the script object: let go of it first, unless both stay with the slot
+	bool scopeHoldsObject = false;
 	if (actionScript != nullptr) {
 		if (keepBuffers && actionScript->GetRefCount() == 1) {
-			actionScript->SetScope(nullptr, 0);
 			actionScript->data = nullptr;
 			actionScript->length = 0;
+			scopeHoldsObject = actionScript->scope.Num() == 2 && actionScript->scope[1] == scriptObject;
+			if (!scopeHoldsObject) {
+				actionScript->SetScope(nullptr, 0);
+			}
 		} else {
 			actionScript->defaultSprite = nullptr;
 			actionScript->Release();
@@ -66,10 +70,13 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 		}
 	}
 	if (scriptObject != nullptr) {
-		if (keepBuffers && scriptObject->GetRefCount() == 1) {
-			// nobody else sees it: the next use of this slot takes it again
+		if (keepBuffers && scriptObject->GetRefCount() == (scopeHoldsObject ? 2 : 1)) {
+			// nobody else sees it: the next use of this slot takes it again, and the scope the next Init sets
 			scriptObject->ClearKeepStorage();
 		} else {
+			if (scopeHoldsObject) {
+				actionScript->SetScope(nullptr, 0);
+			}
 			// holders of the object now see a sprite object without a sprite
 			scriptObject->SetSprite(nullptr);
 			scriptObject->Clear();
@@ -145,7 +152,11 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 		actionScript->BindMovie(GetMovie());
 	}
 	kuSWFScriptObject* const scope[2] = {GetMovie()->globals, scriptObject};
-	actionScript->SetScope(scope, 2);
+	// a slot used before keeps the scope it had when it kept both objects
+	const kuList<kuSWFScriptObject*, TAG_KULIB_LIST>& kept = actionScript->scope;
+	if (kept.Num() != 2 || kept[0] != scope[0] || kept[1] != scope[1]) {
+		actionScript->SetScope(scope, 2);
+	}
 	actionScript->defaultSprite = this;
 
 	for (int i = 0; i < sprite->doInitActions.Num(); i++) {

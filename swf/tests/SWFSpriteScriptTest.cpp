@@ -663,4 +663,43 @@ TEST_F(SWFSpriteScriptTest, ObjectsWithoutALiveClipTakeTheNoInstancePath) {
 	plain->Release();
 }
 
+// A slot used again keeps its script object, and its function's scope on it, only while nothing else holds
+// the object: a held object is let go of whole, and the clip placed next gets an object of its own, which
+// its code reads through its scope; an object kept comes back without its old properties.
+TEST_F(SWFSpriteScriptTest, AClipInAUsedSlotReadsItsOwnObjectThroughItsScope) {
+	const actionBytes_t readY = A().Str("y").Op(Action_GetVariable).Op(Action_Return).Bytes();
+	for (bool held : {false, true}) {
+		SCOPED_TRACE(held ? "held" : "not held");
+		kuSWFSpriteInstance* first = root->FindDisplayEntry(5)->spriteInstance;
+		kuSWFScriptObject* old = first->GetScriptObject();
+		old->Set("y", kuSWFScriptVar(3));
+		if (held) {
+			old->AddRef();
+		}
+		root->RemoveDisplayEntry(5);
+		if (held) {
+			EXPECT_EQ(old->GetRefCount(), 1) << "only the holder's reference is left";
+			EXPECT_EQ(old->GetSprite(), nullptr);
+		}
+		swfDisplayEntry_t* entry = root->AddDisplayEntry(5, 10);
+		ASSERT_NE(entry, nullptr);
+		kuSWFSpriteInstance* again = entry->spriteInstance;
+		ASSERT_EQ(again, first) << "the pool gives the slot back";
+		kuSWFScriptObject* now = again->GetScriptObject();
+		EXPECT_EQ(now == old, !held);
+		EXPECT_EQ(now->GetSprite(), again);
+		EXPECT_TRUE(now->Get("y").IsUndefined());
+		now->Set("y", kuSWFScriptVar(7));
+		blocks.push_back(readY);
+		again->actionScript->data = blocks.back().data();
+		again->actionScript->length = static_cast<int>(blocks.back().size());
+		EXPECT_EQ(again->actionScript->Call(now, kuSWFParmList()).ToInteger(), 7);
+		// from the root, whose scope is its own: the clip's object is not in it
+		EXPECT_TRUE(Run(readY).IsUndefined());
+		if (held) {
+			old->Release();
+		}
+	}
+}
+
 }  // namespace
