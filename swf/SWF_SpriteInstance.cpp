@@ -87,7 +87,7 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 	onEnterFrame.Free();
 	if (keepBuffers) {
 		actions.SetNum(0);
-		name = "";
+		name.Empty();
 	} else {
 		actions.Clear();
 	}

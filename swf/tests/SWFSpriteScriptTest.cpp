@@ -685,6 +685,7 @@ TEST_F(SWFSpriteScriptTest, AClipInAUsedSlotReadsItsOwnObjectThroughItsScope) {
 		ASSERT_NE(entry, nullptr);
 		kuSWFSpriteInstance* again = entry->spriteInstance;
 		ASSERT_EQ(again, first) << "the pool gives the slot back";
+		EXPECT_STREQ(again->name.c_str(), "") << "placed without a name";
 		kuSWFScriptObject* now = again->GetScriptObject();
 		EXPECT_EQ(now == old, !held);
 		EXPECT_EQ(now->GetSprite(), again);
