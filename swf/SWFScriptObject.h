@@ -247,6 +247,25 @@ private:
 	bool noAutoDelete = false;
 	kuList<swfNamedVar_t, TAG_SWF> variables;
 	int variablesHash[NUM_HASH_CHAINS];
+	// A bit for each own record's name sum, bits 4 to 11 of it: a name whose bit is clear has no own record, and
+	// its chain is not walked. A bit stays until the chains are emptied or rebuilt.
+	uint64_t sumBits[4];
+	bool MayHold(unsigned int sum) const {
+		const unsigned int bit = (sum >> 4) & 255;
+		return ((sumBits[bit >> 6] >> (bit & 63)) & 1) != 0;
+	}
+	void NoteSum(unsigned int sum) {
+		const unsigned int bit = (sum >> 4) & 255;
+		sumBits[bit >> 6] |= uint64_t{1} << (bit & 63);
+	}
+	void ClearChains() {
+		for (int& head : variablesHash) {
+			head = -1;
+		}
+		for (uint64_t& bits : sumBits) {
+			bits = 0;
+		}
+	}
 	// Set once a record's name reads as an index without being that index written plainly ("07", "5a"): until
 	// then the record of an index is the one named by its digits, found through the chains.
 	bool oddIndexNames = false;

@@ -12,9 +12,7 @@
 std::atomic<uint32_t> kuSWFScriptObject::onLoadChanges{0};
 
 kuSWFScriptObject::kuSWFScriptObject() : variables(16) {
-	for (int& head : variablesHash) {
-		head = -1;
-	}
+	ClearChains();
 	data.sprite = nullptr;
 }
 
@@ -45,9 +43,7 @@ void kuSWFScriptObject::Clear() {
 	variables.SetGranularity(16);
 	oddIndexNames = false;
 	maxIndex = -1;
-	for (int& head : variablesHash) {
-		head = -1;
-	}
+	ClearChains();
 }
 
 void kuSWFScriptObject::ClearKeepStorage() {
@@ -59,9 +55,7 @@ void kuSWFScriptObject::ClearKeepStorage() {
 	variables.SetNum(0);
 	oddIndexNames = false;
 	maxIndex = -1;
-	for (int& head : variablesHash) {
-		head = -1;
-	}
+	ClearChains();
 }
 
 void kuSWFScriptObject::SetPrototype(kuSWFScriptObject* object) {
@@ -108,6 +102,9 @@ int kuSWFScriptObject::NameIndex(const char* name) {
 
 const kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Find(const char* name, unsigned int sum) const {
 	for (const kuSWFScriptObject* object = this; object != nullptr; object = object->prototype) {
+		if (!object->MayHold(sum)) {
+			continue;
+		}
 		const swfNamedVar_t* records = object->variables.Ptr();
 		for (int i = object->variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
 			if (records[i].nameSum == sum && strcmp(records[i].name.c_str(), name) == 0) {
@@ -157,12 +154,14 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 	const int chain = static_cast<int>(record.nameSum & (NUM_HASH_CHAINS - 1));
 	record.hashNext = variablesHash[chain];
 	variablesHash[chain] = variables.Num() - 1;
+	NoteSum(sum);
 	return &record;
 }
 
 kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::GetVariable(const char* name, unsigned int sum, bool create) {
 	swfNamedVar_t* records = variables.Ptr();
-	for (int i = variablesHash[sum & (NUM_HASH_CHAINS - 1)]; i >= 0; i = records[i].hashNext) {
+	const int head = MayHold(sum) ? variablesHash[sum & (NUM_HASH_CHAINS - 1)] : -1;
+	for (int i = head; i >= 0; i = records[i].hashNext) {
 		// names that agree in their sums are nearly always the same name: compared whole at once
 		if (records[i].nameSum == sum && strcmp(records[i].name.c_str(), name) == 0) {
 			return &records[i];
@@ -349,9 +348,7 @@ void kuSWFScriptObject::TruncateArray(int n) {
 }
 
 void kuSWFScriptObject::RebuildChains() {
-	for (int& head : variablesHash) {
-		head = -1;
-	}
+	ClearChains();
 	oddIndexNames = false;
 	maxIndex = -1;
 	for (int i = 0; i < variables.Num(); i++) {
@@ -364,6 +361,7 @@ void kuSWFScriptObject::RebuildChains() {
 		const int chain = static_cast<int>(variables[i].nameSum & (NUM_HASH_CHAINS - 1));
 		variables[i].hashNext = variablesHash[chain];
 		variablesHash[chain] = i;
+		NoteSum(variables[i].nameSum);
 	}
 }
 

@@ -385,6 +385,51 @@ TEST_F(ScriptObjects, NamesOfTheSameSumKeepTheirOwnRecords) {
 	EXPECT_STREQ(o->Get("aca").ToString().c_str(), "own aca");
 }
 
+// A name is looked for in an object's chain only when some record of the object had its sum's bit: names
+// are found whichever way their records came (made one by one, put back whole, rebuilt after an array was
+// cut short, made again after the object was emptied), own and through a prototype, and absent ones not.
+TEST_F(ScriptObjects, RecordsAreFoundWhicheverWayTheyCame) {
+	std::vector<std::string> names;
+	for (int i = 0; i < 300; i++) {
+		names.push_back("n" + std::to_string(i * 7));
+	}
+	kuSWFScriptObject* made = kuSWFScriptObject::Alloc();
+	for (int i = 0; i < 300; i++) {
+		made->Set(names[i].c_str(), kuSWFScriptVar(i));
+	}
+	kuSWFScriptObject* putBack = kuSWFScriptObject::Alloc();
+	putBack->SetRecords(made->GetRecords());
+	kuSWFScriptObject* child = kuSWFScriptObject::Alloc();
+	child->SetPrototype(putBack);
+	for (int i = 0; i < 300; i++) {
+		const char* name = names[i].c_str();
+		EXPECT_EQ(made->Get(name).ToInteger(), i) << name;
+		EXPECT_EQ(putBack->GetVariable(name, false), &putBack->GetRecords()[i]) << name;
+		EXPECT_EQ(child->Get(name).ToInteger(), i) << name;
+		EXPECT_FALSE(child->HasProperty((names[i] + "x").c_str())) << name;
+	}
+	made->ClearKeepStorage();
+	EXPECT_FALSE(made->HasProperty(names[5].c_str()));
+	made->Set(names[5].c_str(), kuSWFScriptVar(55));
+	EXPECT_EQ(made->Get(names[5].c_str()).ToInteger(), 55);
+
+	kuSWFScriptObject* array = kuSWFScriptObject::Alloc();
+	array->MakeArray();
+	for (int i = 0; i < 40; i++) {
+		array->Set(i, kuSWFScriptVar(i * 2));
+	}
+	array->Set("length", kuSWFScriptVar(30));
+	for (int i = 0; i < 40; i++) {
+		const std::string name = std::to_string(i);
+		EXPECT_EQ(array->HasProperty(name.c_str()), i < 30) << name;
+		EXPECT_EQ(array->Get(name.c_str()).ToInteger(), i < 30 ? i * 2 : 0) << name;
+	}
+	EXPECT_EQ(array->Get("length").ToInteger(), 30);
+	for (kuSWFScriptObject* o : {made, putBack, child, array}) {
+		o->Release();
+	}
+}
+
 TEST_F(ScriptObjects, NestedPathsStopAtTheFirstNonObject) {
 	kuSWFScriptObject* path[6];
 	kuSWFScriptObject* at = o;
