@@ -242,12 +242,20 @@ bool kuMenuWidget::ExecuteEvent(const kuWidgetEvent& event) {
 	bool handled = false;
 	const int index = eventActionLookup[event.type];
 	if (index != -1) {
-		// an action may add to the lists; the copy keeps the one running whole
-		kuList<kuWidgetAction, TAG_MENU_LIST> actions = eventActions[index];
-		for (int i = 0; i < actions.Num(); i++) {
-			HandleAction(actions[i], event, this, false);
+		// an action may add to the lists; the copy keeps the one running whole. Most events hold one action,
+		// copied where it runs: a list made for it was a block made and freed for every event
+		const kuList<kuWidgetAction, TAG_MENU_LIST>& own = eventActions[index];
+		if (own.Num() == 1) {
+			kuWidgetAction action = own[0];
+			HandleAction(action, event, this, false);
+			handled = true;
+		} else {
+			kuList<kuWidgetAction, TAG_MENU_LIST> actions = own;
+			for (int i = 0; i < actions.Num(); i++) {
+				HandleAction(actions[i], event, this, false);
+			}
+			handled = actions.Num() > 0;
 		}
-		handled = actions.Num() > 0;
 	}
 	SendEventToObservers(event);
 	return handled;
