@@ -349,12 +349,12 @@ void kuMenuWidget::SetSpritePath(const char* arg1, const char* arg2, const char*
 void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* arg1, const char* arg2,
                                  const char* arg3, const char* arg4, const char* arg5) {
 	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
+	int count = 0;
+	while (count < 5 && names[count] != nullptr) {
+		count++;
+	}
 	// a list binds each row to the same path on every update: one held already is not copied again
 	if (&prefix != &spritePath) {
-		int count = 0;
-		while (count < 5 && names[count] != nullptr) {
-			count++;
-		}
 		bool same = spritePath.Num() == prefix.Num() + count;
 		for (int i = 0; same && i < prefix.Num(); i++) {
 			same = spritePath[i] == prefix[i];
@@ -365,13 +365,18 @@ void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, con
 		if (same) {
 			return;
 		}
-		spritePath = prefix;
-	}
-	for (const char* name : names) {
-		if (name == nullptr) {
-			break;
+		// in room for the path alone: the prefix copied whole took its room, sixteen texts made and freed for
+		// each widget's path of two or three
+		spritePath.Clear();
+		spritePath.Resize(prefix.Num() + count);
+		for (int i = 0; i < prefix.Num(); i++) {
+			spritePath.Append(prefix[i]);
 		}
-		spritePath.Append(name);
+	} else {
+		spritePath.Resize(spritePath.Num() + count);
+	}
+	for (int i = 0; i < count; i++) {
+		spritePath.Append(names[i]);
 	}
 }
 

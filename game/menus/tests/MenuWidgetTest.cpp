@@ -524,6 +524,14 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 		}
 		EXPECT_EQ(path, c.path) << c.a;
 	}
+	// its own path as the prefix: the names go on its end
+	w->SetSpritePath(w->GetSpritePath(), "x", "y");
+	w->SetSpritePath(w->GetSpritePath(), "z");
+	strings_t path;
+	for (int i = 0; i < w->GetSpritePath().Num(); i++) {
+		path.push_back(w->GetSpritePath()[i].c_str());
+	}
+	EXPECT_EQ(path, (strings_t{"menu", "item", "1", "x", "y", "z"}));
 	// no movie: showing and hiding do nothing
 	w->Show();
 	w->Hide();
