@@ -168,6 +168,8 @@ const kuList<creditInfo_t>& CreditLines() {
 
 }  // namespace
 
+const kuList<creditInfo_t> kuMenuScreen_Shell_Credits::NO_CREDITS;
+
 kuMenuScreen_Shell_Credits::~kuMenuScreen_Shell_Credits() {
 	// the movie's globals may outlive this screen
 	if (refresh != nullptr) {
@@ -175,7 +177,6 @@ kuMenuScreen_Shell_Credits::~kuMenuScreen_Shell_Credits() {
 		refresh->Release();
 		refresh = nullptr;
 	}
-	creditList.Clear();
 }
 
 void kuMenuScreen_Shell_Credits::Initialize(kuMenuHandler* data) {
@@ -207,8 +208,7 @@ void kuMenuScreen_Shell_Credits::SetupCreditList() {
 		movie->GetGlobal()->Set("updateCredits", kuSWFScriptVar(refresh));
 	}
 
-	creditList.Clear();
-	creditList = CreditLines();
+	creditList = &CreditLines();
 }
 
 void kuMenuScreen_Shell_Credits::Leave() {
@@ -228,7 +228,7 @@ void kuMenuScreen_Shell_Credits::UpdateCredits() {
 	    (handler->ActiveScreen() != SHELL_SCREEN_CREDITS && handler->NextScreen() != SHELL_SCREEN_CREDITS)) {
 		return;
 	}
-	if (creditList.Num() + NUM_MOVIE_LINES - 1 < creditIndex) {
+	if (creditList->Num() + NUM_MOVIE_LINES - 1 < creditIndex) {
 		Leave();
 		return;
 	}
@@ -239,7 +239,7 @@ void kuMenuScreen_Shell_Credits::UpdateCredits() {
 			const char* item = va("item%d", k);
 			static const char* const fields[] = {"heading", "subHeading", "title", "entry"};
 			static const int kinds[] = {CREDIT_HEADING, CREDIT_SUBHEADING, CREDIT_TITLE, CREDIT_ENTRY};
-			const bool inList = i >= 0 && i < creditList.Num();
+			const bool inList = i >= 0 && i < creditList->Num();
 			for (int f = 0; f < 4; f++) {
 				kuSWFTextInstance* const text = options->GetNestedText(item, fields[f]);
 				if (text == nullptr) {
@@ -249,7 +249,7 @@ void kuMenuScreen_Shell_Credits::UpdateCredits() {
 					text->SetText("");
 					continue;
 				}
-				text->SetText(creditList[i].type == kinds[f] ? creditList[i].text.c_str() : "");
+				text->SetText((*creditList)[i].type == kinds[f] ? (*creditList)[i].text.c_str() : "");
 				text->SetStrokeInfo(true, 0.75f, 1.75f);
 			}
 		}

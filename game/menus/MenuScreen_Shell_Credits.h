@@ -37,7 +37,7 @@ public:
 	// One step of the roll; past the last line it leaves the screen.
 	void UpdateCredits();
 
-	const kuList<creditInfo_t>& GetCreditList() const { return creditList; }
+	const kuList<creditInfo_t>& GetCreditList() const { return *creditList; }
 	int GetCreditIndex() const { return creditIndex; }
 	kuMenuWidget_Button* GetBackButton() const { return btnBack; }
 
@@ -46,7 +46,9 @@ private:
 	void Leave();
 
 	kuMenuWidget_Button* btnBack = nullptr;
-	kuList<creditInfo_t> creditList;
+	// the process's lines, shared by every screen: a copy for each shell made was hundreds of texts
+	const kuList<creditInfo_t>* creditList = &NO_CREDITS;
+	static const kuList<creditInfo_t> NO_CREDITS;
 	int creditIndex = 0;
 	// the movie's callback, held so that it can be told when this screen goes
 	kuRefreshCredits* refresh = nullptr;

@@ -103,6 +103,12 @@ private:
 
 // ---- shared with the save screen
 
+void ShellAddSaveRow(kuList<kuList<kuStr>>& rows, const kuStr& text) {
+	kuList<kuStr>& row = rows.Alloc();
+	row.SetGranularity(1);
+	row.Append(text);
+}
+
 kuStr ShellSaveRowText(const kuSaveGameDetails& save) {
 	if (save.damaged) {
 		return va("^1%s", kuLocalization::GetString("#str_swf_corrupt_file"));
@@ -241,14 +247,15 @@ void kuMenuScreen_Shell_Load::UpdateSaveEnumerations() {
 	ShellSortedSaves(sortedSaves, false);
 	if (options != nullptr) {
 		kuList<kuList<kuStr>> rows;
+		rows.Resize(working || sortedSaves.Num() == 0 ? 1 : sortedSaves.Num());
 		if (working) {
-			rows.Alloc().Append("#str_dlg_refreshing");
+			ShellAddSaveRow(rows, "#str_dlg_refreshing");
 		} else if (sortedSaves.Num() > 0) {
 			for (const kuSaveGameDetails& save : sortedSaves) {
-				rows.Alloc().Append(ShellSaveRowText(save));
+				ShellAddSaveRow(rows, ShellSaveRowText(save));
 			}
 		} else {
-			rows.Alloc().Append("#str_no_saves_found");
+			ShellAddSaveRow(rows, "#str_no_saves_found");
 		}
 		options->SetListData(rows);
 		options->Update();

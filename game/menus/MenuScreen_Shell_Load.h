@@ -48,6 +48,8 @@ private:
 // A save's row: "^1" with the damaged or newer-version text, else the map name after "^3" for the
 // autosave and "^6" for the quick save.
 kuStr ShellSaveRowText(const kuSaveGameDetails& save);
+// Appends a row of the one text, in room for one: a row made in a list's first room held sixteen texts.
+void ShellAddSaveRow(kuList<kuList<kuStr>>& rows, const kuStr& text);
 // The session's save-game manager runs a command.
 bool ShellSaveManagerWorking();
 // The session lists a save of this folder name (compared as the session stores it).

@@ -141,14 +141,15 @@ void kuMenuScreen_Shell_Save::UpdateSaveEnumerations() {
 	const bool full = ListFull();
 	if (options != nullptr) {
 		kuList<kuList<kuStr>> rows;
+		rows.Resize(working ? 1 : sortedSaves.Num() + (full ? 0 : 1));
 		if (working) {
-			rows.Alloc().Append("#str_dlg_refreshing");
+			ShellAddSaveRow(rows, "#str_dlg_refreshing");
 		} else {
 			if (!full) {
-				rows.Alloc().Append("#str_swf_new_save_game");
+				ShellAddSaveRow(rows, "#str_swf_new_save_game");
 			}
 			for (const kuSaveGameDetails& save : sortedSaves) {
-				rows.Alloc().Append(ShellSaveRowText(save));
+				ShellAddSaveRow(rows, ShellSaveRowText(save));
 			}
 		}
 		options->SetListData(rows);

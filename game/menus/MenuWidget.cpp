@@ -242,12 +242,20 @@ bool kuMenuWidget::ExecuteEvent(const kuWidgetEvent& event) {
 	bool handled = false;
 	const int index = eventActionLookup[event.type];
 	if (index != -1) {
-		// an action may add to the lists; the copy keeps the one running whole
-		kuList<kuWidgetAction, TAG_MENU_LIST> actions = eventActions[index];
-		for (int i = 0; i < actions.Num(); i++) {
-			HandleAction(actions[i], event, this, false);
+		// an action may add to the lists; the copy keeps the one running whole. Most events hold one action,
+		// copied where it runs: a list made for it was a block made and freed for every event
+		const kuList<kuWidgetAction, TAG_MENU_LIST>& own = eventActions[index];
+		if (own.Num() == 1) {
+			kuWidgetAction action = own[0];
+			HandleAction(action, event, this, false);
+			handled = true;
+		} else {
+			kuList<kuWidgetAction, TAG_MENU_LIST> actions = own;
+			for (int i = 0; i < actions.Num(); i++) {
+				HandleAction(actions[i], event, this, false);
+			}
+			handled = actions.Num() > 0;
 		}
-		handled = actions.Num() > 0;
 	}
 	SendEventToObservers(event);
 	return handled;
@@ -341,12 +349,12 @@ void kuMenuWidget::SetSpritePath(const char* arg1, const char* arg2, const char*
 void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, const char* arg1, const char* arg2,
                                  const char* arg3, const char* arg4, const char* arg5) {
 	const char* names[] = {arg1, arg2, arg3, arg4, arg5};
+	int count = 0;
+	while (count < 5 && names[count] != nullptr) {
+		count++;
+	}
 	// a list binds each row to the same path on every update: one held already is not copied again
 	if (&prefix != &spritePath) {
-		int count = 0;
-		while (count < 5 && names[count] != nullptr) {
-			count++;
-		}
 		bool same = spritePath.Num() == prefix.Num() + count;
 		for (int i = 0; same && i < prefix.Num(); i++) {
 			same = spritePath[i] == prefix[i];
@@ -357,13 +365,18 @@ void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, con
 		if (same) {
 			return;
 		}
-		spritePath = prefix;
-	}
-	for (const char* name : names) {
-		if (name == nullptr) {
-			break;
+		// in room for the path alone: the prefix copied whole took its room, sixteen texts made and freed for
+		// each widget's path of two or three
+		spritePath.Clear();
+		spritePath.Resize(prefix.Num() + count);
+		for (int i = 0; i < prefix.Num(); i++) {
+			spritePath.Append(prefix[i]);
 		}
-		spritePath.Append(name);
+	} else {
+		spritePath.Resize(spritePath.Num() + count);
+	}
+	for (int i = 0; i < count; i++) {
+		spritePath.Append(names[i]);
 	}
 }
 

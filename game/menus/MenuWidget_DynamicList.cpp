@@ -15,11 +15,18 @@ int kuMenuWidget_DynamicList::GetTotalNumberOfOptions() const {
 }
 
 void kuMenuWidget_DynamicList::SetListData(kuList<kuList<kuStr>>& rows) {
+	// each list's room as it is needed: a row copied whole took its source's room, sixteen texts made and freed
+	// for a row of one
 	listItemInfo.Clear();
+	listItemInfo.Resize(rows.Num());
 	for (int i = 0; i < rows.Num(); i++) {
+		const kuList<kuStr>& from = rows[i];
 		kuList<kuStr>& row = listItemInfo.Alloc();
 		row.SetGranularity(16);
-		row = rows[i];
+		row.Resize(from.Num());
+		for (int j = 0; j < from.Num(); j++) {
+			row.Append(from[j]);
+		}
 	}
 }
 

@@ -41,9 +41,19 @@ const char* DifficultyKey(const kuDict& d) {
 	return difficulty >= 0 && difficulty < 4 ? keys[difficulty] : "";
 }
 
-}  // namespace
+// The listed saves newest first, as places in the session's list. The same sort as kuSort_SavesByDate over the
+// same comparisons, so saves of one date fall as they do when the saves themselves are sorted; a panel's update
+// copied every save, their details whole, to describe one.
+class kuSort_SavePlacesByDate : public kuSort_Quick<const kuSaveGameDetails*, kuSort_SavePlacesByDate> {
+public:
+	int Compare(const kuSaveGameDetails* const& a, const kuSaveGameDetails* const& b) const {
+		return kuSort_Cmp3(b->date, a->date);
+	}
+};
 
-void ShellSortedSaves(shellSaveList_t& out, bool withoutAutosave) {
+typedef kuStaticList<const kuSaveGameDetails*, MAX_SAVEGAMES> shellSavePlaces_t;
+
+void SortedSavePlaces(shellSavePlaces_t& out, bool withoutAutosave) {
 	out.Clear();
 	if (session == nullptr) {
 		return;
@@ -53,19 +63,30 @@ void ShellSortedSaves(shellSaveList_t& out, bool withoutAutosave) {
 		if (out.Num() == out.Max()) {
 			break;
 		}
-		out.Append(save);
+		out.Append(&save);
 	}
 	if (out.Num() > 0) {
-		out.Sort(kuSort_SavesByDate());
+		out.Sort(kuSort_SavePlacesByDate());
 	}
 	if (withoutAutosave) {
 		for (int i = 0; i < out.Num();) {
-			if (out[i].slotName.Icmp("autosave") == 0) {
+			if (out[i]->slotName.Icmp("autosave") == 0) {
 				out.RemoveIndex(i);
 			} else {
 				i++;
 			}
 		}
+	}
+}
+
+}  // namespace
+
+void ShellSortedSaves(shellSaveList_t& out, bool withoutAutosave) {
+	shellSavePlaces_t places;
+	SortedSavePlaces(places, withoutAutosave);
+	out.Clear();
+	for (const kuSaveGameDetails* save : places) {
+		out.Append(*save);
 	}
 }
 
@@ -109,12 +130,12 @@ kuStr kuMenuWidget_Shell_SaveInfo::Describe(const kuSaveGameDetails& save) {
 }
 
 kuStr kuMenuWidget_Shell_SaveInfo::Description() const {
-	shellSaveList_t saves;
-	ShellSortedSaves(saves, forSaveScreen);
+	shellSavePlaces_t saves;
+	SortedSavePlaces(saves, forSaveScreen);
 	if (loadIndex < 0 || loadIndex >= saves.Num()) {
 		return "";
 	}
-	return Describe(saves[loadIndex]);
+	return Describe(*saves[loadIndex]);
 }
 
 void kuMenuWidget_Shell_SaveInfo::Update() {

@@ -237,6 +237,36 @@ TEST_F(MenuDynamicListTest, AnEmptyRowOrOneAtTheEndOfTheTableHidesItsSlot) {
 	EXPECT_FALSE(list->PrepareListElement(list->GetChildByIndex(0), 3));
 }
 
+TEST_F(MenuDynamicListTest, TheListHoldsEveryRowAsGivenWhateverItsLengthAndCount) {
+	// rows empty, of one text and of more than a list's sixteen first places, and more rows than that
+	std::vector<strings_t> rows = {{}, {"one"}};
+	rows.push_back({});
+	for (int i = 0; i < 17; i++) {
+		rows.back().push_back("value " + std::to_string(i));
+	}
+	for (int i = 0; i < 18; i++) {
+		rows.push_back({"row " + std::to_string(i), ""});
+	}
+	for (const size_t count : {rows.size(), size_t{2}, size_t{0}}) {
+		SCOPED_TRACE(count);
+		const std::vector<strings_t> given(rows.begin(), rows.begin() + static_cast<long>(count));
+		kuMenuWidget_DynamicList list;
+		kuList<kuList<kuStr>> data = Rows(given);
+		list.SetListData(data);
+		// set twice: the second replaces the first whole
+		list.SetListData(data);
+		ASSERT_EQ(list.NumRows(), static_cast<int>(count));
+		for (size_t i = 0; i < count; i++) {
+			strings_t held;
+			for (int j = 0; j < list.GetRow(static_cast<int>(i)).Num(); j++) {
+				held.push_back(list.GetRow(static_cast<int>(i))[j].c_str());
+			}
+			EXPECT_EQ(held, given[i]) << i;
+		}
+		EXPECT_EQ(data.Num(), static_cast<int>(count));
+	}
+}
+
 TEST_F(MenuDynamicListTest, RecalculateBindsEveryChildUnderInfoList) {
 	kuMenuWidget_DynamicList* list = Add(new kuMenuWidget_DynamicList, "panel");
 	for (int i = 0; i < 4; i++) {

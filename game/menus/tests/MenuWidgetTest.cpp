@@ -370,6 +370,45 @@ TEST_F(MenuWidgetTest, AnActionHoldsItsOwnReferenceOnItsFunction) {
 	w->Release();
 }
 
+// An action that adds to its own event's actions while it runs: each running action is a copy, whole however the
+// list grows (ASan would see a freed record otherwise), and only those held when the event came run for it.
+TEST_F(MenuWidgetTest, AnActionAddingToItsEventRunsWholeAndOnlyTheHeldOnesRun) {
+	class Adder : public Probe {
+	public:
+		Adder() : Probe("adder") {}
+		bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
+		                  bool forceHandled) override {
+			const kuList<kuWidgetAction, TAG_MENU_LIST>* own = GetEventActions(WIDGET_EVENT_PRESS);
+			EXPECT_TRUE(own == nullptr || &action < own->Ptr() || &action >= own->Ptr() + own->Num())
+			    << "ran the list's own record";
+			if (action.GetParms()[0].ToInteger() < 100) {
+				for (int i = 0; i < 3; i++) {
+					AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, 100 + i);
+				}
+			}
+			return Probe::HandleAction(action, event, widget, forceHandled);
+		}
+	};
+	for (const int held : {1, 2}) {
+		SCOPED_TRACE(held);
+		Adder* w = new Adder;
+		w->AddRef();
+		for (int i = 0; i < held; i++) {
+			w->AddEventAction(WIDGET_EVENT_PRESS).Set(WIDGET_ACTION_COMMAND, i + 1, 50 + i);
+		}
+		TakeLog();
+		EXPECT_TRUE(w->ExecuteEvent(kuWidgetEvent(WIDGET_EVENT_PRESS, 0, nullptr, kuSWFParmList())));
+		strings_t expected = {"adder event 0"};
+		for (int i = 0; i < held; i++) {
+			expected.push_back("adder action 1 " + std::to_string(i + 1) + " " + std::to_string(50 + i));
+		}
+		EXPECT_EQ(TakeLog(), expected);
+		ASSERT_NE(w->GetEventActions(WIDGET_EVENT_PRESS), nullptr);
+		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_PRESS)->Num(), held + 3 * held);
+		w->Release();
+	}
+}
+
 // The movie holds the only reference on the callbacks of a widget: once the widget
 // goes, each does nothing (ASan would see the freed widget otherwise).
 TEST_F(MenuWidgetTest, CallbacksOfAReleasedWidgetDoNothing) {
@@ -485,6 +524,14 @@ TEST_F(MenuWidgetTest, SpritePathsTakeNamesUpToTheFirstNull) {
 		}
 		EXPECT_EQ(path, c.path) << c.a;
 	}
+	// its own path as the prefix: the names go on its end
+	w->SetSpritePath(w->GetSpritePath(), "x", "y");
+	w->SetSpritePath(w->GetSpritePath(), "z");
+	strings_t path;
+	for (int i = 0; i < w->GetSpritePath().Num(); i++) {
+		path.push_back(w->GetSpritePath()[i].c_str());
+	}
+	EXPECT_EQ(path, (strings_t{"menu", "item", "1", "x", "y", "z"}));
 	// no movie: showing and hiding do nothing
 	w->Show();
 	w->Hide();

@@ -649,16 +649,20 @@ TEST_F(ShellCreditsTest, TheListKeepsItsLayout) {
 	}
 }
 
-// The roll's lines are made once: every screen made after the first, without a movie or with one, rolls the
-// same lines as the first.
+// The roll's lines are made once and shared: every screen made after the first, without a movie or with one, rolls
+// the first's lines.
 TEST_F(ShellCreditsTest, EveryScreenRollsTheSameLines) {
 	Open();
 	const kuList<creditInfo_t>& list = screen->GetCreditList();
 	ASSERT_EQ(list.Num(), 661);
 	for (int round = 0; round < 2; round++) {
 		kuMenuScreen_Shell_Credits lone;
+		// none before the screen is set up
+		EXPECT_EQ(lone.GetCreditList().Num(), 0) << round;
 		lone.Initialize(nullptr);
 		const kuList<creditInfo_t>& again = lone.GetCreditList();
+		// the first screen's own lines, not a copy made for each screen
+		EXPECT_EQ(&again, &list) << round;
 		ASSERT_EQ(again.Num(), list.Num()) << round;
 		for (int i = 0; i < list.Num(); i++) {
 			EXPECT_EQ(again[i].type, list[i].type) << round << " " << i;

@@ -25,6 +25,7 @@
 #include "game/physics/tests/PythonTool.h"
 #include "game/tests/support/NetLobby.h"
 #include "kulib/LangDict.h"
+#include "kulib/containers/Sort.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -299,6 +300,51 @@ TEST_F(ShellSaveLoadTest, ThePanelDescribesTheSaveOfTheFocusedRowOnBothScreens) 
 		EXPECT_EQ(text->GetText().c_str(), std::string());
 		info->SetLoadIndex(-1);
 		EXPECT_EQ(info->Description().c_str(), std::string());
+	}
+}
+
+TEST_F(ShellSaveLoadTest, SavesOfOneDateKeepTheOrderOfTheSortOverTheSavesThemselves) {
+	// the panel sorts places in the listing, not copies: ties must fall as the lists' own sort leaves them
+	struct tieCase_t {
+		const char* what;
+		std::vector<int64_t> dates;
+	} cases[] = {
+	    {"all of one date", std::vector<int64_t>(MAX_SAVEGAMES, 7)},
+	    {"two dates mixed", {3, 5, 3, 5, 5, 3, 3, 5, 3, 5, 5}},
+	    {"ties among others", {9, 2, 2, 8, 2, 1, 2, 2, 9, 2, 4, 2}},
+	};
+	for (const tieCase_t& c : cases) {
+		net.saves.clear();
+		for (size_t i = 0; i < c.dates.size(); i++) {
+			// the play time tells saves of one date apart in the panel
+			kuSaveGameDetails save = Save(i == 4 ? "autosave" : ("s" + std::to_string(i)).c_str(), c.dates[i]);
+			save.descriptors.SetInt("playTime", static_cast<int>(60 * i));
+			net.saves.push_back(save);
+		}
+		for (const bool saveScreen : {false, true}) {
+			SCOPED_TRACE(std::string(c.what) + (saveScreen ? ", save screen" : ", load screen"));
+			shellSaveList_t expected;
+			for (const kuSaveGameDetails& save : net.saves) {
+				expected.Append(save);
+			}
+			expected.Sort(kuSort_SavesByDate());
+			for (int i = 0; saveScreen && i < expected.Num(); i++) {
+				if (expected[i].slotName.Cmp("autosave") == 0) {
+					expected.RemoveIndex(i);
+				}
+			}
+			shellSaveList_t sorted;
+			ShellSortedSaves(sorted, saveScreen);
+			kuMenuWidget_Shell_SaveInfo info;
+			info.SetForSaveScreen(saveScreen);
+			ASSERT_EQ(sorted.Num(), expected.Num());
+			for (int i = 0; i < expected.Num(); i++) {
+				EXPECT_STREQ(sorted[i].slotName.c_str(), expected[i].slotName.c_str()) << i;
+				info.SetLoadIndex(i);
+				EXPECT_STREQ(info.Description().c_str(), kuMenuWidget_Shell_SaveInfo::Describe(expected[i]).c_str())
+				    << i;
+			}
+		}
 	}
 }
 
