@@ -758,21 +758,32 @@ void kuDeviceContext::DrawLines(const kuList<kuTextLine>& lines, float textScale
 	}
 }
 
+namespace {
+
+// The cursor a laid-out line shows, from the one the layout reached it with; cursor becomes the next line's.
+int StepCursorOverLine(const kuTextLine& line, int& cursor) {
+	if (line.bumps && cursor >= line.lastBreak) {
+		cursor++;
+	}
+	const int shown = cursor;
+	if (cursor < line.lastBreak) {
+		cursor = -1;
+	} else if (cursor >= 0) {
+		cursor -= line.lastBreak + 1;
+	}
+	return shown;
+}
+
+}  // namespace
+
 void kuDeviceContext::DrawLaidOutLines(const kuList<kuTextLine>& lines, float textScale, kuVec4 color,
                                        kuRectangle rectDraw, int cursor) {
 	// the pen and the cursor step from line to line as the layout steps them
 	const int lineSkip = MaxCharHeight(textScale);
 	float y = rectDraw.y + lineSkip;
 	for (const kuTextLine& line : lines) {
-		if (line.bumps && cursor >= line.lastBreak) {
-			cursor++;
-		}
-		DrawLaidOutLine(rectDraw.x, y, textScale, color, line.text.c_str(), cursor);
-		if (cursor < line.lastBreak) {
-			cursor = -1;
-		} else if (cursor >= 0) {
-			cursor -= line.lastBreak + 1;
-		}
+		const int shown = StepCursorOverLine(line, cursor);
+		DrawLaidOutLine(rectDraw.x, y, textScale, color, line.text.c_str(), shown);
 		y += (float)lineSkip + 5.0f;
 		if (y > rectDraw.Bottom()) {
 			break;
@@ -830,15 +841,7 @@ int kuDeviceContext::RemeasureText(const char* text, float textScale, int textAl
 	}
 	// the cursor steps over the lines kept as the layout stepped it (they showed the cursor of the last measure)
 	for (int i = 0; i < k; i++) {
-		if (lines[i].bumps && cursor >= lines[i].lastBreak) {
-			cursor++;
-		}
-		lines[i].cursor = cursor;
-		if (cursor < lines[i].lastBreak) {
-			cursor = -1;
-		} else if (cursor >= 0) {
-			cursor -= lines[i].lastBreak + 1;
-		}
+		lines[i].cursor = StepCursorOverLine(lines[i], cursor);
 	}
 	const layoutStart_t start = {breaks[k], lines[k].y};
 	breaks.SetNum(k + 1);
