@@ -365,15 +365,18 @@ int64_t kuEditWindow::CursorPen() {
 		pens.font = dc->GetCurrentFont();
 		pens.scale = textScale;
 		pens.text = s;
-		if (tail > 0 && len < kept) {
+		// the tail's old steps to where the edit moved them: before a shrink, after a growth
+		const auto moveTail = [&] {
 			memmove(pens.x.Ptr() + len - tail, pens.x.Ptr() + kept - tail, (size_t)(tail + 1) * sizeof(int64_t));
 			memmove(pens.step.Ptr() + len - tail, pens.step.Ptr() + kept - tail, (size_t)tail + 1);
+		};
+		if (tail > 0 && len < kept) {
+			moveTail();
 		}
 		pens.x.SetNum(len + 1);
 		pens.step.SetNum(len + 1);
 		if (tail > 0 && len > kept) {
-			memmove(pens.x.Ptr() + len - tail, pens.x.Ptr() + kept - tail, (size_t)(tail + 1) * sizeof(int64_t));
-			memmove(pens.step.Ptr() + len - tail, pens.step.Ptr() + kept - tail, (size_t)tail + 1);
+			moveTail();
 		}
 		const int moved = tail > 0 ? len - tail : len + 1;
 		for (int i = from; i < len;) {
