@@ -14,8 +14,7 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
+#include <unordered_map>
 
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/MovieClock.h"
@@ -56,39 +55,16 @@ public:
 
 private:
 	std::ostringstream out;
-	// the objects met so far and their numbers, open addressed: a tree's node made for each object a movie's start
-	// reaches took most of the reading's time
-	std::vector<std::pair<const void*, int>> seen = std::vector<std::pair<const void*, int>>(1024);
-	int numSeen = 0;
+	// the objects met so far and their numbers, hashed: a tree's node made for each object a movie's start reaches
+	// took most of the reading's time
+	std::unordered_map<const void*, int> seen = std::unordered_map<const void*, int>(1024);
 
 	bool Seen(const void* p) {
-		if (2 * (numSeen + 1) > static_cast<int>(seen.size())) {
-			std::vector<std::pair<const void*, int>> old(seen.size() * 2);
-			old.swap(seen);
-			numSeen = 0;
-			for (const auto& [q, n] : old) {
-				if (q != nullptr) {
-					*Slot(q) = {q, n};
-					numSeen++;
-				}
-			}
+		const auto [it, first] = seen.emplace(p, static_cast<int>(seen.size()));
+		if (!first) {
+			out << "@" << it->second;
 		}
-		std::pair<const void*, int>* slot = Slot(p);
-		if (slot->first == p) {
-			out << "@" << slot->second;
-			return true;
-		}
-		*slot = {p, numSeen++};
-		return false;
-	}
-	// Where p is, or the free slot where it goes.
-	std::pair<const void*, int>* Slot(const void* p) {
-		const size_t mask = seen.size() - 1;
-		size_t i = (reinterpret_cast<uintptr_t>(p) >> 4) * 0x9E3779B97F4A7C15ull >> 20 & mask;
-		while (seen[i].first != nullptr && seen[i].first != p) {
-			i = (i + 1) & mask;
-		}
-		return &seen[i];
+		return !first;
 	}
 	void Var(const kuSWFScriptVar& v) {
 		switch (v.GetType()) {
