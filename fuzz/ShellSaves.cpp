@@ -91,36 +91,6 @@ std::vector<std::vector<std::string>> commandsRun;
 // (sets the movie's texts and callbacks and runs it); a movie no dialog reached is as the last input's start left it.
 bool dialogShown = false;
 
-// The dialog's two movies as they were made, read through everything their starts reach (KuFuzzGuiState). An input
-// whose dialogs reached them gives them back rewound, where making both again read and built them for every such
-// input; a movie that no longer reads as it was made is made afresh with its twin.
-std::string dialogStart[2];
-
-kuSWF* DialogMovie(const kuCommonDialog& dialog, int i) {
-	return i == 0 ? dialog.DialogMovie() : dialog.SaveIndicatorMovie();
-}
-
-void KeepDialogStart(const kuCommonDialog& dialog) {
-	for (int i = 0; i < 2; i++) {
-		kuSWF* const movie = DialogMovie(dialog, i);
-		movie->KeepStart();
-		dialogStart[i] = KuFuzzGuiState::Of(*movie);
-	}
-}
-
-void ResetDialog(kuCommonDialog& dialog) {
-	bool same = true;
-	for (int i = 0; i < 2; i++) {
-		kuSWF* const movie = DialogMovie(dialog, i);
-		movie->Rewind();
-		same = same && KuFuzzGuiState::Of(*movie) == dialogStart[i];
-	}
-	if (!same) {
-		dialog.Init();
-		KeepDialogStart(dialog);
-	}
-}
-
 void RenderDialog(kuCommonDialog& dialog) {
 	dialogShown |= dialog.NumQueued() > 0 || dialog.IsDialogActive();
 	dialog.Render(false);
@@ -196,8 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		session = net;
 		dialog = new kuCommonDialog;
 		cvarSystem->SetCVarInteger("dialog_saveClearLevel", 0);
-		dialog->Init();
-		KeepDialogStart(*dialog);
+		KuFuzzKeptDialog::Start(*dialog);
 		testCommon.dialog = dialog;
 		// every command a folder name could smuggle in is recorded instead of run
 		for (const char* name : {"loadgame", "savegame", "quit", "exec", "devmap", "map", "disconnect", "restartMap"}) {
@@ -220,9 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	// in the seeds' replays: every input finds the dialogs' movies as they were made, whatever ran before it
 	if (KuFuzzSameOutcome::On()) {
-		for (int i = 0; i < 2; i++) {
-			KuFuzzCheck(KuFuzzGuiState::Of(*DialogMovie(*dialog, i)) == dialogStart[i]);
-		}
+		KuFuzzCheck(KuFuzzKeptDialog::AsStarted(*dialog));
 	}
 	KuFuzzByteReader in(data, size);
 	net->working = false;
@@ -339,7 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	net->saves.clear();
 	net->deleted.clear();
 	if (dialogShown) {
-		ResetDialog(*dialog);
+		KuFuzzKeptDialog::Rewind(*dialog);
 		dialogShown = false;
 	}
 	return 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "framework/CommonDialog.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
@@ -322,6 +323,50 @@ private:
 		// never destroyed: the process's end gives them back after the statics made later are gone
 		static std::map<std::string, kuSWF*>* intros = new std::map<std::string, kuSWF*>;
 		return *intros;
+	}
+};
+
+// The dialogs' two movies kept from one input to the next: each input finds them as Init left them, rewound
+// (kuSWF::Rewind), where Init made both again and looked for their files each time; a movie that does not come
+// back as it was made is made afresh.
+class KuFuzzKeptDialog {
+public:
+	static void Start(kuCommonDialog& dialog) {
+		dialog.Init();
+		for (int i = 0; i < 2; i++) {
+			kuSWF* movie = Movie(dialog, i);
+			movie->KeepStart();
+			Starts()[i] = KuFuzzGuiState::Of(*movie);
+		}
+	}
+	static void Rewind(kuCommonDialog& dialog) {
+		dialog.ClearDialogs(true);
+		for (int i = 0; i < 2; i++) {
+			Movie(dialog, i)->Rewind();
+		}
+		if (!AsStarted(dialog)) {
+			Start(dialog);
+		}
+	}
+	// Both movies read as they were made (a movie without a file runs no scripts: all it holds is the records the
+	// rewind set back).
+	static bool AsStarted(kuCommonDialog& dialog) {
+		for (int i = 0; i < 2; i++) {
+			kuSWF* movie = Movie(dialog, i);
+			if (movie->IsLoaded() && KuFuzzGuiState::Of(*movie) != Starts()[i]) {
+				return false;
+			}
+		}
+		return true;
+	}
+
+private:
+	static kuSWF* Movie(kuCommonDialog& dialog, int i) {
+		return i == 0 ? dialog.DialogMovie() : dialog.SaveIndicatorMovie();
+	}
+	static std::string* Starts() {
+		static std::string starts[2];
+		return starts;
 	}
 };
 

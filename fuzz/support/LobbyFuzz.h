@@ -90,43 +90,6 @@ protected:
 	int SystemMilliseconds() const override { return now; }
 };
 
-// The dialogs' two movies kept from one input to the next: each input finds them as Init left them, rewound
-// (kuSWF::Rewind), where Init made both again and looked for their files each time; a movie that does not come
-// back as it was made is made afresh.
-class KuFuzzKeptDialog {
-public:
-	static void Start(kuCommonDialog& dialog) {
-		dialog.Init();
-		for (int i = 0; i < 2; i++) {
-			kuSWF* movie = Movie(dialog, i);
-			movie->KeepStart();
-			Starts()[i] = KuFuzzGuiState::Of(*movie);
-		}
-	}
-	static void Rewind(kuCommonDialog& dialog) {
-		dialog.ClearDialogs(true);
-		bool same = true;
-		for (int i = 0; i < 2; i++) {
-			kuSWF* movie = Movie(dialog, i);
-			movie->Rewind();
-			// a movie without a file runs no scripts: all it holds is the records the rewind set back
-			same = same && (!movie->IsLoaded() || KuFuzzGuiState::Of(*movie) == Starts()[i]);
-		}
-		if (!same) {
-			Start(dialog);
-		}
-	}
-
-private:
-	static kuSWF* Movie(kuCommonDialog& dialog, int i) {
-		return i == 0 ? dialog.DialogMovie() : dialog.SaveIndicatorMovie();
-	}
-	static std::string* Starts() {
-		static std::string starts[2];
-		return starts;
-	}
-};
-
 // The first call writes the shipped shell movie where the engine reads it and starts what the shell needs, with
 // modes as the engine core; all of it is shut down at exit. Each input ends with KuFuzzEndLobby.
 inline void KuFuzzStartLobby(partytest::ModesCommon& modes, kuCommonDialog& dialog) {
