@@ -1165,16 +1165,16 @@ constexpr int kMeasuredPairs = 32;
 // point of each (sq) and the farthest (far). A box split in one channel keeps
 // the other two of its parent.
 struct boxChannel_t {
-	alignas(32) float sq[4][16];
-	alignas(32) float far[4][16];
-	// On AVX2, where the channel's pairs of fields are few: the entries at each
+	alignas(64) float sq[4][16];
+	alignas(64) float far[4][16];
+	// On AVX2 and AVX-512, where the channel's pairs of fields are few: the entries at each
 	// pair in SettledLeastWide's lanes, and whether the pair keeps the distance
 	// (all bits set) or not (none). Made by the first bound that needs them and
 	// read back by every later bound of a box sharing the channel (about three
 	// passes in five on noise). In floats, as the pass reads them: kept as
 	// bytes, widening them again cost about a fortieth of the time on noise.
-	alignas(32) mutable float entry[4][kWidePairs];
-	alignas(32) mutable float keep[kWidePairs];
+	alignas(64) mutable float entry[4][kWidePairs];
+	alignas(64) mutable float keep[kWidePairs];
 	mutable bool pairsMade;
 };
 
@@ -1206,12 +1206,12 @@ constexpr int kChordWeight = 64;
 // most the chord may lie below min(u, o) on it, (o - near)(64 - w) in 64ths,
 // at u = o.
 struct chordPixels_t {
-	alignas(32) int taken[16];
-	alignas(32) int weight[16];
-	alignas(32) float loss[16];
+	alignas(64) int taken[16];
+	alignas(64) int weight[16];
+	alignas(64) float loss[16];
 	// each pixel's least distance to each entry over the box, and the least of its farthest
-	alignas(32) float near[4][16];
-	alignas(32) float leastFar[16];
+	alignas(64) float near[4][16];
+	alignas(64) float leastFar[16];
 };
 
 // colorBoxes_t::ChordWeights on AVX2's eight lanes: the same whole numbers,
@@ -1464,6 +1464,184 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 DXT_AVX2_END
 #endif
 
+#if DXT_AVX2_LANES
+DXT_AVX512_BEGIN
+// The colour box search's kernels on AVX-512's sixteen lanes: a block's 16
+// pixels to a register, and a channel's pairs of fields sixteen at a time.
+// Each lane takes the same operations as on AVX2's eight, so every value
+// (whole numbers, and the fused sums' roundings) and so every bound is the
+// same.
+
+// ColorBoxChannelWide on sixteen lanes.
+void ColorBoxChannel16(const kuDxtSearch::plane_t& plane, const int* lo, const int* hi, int entries,
+                       boxChannel_t& out) {
+	const __m512 px = _mm512_loadu_ps(plane.v);
+	for (int k = 0; k < entries; k++) {
+		const __m512 below = _mm512_sub_ps(_mm512_set1_ps(static_cast<float>(lo[k])), px);
+		const __m512 above = _mm512_sub_ps(px, _mm512_set1_ps(static_cast<float>(hi[k])));
+		const __m512 t = _mm512_max_ps(_mm512_max_ps(below, above), _mm512_setzero_ps());
+		const __m512 u = _mm512_min_ps(below, above);
+		_mm512_store_ps(out.sq[k], _mm512_mul_ps(t, t));
+		_mm512_store_ps(out.far[k], _mm512_mul_ps(u, u));
+	}
+}
+
+// SettleWide on sixteen lanes.
+int Settle16(const boxChannel_t* const ch[3], int entries, const float squares[16], const uint8_t bytes[3][16],
+             int64_t limit, int64_t settleFrom, int count[4], int s1[4][3], int& rest, chordPixels_t& pixels) {
+	const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+	const __m512 whole = _mm512_set1_ps(static_cast<float>(kChordWeight));
+	__m512 nearest[4], least = _mm512_set1_ps(3.4e38f), second = least;
+	for (int i = 0; i < entries; i++) {
+		nearest[i] = _mm512_add_ps(_mm512_add_ps(_mm512_load_ps(ch[0]->sq[i]), _mm512_load_ps(ch[1]->sq[i])),
+		                           _mm512_load_ps(ch[2]->sq[i]));
+		second = _mm512_min_ps(second, _mm512_max_ps(least, nearest[i]));
+		least = _mm512_min_ps(least, nearest[i]);
+	}
+	// whole numbers below 2^24: exact in any order
+	const int own = static_cast<int>(_mm512_reduce_add_ps(least));
+	if (own >= limit || own < settleFrom) {
+		return own;
+	}
+	__mmask16 chosen = 0;
+	__m512 farK = zero, k = zero, leastFar = _mm512_set1_ps(3.4e38f);
+	for (int i = 0; i < entries; i++) {
+		const __m512 farthest = _mm512_add_ps(
+		    _mm512_add_ps(_mm512_load_ps(ch[0]->far[i]), _mm512_load_ps(ch[1]->far[i])), _mm512_load_ps(ch[2]->far[i]));
+		leastFar = _mm512_min_ps(leastFar, farthest);
+		_mm512_store_ps(pixels.near[i], nearest[i]);
+		const __mmask16 first = _mm512_cmp_ps_mask(nearest[i], least, _CMP_EQ_OQ) & static_cast<__mmask16>(~chosen);
+		chosen |= first;
+		farK = _mm512_mask_mov_ps(farK, first, farthest);
+		k = _mm512_mask_mov_ps(k, first, _mm512_set1_ps(static_cast<float>(i)));
+	}
+	const __m512 spread = _mm512_max_ps(_mm512_sub_ps(farK, least), one);
+	const __m512 room = _mm512_mul_ps(_mm512_sub_ps(second, least), whole);
+	__m512 w = _mm512_min_ps(
+	    _mm512_roundscale_ps(_mm512_div_ps(room, spread), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC), whole);
+	w = _mm512_mask_sub_ps(w, _mm512_cmp_ps_mask(_mm512_mul_ps(w, spread), room, _CMP_GT_OQ), w, one);
+	const __m512i taken = _mm512_cvttps_epi32(k), weight = _mm512_cvttps_epi32(w);
+	_mm512_store_si512(pixels.taken, taken);
+	_mm512_store_si512(pixels.weight, weight);
+	_mm512_store_ps(pixels.loss, _mm512_mul_ps(_mm512_sub_ps(second, least), _mm512_sub_ps(whole, w)));
+	_mm512_store_ps(pixels.leastFar, leastFar);
+	rest = _mm512_reduce_add_epi32(_mm512_add_epi32(_mm512_cvttps_epi32(_mm512_mul_ps(_mm512_sub_ps(whole, w), least)),
+	                                                _mm512_cvttps_epi32(_mm512_mul_ps(w, _mm512_loadu_ps(squares)))));
+	// per entry the weights and weighted sums, as SettleWide takes them
+	const __m256i k16 = _mm512_cvtepi32_epi16(taken), w16 = _mm512_cvtepi32_epi16(weight);
+	__m256i x16[3];
+	for (int c = 0; c < 3; c++) {
+		x16[c] = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes[c])));
+	}
+	const __m256i ones = _mm256_set1_epi16(1);
+	for (int i = 0; i < entries; i++) {
+		const __m256i wi = _mm256_and_si256(_mm256_cmpeq_epi16(k16, _mm256_set1_epi16(static_cast<short>(i))), w16);
+		const __m256i sums =
+		    _mm256_hadd_epi32(_mm256_hadd_epi32(_mm256_madd_epi16(wi, ones), _mm256_madd_epi16(wi, x16[0])),
+		                      _mm256_hadd_epi32(_mm256_madd_epi16(wi, x16[1]), _mm256_madd_epi16(wi, x16[2])));
+		alignas(16) int four[4];
+		_mm_store_si128(reinterpret_cast<__m128i*>(four),
+		                _mm_add_epi32(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1)));
+		count[i] = four[0];
+		for (int c = 0; c < 3; c++) {
+			s1[i][c] = four[1 + c];
+		}
+	}
+	return own;
+}
+
+// SettledLeastWide on sixteen lanes: the same entries, the same fused sums, a
+// lane each, and so the same least.
+template <bool THREE, int C>
+void SettledLeast16(const boxChannel_t* const ch[3], const int lo[6], const int hi[6], const int side[3],
+                    const int dist[3], int channels, const int (*count)[4], const int (*s1)[4][3], int (*least)[3]) {
+	constexpr int n = THREE ? 3 : 4;
+	const __m512 third = _mm512_set1_ps(1.0f / 3.0f), half = _mm512_set1_ps(0.5f), big = _mm512_set1_ps(3.4e38f);
+	const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+	__m512 cnt[C][n];
+	for (int j = 0; j < C; j++) {
+		for (int i = 0; i < n; i++) {
+			cnt[j][i] = _mm512_set1_ps(static_cast<float>(count[j][i]));
+		}
+	}
+	for (int c = 0; c < 3; c++) {
+		if (!(channels & (1 << c))) {
+			continue;
+		}
+		__m512 twice[C][n];
+		for (int j = 0; j < C; j++) {
+			for (int i = 0; i < n; i++) {
+				twice[j][i] = _mm512_set1_ps(static_cast<float>(2 * s1[j][i][c]));
+			}
+		}
+		const int aLo = lo[2 * c], bLo = lo[2 * c + 1], bw = hi[2 * c + 1] - bLo + 1;
+		const int pairs = (hi[2 * c] - aLo + 1) * bw;
+		const __m128i up = _mm_cvtsi32_si128(c == 1 ? 2 : 3), down = _mm_cvtsi32_si128(c == 1 ? 4 : 2);
+		auto expand = [&](__m512i f) {
+			return _mm512_cvtepi32_ps(_mm512_or_si512(_mm512_sll_epi32(f, up), _mm512_srl_epi32(f, down)));
+		};
+		const boxChannel_t& rec = *ch[c];
+		const bool made = rec.pairsMade;
+		rec.pairsMade = true;
+		__m512 best[C];
+		for (int j = 0; j < C; j++) {
+			best[j] = big;
+		}
+		for (int q = 0; q < pairs; q += 16) {
+			__m512 e[4];
+			__mmask16 keep;
+			if (made) {
+				keep = _mm512_test_epi32_mask(_mm512_castps_si512(_mm512_load_ps(rec.keep + q)), _mm512_set1_epi32(-1));
+				for (int i = 0; i < n; i++) {
+					e[i] = _mm512_load_ps(rec.entry[i] + q);
+				}
+			} else {
+				const __m512i fa = _mm512_add_epi32(
+				    _mm512_set1_epi32(aLo),
+				    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				const __m512i fb = _mm512_add_epi32(
+				    _mm512_set1_epi32(bLo),
+				    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				// b at least the distance above a, or below it, where the box keeps a side
+				keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(pairs - q), lanes);
+				const __m512i d = _mm512_set1_epi32(dist[c]);
+				if (side[c] > 0) {
+					keep &= static_cast<__mmask16>(~_mm512_cmpgt_epi32_mask(_mm512_add_epi32(fa, d), fb));
+				} else if (side[c] < 0) {
+					keep &= static_cast<__mmask16>(~_mm512_cmpgt_epi32_mask(_mm512_add_epi32(fb, d), fa));
+				}
+				const __m512 a = expand(fa), b = expand(fb);
+				e[0] = a;
+				e[1] = b;
+				constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+				if (THREE) {
+					e[2] = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_add_ps(a, b), half), kTrunc);
+				} else {
+					e[2] = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(a, a), b), third), kTrunc);
+					e[3] = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(b, b), a), third), kTrunc);
+				}
+				_mm512_store_ps(rec.keep + q, _mm512_castsi512_ps(_mm512_movm_epi32(keep)));
+				for (int i = 0; i < n; i++) {
+					_mm512_store_ps(rec.entry[i] + q, e[i]);
+				}
+			}
+			for (int j = 0; j < C; j++) {
+				__m512 sum = _mm512_setzero_ps();
+				for (int i = 0; i < n; i++) {
+					sum = _mm512_fmadd_ps(_mm512_fmsub_ps(cnt[j][i], e[i], twice[j][i]), e[i], sum);
+				}
+				best[j] = _mm512_mask_min_ps(best[j], keep, best[j], sum);
+			}
+		}
+		for (int j = 0; j < C; j++) {
+			const float f = _mm512_reduce_min_ps(best[j]);
+			least[j][c] = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
+		}
+	}
+}
+DXT_AVX512_END
+#endif
+
 class colorBoxes_t {
 public:
 	struct box_t {
@@ -1612,6 +1790,10 @@ private:
 		const int entries = three_ ? 3 : 4;
 		out.pairsMade = false;
 #if DXT_AVX2_LANES
+		if (sixteen_) {
+			ColorBoxChannel16(planes_[c], lo, hi, entries, out);
+			return;
+		}
 		if (wide_) {
 			ColorBoxChannelWide(planes_[c], lo, hi, entries, out);
 			return;
@@ -1692,7 +1874,9 @@ private:
 		int own;
 #if DXT_AVX2_LANES
 		chordPixels_t pixels;
-		if (wide_) {
+		if (sixteen_) {
+			own = Settle16(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest, pixels);
+		} else if (wide_) {
 			own = SettleWide(ch, n, squares_, bytes_, limit, SettleFrom(limit), count, s1, rest, pixels);
 		} else
 #endif
@@ -1708,7 +1892,13 @@ private:
 		}
 		int least[3] = {};
 #if DXT_AVX2_LANES
-		if (wide_) {
+		if (sixteen_) {
+			if (three_) {
+				SettledLeast16<true, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
+			} else {
+				SettledLeast16<false, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
+			}
+		} else if (wide_) {
 			if (three_) {
 				SettledLeastWide<true, 1>(ch, x.lo, x.hi, x.side, dist_, few, &count, &s1, &least);
 			} else {
@@ -1849,6 +2039,20 @@ private:
 	void LeastOfWays(const boxChannel_t* const ch[3], const box_t& x, int few, int ways, const int (*cc)[4],
 	                 const int (*ss)[4][3], int (*least)[3]) const {
 		static_assert(kWholeBounds == 4, "a case for each count of ways");
+		if (sixteen_) {
+			switch (ways) {
+				case 2:
+					SettledLeast16<THREE, 2>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+					break;
+				case 3:
+					SettledLeast16<THREE, 3>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+					break;
+				default:
+					SettledLeast16<THREE, 4>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
+					break;
+			}
+			return;
+		}
 		switch (ways) {
 			case 2:
 				SettledLeastWide<THREE, 2>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
@@ -2147,6 +2351,7 @@ private:
 	bool fourColorsOnly_;
 	bool three_ = false;  // the palette of this pass: the three-colour one, or the four-colour one
 	bool wide_ = kuDxtBlock::WideLanes() && !kuDxtBlock::testNarrowLanes.load(std::memory_order_relaxed);
+	bool sixteen_ = wide_ && kuDxtBlock::SixteenLanes() && !kuDxtBlock::testEightLanes.load(std::memory_order_relaxed);
 	bool whole_ = false;  // whether Bound takes WholeBound
 	int expanded_[3][64];
 	alignas(16) uint8_t bytes_[3][16];  // the planes' values as bytes

@@ -14,7 +14,17 @@
 
 // AVX2 lanes where the compiler can build them beside the baseline's SSE2 ones
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// GCC 12's AVX-512 forms take undefined sources that its warnings see as
+// uninitialised values, reported at the header's lines
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #define DXT_AVX2_LANES 1
 // what lies between these two is compiled for processors with AVX2 and FMA alone
 #if defined(__clang__)
@@ -23,6 +33,18 @@
 #else
 #define DXT_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2,fma\")")
 #define DXT_AVX2_END _Pragma("GCC pop_options")
+#endif
+// and AVX-512's sixteen lanes for the colour box search, between these two
+#if defined(__clang__)
+// _Pragma takes one string literal, not the two a wrapped line would make
+// clang-format off
+#define DXT_AVX512_BEGIN _Pragma("clang attribute push(__attribute__((target(\"avx512f,avx512bw,avx512dq,avx512vl,avx2,fma\"))), apply_to = function)")
+// clang-format on
+#define DXT_AVX512_END _Pragma("clang attribute pop")
+#else
+#define DXT_AVX512_BEGIN \
+	_Pragma("GCC push_options") _Pragma("GCC target(\"avx512f,avx512bw,avx512dq,avx512vl,avx2,fma\")")
+#define DXT_AVX512_END _Pragma("GCC pop_options")
 #endif
 #else
 #define DXT_AVX2_LANES 0
@@ -36,6 +58,11 @@ bool WideLanes();
 // Tests only: true keeps those searches on their four SSE2 lanes where they
 // could take eight, so that both widths are tested on one machine.
 extern std::atomic<bool> testNarrowLanes;
+// Whether the colour box search takes sixteen lanes (AVX-512) on this processor.
+bool SixteenLanes();
+// Tests only: true keeps that search on its eight AVX2 lanes where it could
+// take sixteen.
+extern std::atomic<bool> testEightLanes;
 // Tests only: true starts that search from the walk's first pair instead of its
 // seed, so that the bounds alone must find the best pair.
 extern std::atomic<bool> testPoorSeed;

@@ -593,6 +593,7 @@ DXT_AVX2_END
 }  // namespace
 
 std::atomic<bool> kuDxtBlock::testNarrowLanes{false};
+std::atomic<bool> kuDxtBlock::testEightLanes{false};
 std::atomic<bool> kuDxtBlock::testPoorSeed{false};
 
 void kuDxtBlock::ReleaseSearchRoom() {
@@ -605,6 +606,17 @@ bool kuDxtBlock::WideLanes() {
 #if DXT_AVX2_LANES
 	static const bool wide = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
 	return wide;
+#else
+	return false;
+#endif
+}
+
+bool kuDxtBlock::SixteenLanes() {
+#if DXT_AVX2_LANES
+	static const bool sixteen = WideLanes() && __builtin_cpu_supports("avx512f") &&
+	                            __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq") &&
+	                            __builtin_cpu_supports("avx512vl");
+	return sixteen;
 #else
 	return false;
 #endif
