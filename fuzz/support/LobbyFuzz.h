@@ -118,6 +118,11 @@ public:
 			shell->GetGUI()->KeepStart();
 			shell->movieStart = KuFuzzGuiState::Of(*shell->GetGUI());
 			shell->made = shell->Members();
+			// shown once and set back before the first input: the movie's pools grow over the first showings of a
+			// shell made again, and each input then frees as many blocks as it makes from its second run on
+			shell->ActivateMenu(true);
+			shell->touched = ~0u;
+			KuFuzzCheck(shell->Rewind());
 		}
 		for (int slot : inputScreens) {
 			if (shell->menuScreens[slot] == nullptr && shell->gone[slot] != nullptr) {
