@@ -183,9 +183,9 @@ private:
 
 	std::string movieStart;
 	members_t made{};
-	// the screens to make again, a bit a slot, and what each was
+	// the screens to make again, a bit a slot, and the maker of what each was
 	uint32_t touched = 0;
-	const std::type_info* gone[SHELL_NUM_AREAS] = {};
+	kuMenuScreen* (*gone[SHELL_NUM_AREAS])() = {};
 
 	// The screens that read, as they are made, the lists the engine core holds for the input (the modes, the
 	// maps): made at each input's start once the lists are there, and gone at its end.
@@ -293,7 +293,7 @@ private:
 	}
 	// A screen of the kind the slot held made and initialized as Initialize makes it.
 	void Make(int slot) {
-		kuMenuScreen* const screen = Maker(*gone[slot])();
+		kuMenuScreen* const screen = gone[slot]();
 		SetMenuScreen(slot, screen);
 		screen->Initialize(this);
 	}
@@ -305,7 +305,8 @@ private:
 		}
 		for (int slot = 0; slot < SHELL_NUM_AREAS; slot++) {
 			if ((touched & (1u << slot)) != 0 && menuScreens[slot] != nullptr) {
-				if (Maker(typeid(*menuScreens[slot])) == nullptr) {
+				gone[slot] = Maker(typeid(*menuScreens[slot]));
+				if (gone[slot] == nullptr) {
 					return false;
 				}
 			}
@@ -323,7 +324,6 @@ private:
 		cmdBar = nullptr;
 		for (int slot = 0; slot < SHELL_NUM_AREAS; slot++) {
 			if ((touched & (1u << slot)) != 0 && menuScreens[slot] != nullptr) {
-				gone[slot] = &typeid(*menuScreens[slot]);
 				SetMenuScreen(slot, nullptr);
 			}
 		}
