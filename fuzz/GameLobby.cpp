@@ -12,6 +12,7 @@
 #include "framework/console/CVarSystem.h"
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/LobbyFuzz.h"
 #include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
@@ -50,6 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static lobbytest::ArenaCommon modes;
 	static kuCommonDialog dialog;
 	KuFuzzStartLobby(modes, dialog);
+	// the variables an input set (the match's limits, the mode and map, the privacy) go with it
+	static KuFuzzKeptCVars variables;
+	variables.Keep();
 	KuFuzzByteReader in(data, size);
 	lobbytest::Session net;
 	kuSession* const oldSession = session;
@@ -62,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		net.maxPlayers = in.Byte() % 12 - 1;
 		modes.arenas = in.Byte() % 4 != 0;
 		modes.Build();
-		KuFuzzLobbyShell shell;
-		shell.Open(start / 12 % 3, SHELL_STATE_GAME_LOBBY);
+		KuFuzzKeptLobbyShell& shell = KuFuzzKeptLobbyShell::Open(
+		    start / 12 % 3, SHELL_STATE_GAME_LOBBY, {SHELL_SCREEN_GAME_LOBBY, SHELL_SCREEN_MATCH_SETTINGS});
 		kuMenuScreen* const screens[] = {shell.GetMenuScreen(SHELL_SCREEN_GAME_LOBBY),
 		                                 shell.GetMenuScreen(SHELL_SCREEN_MATCH_SETTINGS)};
 		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_GameLobby*>(screens[0]) != nullptr);
@@ -151,12 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		}
 		KuFuzzCheck(net.Count("StartMatch") <= 1);
 		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog));
-		shell.Cleanup();
+		KuFuzzKeptLobbyShell::End();
 	}
 	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
 	// than it began with, which the leak search then looks into
 	modes.ForgetMaps();
 	KuFuzzEndLobby(dialog);
+	variables.SetBack();
 	session = oldSession;
 	return 0;
 }

@@ -11,6 +11,7 @@
 #include "framework/console/CVarSystem.h"
 #include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
+#include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/LobbyFuzz.h"
 #include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
@@ -46,6 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static partytest::ModesCommon modes;
 	static kuCommonDialog dialog;
 	KuFuzzStartLobby(modes, dialog);
+	// the variables an input set (the match's limits, the mode and map, the privacy) go with it
+	static KuFuzzKeptCVars variables;
+	variables.Keep();
 	KuFuzzByteReader in(data, size);
 	partytest::Session net;
 	kuSession* const oldSession = session;
@@ -57,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		net.maxPlayers = in.Byte() % 12 - 1;
 		modes.maps = in.Byte() % 5;
 		modes.Build();
-		KuFuzzLobbyShell shell;
-		shell.Open(start / 6 % 3, SHELL_STATE_PARTY_LOBBY);
+		KuFuzzKeptLobbyShell& shell = KuFuzzKeptLobbyShell::Open(start / 6 % 3, SHELL_STATE_PARTY_LOBBY,
+		                                                         {SHELL_SCREEN_PARTY_LOBBY, SHELL_SCREEN_MODE_SELECT});
 		kuMenuScreen* const screens[] = {shell.GetMenuScreen(SHELL_SCREEN_PARTY_LOBBY),
 		                                 shell.GetMenuScreen(SHELL_SCREEN_MODE_SELECT)};
 		KuFuzzCheck(dynamic_cast<kuMenuScreen_Shell_PartyLobby*>(screens[0]) != nullptr);
@@ -131,13 +135,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 		}
 		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog));
-		shell.Cleanup();
+		KuFuzzKeptLobbyShell::End();
 	}
 	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
 	// than it began with, which the leak search then looks into
 	modes.maps = 0;
 	modes.GetMapList();
 	KuFuzzEndLobby(dialog);
+	variables.SetBack();
 	session = oldSession;
 	return 0;
 }

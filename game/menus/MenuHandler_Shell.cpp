@@ -248,6 +248,24 @@ void kuMenuHandler_Shell::Initialize(const char* swfFile, kuSoundWorld* soundWor
 		planetspinMaterial = declManager->FindMaterial("gui/shell/planet_spin");
 	}
 
+	CreateFrameWidgets();
+
+	ResolveSound(MENU_SOUND_MUSIC, inGame ? InGameMusic(CurrentMapFileName()) : "gui/menu_music");
+	ResolveSound(MENU_SOUND_SCROLL, "gui/list_scroll");
+	ResolveSound(MENU_SOUND_ADVANCE, "gui/btn_PDA_advance");
+	ResolveSound(MENU_SOUND_BACK, "gui/btn_PDA_back");
+	ResolveSound(MENU_SOUND_SCREEN_FORWARD, "gui/menu_build_on");
+	ResolveSound(MENU_SOUND_SCREEN_BACK, "gui/pda_next_tab");
+	ResolveSound(MENU_SOUND_FOCUS, "gui/btn_set_focus");
+	ResolveSound(MENU_SOUND_ROLL_OVER, "gui/btn_roll_over");
+	ResolveSound(MENU_SOUND_ROLL_OUT, "gui/btn_roll_out");
+
+	if (gui != nullptr) {
+		gui->GetGlobal()->Set("closeMenu", new kuPauseGUIClose);
+	}
+}
+
+void kuMenuHandler_Shell::CreateFrameWidgets() {
 	menuBar = new kuMenuWidget_MenuBar;
 	menuBar->SetSpritePath("pcBar");
 	menuBar->Initialize(this);
@@ -275,20 +293,6 @@ void kuMenuHandler_Shell::Initialize(const char* swfFile, kuSoundWorld* soundWor
 	pacifier = new kuMenuWidget;
 	pacifier->SetSpritePath("pacifier");
 	AddChild(pacifier);
-
-	ResolveSound(MENU_SOUND_MUSIC, inGame ? InGameMusic(CurrentMapFileName()) : "gui/menu_music");
-	ResolveSound(MENU_SOUND_SCROLL, "gui/list_scroll");
-	ResolveSound(MENU_SOUND_ADVANCE, "gui/btn_PDA_advance");
-	ResolveSound(MENU_SOUND_BACK, "gui/btn_PDA_back");
-	ResolveSound(MENU_SOUND_SCREEN_FORWARD, "gui/menu_build_on");
-	ResolveSound(MENU_SOUND_SCREEN_BACK, "gui/pda_next_tab");
-	ResolveSound(MENU_SOUND_FOCUS, "gui/btn_set_focus");
-	ResolveSound(MENU_SOUND_ROLL_OVER, "gui/btn_roll_over");
-	ResolveSound(MENU_SOUND_ROLL_OUT, "gui/btn_roll_out");
-
-	if (gui != nullptr) {
-		gui->GetGlobal()->Set("closeMenu", new kuPauseGUIClose);
-	}
 }
 
 void kuMenuHandler_Shell::Cleanup() {

@@ -155,6 +155,10 @@ protected:
 	virtual const char* CurrentMapFileName() const { return ""; }
 	// The sound world the intro movies play on.
 	virtual kuSoundWorld* IntroSoundWorld() const;
+	// The frame's widgets over the screens: the menu bar, whose buttons the root screen's help observes, the
+	// command bar and the pacifier. Initialize makes them after the screens; a fuzz target keeping the shell
+	// makes them again for each input.
+	void CreateFrameWidgets();
 
 	int state = SHELL_STATE_NONE;
 	int nextState = SHELL_STATE_NONE;
