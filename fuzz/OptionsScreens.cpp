@@ -39,7 +39,7 @@
 
 namespace {
 
-class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
+class FuzzShell : public KuFuzzKeptShellGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -199,6 +199,7 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			FuzzShell::GiveIntros();
 			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();
