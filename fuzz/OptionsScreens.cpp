@@ -220,6 +220,11 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 		switch (in.Byte() % 5) {
 			case 0: {
 				const int screen = SCREENS[in.Byte() % 4];
+				// the screen shown, with no other on its way, would only play a frame, as a time step of no time
+				// does: the seeds' mutations picked it nearly two times in three
+				if (screen == shell.ActiveScreen() && shell.NextScreen() == screen) {
+					break;
+				}
 				if (screen != shell.ActiveScreen() && ++changes > MAX_SCREEN_CHANGES) {
 					break;
 				}
