@@ -62,8 +62,8 @@ const int SCREENS[] = {SHELL_SCREEN_GAME_OPTIONS, SHELL_SCREEN_SYSTEM_OPTIONS, S
 // hides one screen and builds the next one's widget tree, about 0.6 ms, as long as a dozen frames: the seeds'
 // mutations changed screens a median of 16 times and up to 72, and spent most of their time on it. Capped at
 // 4 to 8, 60 s of fuzzing from the seeds reached 10,600-11,300 edges with 1.4 to 1.7 times the inputs, against
-// 9,500-10,000 uncapped, beside each other on the same machine.
-const int MAX_SCREEN_CHANGES = 6;
+// 9,500-10,000 uncapped, beside each other on the same machine; 4 ran the most inputs and reached as far as 6 or 8.
+const int MAX_SCREEN_CHANGES = 4;
 const widgetAction_t ACTIONS[] = {WIDGET_ACTION_COMMAND,      WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_STOP_REPEATER,
                                   WIDGET_ACTION_ADJUST_FIELD, WIDGET_ACTION_PRESS_FOCUSED,  WIDGET_ACTION_GO_BACK};
 
