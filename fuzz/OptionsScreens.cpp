@@ -3,8 +3,8 @@
 // (an integer, a float's own bits or a short text), the displays answer with
 // modes from the input, then each row is shown, read and stepped by amounts
 // from the input, through the data sources or through the four screens on the
-// shipped shell movies. Nothing may crash, and after a step each setting is
-// within its screen's range.
+// shipped shell movies, shown up to MAX_SCREEN_CHANGES times. Nothing may crash,
+// and after a step each setting is within its screen's range.
 
 #include <cmath>
 #include <cstring>
@@ -39,7 +39,7 @@
 
 namespace {
 
-class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
+class FuzzShell : public KuFuzzKeptShellGui<kuMenuHandler_Shell> {
 public:
 	int now = 0;
 	int Milliseconds() const override { return now; }
@@ -58,6 +58,12 @@ std::string ShippedMovie(const char* name) {
 
 const int SCREENS[] = {SHELL_SCREEN_GAME_OPTIONS, SHELL_SCREEN_SYSTEM_OPTIONS, SHELL_SCREEN_STEREOSCOPICS,
                        SHELL_SCREEN_RESOLUTION};
+// How often an input's screen steps may change the screen shown; the screen steps past it are skipped. A change
+// hides one screen and builds the next one's widget tree, about 0.6 ms, as long as a dozen frames: the seeds'
+// mutations changed screens a median of 16 times and up to 72, and spent most of their time on it. Capped at
+// 4 to 8, 60 s of fuzzing from the seeds reached 10,600-11,300 edges with 1.4 to 1.7 times the inputs, against
+// 9,500-10,000 uncapped, beside each other on the same machine; 4 ran the most inputs and reached as far as 6 or 8.
+const int MAX_SCREEN_CHANGES = 4;
 const widgetAction_t ACTIONS[] = {WIDGET_ACTION_COMMAND,      WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_STOP_REPEATER,
                                   WIDGET_ACTION_ADJUST_FIELD, WIDGET_ACTION_PRESS_FOCUSED,  WIDGET_ACTION_GO_BACK};
 
@@ -193,6 +199,7 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			FuzzShell::GiveIntros();
 			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			kuKeyInput::Shutdown();
@@ -208,12 +215,23 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 	shell.Initialize(inGame ? "pause" : "shell", nullptr);
 	KuFuzzCheck(shell.GetGUI()->IsLoaded());
 	shell.ActivateMenu(true);
+	int changes = 0;
 	while (in.More()) {
 		switch (in.Byte() % 5) {
-			case 0:
-				shell.SetNextScreen(SCREENS[in.Byte() % 4], MENU_TRANSITION_SIMPLE);
+			case 0: {
+				const int screen = SCREENS[in.Byte() % 4];
+				// the screen shown, with no other on its way, would only play a frame, as a time step of no time
+				// does: the seeds' mutations picked it nearly two times in three
+				if (screen == shell.ActiveScreen() && shell.NextScreen() == screen) {
+					break;
+				}
+				if (screen != shell.ActiveScreen() && ++changes > MAX_SCREEN_CHANGES) {
+					break;
+				}
+				shell.SetNextScreen(screen, MENU_TRANSITION_SIMPLE);
 				shell.Update();
 				break;
+			}
 			case 1: {
 				kuMenuScreen* const screen = shell.GetMenuScreen(shell.ActiveScreen());
 				if (screen == nullptr) {

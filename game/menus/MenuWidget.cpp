@@ -390,28 +390,46 @@ bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
 	return boundSprite != nullptr;
 }
 
-bool kuMenuWidget::HoldsEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) const {
+kuMenuWidget::WrapWidgetSWFEvent* kuMenuWidget::OwnEventCall(kuSWFScriptObject& object, const char* name,
+                                                             bool& writable) {
 	// only a plain record of the object's own: a write would go through a native, or make an own record over an
 	// inherited one
-	const kuSWFScriptObject::swfNamedVar_t* record = object.GetVariable(name, false);
+	kuSWFScriptObject::swfNamedVar_t* record = object.GetVariable(name, false);
 	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF>& own = object.GetRecords();
 	if (record == nullptr || record < own.Ptr() || record >= own.Ptr() + own.Num() || record->native != nullptr) {
-		return false;
+		return nullptr;
 	}
 	// the call's own type, final: one comparison where a cast searched the function's classes
-	const kuSWFScriptFunction* function = record->value.GetFunction();
+	kuSWFScriptFunction* function = record->value.GetFunction();
 	if (function == nullptr || typeid(*function) != typeid(WrapWidgetSWFEvent)) {
-		return false;
+		return nullptr;
 	}
-	return static_cast<const WrapWidgetSWFEvent*>(function)->Raises(this, type, arg);
+	writable = (record->flags & kuSWFScriptObject::PF_READONLY) == 0;
+	return static_cast<WrapWidgetSWFEvent*>(function);
 }
 
 void kuMenuWidget::SetEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) {
 	// buttons wire their calls on every update: a sprite that holds them keeps them, where each update made and
 	// set new ones
-	if (!HoldsEventCall(object, name, type, arg)) {
-		object.Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(this, type, arg)));
+	bool writable = false;
+	WrapWidgetSWFEvent* held = OwnEventCall(object, name, writable);
+	if (held != nullptr && held->Raises(this, type, arg)) {
+		return;
 	}
+	// A call the record alone holds, made for another widget or event (a screen's buttons, which each screen
+	// shown wires to itself), is pointed at this one: no one else can tell it from a new call in its place, and
+	// a block was made and freed for each
+	if (held != nullptr && writable && held->GetRefCount() == 1) {
+		if (held->widget != nullptr) {
+			held->widget->DetachCallback(held);
+		}
+		held->widget = this;
+		AttachCallback(held);
+		held->type = type;
+		held->arg = arg;
+		return;
+	}
+	object.Set(name, kuSWFScriptVar(new WrapWidgetSWFEvent(this, type, arg)));
 }
 
 void kuMenuWidget::ClearSprite() {

@@ -203,6 +203,7 @@ public:
 		}
 
 	private:
+		friend class kuMenuWidget;
 		widgetEvent_t type;
 		int arg;
 	};
@@ -306,7 +307,9 @@ protected:
 private:
 	// Resolves the sprite path under the widget's movie; null without one.
 	kuSWFSpriteInstance* ResolveSprite();
-	bool HoldsEventCall(kuSWFScriptObject& object, const char* name, widgetEvent_t type, int arg) const;
+	// The event call a plain record of the object's own holds under the name, and whether a write would replace
+	// it; null for anything else.
+	static WrapWidgetSWFEvent* OwnEventCall(kuSWFScriptObject& object, const char* name, bool& writable);
 
 	kuList<kuMenuWidgetCallback*, TAG_MENU_LIST> callbacks;
 };

@@ -745,8 +745,9 @@ TEST_F(MenuWidgetMovieTest, TheSpritesCallbacksOutliveTheirWidgetHarmlessly) {
 }
 
 // Widgets wire their sprites on every update: the call a record holds for the same widget, event and argument
-// stays, any other is replaced by one that delivers to the widget asked for, and a record the object only
-// inherits is left to its prototype, the object taking one of its own.
+// stays, any other delivers to the widget asked for from then on (the record's own call pointed there when
+// nothing else holds it, else a new one, the other holder's left as it was), a read-only record keeps what it
+// holds, and a record the object only inherits is left to its prototype, the object taking one of its own.
 TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOther) {
 	Probe* panel = Bound("panel");
 	Probe* bare = Bound("bare");
@@ -769,19 +770,45 @@ TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOth
 	    {panel, WIDGET_EVENT_RELEASE, 7, "panel event 1"},
 	    {panel, WIDGET_EVENT_PRESS, 0, "panel event 0"},
 	};
-	kuSWFScriptFunction* before = first;
+	const auto delivered = [](const kuSWFScriptVar& call) {
+		TakeLog();
+		EXPECT_TRUE(call.IsFunction());
+		if (call.IsFunction()) {
+			call.GetFunction()->Call(nullptr, kuSWFParmList());
+		}
+		const strings_t log = TakeLog();
+		return log.empty() ? std::string("nothing") : log[0];
+	};
 	for (const wireCase_t& c : cases) {
 		c.widget->SetEventCall(*object, "onPress", c.event, c.arg);
-		kuSWFScriptFunction* const wired = object->Get("onPress").GetFunction();
-		ASSERT_NE(wired, nullptr) << c.delivered;
-		EXPECT_NE(wired, before) << c.delivered;
-		TakeLog();
-		wired->Call(object, kuSWFParmList());
-		const strings_t log = TakeLog();
-		ASSERT_FALSE(log.empty()) << c.delivered;
-		EXPECT_EQ(log[0], c.delivered);
-		before = wired;
+		EXPECT_EQ(delivered(object->Get("onPress")), c.delivered);
 	}
+	// the widget a call was pointed away from lets it be when it goes, and the one it now serves detaches it
+	Probe* passing = new Probe("passing");
+	passing->AddRef();
+	passing->SetEventCall(*object, "onPress", WIDGET_EVENT_RELEASE, 0);
+	EXPECT_EQ(delivered(object->Get("onPress")), "passing event 1");
+	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
+	passing->Release();
+	EXPECT_EQ(delivered(object->Get("onPress")), "panel event 0");
+	passing = new Probe("passing");
+	passing->AddRef();
+	passing->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
+	passing->Release();
+	EXPECT_EQ(delivered(object->Get("onPress")), "nothing");
+	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
+	EXPECT_EQ(delivered(object->Get("onPress")), "panel event 0");
+	// a call a script holds as well stays that holder's as it was
+	const kuSWFScriptVar copy = object->Get("onPress");
+	bare->SetEventCall(*object, "onPress", WIDGET_EVENT_RELEASE, 0);
+	EXPECT_NE(object->Get("onPress").GetFunction(), copy.GetFunction());
+	EXPECT_EQ(delivered(object->Get("onPress")), "bare event 1");
+	EXPECT_EQ(delivered(copy), "panel event 0");
+	// a read-only record is not written, so its call goes on delivering where it did
+	object->GetVariable("onPress", false)->flags |= kuSWFScriptObject::PF_READONLY;
+	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
+	EXPECT_EQ(delivered(object->Get("onPress")), "bare event 1");
+	object->GetVariable("onPress", false)->flags &= ~kuSWFScriptObject::PF_READONLY;
 	// another kind of the widget's own calls is no event call of it
 	object->Set("onPress", kuSWFScriptVar(new kuWidgetActionHandler(panel, WIDGET_ACTION_EVENT_SCROLL_UP_START_REPEATER,
 	                                                                WIDGET_EVENT_PRESS)));
@@ -789,7 +816,7 @@ TEST_F(MenuWidgetMovieTest, WiringAnEventAgainKeepsTheCallThereAndReplacesAnyOth
 	panel->SetEventCall(*object, "onPress", WIDGET_EVENT_PRESS, 0);
 	EXPECT_NE(object->Get("onPress").GetFunction(), handler);
 	EXPECT_NE(dynamic_cast<kuMenuWidget::WrapWidgetSWFEvent*>(object->Get("onPress").GetFunction()), nullptr);
-	before = object->Get("onPress").GetFunction();
+	kuSWFScriptFunction* const before = object->Get("onPress").GetFunction();
 
 	kuSWFScriptObject* child = kuSWFScriptObject::Alloc();
 	child->SetPrototype(object);
