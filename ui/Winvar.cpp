@@ -131,7 +131,7 @@ void kuWinBool::Init(const char* text, kuWindow* win) {
 }
 void kuWinBool::Set(const char* text) {
 	value = atoi(text) != 0;
-	WriteDict(c_str());
+	WriteValue();
 }
 void kuWinBool::Update() {
 	const char* v;
@@ -160,7 +160,7 @@ void kuWinInt::Init(const char* text, kuWindow* win) {
 }
 void kuWinInt::Set(const char* text) {
 	value = atoi(text);
-	WriteDict(c_str());
+	WriteValue();
 }
 void kuWinInt::Update() {
 	const char* v;
@@ -187,7 +187,7 @@ void kuWinFloat::Init(const char* text, kuWindow* win) {
 }
 void kuWinFloat::Set(const char* text) {
 	value = (float)atof(text);
-	WriteDict(c_str());
+	WriteValue();
 }
 void kuWinFloat::Update() {
 	const char* v;
@@ -280,7 +280,7 @@ void kuWinVec2::Init(const char* text, kuWindow* win) {
 }
 void kuWinVec2::Set(const char* text) {
 	ScanFloats(text, &value.x, 2);
-	WriteDict(c_str());
+	WriteValue();
 }
 void kuWinVec2::Update() {
 	const char* v;
@@ -304,7 +304,7 @@ void kuWinVec4::Init(const char* text, kuWindow* win) {
 }
 void kuWinVec4::Set(const char* text) {
 	ScanFloats(text, &value.x, 4);
-	WriteDict(c_str());
+	WriteValue();
 }
 void kuWinVec4::Update() {
 	const char* v;
@@ -330,7 +330,7 @@ void kuWinRectangle::Init(const char* text, kuWindow* win) {
 }
 void kuWinRectangle::Set(const char* text) {
 	ScanFloats(text, &value.x, 4);
-	WriteDict(c_str());
+	WriteValue();
 }
 void kuWinRectangle::Update() {
 	const char* v;

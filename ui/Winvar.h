@@ -74,6 +74,13 @@ protected:
 	bool DictValue(const char** value) const;
 	// The value to read on Init: the key's text, or the default when the key resolves to nothing.
 	const char* InitValue(const char* def) const;
+	// The value's text under the bound key; an unbound variable's text is not made (for a number or a vector,
+	// a formatting each, which every window's colours and rectangle paid when a GUI was made).
+	void WriteValue() {
+		if (stateDict != nullptr) {
+			WriteDict(c_str());
+		}
+	}
 	void WriteDict(const char* value) {
 		if (stateDict != nullptr) {
 			const char* key = GetName();
@@ -101,7 +108,7 @@ public:
 	float x() const override { return value ? 1.0f : 0.0f; }
 	kuWinBool& operator=(bool b) {
 		value = b;
-		WriteDict(c_str());
+		WriteValue();
 		return *this;
 	}
 	operator bool() const { return value; }
@@ -121,7 +128,7 @@ public:
 	float x() const override { return 0.0f; }
 	kuWinInt& operator=(int i) {
 		value = i;
-		WriteDict(c_str());
+		WriteValue();
 		return *this;
 	}
 	operator int() const { return value; }
@@ -140,7 +147,7 @@ public:
 	float x() const override { return value; }
 	kuWinFloat& operator=(float f) {
 		value = f;
-		WriteDict(c_str());
+		WriteValue();
 		return *this;
 	}
 	operator float() const { return value; }
@@ -208,7 +215,7 @@ public:
 	float x() const override { return value.x; }
 	kuWinVec2& operator=(const kuVec2& v) {
 		value = v;
-		WriteDict(c_str());
+		WriteValue();
 		return *this;
 	}
 
@@ -226,7 +233,7 @@ public:
 	float x() const override { return value.x; }
 	kuWinVec4& operator=(const kuVec4& v) {
 		value = v;
-		WriteDict(c_str());
+		WriteValue();
 		return *this;
 	}
 
@@ -244,7 +251,7 @@ public:
 	float x() const override { return value.x; }
 	kuWinRectangle& operator=(const kuRectangle& r) {
 		value = r;
-		WriteDict(c_str());
+		WriteValue();
 		return *this;
 	}
 

@@ -354,8 +354,12 @@ void kuGlassFracture::MakeShard(kuFixedWinding& w) {
 // ---- the shard list -----------------------------------------------------------------
 
 shard_s* kuGlassFracture::AddShard(kuClipModel* clipModel, const kuFixedWinding& w) {
-	std::unique_ptr<shard_s> owned(new shard_s);
-	shard_s* shard = owned.get();
+	// a pane's cut appends thousands: the list doubles, where it grew by 16 and copied every pointer each time
+	if (shards.Num() == shards.NumAllocated()) {
+		shards.Resize(std::max(16, 2 * shards.Num()));
+	}
+	// a slot handed back keeps its lists' room; they were emptied and its body freed when it was
+	shard_s* shard = shardBlocks.Alloc();
 	shard->clipModel = clipModel;
 	shard->winding = w;
 	shard->edgeShared.SetNum(w.GetNumPoints());
@@ -365,19 +369,18 @@ shard_s* kuGlassFracture::AddShard(kuClipModel* clipModel, const kuFixedWinding&
 	shard->dropTime = -1;
 	shard->onBorder = false;
 	shard->islandId = 0;
-	// a pane's cut appends thousands: the list doubles, where it grew by 16 and copied every pointer each time
-	if (shards.Num() == shards.NumAllocated()) {
-		shards.Resize(std::max(16, 2 * shards.Num()));
-	}
 	shards.Append(shard);
-	return owned.release();
+	return shard;
 }
 
 void kuGlassFracture::DeleteShard(shard_s* shard) {
 	for (kuFixedWinding* decal : shard->decals) {
 		delete decal;
 	}
-	delete shard;
+	shard->decals.SetNum(0);
+	shard->neighbours.SetNum(0);
+	shard->physicsObj.reset();
+	shardBlocks.Free(shard);
 }
 
 void kuGlassFracture::RemoveShard(int index) {

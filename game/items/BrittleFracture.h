@@ -26,7 +26,9 @@
 #include "game/physics/Physics_StaticMulti.h"
 #include "kulib/Dict.h"
 #include "kulib/Str.h"
+#include "kulib/containers/BlockAlloc.h"
 #include "kulib/containers/List.h"
+#include "kulib/containers/StaticList.h"
 #include "kulib/geometry/Winding.h"
 #include "kulib/math/Matrix.h"
 #include "kulib/math/Random.h"
@@ -38,7 +40,7 @@ class kuRenderModel;
 class kuMaterial;
 class kuEntity;
 
-// One shard of a pane, one heap block each, owned by its kuGlassFracture.
+// One shard of a pane, owned by its kuGlassFracture, which hands shards out of blocks of its own.
 struct shard_s {
 	// Polygon trace model shrunk by 0.25; its identifier is the shard's index. Owned by physics part index
 	// while attached, by the shard's rigid body once dropped.
@@ -46,8 +48,9 @@ struct shard_s {
 	// Points relative to the clip model's origin and axis, with texture coordinates.
 	kuFixedWinding winding;
 	kuList<kuFixedWinding*> decals;  // owned
-	kuList<bool> edgeShared;         // edge i runs from point i to point i+1, wrapping
-	kuList<shard_s*> neighbours;     // symmetric
+	// edge i runs from point i to point i+1, wrapping; held in the shard, as a shard has at most a winding's points
+	kuStaticList<bool, MAX_POINTS_ON_WINDING> edgeShared;
+	kuList<shard_s*> neighbours;  // symmetric
 	// Made when the shard drops: a pane's thousands of attached shards each held an idle body, a third of a cut's
 	// memory.
 	std::unique_ptr<kuPhysics_RigidBody> physicsObj;
@@ -195,7 +198,12 @@ public:
 	void BuildModel(kuRenderModel& model, const modelParms_s& parms) const;
 
 private:
+	// A pane's cut makes hundreds to thousands of shards of 1.5 KB at once: blocks of them, where each was a heap
+	// block of its own (and its edge flags another), took a fifth of the cut under the fuzz build.
+	static constexpr int SHARD_BLOCK = 32;
+
 	kuPhysics_StaticMulti& physicsObj;
+	kuBlockAlloc<shard_s, SHARD_BLOCK> shardBlocks;
 	kuList<shard_s*> shards;
 	float maxShardArea;
 	bool scratchSurface;
@@ -209,7 +217,8 @@ private:
 	mutable bool vertsWarned;
 
 	void MakeShard(kuFixedWinding& w);
-	static void DeleteShard(shard_s* shard);
+	// Frees what the shard owns (decals, rigid body) and hands its slot back.
+	void DeleteShard(shard_s* shard);
 };
 
 // One applied decal or shatter, kept for saves and for clients that join later.

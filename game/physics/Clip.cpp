@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
 #include "cm/CollisionModel.h"
 #include "game/Entity.h"
@@ -28,6 +27,20 @@ kuHashIndex traceModelHash_Unsaved(1024, 1024);
 kuBlockAlloc<clipLink_s, 1024>& LinkAllocator() {
 	static kuBlockAlloc<clipLink_s, 1024> allocator;
 	return allocator;
+}
+
+// The caches' entries, in blocks that outlive the caches' clearing, as the link blocks do: a pane's cut makes
+// thousands, and a heap block each, of memory fresh each time, took a sixth of a cut to the shard cap under the
+// fuzz build. Defined before the owner below, so that it goes after it at exit.
+kuBlockAlloc<trmCache_s, 64> traceModelEntries;
+
+// An entry as a new one starts: a slot handed back keeps what its last entry held.
+trmCache_s* NewEntry(const kuTraceModel& trm, int refCount) {
+	trmCache_s* entry = traceModelEntries.Alloc();
+	entry->trm = trm;
+	entry->refCount = refCount;
+	entry->massKnown = false;
+	return entry;
 }
 
 // The caches hold their entries by pointer: what is left at exit goes with them.
@@ -442,12 +455,9 @@ int kuClipModel::AllocTraceModel(const kuTraceModel& trm, bool saved) {
 			return i | savedBit;
 		}
 	}
-	// owned here until the list holds it, so that a failed growth loses nothing
-	std::unique_ptr<trmCache_s> entry(new trmCache_s);
-	entry->trm = trm;
-	entry->refCount = 1;
+	// the room first, so that a failed growth takes no slot
 	ReserveEntry(cache, hash);
-	const int index = cache.Append(entry.release());
+	const int index = cache.Append(NewEntry(trm, 1));
 	hash.Add(key, index);
 	return index | savedBit;
 }
@@ -472,10 +482,10 @@ const trmCache_s* kuClipModel::GetTraceModelEntry(int handle) {
 
 void kuClipModel::ClearTraceModelCache() {
 	for (trmCache_s* entry : traceModelCache) {
-		delete entry;
+		traceModelEntries.Free(entry);
 	}
 	for (trmCache_s* entry : traceModelCache_Unsaved) {
-		delete entry;
+		traceModelEntries.Free(entry);
 	}
 	traceModelCache.Clear();
 	traceModelCache_Unsaved.Clear();
@@ -507,11 +517,9 @@ void kuClipModel::RestoreTraceModels(kuRestoreGame* savefile) {
 	const int num = savefile->ReadCount(MAX_CACHED_TRACE_MODELS, TRACE_MODEL_CACHE_ENTRY_BYTES, "trace model");
 	traceModelCache.SetNum(0);
 	for (int i = 0; i < num; i++) {
-		std::unique_ptr<trmCache_s> owned(new trmCache_s);
-		trmCache_s* entry = owned.get();
-		entry->refCount = 0;
 		ReserveEntry(traceModelCache, traceModelHash);
-		traceModelCache.Append(owned.release());
+		trmCache_s* entry = NewEntry(kuTraceModel(), 0);
+		traceModelCache.Append(entry);
 		savefile->ReadTraceModel(entry->trm);
 		savefile->ReadFloat(entry->volume);
 		savefile->ReadVec3(entry->centerOfMass);

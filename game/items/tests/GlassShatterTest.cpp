@@ -208,6 +208,43 @@ TEST_F(GlassShatterTest, FallenShardsAreRemovedOnceTheirTimeIsUp) {
 	EXPECT_TRUE(glass->ShardBounds().IsCleared());
 }
 
+// Shards come from blocks of the pane, and a removed shard's slot is handed out again: a shard made after others
+// went, fallen or attached with decals and links, starts as bare as the first ones did.
+TEST_F(GlassShatterTest, AShardMadeAfterOthersWentStartsBare) {
+	Grid(3);
+	ASSERT_TRUE(glass->ProjectDecal(kuVec3(0, 0, PANE_Z), kuVec3(0, 0, -1), 100.0f, 0.0f));
+	glass->DropShard(At(0, 0), kuVec3(0, 0, PANE_Z), kuVec3(0, 0, -1), 0.0f, 1000, parms);
+	EXPECT_FALSE(glass->RemoveFallenShards(7000));
+	shard_s* corner = At(-10, -10);
+	ASSERT_EQ(corner->decals.Num(), 1);
+	ASSERT_FALSE(corner->neighbours.Num() == 0);
+	glass->RemoveShard(corner->clipModel->GetId());
+	corner = At(10, 10);
+	ASSERT_EQ(corner->decals.Num(), 1);
+	corner->edgeShared[0] = true;
+	glass->RemoveShard(corner->clipModel->GetId());
+	ASSERT_EQ(glass->NumShards(), 6);
+
+	const kuVec5 verts[4] = {{30, 0, 0, 0, 0}, {40, 0, 0, 1, 0}, {40, 10, 0, 1, 1}, {30, 10, 0, 0, 1}};
+	const int indexes[6] = {0, 1, 2, 0, 2, 3};
+	for (int pane = 0; pane < 4; pane++) {
+		ASSERT_EQ(glass->CreateFractures({verts, 4, indexes, 6}, 1, kuVec3(0, 0, PANE_Z), mat3_identity), 1);
+		const shard_s* made = glass->GetShard(glass->NumShards() - 1);
+		EXPECT_EQ(made->decals.Num(), 0) << pane;
+		EXPECT_EQ(made->neighbours.Num(), 0) << pane;
+		EXPECT_EQ(made->physicsObj, nullptr) << pane;
+		EXPECT_EQ(made->dropTime, -1) << pane;
+		EXPECT_EQ(made->islandId, 0) << pane;
+		ASSERT_EQ(made->edgeShared.Num(), 4) << pane;
+		for (bool shared : made->edgeShared) {
+			EXPECT_FALSE(shared) << pane;
+		}
+	}
+	glass->FindNeighbours();
+	EXPECT_TRUE(glass->ProjectDecal(kuVec3(35, 5, PANE_Z), kuVec3(0, 0, -1), 4.0f, 0.0f));
+	EXPECT_EQ(glass->GetShard(glass->NumShards() - 1)->decals.Num(), 1);
+}
+
 // Panes cut, linked and shattered against the model of tools/glass_shatter_model.py: the links and the outline,
 // which shards each shatter drops within the radius and which fall as groups cut off from the outline, when,
 // and how fast each falls and spins.
