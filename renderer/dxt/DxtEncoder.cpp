@@ -1688,15 +1688,12 @@ void MakeChannelPairs16(const boxChannel_t& rec, int c, const int lo[6], const i
 
 // Of a channel record's kept pairs (the first `pairs` lanes), the least sum
 // over the pixels of the least over the n entries of 3 (e - v)^2 + C, taken as
-// 3 e^2 - 6 v e + K[k][p] with K = 3 v^2 + C; into at the entries of the first
-// lane of that least. INT_MAX where no pair is kept. Whole numbers below 2^24
-// throughout (|K| below 2^21, the sums below 2^24), so exact.
-int SplitChannelLeast16(const boxChannel_t& rec, int pairs, int n, const float v[16], const float K[4][16],
-                        float at[4]) {
+// 3 e^2 - 6 v e + K[k][p] with K = 3 v^2 + C; INT_MAX where no pair is kept.
+// Whole numbers below 2^24 throughout (|K| below 2^21, the sums below 2^24),
+// so exact.
+int SplitChannelLeast16(const boxChannel_t& rec, int pairs, int n, const float v[16], const float K[4][16]) {
 	const __m512 big = _mm512_set1_ps(3.4e38f), three = _mm512_set1_ps(3.0f);
 	__m512 best = big;
-	__m512i bestLane = _mm512_setzero_si512();
-	__m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 	for (int q = 0; q < pairs; q += 16) {
 		__m512 e[4], e2[4];
 		for (int k = 0; k < n; k++) {
@@ -1714,65 +1711,40 @@ int SplitChannelLeast16(const boxChannel_t& rec, int pairs, int n, const float v
 		}
 		const __mmask16 keep =
 		    _mm512_test_epi32_mask(_mm512_castps_si512(_mm512_load_ps(rec.keep + q)), _mm512_set1_epi32(-1));
-		const __mmask16 lower = _mm512_mask_cmp_ps_mask(keep, sum, best, _CMP_LT_OQ);
-		best = _mm512_mask_mov_ps(best, lower, sum);
-		bestLane = _mm512_mask_mov_epi32(bestLane, lower, lane);
-		lane = _mm512_add_epi32(lane, _mm512_set1_epi32(16));
+		best = _mm512_mask_min_ps(best, keep, best, sum);
 	}
-	alignas(64) float values[16];
-	alignas(64) int lanes[16];
-	_mm512_store_ps(values, best);
-	_mm512_store_si512(lanes, bestLane);
-	int i = 0;
-	for (int j = 1; j < 16; j++) {
-		i = values[j] < values[i] ? j : i;
-	}
-	if (!(values[i] < 3.0e38f)) {
-		return INT_MAX;
-	}
-	for (int k = 0; k < n; k++) {
-		at[k] = rec.entry[k][lanes[i]];
-	}
-	return static_cast<int>(values[i]);
+	const float least = _mm512_reduce_min_ps(best);
+	return least < 3.0e38f ? static_cast<int>(least) : INT_MAX;
 }
 
-// 3 x colorBoxes_t::SplitBound's bound, from each channel's entries at a
-// pair of the box (at, which it leaves at each channel's least pair of the
-// last round), a block's 16 pixels to a register for the distances; INT64_MAX
+// 3 x colorBoxes_t::SplitBound's bound from each channel's entries at a pair
+// of the box, a block's 16 pixels to a register for the distances; INT64_MAX
 // where a channel keeps no pair.
 int64_t SplitTotal16(const boxChannel_t* const ch[3], const int pairs[3], int n, const kuDxtSearch::plane_t* planes,
-                     const float squares[3][16], float (*at)[4], int64_t limit) {
-	int64_t best = INT64_MIN;
-	for (int round = 0; round < 2; round++) {
-		__m512 d[3][4], G[4];
-		for (int k = 0; k < n; k++) {
-			G[k] = _mm512_setzero_ps();
-			for (int c = 0; c < 3; c++) {
-				const __m512 t = _mm512_sub_ps(_mm512_set1_ps(at[c][k]), _mm512_loadu_ps(planes[c].v));
-				d[c][k] = _mm512_mul_ps(t, t);
-				G[k] = _mm512_add_ps(G[k], d[c][k]);
-			}
-		}
-		int64_t total = 0;
+                     const float squares[3][16], const float (*at)[4]) {
+	__m512 d[3][4], G[4];
+	for (int k = 0; k < n; k++) {
+		G[k] = _mm512_setzero_ps();
 		for (int c = 0; c < 3; c++) {
-			alignas(64) float K[4][16];
-			const __m512 sq = _mm512_mul_ps(_mm512_loadu_ps(squares[c]), _mm512_set1_ps(3.0f));
-			for (int k = 0; k < n; k++) {
-				_mm512_store_ps(K[k],
-				                _mm512_sub_ps(_mm512_add_ps(G[k], sq), _mm512_mul_ps(d[c][k], _mm512_set1_ps(3.0f))));
-			}
-			const int least = SplitChannelLeast16(*ch[c], pairs[c], n, planes[c].v, K, at[c]);
-			if (least == INT_MAX) {
-				return INT64_MAX;
-			}
-			total += least;
-		}
-		best = total > best ? total : best;
-		if (best >= 3 * limit) {
-			break;
+			const __m512 t = _mm512_sub_ps(_mm512_set1_ps(at[c][k]), _mm512_loadu_ps(planes[c].v));
+			d[c][k] = _mm512_mul_ps(t, t);
+			G[k] = _mm512_add_ps(G[k], d[c][k]);
 		}
 	}
-	return best;
+	int64_t total = 0;
+	for (int c = 0; c < 3; c++) {
+		alignas(64) float K[4][16];
+		const __m512 sq = _mm512_mul_ps(_mm512_loadu_ps(squares[c]), _mm512_set1_ps(3.0f));
+		for (int k = 0; k < n; k++) {
+			_mm512_store_ps(K[k], _mm512_sub_ps(_mm512_add_ps(G[k], sq), _mm512_mul_ps(d[c][k], _mm512_set1_ps(3.0f))));
+		}
+		const int least = SplitChannelLeast16(*ch[c], pairs[c], n, planes[c].v, K);
+		if (least == INT_MAX) {
+			return INT64_MAX;
+		}
+		total += least;
+	}
+	return total;
 }
 DXT_AVX512_END
 #endif
@@ -2048,7 +2020,7 @@ private:
 		if (own < SettleFrom(limit)) {
 #if DXT_AVX2_LANES
 			if (split) {
-				return Max(own, SplitBound(ch, x, limit));
+				return Max(own, SplitBound(ch, x));
 			}
 #endif
 			return own;
@@ -2086,7 +2058,7 @@ private:
 		                      ? Max(chord, WholeBound(ch, x, ks, n, few, count, s1, rest, terms, pixels))
 		                      : chord;
 		// of the boxes the chord's bound lets through, the split one passes over about half on noise
-		return split && whole < limit ? Max(whole, SplitBound(ch, x, limit)) : whole;
+		return split && whole < limit ? Max(whole, SplitBound(ch, x)) : whole;
 #else
 		return chord;
 #endif
@@ -2241,14 +2213,14 @@ private:
 	// 3 D, is at least the sum over channels of the summed least over entries
 	// of 3 d_c - 3 g_c + G, each a function of that channel's pair alone, and 3 x
 	// the least error over the box at least the sum of each channel's least over
-	// its pairs. Taken with g the distances at the best pair so far (each field
-	// held to the box), then at each channel's least pair (the other channels
-	// seeing a pair of the box): the greater of the two. Where every channel's
-	// pairs are few, on AVX-512; the bound when below limit, at least limit
-	// otherwise. On noise it passes over about seven in ten of the boxes the
-	// pixels' own bound lets through far below the limit, where the chord's
-	// reaches the limit too seldom to be worth taking.
-	int SplitBound(const boxChannel_t* const ch[3], const box_t& x, int64_t limit) const {
+	// its pairs. Taken with g the distances at the best pair so far, each field
+	// held to the box (taken again at each channel's least pair, the greater of
+	// the two bounded about a fourteenth fewer boxes on noise in a tenth more
+	// time). Where every channel's pairs are few, on AVX-512. On noise it
+	// passes over about six in ten of the boxes the pixels' own bound lets
+	// through far below the limit, where the chord's reaches the limit too
+	// seldom to be worth taking.
+	int SplitBound(const boxChannel_t* const ch[3], const box_t& x) const {
 		const int n = three_ ? 3 : 4;
 		float at[3][4];
 		int pairs[3];
@@ -2262,7 +2234,7 @@ private:
 			MakeChannelPairs16(*ch[c], c, x.lo, x.hi, x.side, dist_, three_);
 			pairs[c] = (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1);
 		}
-		const int64_t total = SplitTotal16(ch, pairs, n, planes_, channelSquares_, at, limit);
+		const int64_t total = SplitTotal16(ch, pairs, n, planes_, channelSquares_, at);
 		if (total == INT64_MAX) {
 			return INT_MAX;
 		}
