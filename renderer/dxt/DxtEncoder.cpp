@@ -1461,6 +1461,106 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 		}
 	}
 }
+// MakeChannelPairs16 on AVX2's eight lanes, as SettledLeastWide makes them.
+void MakeChannelPairs8(const boxChannel_t& rec, int c, const int lo[6], const int hi[6], const int side[3],
+                       const int dist[3], bool three) {
+	if (rec.pairsMade) {
+		return;
+	}
+	rec.pairsMade = true;
+	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f);
+	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	const int aLo = lo[2 * c], bLo = lo[2 * c + 1], bw = hi[2 * c + 1] - bLo + 1;
+	const int pairs = (hi[2 * c] - aLo + 1) * bw;
+	const __m128i up = _mm_cvtsi32_si128(c == 1 ? 2 : 3), down = _mm_cvtsi32_si128(c == 1 ? 4 : 2);
+	auto expand = [&](__m256i f) {
+		return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
+	};
+	for (int q = 0; q < pairs; q += 8) {
+		const __m256i fa = _mm256_add_epi32(
+		    _mm256_set1_epi32(aLo),
+		    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+		const __m256i fb = _mm256_add_epi32(
+		    _mm256_set1_epi32(bLo),
+		    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+		__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+		const __m256i d = _mm256_set1_epi32(dist[c]);
+		if (side[c] > 0) {
+			kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), kept);
+		} else if (side[c] < 0) {
+			kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), kept);
+		}
+		const __m256 a = expand(fa), b = expand(fb);
+		__m256 e[4] = {a, b, _mm256_setzero_ps(), _mm256_setzero_ps()};
+		if (three) {
+			e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+		} else {
+			e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+			e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+		}
+		_mm256_store_ps(rec.keep + q, _mm256_castsi256_ps(kept));
+		for (int i = 0; i < (three ? 3 : 4); i++) {
+			_mm256_store_ps(rec.entry[i] + q, e[i]);
+		}
+	}
+}
+
+// SplitChannelLeast16 on eight lanes: the same whole numbers, so the same least.
+int SplitChannelLeast8(const boxChannel_t& rec, int pairs, int n, const float v[16], const float K[4][16]) {
+	const __m256 big = _mm256_set1_ps(3.4e38f), three = _mm256_set1_ps(3.0f);
+	__m256 best = big;
+	for (int q = 0; q < pairs; q += 8) {
+		__m256 e[4], e2[4];
+		for (int k = 0; k < n; k++) {
+			e[k] = _mm256_load_ps(rec.entry[k] + q);
+			e2[k] = _mm256_mul_ps(_mm256_mul_ps(e[k], e[k]), three);
+		}
+		__m256 sum = _mm256_setzero_ps();
+		for (int p = 0; p < 16; p++) {
+			const __m256 x = _mm256_set1_ps(-6.0f * v[p]);
+			__m256 m = big;
+			for (int k = 0; k < n; k++) {
+				m = _mm256_min_ps(m, _mm256_add_ps(_mm256_fmadd_ps(e[k], x, e2[k]), _mm256_set1_ps(K[k][p])));
+			}
+			sum = _mm256_add_ps(sum, m);
+		}
+		best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_load_ps(rec.keep + q)));
+	}
+	__m128 m = _mm_min_ps(_mm256_castps256_ps128(best), _mm256_extractf128_ps(best, 1));
+	m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+	m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+	const float least = _mm_cvtss_f32(m);
+	return least < 3.0e38f ? static_cast<int>(least) : INT_MAX;
+}
+
+// SplitTotal16 on eight lanes, a block's pixels in two halves for the distances.
+int64_t SplitTotal8(const boxChannel_t* const ch[3], const int pairs[3], int n, const kuDxtSearch::plane_t* planes,
+                    const float squares[3][16], const float (*at)[4]) {
+	int64_t total = 0;
+	for (int c = 0; c < 3; c++) {
+		alignas(32) float K[4][16];
+		for (int h = 0; h < 16; h += 8) {
+			const __m256 sq = _mm256_mul_ps(_mm256_loadu_ps(squares[c] + h), _mm256_set1_ps(3.0f));
+			for (int k = 0; k < n; k++) {
+				__m256 G = _mm256_setzero_ps(), own = G;
+				for (int j = 0; j < 3; j++) {
+					const __m256 t = _mm256_sub_ps(_mm256_set1_ps(at[j][k]), _mm256_loadu_ps(planes[j].v + h));
+					const __m256 d = _mm256_mul_ps(t, t);
+					G = _mm256_add_ps(G, d);
+					own = j == c ? d : own;
+				}
+				_mm256_store_ps(K[k] + h,
+				                _mm256_sub_ps(_mm256_add_ps(G, sq), _mm256_mul_ps(own, _mm256_set1_ps(3.0f))));
+			}
+		}
+		const int least = SplitChannelLeast8(*ch[c], pairs[c], n, planes[c].v, K);
+		if (least == INT_MAX) {
+			return INT64_MAX;
+		}
+		total += least;
+	}
+	return total;
+}
 DXT_AVX2_END
 #endif
 
@@ -2015,7 +2115,7 @@ private:
 			few |= (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kWidePairs ? 1 << c : 0;
 		}
 #if DXT_AVX2_LANES
-		const bool split = sixteen_ && few == 7;
+		const bool split = wide_ && few == 7;
 #endif
 		if (own < SettleFrom(limit)) {
 #if DXT_AVX2_LANES
@@ -2216,7 +2316,7 @@ private:
 	// its pairs. Taken with g the distances at the best pair so far, each field
 	// held to the box (taken again at each channel's least pair, the greater of
 	// the two bounded about a fourteenth fewer boxes on noise in a tenth more
-	// time). Where every channel's pairs are few, on AVX-512. On noise it
+	// time). Where every channel's pairs are few, on AVX2 or AVX-512. On noise it
 	// passes over about six in ten of the boxes the pixels' own bound lets
 	// through far below the limit, where the chord's reaches the limit too
 	// seldom to be worth taking.
@@ -2231,10 +2331,15 @@ private:
 			at[c][1] = static_cast<float>(eb);
 			at[c][2] = static_cast<float>(three_ ? (ea + eb) >> 1 : (2 * ea + eb) / 3);
 			at[c][3] = static_cast<float>(three_ ? 0 : (ea + 2 * eb) / 3);
-			MakeChannelPairs16(*ch[c], c, x.lo, x.hi, x.side, dist_, three_);
+			if (sixteen_) {
+				MakeChannelPairs16(*ch[c], c, x.lo, x.hi, x.side, dist_, three_);
+			} else {
+				MakeChannelPairs8(*ch[c], c, x.lo, x.hi, x.side, dist_, three_);
+			}
 			pairs[c] = (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1);
 		}
-		const int64_t total = SplitTotal16(ch, pairs, n, planes_, channelSquares_, at);
+		const int64_t total = sixteen_ ? SplitTotal16(ch, pairs, n, planes_, channelSquares_, at)
+		                               : SplitTotal8(ch, pairs, n, planes_, channelSquares_, at);
 		if (total == INT64_MAX) {
 			return INT_MAX;
 		}
