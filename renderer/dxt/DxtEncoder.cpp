@@ -1154,8 +1154,10 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // pairs are the walk's: the distances kept, and each pair once, A's word at
 // most B's.
 
-// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
-constexpr int kWidePairs = 64;
+// A channel's pairs of fields in a box up to which colorBoxes_t::Bound takes
+// its least over each pair, and SplitBound is taken: on noise, from 64 to 128
+// a tenth less time (96 to 160 alike).
+constexpr int kWidePairs = 128;
 
 // the pairs of a box up to which colorBoxes_t::Visit measures each rather than its halves' bounds
 constexpr int kMeasuredPairs = 32;
@@ -1337,15 +1339,15 @@ void LossiestPixels(const float loss[16], int (&out)[kWholePixels]) {
 	}
 }
 
-// Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
-// field i / bw and b's i % bw past the intervals' starts.
+// Lane i of a box's pairs in one channel, b's interval bw fields wide (at
+// most 64): a's field i / bw and b's i % bw past the intervals' starts.
 struct pairLanes_t {
-	int8_t a[kWidePairs + 1][kWidePairs], b[kWidePairs + 1][kWidePairs];
+	uint8_t a[64 + 1][kWidePairs], b[64 + 1][kWidePairs];
 	constexpr pairLanes_t() : a(), b() {
-		for (int w = 1; w <= kWidePairs; w++) {
+		for (int w = 1; w <= 64; w++) {
 			for (int i = 0; i < kWidePairs; i++) {
-				a[w][i] = static_cast<int8_t>(i / w);
-				b[w][i] = static_cast<int8_t>(i % w);
+				a[w][i] = static_cast<uint8_t>(i / w);
+				b[w][i] = static_cast<uint8_t>(i % w);
 			}
 		}
 	}
@@ -1415,10 +1417,10 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 			} else {
 				const __m256i fa = _mm256_add_epi32(
 				    _mm256_set1_epi32(aLo),
-				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
 				const __m256i fb = _mm256_add_epi32(
 				    _mm256_set1_epi32(bLo),
-				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 				// b at least the distance above a, or below it, where the box keeps a side
 				__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
 				const __m256i d = _mm256_set1_epi32(dist[c]);
@@ -1479,10 +1481,10 @@ void MakeChannelPairs8(const boxChannel_t& rec, int c, const int lo[6], const in
 	for (int q = 0; q < pairs; q += 8) {
 		const __m256i fa = _mm256_add_epi32(
 		    _mm256_set1_epi32(aLo),
-		    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+		    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
 		const __m256i fb = _mm256_add_epi32(
 		    _mm256_set1_epi32(bLo),
-		    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+		    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 		__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
 		const __m256i d = _mm256_set1_epi32(dist[c]);
 		if (side[c] > 0) {
@@ -1698,10 +1700,10 @@ void SettledLeast16(const boxChannel_t* const ch[3], const int lo[6], const int 
 			} else {
 				const __m512i fa = _mm512_add_epi32(
 				    _mm512_set1_epi32(aLo),
-				    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
 				const __m512i fb = _mm512_add_epi32(
 				    _mm512_set1_epi32(bLo),
-				    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 				// b at least the distance above a, or below it, where the box keeps a side
 				keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(pairs - q), lanes);
 				const __m512i d = _mm512_set1_epi32(dist[c]);
@@ -1759,10 +1761,10 @@ void MakeChannelPairs16(const boxChannel_t& rec, int c, const int lo[6], const i
 	for (int q = 0; q < pairs; q += 16) {
 		const __m512i fa = _mm512_add_epi32(
 		    _mm512_set1_epi32(aLo),
-		    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+		    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
 		const __m512i fb = _mm512_add_epi32(
 		    _mm512_set1_epi32(bLo),
-		    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+		    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 		__mmask16 keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(pairs - q), lanes);
 		const __m512i d = _mm512_set1_epi32(dist[c]);
 		if (side[c] > 0) {

@@ -135,8 +135,9 @@ TEST(DxtColorLanes, BoxBoundNeverExceedsTheLeastErrorOverTheBox) {
 		bool feasible = true;
 		for (int c = 0; c < 3; c++) {
 			const int top = c == 1 ? 63 : 31;
-			// one channel in four runs with more pairs than the lanes take at once
-			const int most = run % 4 == 0 && c == run / 4 % 3 ? 10 : 5;
+			// one channel in four runs with more pairs than the bounds take one by one (the others narrower)
+			const bool many = run % 4 == 0;
+			const int most = many ? (c == run / 4 % 3 ? 14 : 3) : 5;
 			dist[c] = static_cast<int>(rng() % 3);
 			side[c] = dist[c] == 0 && rng() % 2 ? 0 : (rng() % 2 ? 1 : -1);
 			for (int end = 0; end < 2; end++) {
