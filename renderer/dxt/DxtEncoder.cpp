@@ -2058,6 +2058,14 @@ private:
 		return limit - limit / (three_ ? 3 : 6);
 	}
 
+	// Where the pixels' own bound lies more than a third below the limit,
+	// SplitBound reaches it too seldom to repay its cost: taken there too, the
+	// noise picture took about a seventh more time in YCoCg and a fiftieth
+	// more in RGB.
+	static int64_t SplitFrom(int64_t limit) {
+		return limit - limit / 3;
+	}
+
 	// Where the chord's bound lies more than a fiftieth below the limit,
 	// WholeBound reaches it too seldom to repay its cost (on noise, in about a
 	// fifth of such boxes 2 to 4 hundredths below and two thirds of those
@@ -2121,7 +2129,7 @@ private:
 #endif
 		if (own < SettleFrom(limit)) {
 #if DXT_AVX2_LANES
-			if (split) {
+			if (split && own >= SplitFrom(limit)) {
 				return Max(own, SplitBound(ch, x));
 			}
 #endif
