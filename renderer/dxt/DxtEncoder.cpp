@@ -1154,8 +1154,10 @@ bool SolveFewColours(const uint8_t* block, uint8_t* lowEnd, uint8_t* highEnd, bo
 // pairs are the walk's: the distances kept, and each pair once, A's word at
 // most B's.
 
-// a channel's pairs of fields in a box up to which colorBoxes_t::Bound takes its least over each pair
-constexpr int kWidePairs = 64;
+// A channel's pairs of fields in a box up to which colorBoxes_t::Bound takes
+// its least over each pair, and SplitBound is taken: on noise, from 64 to 128
+// a tenth less time (96 to 160 alike).
+constexpr int kWidePairs = 128;
 
 // the pairs of a box up to which colorBoxes_t::Visit measures each rather than its halves' bounds
 constexpr int kMeasuredPairs = 32;
@@ -1337,15 +1339,15 @@ void LossiestPixels(const float loss[16], int (&out)[kWholePixels]) {
 	}
 }
 
-// Lane i of a box's pairs in one channel, b's interval bw fields wide: a's
-// field i / bw and b's i % bw past the intervals' starts.
+// Lane i of a box's pairs in one channel, b's interval bw fields wide (at
+// most 64): a's field i / bw and b's i % bw past the intervals' starts.
 struct pairLanes_t {
-	int8_t a[kWidePairs + 1][kWidePairs], b[kWidePairs + 1][kWidePairs];
+	uint8_t a[64 + 1][kWidePairs], b[64 + 1][kWidePairs];
 	constexpr pairLanes_t() : a(), b() {
-		for (int w = 1; w <= kWidePairs; w++) {
+		for (int w = 1; w <= 64; w++) {
 			for (int i = 0; i < kWidePairs; i++) {
-				a[w][i] = static_cast<int8_t>(i / w);
-				b[w][i] = static_cast<int8_t>(i % w);
+				a[w][i] = static_cast<uint8_t>(i / w);
+				b[w][i] = static_cast<uint8_t>(i % w);
 			}
 		}
 	}
@@ -1415,10 +1417,10 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 			} else {
 				const __m256i fa = _mm256_add_epi32(
 				    _mm256_set1_epi32(aLo),
-				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
 				const __m256i fb = _mm256_add_epi32(
 				    _mm256_set1_epi32(bLo),
-				    _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 				// b at least the distance above a, or below it, where the box keeps a side
 				__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
 				const __m256i d = _mm256_set1_epi32(dist[c]);
@@ -1460,6 +1462,106 @@ void SettledLeastWide(const boxChannel_t* const ch[3], const int lo[6], const in
 			least[j][c] = f < 3.0e38f ? static_cast<int>(f) - kLeastSlack : INT_MAX;
 		}
 	}
+}
+// MakeChannelPairs16 on AVX2's eight lanes, as SettledLeastWide makes them.
+void MakeChannelPairs8(const boxChannel_t& rec, int c, const int lo[6], const int hi[6], const int side[3],
+                       const int dist[3], bool three) {
+	if (rec.pairsMade) {
+		return;
+	}
+	rec.pairsMade = true;
+	const __m256 third = _mm256_set1_ps(1.0f / 3.0f), half = _mm256_set1_ps(0.5f);
+	const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+	const int aLo = lo[2 * c], bLo = lo[2 * c + 1], bw = hi[2 * c + 1] - bLo + 1;
+	const int pairs = (hi[2 * c] - aLo + 1) * bw;
+	const __m128i up = _mm_cvtsi32_si128(c == 1 ? 2 : 3), down = _mm_cvtsi32_si128(c == 1 ? 4 : 2);
+	auto expand = [&](__m256i f) {
+		return _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_sll_epi32(f, up), _mm256_srl_epi32(f, down)));
+	};
+	for (int q = 0; q < pairs; q += 8) {
+		const __m256i fa = _mm256_add_epi32(
+		    _mm256_set1_epi32(aLo),
+		    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+		const __m256i fb = _mm256_add_epi32(
+		    _mm256_set1_epi32(bLo),
+		    _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+		__m256i kept = _mm256_cmpgt_epi32(_mm256_set1_epi32(pairs - q), lanes);
+		const __m256i d = _mm256_set1_epi32(dist[c]);
+		if (side[c] > 0) {
+			kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fa, d), fb), kept);
+		} else if (side[c] < 0) {
+			kept = _mm256_andnot_si256(_mm256_cmpgt_epi32(_mm256_add_epi32(fb, d), fa), kept);
+		}
+		const __m256 a = expand(fa), b = expand(fb);
+		__m256 e[4] = {a, b, _mm256_setzero_ps(), _mm256_setzero_ps()};
+		if (three) {
+			e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(a, b), half), _MM_FROUND_TRUNC);
+		} else {
+			e[2] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(a, a), b), third), _MM_FROUND_TRUNC);
+			e[3] = _mm256_round_ps(_mm256_mul_ps(_mm256_add_ps(_mm256_add_ps(b, b), a), third), _MM_FROUND_TRUNC);
+		}
+		_mm256_store_ps(rec.keep + q, _mm256_castsi256_ps(kept));
+		for (int i = 0; i < (three ? 3 : 4); i++) {
+			_mm256_store_ps(rec.entry[i] + q, e[i]);
+		}
+	}
+}
+
+// SplitChannelLeast16 on eight lanes: the same whole numbers, so the same least.
+int SplitChannelLeast8(const boxChannel_t& rec, int pairs, int n, const float v[16], const float K[4][16]) {
+	const __m256 big = _mm256_set1_ps(3.4e38f), three = _mm256_set1_ps(3.0f);
+	__m256 best = big;
+	for (int q = 0; q < pairs; q += 8) {
+		__m256 e[4], e2[4];
+		for (int k = 0; k < n; k++) {
+			e[k] = _mm256_load_ps(rec.entry[k] + q);
+			e2[k] = _mm256_mul_ps(_mm256_mul_ps(e[k], e[k]), three);
+		}
+		__m256 sum = _mm256_setzero_ps();
+		for (int p = 0; p < 16; p++) {
+			const __m256 x = _mm256_set1_ps(-6.0f * v[p]);
+			__m256 m = big;
+			for (int k = 0; k < n; k++) {
+				m = _mm256_min_ps(m, _mm256_add_ps(_mm256_fmadd_ps(e[k], x, e2[k]), _mm256_set1_ps(K[k][p])));
+			}
+			sum = _mm256_add_ps(sum, m);
+		}
+		best = _mm256_min_ps(best, _mm256_blendv_ps(big, sum, _mm256_load_ps(rec.keep + q)));
+	}
+	__m128 m = _mm_min_ps(_mm256_castps256_ps128(best), _mm256_extractf128_ps(best, 1));
+	m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(1, 0, 3, 2)));
+	m = _mm_min_ps(m, _mm_shuffle_ps(m, m, _MM_SHUFFLE(2, 3, 0, 1)));
+	const float least = _mm_cvtss_f32(m);
+	return least < 3.0e38f ? static_cast<int>(least) : INT_MAX;
+}
+
+// SplitTotal16 on eight lanes, a block's pixels in two halves for the distances.
+int64_t SplitTotal8(const boxChannel_t* const ch[3], const int pairs[3], int n, const kuDxtSearch::plane_t* planes,
+                    const float squares[3][16], const float (*at)[4]) {
+	int64_t total = 0;
+	for (int c = 0; c < 3; c++) {
+		alignas(32) float K[4][16];
+		for (int h = 0; h < 16; h += 8) {
+			const __m256 sq = _mm256_mul_ps(_mm256_loadu_ps(squares[c] + h), _mm256_set1_ps(3.0f));
+			for (int k = 0; k < n; k++) {
+				__m256 G = _mm256_setzero_ps(), own = G;
+				for (int j = 0; j < 3; j++) {
+					const __m256 t = _mm256_sub_ps(_mm256_set1_ps(at[j][k]), _mm256_loadu_ps(planes[j].v + h));
+					const __m256 d = _mm256_mul_ps(t, t);
+					G = _mm256_add_ps(G, d);
+					own = j == c ? d : own;
+				}
+				_mm256_store_ps(K[k] + h,
+				                _mm256_sub_ps(_mm256_add_ps(G, sq), _mm256_mul_ps(own, _mm256_set1_ps(3.0f))));
+			}
+		}
+		const int least = SplitChannelLeast8(*ch[c], pairs[c], n, planes[c].v, K);
+		if (least == INT_MAX) {
+			return INT64_MAX;
+		}
+		total += least;
+	}
+	return total;
 }
 DXT_AVX2_END
 #endif
@@ -1598,10 +1700,10 @@ void SettledLeast16(const boxChannel_t* const ch[3], const int lo[6], const int 
 			} else {
 				const __m512i fa = _mm512_add_epi32(
 				    _mm512_set1_epi32(aLo),
-				    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+				    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
 				const __m512i fb = _mm512_add_epi32(
 				    _mm512_set1_epi32(bLo),
-				    _mm512_cvtepi8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+				    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
 				// b at least the distance above a, or below it, where the box keeps a side
 				keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(pairs - q), lanes);
 				const __m512i d = _mm512_set1_epi32(dist[c]);
@@ -1639,6 +1741,113 @@ void SettledLeast16(const boxChannel_t* const ch[3], const int lo[6], const int 
 		}
 	}
 }
+// The entries of a channel record's pairs in SettledLeast16's lanes, and
+// whether each pair keeps the distance, made as it makes them where no pass
+// made them yet.
+void MakeChannelPairs16(const boxChannel_t& rec, int c, const int lo[6], const int hi[6], const int side[3],
+                        const int dist[3], bool three) {
+	if (rec.pairsMade) {
+		return;
+	}
+	rec.pairsMade = true;
+	const __m512 third = _mm512_set1_ps(1.0f / 3.0f), half = _mm512_set1_ps(0.5f);
+	const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+	const int aLo = lo[2 * c], bLo = lo[2 * c + 1], bw = hi[2 * c + 1] - bLo + 1;
+	const int pairs = (hi[2 * c] - aLo + 1) * bw;
+	const __m128i up = _mm_cvtsi32_si128(c == 1 ? 2 : 3), down = _mm_cvtsi32_si128(c == 1 ? 4 : 2);
+	auto expand = [&](__m512i f) {
+		return _mm512_cvtepi32_ps(_mm512_or_si512(_mm512_sll_epi32(f, up), _mm512_srl_epi32(f, down)));
+	};
+	for (int q = 0; q < pairs; q += 16) {
+		const __m512i fa = _mm512_add_epi32(
+		    _mm512_set1_epi32(aLo),
+		    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.a[bw] + q))));
+		const __m512i fb = _mm512_add_epi32(
+		    _mm512_set1_epi32(bLo),
+		    _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kPairLanes.b[bw] + q))));
+		__mmask16 keep = _mm512_cmpgt_epi32_mask(_mm512_set1_epi32(pairs - q), lanes);
+		const __m512i d = _mm512_set1_epi32(dist[c]);
+		if (side[c] > 0) {
+			keep &= static_cast<__mmask16>(~_mm512_cmpgt_epi32_mask(_mm512_add_epi32(fa, d), fb));
+		} else if (side[c] < 0) {
+			keep &= static_cast<__mmask16>(~_mm512_cmpgt_epi32_mask(_mm512_add_epi32(fb, d), fa));
+		}
+		const __m512 a = expand(fa), b = expand(fb);
+		__m512 e[4] = {a, b, _mm512_setzero_ps(), _mm512_setzero_ps()};
+		constexpr int kTrunc = _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC;
+		if (three) {
+			e[2] = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_add_ps(a, b), half), kTrunc);
+		} else {
+			e[2] = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(a, a), b), third), kTrunc);
+			e[3] = _mm512_roundscale_ps(_mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(b, b), a), third), kTrunc);
+		}
+		_mm512_store_ps(rec.keep + q, _mm512_castsi512_ps(_mm512_movm_epi32(keep)));
+		for (int i = 0; i < (three ? 3 : 4); i++) {
+			_mm512_store_ps(rec.entry[i] + q, e[i]);
+		}
+	}
+}
+
+// Of a channel record's kept pairs (the first `pairs` lanes), the least sum
+// over the pixels of the least over the n entries of 3 (e - v)^2 + C, taken as
+// 3 e^2 - 6 v e + K[k][p] with K = 3 v^2 + C; INT_MAX where no pair is kept.
+// Whole numbers below 2^24 throughout (|K| below 2^21, the sums below 2^24),
+// so exact.
+int SplitChannelLeast16(const boxChannel_t& rec, int pairs, int n, const float v[16], const float K[4][16]) {
+	const __m512 big = _mm512_set1_ps(3.4e38f), three = _mm512_set1_ps(3.0f);
+	__m512 best = big;
+	for (int q = 0; q < pairs; q += 16) {
+		__m512 e[4], e2[4];
+		for (int k = 0; k < n; k++) {
+			e[k] = _mm512_load_ps(rec.entry[k] + q);
+			e2[k] = _mm512_mul_ps(_mm512_mul_ps(e[k], e[k]), three);
+		}
+		__m512 sum = _mm512_setzero_ps();
+		for (int p = 0; p < 16; p++) {
+			const __m512 x = _mm512_set1_ps(-6.0f * v[p]);
+			__m512 m = big;
+			for (int k = 0; k < n; k++) {
+				m = _mm512_min_ps(m, _mm512_add_ps(_mm512_fmadd_ps(e[k], x, e2[k]), _mm512_set1_ps(K[k][p])));
+			}
+			sum = _mm512_add_ps(sum, m);
+		}
+		const __mmask16 keep =
+		    _mm512_test_epi32_mask(_mm512_castps_si512(_mm512_load_ps(rec.keep + q)), _mm512_set1_epi32(-1));
+		best = _mm512_mask_min_ps(best, keep, best, sum);
+	}
+	const float least = _mm512_reduce_min_ps(best);
+	return least < 3.0e38f ? static_cast<int>(least) : INT_MAX;
+}
+
+// 3 x colorBoxes_t::SplitBound's bound from each channel's entries at a pair
+// of the box, a block's 16 pixels to a register for the distances; INT64_MAX
+// where a channel keeps no pair.
+int64_t SplitTotal16(const boxChannel_t* const ch[3], const int pairs[3], int n, const kuDxtSearch::plane_t* planes,
+                     const float squares[3][16], const float (*at)[4]) {
+	__m512 d[3][4], G[4];
+	for (int k = 0; k < n; k++) {
+		G[k] = _mm512_setzero_ps();
+		for (int c = 0; c < 3; c++) {
+			const __m512 t = _mm512_sub_ps(_mm512_set1_ps(at[c][k]), _mm512_loadu_ps(planes[c].v));
+			d[c][k] = _mm512_mul_ps(t, t);
+			G[k] = _mm512_add_ps(G[k], d[c][k]);
+		}
+	}
+	int64_t total = 0;
+	for (int c = 0; c < 3; c++) {
+		alignas(64) float K[4][16];
+		const __m512 sq = _mm512_mul_ps(_mm512_loadu_ps(squares[c]), _mm512_set1_ps(3.0f));
+		for (int k = 0; k < n; k++) {
+			_mm512_store_ps(K[k], _mm512_sub_ps(_mm512_add_ps(G[k], sq), _mm512_mul_ps(d[c][k], _mm512_set1_ps(3.0f))));
+		}
+		const int least = SplitChannelLeast16(*ch[c], pairs[c], n, planes[c].v, K);
+		if (least == INT_MAX) {
+			return INT64_MAX;
+		}
+		total += least;
+	}
+	return total;
+}
 DXT_AVX512_END
 #endif
 
@@ -1666,6 +1875,7 @@ public:
 			}
 			for (int p = 0; p < 16; p++) {
 				bytes_[c][p] = static_cast<uint8_t>(planes[c].v[p]);
+				channelSquares_[c][p] = planes[c].v[p] * planes[c].v[p];
 			}
 		}
 	}
@@ -1741,6 +1951,22 @@ public:
 		A = ColorWord(bestA_);
 		B = ColorWord(bestB_);
 		return best_;
+	}
+
+	// Tests only: Bound of box x in one palette, with the pair (a, b) as the
+	// best so far and WholeBound taken where the search takes it on rough blocks.
+	int TestBound(const box_t& x, bool three, bool rough, const int a[3], const int b[3], int64_t limit) {
+		three_ = three;
+		whole_ = wide_ && rough;
+		memcpy(bestA_, a, sizeof(bestA_));
+		memcpy(bestB_, b, sizeof(bestB_));
+		boxChannel_t channels[3];
+		const boxChannel_t* ch[3];
+		for (int c = 0; c < 3; c++) {
+			FillChannel(x, c, channels[c]);
+			ch[c] = &channels[c];
+		}
+		return Bound(ch, x, limit);
 	}
 
 private:
@@ -1832,6 +2058,14 @@ private:
 		return limit - limit / (three_ ? 3 : 6);
 	}
 
+	// Where the pixels' own bound lies more than a third below the limit,
+	// SplitBound reaches it too seldom to repay its cost: taken there too, the
+	// noise picture took about a seventh more time in YCoCg and a fiftieth
+	// more in RGB.
+	static int64_t SplitFrom(int64_t limit) {
+		return limit - limit / 3;
+	}
+
 	// Where the chord's bound lies more than a fiftieth below the limit,
 	// WholeBound reaches it too seldom to repay its cost (on noise, in about a
 	// fifth of such boxes 2 to 4 hundredths below and two thirds of those
@@ -1883,12 +2117,23 @@ private:
 		{
 			own = ChordWeights(ch, n, limit, count, s1, rest);
 		}
-		if (own >= limit || own < SettleFrom(limit)) {
+		if (own >= limit) {
 			return own;
 		}
 		int few = 0;  // the channels of few pairs of fields
 		for (int c = 0; c < 3; c++) {
 			few |= (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1) <= kWidePairs ? 1 << c : 0;
+		}
+#if DXT_AVX2_LANES
+		const bool split = wide_ && few == 7;
+#endif
+		if (own < SettleFrom(limit)) {
+#if DXT_AVX2_LANES
+			if (split && own >= SplitFrom(limit)) {
+				return Max(own, SplitBound(ch, x));
+			}
+#endif
+			return own;
 		}
 		int least[3] = {};
 #if DXT_AVX2_LANES
@@ -1919,11 +2164,14 @@ private:
 		const int64_t bound = total <= 0 ? 0 : (total + kChordWeight - 1) / kChordWeight;
 		const int chord = bound > own ? static_cast<int>(bound) : own;
 #if DXT_AVX2_LANES
-		if (whole_ && chord < limit && chord >= WholeFrom(limit)) {
-			return Max(chord, WholeBound(ch, x, ks, n, few, count, s1, rest, terms, pixels));
-		}
-#endif
+		const int whole = whole_ && chord < limit && chord >= WholeFrom(limit)
+		                      ? Max(chord, WholeBound(ch, x, ks, n, few, count, s1, rest, terms, pixels))
+		                      : chord;
+		// of the boxes the chord's bound lets through, the split one passes over about half on noise
+		return split && whole < limit ? Max(whole, SplitBound(ch, x)) : whole;
+#else
 		return chord;
+#endif
 	}
 
 #if DXT_AVX2_LANES
@@ -2064,6 +2312,48 @@ private:
 				SettledLeastWide<THREE, 4>(ch, x.lo, x.hi, x.side, dist_, few, cc, ss, least);
 				break;
 		}
+	}
+#endif
+
+#if DXT_AVX2_LANES
+	// A bound that shares each pixel's distance to each entry out between the
+	// channels. For any g_c (c = 0..2) with sum G, 3 D = sum over c of
+	// (3 d_c - 3 g_c + G), where D is the distance and d_c its part in channel c;
+	// so 3 x a pair's error, the sum over pixels of the least over entries of
+	// 3 D, is at least the sum over channels of the summed least over entries
+	// of 3 d_c - 3 g_c + G, each a function of that channel's pair alone, and 3 x
+	// the least error over the box at least the sum of each channel's least over
+	// its pairs. Taken with g the distances at the best pair so far, each field
+	// held to the box (taken again at each channel's least pair, the greater of
+	// the two bounded about a fourteenth fewer boxes on noise in a tenth more
+	// time). Where every channel's pairs are few, on AVX2 or AVX-512. On noise it
+	// passes over about six in ten of the boxes the pixels' own bound lets
+	// through far below the limit, where the chord's reaches the limit too
+	// seldom to be worth taking.
+	int SplitBound(const boxChannel_t* const ch[3], const box_t& x) const {
+		const int n = three_ ? 3 : 4;
+		float at[3][4];
+		int pairs[3];
+		for (int c = 0; c < 3; c++) {
+			const int ea = expanded_[c][Min(Max(bestA_[c], x.lo[2 * c]), x.hi[2 * c])];
+			const int eb = expanded_[c][Min(Max(bestB_[c], x.lo[2 * c + 1]), x.hi[2 * c + 1])];
+			at[c][0] = static_cast<float>(ea);
+			at[c][1] = static_cast<float>(eb);
+			at[c][2] = static_cast<float>(three_ ? (ea + eb) >> 1 : (2 * ea + eb) / 3);
+			at[c][3] = static_cast<float>(three_ ? 0 : (ea + 2 * eb) / 3);
+			if (sixteen_) {
+				MakeChannelPairs16(*ch[c], c, x.lo, x.hi, x.side, dist_, three_);
+			} else {
+				MakeChannelPairs8(*ch[c], c, x.lo, x.hi, x.side, dist_, three_);
+			}
+			pairs[c] = (x.hi[2 * c] - x.lo[2 * c] + 1) * (x.hi[2 * c + 1] - x.lo[2 * c + 1] + 1);
+		}
+		const int64_t total = sixteen_ ? SplitTotal16(ch, pairs, n, planes_, channelSquares_, at)
+		                               : SplitTotal8(ch, pairs, n, planes_, channelSquares_, at);
+		if (total == INT64_MAX) {
+			return INT_MAX;
+		}
+		return total <= 0 ? 0 : static_cast<int>((total + 2) / 3);
 	}
 #endif
 
@@ -2354,13 +2644,33 @@ private:
 	bool sixteen_ = wide_ && kuDxtBlock::SixteenLanes() && !kuDxtBlock::testEightLanes.load(std::memory_order_relaxed);
 	bool whole_ = false;  // whether Bound takes WholeBound
 	int expanded_[3][64];
-	alignas(16) uint8_t bytes_[3][16];  // the planes' values as bytes
-	alignas(16) float squares_[16];     // each pixel's squared length over the three channels
-	float expandedF_[3][64 + 4];        // expanded_ in floats, with room for a quad read past the last field
+	alignas(16) uint8_t bytes_[3][16];         // the planes' values as bytes
+	alignas(16) float squares_[16];            // each pixel's squared length over the three channels
+	alignas(16) float channelSquares_[3][16];  // each pixel's square in each channel
+	float expandedF_[3][64 + 4];               // expanded_ in floats, with room for a quad read past the last field
 	int best_ = INT_MAX;
 	int64_t bestPlace_ = INT64_MAX;
 	int bestA_[3] = {}, bestB_[3] = {};
 };
+
+}  // namespace
+
+int kuDxtBlock::TestColourBoxBound(const uint8_t* block, const int lo[6], const int hi[6], const int side[3],
+                                   const int dist[3], bool three, bool rough, const int bestA[3], const int bestB[3],
+                                   int64_t limit) {
+	kuDxtSearch::plane_t planes[3];
+	for (int c = 0; c < 3; c++) {
+		kuDxtSearch::LoadPlane(block, c, planes[c]);
+	}
+	colorBoxes_t::box_t x;
+	memcpy(x.lo, lo, sizeof(x.lo));
+	memcpy(x.hi, hi, sizeof(x.hi));
+	memcpy(x.side, side, sizeof(x.side));
+	colorBoxes_t boxes(planes, dist, false);
+	return boxes.TestBound(x, three, rough, bestA, bestB, limit);
+}
+
+namespace {
 
 // Whether a block goes to the box search rather than the walk: where the
 // seed's error is large, as the few-colour solver takes four colours.

@@ -66,6 +66,15 @@ extern std::atomic<bool> testEightLanes;
 // Tests only: true starts that search from the walk's first pair instead of its
 // seed, so that the bounds alone must find the best pair.
 extern std::atomic<bool> testPoorSeed;
+// Tests only: the colour box search's lower bound of a block's error over the
+// pairs of fields lo[d]..hi[d] (A's and B's field of channel c at d = 2c and
+// 2c + 1), in each channel c those with B's field at least dist[c] above A's
+// (side[c] 1) or below it (-1), or either (0, with no distance), in the
+// three-colour palette or the four-colour one; against `limit` as the search
+// bounds its boxes (the bound below it, at least it otherwise), with the pair
+// of fields bestA, bestB as the best so far, on rough blocks' terms or not.
+int TestColourBoxBound(const uint8_t* block, const int lo[6], const int hi[6], const int side[3], const int dist[3],
+                       bool three, bool rough, const int bestA[3], const int bestB[3], int64_t limit);
 // The calling thread's room that the renormalising DXT1 search keeps from one
 // block to the next, released; tests release it so that the search allocates.
 void ReleaseSearchRoom();
