@@ -155,9 +155,12 @@ kuSWFScriptVar kuWidgetActionHandler::Call(kuSWFScriptObject* thisObject, const 
 // ---- widget
 
 kuMenuWidget::kuMenuWidget() {
-	for (int& index : eventActionLookup) {
-		index = -1;
+	for (int i = 0; i < MAX_WIDGET_EVENT; i++) {
+		eventActionFirst[i] = -1;
+		eventActionCount[i] = 0;
 	}
+	// an action put between others grows the room as AddEventAction does after the first
+	eventActions.SetGranularity(8);
 }
 
 kuMenuWidget::~kuMenuWidget() {
@@ -240,22 +243,23 @@ bool kuMenuWidget::ExecuteEvent(const kuWidgetEvent& event) {
 		return false;
 	}
 	bool handled = false;
-	const int index = eventActionLookup[event.type];
-	if (index != -1) {
-		// an action may add to the lists; the copy keeps the one running whole. Most events hold one action,
-		// copied where it runs: a list made for it was a block made and freed for every event
-		const kuList<kuWidgetAction, TAG_MENU_LIST>& own = eventActions[index];
-		if (own.Num() == 1) {
-			kuWidgetAction action = own[0];
-			HandleAction(action, event, this, false);
-			handled = true;
-		} else {
-			kuList<kuWidgetAction, TAG_MENU_LIST> actions = own;
-			for (int i = 0; i < actions.Num(); i++) {
-				HandleAction(actions[i], event, this, false);
-			}
-			handled = actions.Num() > 0;
+	const kuWidgetActions own = GetEventActions(event.type);
+	// an action may add to the actions; the copy keeps the one running whole, and only those held now run. Most
+	// events hold one action, copied where it runs: a list made for it was a block made and freed for every event
+	if (own.Num() == 1) {
+		kuWidgetAction action = own[0];
+		HandleAction(action, event, this, false);
+		handled = true;
+	} else if (own.Num() > 1) {
+		kuList<kuWidgetAction, TAG_MENU_LIST> actions;
+		actions.Resize(own.Num());
+		for (const kuWidgetAction& action : own) {
+			actions.Append(action);
 		}
+		for (int i = 0; i < actions.Num(); i++) {
+			HandleAction(actions[i], event, this, false);
+		}
+		handled = true;
 	}
 	SendEventToObservers(event);
 	return handled;
@@ -510,27 +514,44 @@ void kuMenuWidget::SetState(widgetState_t state) {
 	widgetState = state;
 }
 
-kuList<kuWidgetAction, TAG_MENU_LIST>* kuMenuWidget::GetEventActions(widgetEvent_t event) {
-	if (event < 0 || event >= MAX_WIDGET_EVENT || eventActionLookup[event] == -1) {
-		return nullptr;
+kuWidgetActions kuMenuWidget::GetEventActions(widgetEvent_t event) {
+	if (event < 0 || event >= MAX_WIDGET_EVENT || eventActionCount[event] == 0) {
+		return kuWidgetActions();
 	}
-	return &eventActions[eventActionLookup[event]];
+	return kuWidgetActions(eventActions.Ptr() + eventActionFirst[event], eventActionCount[event]);
 }
 
 kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
-	if (eventActionLookup[event] == -1) {
-		eventActionLookup[event] = eventActions.Num();
-		// an event holds one action, now and then two: each carries sixteen script values, and a room of more
-		// than one built and freed actions that most events never hold
-		eventActions.Alloc().SetGranularity(1);
+	const int num = eventActions.Num();
+	const int count = eventActionCount[event];
+	const int at = count == 0 ? num : eventActionFirst[event] + count;
+	if (count == 0) {
+		eventActionFirst[event] = at;
 	}
-	kuList<kuWidgetAction, TAG_MENU_LIST>& list = eventActions[eventActionLookup[event]];
-	return list.Alloc();
+	eventActionCount[event] = count + 1;
+	if (at == num) {
+		// room for one at first, as most widgets hold no more, then for eight at a time: one for each direction and
+		// release of a scroll. The slot taken is as the room was made: actions are only ever cleared all at once.
+		if (num == eventActions.NumAllocated()) {
+			eventActions.Resize(num == 0 ? 1 : (num + 8) & ~7);
+		}
+		eventActions.SetNum(num + 1);
+		return eventActions[at];
+	}
+	// the actions of the events after this one move up a place
+	for (int i = 0; i < MAX_WIDGET_EVENT; i++) {
+		if (eventActionCount[i] > 0 && i != event && eventActionFirst[i] >= at) {
+			eventActionFirst[i]++;
+		}
+	}
+	eventActions.Insert(kuWidgetAction(), at);
+	return eventActions[at];
 }
 
 void kuMenuWidget::ClearEventActions() {
 	eventActions.Clear();
-	for (int& index : eventActionLookup) {
-		index = -1;
+	for (int i = 0; i < MAX_WIDGET_EVENT; i++) {
+		eventActionFirst[i] = -1;
+		eventActionCount[i] = 0;
 	}
 }

@@ -148,6 +148,27 @@ private:
 	kuSWFScriptFunction* scriptFunction = nullptr;
 };
 
+// The actions one event of a widget holds, in the order they were added: a view into the widget's one array of
+// actions, good until its actions change. Empty when the event holds none.
+class kuWidgetActions {
+public:
+	kuWidgetActions() = default;
+	kuWidgetActions(kuWidgetAction* first, int num) : first(first), num(num) {}
+
+	int Num() const { return num; }
+	kuWidgetAction& operator[](int index) const {
+		kuAssert(static_cast<unsigned>(index) < static_cast<unsigned>(num));
+		return first[index];
+	}
+	kuWidgetAction* Ptr() const { return first; }
+	kuWidgetAction* begin() const { return first; }
+	kuWidgetAction* end() const { return first + num; }
+
+private:
+	kuWidgetAction* first = nullptr;
+	int num = 0;
+};
+
 // The settings values data-bound widgets show and adjust.
 class kuMenuDataSource {
 public:
@@ -259,7 +280,8 @@ public:
 	void SetState(widgetState_t state);
 	widgetState_t GetState() const { return widgetState; }
 
-	kuList<kuWidgetAction, TAG_MENU_LIST>* GetEventActions(widgetEvent_t event);
+	kuWidgetActions GetEventActions(widgetEvent_t event);
+	// A new action, empty, after the event's others.
 	kuWidgetAction& AddEventAction(widgetEvent_t event);
 	void ClearEventActions();
 
@@ -294,8 +316,11 @@ protected:
 	kuList<kuStr, TAG_MENU_LIST> spritePath;
 	kuList<kuMenuWidget*, TAG_MENU_LIST> children;
 	kuList<kuMenuWidget*, TAG_MENU_LIST> observers;
-	kuList<kuList<kuWidgetAction, TAG_MENU_LIST>, TAG_MENU_LIST> eventActions;
-	int eventActionLookup[MAX_WIDGET_EVENT];
+	// Every event's actions in one array, each event's together in the order they came: a list for each event
+	// was a block made and freed for each event of each widget, a third of the blocks the shell's screens made.
+	kuList<kuWidgetAction, TAG_MENU_LIST> eventActions;
+	int eventActionFirst[MAX_WIDGET_EVENT];  // where an event's actions start, -1 while it holds none
+	int eventActionCount[MAX_WIDGET_EVENT];
 	kuMenuDataSource* dataSource = nullptr;
 	int dataSourceFieldIndex = 0;
 	int focusIndex = 0;
