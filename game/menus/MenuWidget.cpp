@@ -1,5 +1,6 @@
 #include "game/menus/MenuWidget.h"
 
+#include <cstring>
 #include <typeinfo>
 
 #include "game/menus/MenuHandler.h"
@@ -10,7 +11,10 @@
 // ---- actions
 
 kuWidgetAction::kuWidgetAction(const kuWidgetAction& other)
-    : type(other.type), parms(other.parms), scriptFunction(other.scriptFunction) {
+    : type(other.type), numParms(other.numParms), scriptFunction(other.scriptFunction) {
+	for (int i = 0; i < numParms; i++) {
+		parms[i] = other.parms[i];
+	}
 	if (scriptFunction != nullptr) {
 		scriptFunction->AddRef();
 	}
@@ -25,9 +29,12 @@ kuWidgetAction& kuWidgetAction::operator=(const kuWidgetAction& other) {
 		if (scriptFunction != nullptr) {
 			scriptFunction->Release();
 		}
-		type = other.type;
-		parms = other.parms;
 		scriptFunction = other.scriptFunction;
+		const kuSWFScriptVar* vars[MAX_ACTION_PARMS];
+		for (int i = 0; i < other.numParms; i++) {
+			vars[i] = &other.parms[i];
+		}
+		Assign(other.type, vars, other.numParms);
 	}
 	return *this;
 }
@@ -36,33 +43,69 @@ kuWidgetAction::~kuWidgetAction() {
 	if (scriptFunction != nullptr) {
 		scriptFunction->Release();
 	}
+	delete parmList;
+}
+
+const kuSWFParmList& kuWidgetAction::GetParms() const {
+	if (parmList == nullptr) {
+		parmList = new kuSWFParmList;
+		SyncParmList();
+	}
+	return *parmList;
+}
+
+void kuWidgetAction::SyncParmList() const {
+	if (parmList == nullptr) {
+		return;
+	}
+	parmList->Clear();
+	for (int i = 0; i < numParms; i++) {
+		parmList->Append(parms[i]);
+	}
+}
+
+void kuWidgetAction::Assign(widgetAction_t newType, const kuSWFScriptVar* const* vars, int num) {
+	// copies first: a new value may be held only by a slot it replaces
+	kuSWFScriptVar taken[MAX_ACTION_PARMS];
+	for (int i = 0; i < num; i++) {
+		taken[i] = *vars[i];
+	}
+	for (int i = 0; i < MAX_ACTION_PARMS; i++) {
+		if (i < num) {
+			parms[i] = taken[i];
+		} else if (i < numParms) {
+			parms[i].Free();
+		}
+	}
+	type = newType;
+	numParms = num;
+	SyncParmList();
 }
 
 void kuWidgetAction::Set(widgetAction_t type_) {
-	type = type_;
-	parms.Clear();
+	Assign(type_, nullptr, 0);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1) {
-	Set(type_);
-	parms.Append(var1);
+	const kuSWFScriptVar* vars[] = {&var1};
+	Assign(type_, vars, 1);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2) {
-	Set(type_, var1);
-	parms.Append(var2);
+	const kuSWFScriptVar* vars[] = {&var1, &var2};
+	Assign(type_, vars, 2);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2,
                          const kuSWFScriptVar& var3) {
-	Set(type_, var1, var2);
-	parms.Append(var3);
+	const kuSWFScriptVar* vars[] = {&var1, &var2, &var3};
+	Assign(type_, vars, 3);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2,
                          const kuSWFScriptVar& var3, const kuSWFScriptVar& var4) {
-	Set(type_, var1, var2, var3);
-	parms.Append(var4);
+	const kuSWFScriptVar* vars[] = {&var1, &var2, &var3, &var4};
+	Assign(type_, vars, 4);
 }
 
 void kuWidgetAction::Set(kuSWFScriptFunction* function) {
@@ -155,10 +198,6 @@ kuSWFScriptVar kuWidgetActionHandler::Call(kuSWFScriptObject* thisObject, const 
 // ---- widget
 
 kuMenuWidget::kuMenuWidget() {
-	for (int i = 0; i < MAX_WIDGET_EVENT; i++) {
-		eventActionFirst[i] = -1;
-		eventActionCount[i] = 0;
-	}
 	// an action put between others grows the room as AddEventAction does after the first
 	eventActions.SetGranularity(8);
 }
@@ -550,8 +589,5 @@ kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
 
 void kuMenuWidget::ClearEventActions() {
 	eventActions.Clear();
-	for (int i = 0; i < MAX_WIDGET_EVENT; i++) {
-		eventActionFirst[i] = -1;
-		eventActionCount[i] = 0;
-	}
+	memset(eventActionCount, 0, sizeof(eventActionCount));
 }

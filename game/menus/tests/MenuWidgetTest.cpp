@@ -344,6 +344,39 @@ TEST_F(MenuWidgetTest, EveryActionHandlerKindBuildsItsAction) {
 	}
 }
 
+// An action's parameters read as a call's list, whenever that list was first asked for: a list held from before a
+// Set, a copy or an assignment reads what the action holds now, and a Set may take the action's own values.
+TEST_F(MenuWidgetTest, AnActionsParameterListFollowsEverySetAndCopy) {
+	const auto show = [](const kuSWFParmList& parms) {
+		std::string out = std::to_string(parms.Num()) + ":";
+		for (int i = 0; i < parms.Num(); i++) {
+			out += " " + std::string(parms[i].ToString().c_str());
+		}
+		return out;
+	};
+	kuWidgetAction action;
+	EXPECT_EQ(show(action.GetParms()), "0:");
+	const kuSWFParmList& held = action.GetParms();
+	action.Set(WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_ADJUST_FIELD, -1, 150, kuSWFScriptVar("four"));
+	EXPECT_EQ(show(held), "4: 10 -1 150 four");
+	action.Set(WIDGET_ACTION_COMMAND, action.GetParms()[3], action.GetParms()[0]);
+	EXPECT_EQ(action.GetType(), WIDGET_ACTION_COMMAND);
+	EXPECT_EQ(show(held), "2: four 10");
+
+	kuWidgetAction copy = action;
+	EXPECT_EQ(show(copy.GetParms()), "2: four 10");
+	const kuSWFParmList& copyHeld = copy.GetParms();
+	kuWidgetAction other;
+	other.Set(WIDGET_ACTION_SCROLL_VERTICAL, 7);
+	copy = other;
+	EXPECT_EQ(show(copyHeld), "1: 7");
+	EXPECT_EQ(copy.GetType(), WIDGET_ACTION_SCROLL_VERTICAL);
+	copy.Set(WIDGET_ACTION_GO_BACK);
+	EXPECT_EQ(show(copyHeld), "0:");
+	EXPECT_EQ(show(other.GetParms()), "1: 7");
+	EXPECT_EQ(show(held), "2: four 10");
+}
+
 TEST_F(MenuWidgetTest, AnActionHoldsItsOwnReferenceOnItsFunction) {
 	Probe* w = new Probe("w");
 	w->AddRef();
