@@ -37,7 +37,8 @@
 
 namespace {
 
-class FuzzShell : public KuFuzzKeptGui<kuMenuHandler_Shell> {
+// the intros' movies, read at each start and never run here, go back as they came
+class FuzzShell : public KuFuzzKeptShellGui<kuMenuHandler_Shell> {
 public:
 	bool dead = false;
 	bool LocalPlayerDead() const override { return dead; }
@@ -176,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
+			FuzzShell::GiveIntros();
 			KuFuzzKeptGuis::FreeAll();
 			kuSWF::KeepDictionaries(false);
 			testCommon.dialog = nullptr;

@@ -234,6 +234,8 @@ public:
 		}
 		Kept().clear();
 	}
+	// Whether a kept movie reads as it did when it was made.
+	static bool AsStarted(kuSWF& movie) { return KuFuzzGuiState::Of(movie) == Kept()[movie.GetName()].start; }
 	// How many movies came back changed and were made again.
 	static inline int fresh = 0;
 
@@ -293,6 +295,9 @@ protected:
 		kuSWF*& movie = Intros()[file];
 		if (movie == nullptr) {
 			movie = KuFuzzKeptGui<Handler>::MakeGUI(file, soundWorld);
+		} else if (KuFuzzSameOutcome::On()) {
+			// in the seeds' replays: one lent again is as it was made
+			KuFuzzCheck(!movie->IsActive() && KuFuzzKeptGuis::AsStarted(*movie));
 		}
 		return movie;
 	}

@@ -1,5 +1,6 @@
 #include "game/menus/MenuWidget.h"
 
+#include <cstring>
 #include <typeinfo>
 
 #include "game/menus/MenuHandler.h"
@@ -10,7 +11,10 @@
 // ---- actions
 
 kuWidgetAction::kuWidgetAction(const kuWidgetAction& other)
-    : type(other.type), parms(other.parms), scriptFunction(other.scriptFunction) {
+    : type(other.type), numParms(other.numParms), scriptFunction(other.scriptFunction) {
+	for (int i = 0; i < numParms; i++) {
+		parms[i] = other.parms[i];
+	}
 	if (scriptFunction != nullptr) {
 		scriptFunction->AddRef();
 	}
@@ -25,9 +29,12 @@ kuWidgetAction& kuWidgetAction::operator=(const kuWidgetAction& other) {
 		if (scriptFunction != nullptr) {
 			scriptFunction->Release();
 		}
-		type = other.type;
-		parms = other.parms;
 		scriptFunction = other.scriptFunction;
+		const kuSWFScriptVar* vars[MAX_ACTION_PARMS];
+		for (int i = 0; i < other.numParms; i++) {
+			vars[i] = &other.parms[i];
+		}
+		Assign(other.type, vars, other.numParms);
 	}
 	return *this;
 }
@@ -36,33 +43,69 @@ kuWidgetAction::~kuWidgetAction() {
 	if (scriptFunction != nullptr) {
 		scriptFunction->Release();
 	}
+	delete parmList;
+}
+
+const kuSWFParmList& kuWidgetAction::GetParms() const {
+	if (parmList == nullptr) {
+		parmList = new kuSWFParmList;
+		SyncParmList();
+	}
+	return *parmList;
+}
+
+void kuWidgetAction::SyncParmList() const {
+	if (parmList == nullptr) {
+		return;
+	}
+	parmList->Clear();
+	for (int i = 0; i < numParms; i++) {
+		parmList->Append(parms[i]);
+	}
+}
+
+void kuWidgetAction::Assign(widgetAction_t newType, const kuSWFScriptVar* const* vars, int num) {
+	// copies first: a new value may be held only by a slot it replaces
+	kuSWFScriptVar taken[MAX_ACTION_PARMS];
+	for (int i = 0; i < num; i++) {
+		taken[i] = *vars[i];
+	}
+	for (int i = 0; i < MAX_ACTION_PARMS; i++) {
+		if (i < num) {
+			parms[i] = taken[i];
+		} else if (i < numParms) {
+			parms[i].Free();
+		}
+	}
+	type = newType;
+	numParms = num;
+	SyncParmList();
 }
 
 void kuWidgetAction::Set(widgetAction_t type_) {
-	type = type_;
-	parms.Clear();
+	Assign(type_, nullptr, 0);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1) {
-	Set(type_);
-	parms.Append(var1);
+	const kuSWFScriptVar* vars[] = {&var1};
+	Assign(type_, vars, 1);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2) {
-	Set(type_, var1);
-	parms.Append(var2);
+	const kuSWFScriptVar* vars[] = {&var1, &var2};
+	Assign(type_, vars, 2);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2,
                          const kuSWFScriptVar& var3) {
-	Set(type_, var1, var2);
-	parms.Append(var3);
+	const kuSWFScriptVar* vars[] = {&var1, &var2, &var3};
+	Assign(type_, vars, 3);
 }
 
 void kuWidgetAction::Set(widgetAction_t type_, const kuSWFScriptVar& var1, const kuSWFScriptVar& var2,
                          const kuSWFScriptVar& var3, const kuSWFScriptVar& var4) {
-	Set(type_, var1, var2, var3);
-	parms.Append(var4);
+	const kuSWFScriptVar* vars[] = {&var1, &var2, &var3, &var4};
+	Assign(type_, vars, 4);
 }
 
 void kuWidgetAction::Set(kuSWFScriptFunction* function) {
@@ -155,9 +198,8 @@ kuSWFScriptVar kuWidgetActionHandler::Call(kuSWFScriptObject* thisObject, const 
 // ---- widget
 
 kuMenuWidget::kuMenuWidget() {
-	for (int& index : eventActionLookup) {
-		index = -1;
-	}
+	// an action put between others grows the room as AddEventAction does after the first
+	eventActions.SetGranularity(8);
 }
 
 kuMenuWidget::~kuMenuWidget() {
@@ -240,22 +282,23 @@ bool kuMenuWidget::ExecuteEvent(const kuWidgetEvent& event) {
 		return false;
 	}
 	bool handled = false;
-	const int index = eventActionLookup[event.type];
-	if (index != -1) {
-		// an action may add to the lists; the copy keeps the one running whole. Most events hold one action,
-		// copied where it runs: a list made for it was a block made and freed for every event
-		const kuList<kuWidgetAction, TAG_MENU_LIST>& own = eventActions[index];
-		if (own.Num() == 1) {
-			kuWidgetAction action = own[0];
-			HandleAction(action, event, this, false);
-			handled = true;
-		} else {
-			kuList<kuWidgetAction, TAG_MENU_LIST> actions = own;
-			for (int i = 0; i < actions.Num(); i++) {
-				HandleAction(actions[i], event, this, false);
-			}
-			handled = actions.Num() > 0;
+	const kuWidgetActions own = GetEventActions(event.type);
+	// an action may add to the actions; the copy keeps the one running whole, and only those held now run. Most
+	// events hold one action, copied where it runs: a list made for it was a block made and freed for every event
+	if (own.Num() == 1) {
+		kuWidgetAction action = own[0];
+		HandleAction(action, event, this, false);
+		handled = true;
+	} else if (own.Num() > 1) {
+		kuList<kuWidgetAction, TAG_MENU_LIST> actions;
+		actions.Resize(own.Num());
+		for (const kuWidgetAction& action : own) {
+			actions.Append(action);
 		}
+		for (int i = 0; i < actions.Num(); i++) {
+			HandleAction(actions[i], event, this, false);
+		}
+		handled = true;
 	}
 	SendEventToObservers(event);
 	return handled;
@@ -528,27 +571,41 @@ void kuMenuWidget::SetState(widgetState_t state) {
 	widgetState = state;
 }
 
-kuList<kuWidgetAction, TAG_MENU_LIST>* kuMenuWidget::GetEventActions(widgetEvent_t event) {
-	if (event < 0 || event >= MAX_WIDGET_EVENT || eventActionLookup[event] == -1) {
-		return nullptr;
+kuWidgetActions kuMenuWidget::GetEventActions(widgetEvent_t event) {
+	if (event < 0 || event >= MAX_WIDGET_EVENT || eventActionCount[event] == 0) {
+		return kuWidgetActions();
 	}
-	return &eventActions[eventActionLookup[event]];
+	return kuWidgetActions(eventActions.Ptr() + eventActionFirst[event], eventActionCount[event]);
 }
 
 kuWidgetAction& kuMenuWidget::AddEventAction(widgetEvent_t event) {
-	if (eventActionLookup[event] == -1) {
-		eventActionLookup[event] = eventActions.Num();
-		// an event holds one action, now and then two: each carries sixteen script values, and a room of more
-		// than one built and freed actions that most events never hold
-		eventActions.Alloc().SetGranularity(1);
+	const int num = eventActions.Num();
+	const int count = eventActionCount[event];
+	const int at = count == 0 ? num : eventActionFirst[event] + count;
+	if (count == 0) {
+		eventActionFirst[event] = at;
 	}
-	kuList<kuWidgetAction, TAG_MENU_LIST>& list = eventActions[eventActionLookup[event]];
-	return list.Alloc();
+	eventActionCount[event] = count + 1;
+	if (at == num) {
+		// room for one at first, as most widgets hold no more, then for eight at a time: one for each direction and
+		// release of a scroll. The slot taken is as the room was made: actions are only ever cleared all at once.
+		if (num == eventActions.NumAllocated()) {
+			eventActions.Resize(num == 0 ? 1 : (num + 8) & ~7);
+		}
+		eventActions.SetNum(num + 1);
+		return eventActions[at];
+	}
+	// the actions of the events after this one move up a place
+	for (int i = 0; i < MAX_WIDGET_EVENT; i++) {
+		if (eventActionCount[i] > 0 && i != event && eventActionFirst[i] >= at) {
+			eventActionFirst[i]++;
+		}
+	}
+	eventActions.Insert(kuWidgetAction(), at);
+	return eventActions[at];
 }
 
 void kuMenuWidget::ClearEventActions() {
 	eventActions.Clear();
-	for (int& index : eventActionLookup) {
-		index = -1;
-	}
+	memset(eventActionCount, 0, sizeof(eventActionCount));
 }

@@ -129,7 +129,8 @@ public:
 	~kuWidgetAction();
 
 	widgetAction_t GetType() const { return type; }
-	const kuSWFParmList& GetParms() const { return parms; }
+	// The parameters as a script call's list: made when first asked for, it follows every later Set and copy.
+	const kuSWFParmList& GetParms() const;
 	kuSWFScriptFunction* GetScriptFunction() const { return scriptFunction; }
 
 	// Type and parameters together, replacing the earlier ones.
@@ -143,9 +144,39 @@ public:
 	void Set(kuSWFScriptFunction* function);
 
 private:
+	static constexpr int MAX_ACTION_PARMS = 4;  // the most a Set takes
+
+	void Assign(widgetAction_t newType, const kuSWFScriptVar* const* vars, int num);
+	void SyncParmList() const;
+
 	widgetAction_t type = WIDGET_ACTION_NONE;
-	kuSWFParmList parms;
+	int numParms = 0;
+	kuSWFScriptVar parms[MAX_ACTION_PARMS];
 	kuSWFScriptFunction* scriptFunction = nullptr;
+	// Widgets make their actions by the thousand and few are ever run: a call's list of sixteen values in each
+	// was most of what making, copying and freeing one cost.
+	mutable kuSWFParmList* parmList = nullptr;
+};
+
+// The actions one event of a widget holds, in the order they were added: a view into the widget's one array of
+// actions, good until its actions change. Empty when the event holds none.
+class kuWidgetActions {
+public:
+	kuWidgetActions() = default;
+	kuWidgetActions(kuWidgetAction* first, int num) : first(first), num(num) {}
+
+	int Num() const { return num; }
+	kuWidgetAction& operator[](int index) const {
+		kuAssert(static_cast<unsigned>(index) < static_cast<unsigned>(num));
+		return first[index];
+	}
+	kuWidgetAction* Ptr() const { return first; }
+	kuWidgetAction* begin() const { return first; }
+	kuWidgetAction* end() const { return first + num; }
+
+private:
+	kuWidgetAction* first = nullptr;
+	int num = 0;
 };
 
 // The settings values data-bound widgets show and adjust.
@@ -260,7 +291,8 @@ public:
 	void SetState(widgetState_t state);
 	widgetState_t GetState() const { return widgetState; }
 
-	kuList<kuWidgetAction, TAG_MENU_LIST>* GetEventActions(widgetEvent_t event);
+	kuWidgetActions GetEventActions(widgetEvent_t event);
+	// A new action, empty, after the event's others.
 	kuWidgetAction& AddEventAction(widgetEvent_t event);
 	void ClearEventActions();
 
@@ -295,8 +327,11 @@ protected:
 	kuList<kuStr, TAG_MENU_LIST> spritePath;
 	kuList<kuMenuWidget*, TAG_MENU_LIST> children;
 	kuList<kuMenuWidget*, TAG_MENU_LIST> observers;
-	kuList<kuList<kuWidgetAction, TAG_MENU_LIST>, TAG_MENU_LIST> eventActions;
-	int eventActionLookup[MAX_WIDGET_EVENT];
+	// Every event's actions in one array, each event's together in the order they came: a list for each event
+	// was a block made and freed for each event of each widget, a third of the blocks the shell's screens made.
+	kuList<kuWidgetAction, TAG_MENU_LIST> eventActions;
+	int eventActionFirst[MAX_WIDGET_EVENT] = {};  // where an event's actions start, while it holds some
+	int eventActionCount[MAX_WIDGET_EVENT] = {};
 	kuMenuDataSource* dataSource = nullptr;
 	int dataSourceFieldIndex = 0;
 	int focusIndex = 0;

@@ -121,11 +121,11 @@ protected:
 	// Button i's press, as "type parm..", and its description.
 	static std::string Press(kuMenuWidget_DynamicList* list, int i) {
 		kuMenuWidget_Button& b = dynamic_cast<kuMenuWidget_Button&>(list->GetChildByIndex(i));
-		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = b.GetEventActions(WIDGET_EVENT_PRESS);
-		if (actions == nullptr || actions->Num() == 0) {
+		const kuWidgetActions actions = b.GetEventActions(WIDGET_EVENT_PRESS);
+		if (actions.Num() == 0) {
 			return std::string("none ") + b.GetDescription().c_str();
 		}
-		const kuWidgetAction& a = (*actions)[0];
+		const kuWidgetAction& a = actions[0];
 		std::string out = std::to_string(a.GetType());
 		for (int p = 0; p < a.GetParms().Num(); p++) {
 			out += " " + std::to_string(a.GetParms()[p].ToInteger());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 #include <random>
 
@@ -343,6 +344,39 @@ TEST_F(MenuWidgetTest, EveryActionHandlerKindBuildsItsAction) {
 	}
 }
 
+// An action's parameters read as a call's list, whenever that list was first asked for: a list held from before a
+// Set, a copy or an assignment reads what the action holds now, and a Set may take the action's own values.
+TEST_F(MenuWidgetTest, AnActionsParameterListFollowsEverySetAndCopy) {
+	const auto show = [](const kuSWFParmList& parms) {
+		std::string out = std::to_string(parms.Num()) + ":";
+		for (int i = 0; i < parms.Num(); i++) {
+			out += " " + std::string(parms[i].ToString().c_str());
+		}
+		return out;
+	};
+	kuWidgetAction action;
+	EXPECT_EQ(show(action.GetParms()), "0:");
+	const kuSWFParmList& held = action.GetParms();
+	action.Set(WIDGET_ACTION_START_REPEATER, WIDGET_ACTION_ADJUST_FIELD, -1, 150, kuSWFScriptVar("four"));
+	EXPECT_EQ(show(held), "4: 10 -1 150 four");
+	action.Set(WIDGET_ACTION_COMMAND, action.GetParms()[3], action.GetParms()[0]);
+	EXPECT_EQ(action.GetType(), WIDGET_ACTION_COMMAND);
+	EXPECT_EQ(show(held), "2: four 10");
+
+	kuWidgetAction copy = action;
+	EXPECT_EQ(show(copy.GetParms()), "2: four 10");
+	const kuSWFParmList& copyHeld = copy.GetParms();
+	kuWidgetAction other;
+	other.Set(WIDGET_ACTION_SCROLL_VERTICAL, 7);
+	copy = other;
+	EXPECT_EQ(show(copyHeld), "1: 7");
+	EXPECT_EQ(copy.GetType(), WIDGET_ACTION_SCROLL_VERTICAL);
+	copy.Set(WIDGET_ACTION_GO_BACK);
+	EXPECT_EQ(show(copyHeld), "0:");
+	EXPECT_EQ(show(other.GetParms()), "1: 7");
+	EXPECT_EQ(show(held), "2: four 10");
+}
+
 TEST_F(MenuWidgetTest, AnActionHoldsItsOwnReferenceOnItsFunction) {
 	Probe* w = new Probe("w");
 	w->AddRef();
@@ -362,12 +396,60 @@ TEST_F(MenuWidgetTest, AnActionHoldsItsOwnReferenceOnItsFunction) {
 		}
 		EXPECT_EQ(function->GetRefCount(), 42);
 		w->ClearEventActions();
-		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_PRESS), nullptr);
+		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_PRESS).Num(), 0);
 		function->AddRef();
 	}
 	EXPECT_EQ(function->GetRefCount(), 1);
 	function->Release();
 	w->Release();
+}
+
+// Actions added to several events in any order: each event holds and runs its own in the order they came, however
+// the others' were added around them, and a clear leaves none.
+TEST_F(MenuWidgetTest, EachEventKeepsItsOwnActionsInOrderHoweverTheyInterleave) {
+	const widgetEvent_t A = WIDGET_EVENT_PRESS;
+	const widgetEvent_t B = WIDGET_EVENT_SCROLL_LEFT;
+	const widgetEvent_t C = WIDGET_EVENT_TAB_PREV;
+	const std::vector<std::vector<widgetEvent_t>> orders = {
+	    {A, B, C},                          // one each
+	    {A, A, A, B, B, C},                 // each event's together
+	    {A, B, A, C, B, A, C, C, A, B, A},  // interleaved: later events' actions move up as an earlier one grows
+	    {C, B, A, A, B, C, A, A, A, A, A},  // past the first room of eight
+	};
+	for (size_t o = 0; o < orders.size(); o++) {
+		SCOPED_TRACE(o);
+		Probe* w = new Probe("w");
+		w->AddRef();
+		std::map<int, strings_t> expected;
+		for (size_t i = 0; i < orders[o].size(); i++) {
+			const widgetEvent_t event = orders[o][i];
+			w->AddEventAction(event).Set(WIDGET_ACTION_COMMAND, event, static_cast<int>(i));
+			expected[event].push_back("w action 1 " + std::to_string(event) + " " + std::to_string(i));
+		}
+		for (const auto& [event, actions] : expected) {
+			EXPECT_EQ(w->GetEventActions(static_cast<widgetEvent_t>(event)).Num(), static_cast<int>(actions.size()));
+			TakeLog();
+			EXPECT_TRUE(w->ExecuteEvent(kuWidgetEvent(static_cast<widgetEvent_t>(event), 0, nullptr, kuSWFParmList())));
+			strings_t log = TakeLog();
+			log.erase(
+			    std::remove_if(log.begin(), log.end(),
+			                   [](const std::string& line) { return line.find(" action ") == std::string::npos; }),
+			    log.end());
+			EXPECT_EQ(log, actions) << "event " << event;
+		}
+		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_RELEASE).Num(), 0);
+		EXPECT_FALSE(w->ExecuteEvent(kuWidgetEvent(WIDGET_EVENT_RELEASE, 0, nullptr, kuSWFParmList())));
+		w->ClearEventActions();
+		for (const widgetEvent_t event : {A, B, C}) {
+			EXPECT_EQ(w->GetEventActions(event).Num(), 0);
+		}
+		// and a widget cleared takes new ones as a new one would
+		w->AddEventAction(B).Set(WIDGET_ACTION_COMMAND, 5);
+		TakeLog();
+		EXPECT_TRUE(w->ExecuteEvent(kuWidgetEvent(B, 0, nullptr, kuSWFParmList())));
+		EXPECT_EQ(TakeLog(), (strings_t{"w event " + std::to_string(B), "w action 1 5"}));
+		w->Release();
+	}
 }
 
 // An action that adds to its own event's actions while it runs: each running action is a copy, whole however the
@@ -378,8 +460,8 @@ TEST_F(MenuWidgetTest, AnActionAddingToItsEventRunsWholeAndOnlyTheHeldOnesRun) {
 		Adder() : Probe("adder") {}
 		bool HandleAction(kuWidgetAction& action, const kuWidgetEvent& event, kuMenuWidget* widget,
 		                  bool forceHandled) override {
-			const kuList<kuWidgetAction, TAG_MENU_LIST>* own = GetEventActions(WIDGET_EVENT_PRESS);
-			EXPECT_TRUE(own == nullptr || &action < own->Ptr() || &action >= own->Ptr() + own->Num())
+			const kuWidgetActions own = GetEventActions(WIDGET_EVENT_PRESS);
+			EXPECT_TRUE(own.Num() == 0 || &action < own.Ptr() || &action >= own.Ptr() + own.Num())
 			    << "ran the list's own record";
 			if (action.GetParms()[0].ToInteger() < 100) {
 				for (int i = 0; i < 3; i++) {
@@ -403,8 +485,7 @@ TEST_F(MenuWidgetTest, AnActionAddingToItsEventRunsWholeAndOnlyTheHeldOnesRun) {
 			expected.push_back("adder action 1 " + std::to_string(i + 1) + " " + std::to_string(50 + i));
 		}
 		EXPECT_EQ(TakeLog(), expected);
-		ASSERT_NE(w->GetEventActions(WIDGET_EVENT_PRESS), nullptr);
-		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_PRESS)->Num(), held + 3 * held);
+		EXPECT_EQ(w->GetEventActions(WIDGET_EVENT_PRESS).Num(), held + 3 * held);
 		w->Release();
 	}
 }

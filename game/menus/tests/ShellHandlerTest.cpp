@@ -615,12 +615,12 @@ protected:
 	// A bar button's command code and index, as its press action carries them.
 	std::string Entry(int index) {
 		kuMenuWidget& button = shell.GetMenuBar()->GetChildByIndex(index);
-		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = button.GetEventActions(WIDGET_EVENT_PRESS);
-		if (actions == nullptr || actions->Num() != 1 || (*actions)[0].GetParms().Num() != 2) {
+		const kuWidgetActions actions = button.GetEventActions(WIDGET_EVENT_PRESS);
+		if (actions.Num() != 1 || actions[0].GetParms().Num() != 2) {
 			return "-";
 		}
-		return std::to_string((*actions)[0].GetParms()[0].ToInteger()) + "@" +
-		       std::to_string((*actions)[0].GetParms()[1].ToInteger());
+		return std::to_string(actions[0].GetParms()[0].ToInteger()) + "@" +
+		       std::to_string(actions[0].GetParms()[1].ToInteger());
 	}
 	bool Command(int code, int index, int extraParms = 2) {
 		kuWidgetAction action;
@@ -902,18 +902,17 @@ TEST_F(ShellHandlerTest, TheDeveloperListHoldsTheThreeCampaignsAndTheTestMapsUnd
 	}
 	ASSERT_EQ(list->NumChildren(), 8);
 	for (int i = 0; i < 8; i++) {
-		kuList<kuWidgetAction, TAG_MENU_LIST>* press = list->GetChildByIndex(i).GetEventActions(WIDGET_EVENT_PRESS);
-		ASSERT_NE(press, nullptr);
-		ASSERT_EQ(press->Num(), 1);
-		EXPECT_EQ((*press)[0].GetType(), WIDGET_ACTION_PRESS_FOCUSED);
-		ASSERT_EQ((*press)[0].GetParms().Num(), 1);
-		EXPECT_EQ((*press)[0].GetParms()[0].ToInteger(), i);
+		const kuWidgetActions press = list->GetChildByIndex(i).GetEventActions(WIDGET_EVENT_PRESS);
+		ASSERT_EQ(press.Num(), 1);
+		EXPECT_EQ(press[0].GetType(), WIDGET_ACTION_PRESS_FOCUSED);
+		ASSERT_EQ(press[0].GetParms().Num(), 1);
+		EXPECT_EQ(press[0].GetParms()[0].ToInteger(), i);
 	}
 	for (widgetEvent_t scroll : {WIDGET_EVENT_SCROLL_UP, WIDGET_EVENT_SCROLL_DOWN_RELEASE,
 	                             WIDGET_EVENT_SCROLL_DOWN_LSTICK, WIDGET_EVENT_SCROLL_UP_LSTICK_RELEASE}) {
-		kuList<kuWidgetAction, TAG_MENU_LIST>* actions = list->GetEventActions(scroll);
-		ASSERT_NE(actions, nullptr) << scroll;
-		EXPECT_EQ((*actions)[0].GetType(), WIDGET_ACTION_FUNCTION) << scroll;
+		const kuWidgetActions actions = list->GetEventActions(scroll);
+		ASSERT_GT(actions.Num(), 0) << scroll;
+		EXPECT_EQ(actions[0].GetType(), WIDGET_ACTION_FUNCTION) << scroll;
 	}
 }
 
@@ -1303,12 +1302,11 @@ TEST_F(ShellRootTest, TheGamepadListFollowsTheDemoModeAndKeyboardLeavesItToTheBa
 		}
 		EXPECT_EQ(labels, c.labels);
 		for (size_t i = 0; i < c.codes.size(); i++) {
-			kuList<kuWidgetAction, TAG_MENU_LIST>* press =
+			const kuWidgetActions press =
 			    list->GetChildByIndex(static_cast<int>(i)).GetEventActions(WIDGET_EVENT_PRESS);
-			ASSERT_NE(press, nullptr);
-			ASSERT_EQ(press->Num(), 1);
-			EXPECT_EQ((*press)[0].GetType(), WIDGET_ACTION_COMMAND);
-			EXPECT_EQ((*press)[0].GetParms()[0].ToInteger(), c.codes[i]);
+			ASSERT_EQ(press.Num(), 1);
+			EXPECT_EQ(press[0].GetType(), WIDGET_ACTION_COMMAND);
+			EXPECT_EQ(press[0].GetParms()[0].ToInteger(), c.codes[i]);
 		}
 		// the back prompt only outside demo mode
 		EXPECT_EQ(shell.GetCmdBar()->GetButton(kuMenuWidget_CommandBar::BUTTON_JOY2).action.GetType(),

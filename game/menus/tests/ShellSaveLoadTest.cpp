@@ -911,10 +911,10 @@ protected:
 		kuMenuWidget_DynamicList* options = pause->GetOptions();
 		for (int i = 0; i < options->NumRows(); i++) {
 			kuMenuWidget_Button& button = dynamic_cast<kuMenuWidget_Button&>(options->GetChildByIndex(i));
-			kuList<kuWidgetAction, TAG_MENU_LIST>* actions = button.GetEventActions(WIDGET_EVENT_PRESS);
+			const kuWidgetActions actions = button.GetEventActions(WIDGET_EVENT_PRESS);
 			std::string code = "-";
-			if (actions != nullptr && actions->Num() == 1 && (*actions)[0].GetType() == WIDGET_ACTION_COMMAND) {
-				code = std::to_string((*actions)[0].GetParms()[0].ToInteger());
+			if (actions.Num() == 1 && actions[0].GetType() == WIDGET_ACTION_COMMAND) {
+				code = std::to_string(actions[0].GetParms()[0].ToInteger());
 			}
 			out.push_back(std::string(options->GetRow(i)[0].c_str()) + " " + code + " " +
 			              button.GetDescription().c_str());
