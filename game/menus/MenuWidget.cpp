@@ -1,5 +1,6 @@
 #include "game/menus/MenuWidget.h"
 
+#include <cstring>
 #include <typeinfo>
 
 #include "game/menus/MenuHandler.h"
@@ -355,12 +356,14 @@ void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, con
 	}
 	// a list binds each row to the same path on every update: one held already is not copied again
 	if (&prefix != &spritePath) {
+		// by strcmp, which answers as the texts' equality does in a call of the library's: a list's rows ask this
+		// for every slot of every update
 		bool same = spritePath.Num() == prefix.Num() + count;
 		for (int i = 0; same && i < prefix.Num(); i++) {
-			same = spritePath[i] == prefix[i];
+			same = strcmp(spritePath[i].c_str(), prefix[i].c_str()) == 0;
 		}
 		for (int i = 0; same && i < count; i++) {
-			same = spritePath[prefix.Num() + i] == names[i];
+			same = strcmp(spritePath[prefix.Num() + i].c_str(), names[i]) == 0;
 		}
 		if (same) {
 			return;
