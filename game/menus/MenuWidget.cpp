@@ -381,15 +381,36 @@ void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, con
 	for (int i = 0; i < count; i++) {
 		spritePath.Append(names[i]);
 	}
+	for (int i = 0; i < MAX_BOUND_NAMES && i < spritePath.Num(); i++) {
+		pathSums[i] = kuSWFScriptObject::NameSum(spritePath[i].c_str());
+	}
 }
 
 bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
-	const char* names[6] = {};
-	for (int i = 0; i < 6 && i < spritePath.Num(); i++) {
-		names[i] = spritePath[i].c_str();
+	// the walk of the movie's nested reads over the path's first names, each record's value read in place (a
+	// native's made for its step), with the sums worked out when the path was set
+	boundSprite = nullptr;
+	const int count = spritePath.Num() < MAX_BOUND_NAMES ? spritePath.Num() : MAX_BOUND_NAMES;
+	kuSWFScriptObject* object = &root;
+	for (int i = 0; i < count; i++) {
+		const kuSWFScriptObject::swfNamedVar_t* record = object->GetVariable(spritePath[i].c_str(), pathSums[i], false);
+		if (record == nullptr) {
+			return false;
+		}
+		kuSWFScriptVar made;
+		if (record->native != nullptr) {
+			made = record->native->Get(object);
+		}
+		const kuSWFScriptVar& value = record->native != nullptr ? made : record->value;
+		if (i == count - 1) {
+			boundSprite = value.ToSprite();
+			break;
+		}
+		if (!value.IsObject()) {
+			return false;
+		}
+		object = value.GetObject();
 	}
-	boundSprite = names[0] != nullptr ? root.GetNestedSprite(names[0], names[1], names[2], names[3], names[4], names[5])
-	                                  : nullptr;
 	return boundSprite != nullptr;
 }
 
