@@ -398,12 +398,14 @@ void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, con
 	}
 	// a list binds each row to the same path on every update: one held already is not copied again
 	if (&prefix != &spritePath) {
+		// by strcmp, which answers as the texts' equality does in a call of the library's: a list's rows ask this
+		// for every slot of every update
 		bool same = spritePath.Num() == prefix.Num() + count;
 		for (int i = 0; same && i < prefix.Num(); i++) {
-			same = spritePath[i] == prefix[i];
+			same = strcmp(spritePath[i].c_str(), prefix[i].c_str()) == 0;
 		}
 		for (int i = 0; same && i < count; i++) {
-			same = spritePath[prefix.Num() + i] == names[i];
+			same = strcmp(spritePath[prefix.Num() + i].c_str(), names[i]) == 0;
 		}
 		if (same) {
 			return;
@@ -421,15 +423,36 @@ void kuMenuWidget::SetSpritePath(const kuList<kuStr, TAG_MENU_LIST>& prefix, con
 	for (int i = 0; i < count; i++) {
 		spritePath.Append(names[i]);
 	}
+	for (int i = 0; i < MAX_BOUND_NAMES && i < spritePath.Num(); i++) {
+		pathSums[i] = kuSWFScriptObject::NameSum(spritePath[i].c_str());
+	}
 }
 
 bool kuMenuWidget::BindSprite(kuSWFScriptObject& root) {
-	const char* names[6] = {};
-	for (int i = 0; i < 6 && i < spritePath.Num(); i++) {
-		names[i] = spritePath[i].c_str();
+	// the walk of the movie's nested reads over the path's first names, each record's value read in place (a
+	// native's made for its step), with the sums worked out when the path was set
+	boundSprite = nullptr;
+	const int count = spritePath.Num() < MAX_BOUND_NAMES ? spritePath.Num() : MAX_BOUND_NAMES;
+	kuSWFScriptObject* object = &root;
+	for (int i = 0; i < count; i++) {
+		const kuSWFScriptObject::swfNamedVar_t* record = object->GetVariable(spritePath[i].c_str(), pathSums[i], false);
+		if (record == nullptr) {
+			return false;
+		}
+		kuSWFScriptVar made;
+		if (record->native != nullptr) {
+			made = record->native->Get(object);
+		}
+		const kuSWFScriptVar& value = record->native != nullptr ? made : record->value;
+		if (i == count - 1) {
+			boundSprite = value.ToSprite();
+			break;
+		}
+		if (!value.IsObject()) {
+			return false;
+		}
+		object = value.GetObject();
 	}
-	boundSprite = names[0] != nullptr ? root.GetNestedSprite(names[0], names[1], names[2], names[3], names[4], names[5])
-	                                  : nullptr;
 	return boundSprite != nullptr;
 }
 

@@ -325,6 +325,10 @@ protected:
 	kuSWFSpriteInstance* boundSprite = nullptr;
 	kuMenuWidget* parent = nullptr;
 	kuList<kuStr, TAG_MENU_LIST> spritePath;
+	// The movie's name sums of the path's first names, which are all a binding walks: worked out as the path is
+	// set, where each binding summed every name again.
+	static constexpr int MAX_BOUND_NAMES = 6;
+	unsigned int pathSums[MAX_BOUND_NAMES] = {};
 	kuList<kuMenuWidget*, TAG_MENU_LIST> children;
 	kuList<kuMenuWidget*, TAG_MENU_LIST> observers;
 	// Every event's actions in one array, each event's together in the order they came: a list for each event

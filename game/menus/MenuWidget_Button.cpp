@@ -19,9 +19,11 @@ const char* const kuMenuWidget_ControlButton::CONTROL_SPRITE_NAMES[MAX_MENU_OPTI
 };
 
 void kuMenuWidget_Button::SetValues(const kuList<kuStr>& list) {
-	values.Clear();
+	// written over the last ones in their room: a list gives its rows' values on every update, where freeing and
+	// making the room took a block of sixteen texts each time
+	values.SetNum(list.Num());
 	for (int i = 0; i < list.Num(); i++) {
-		values.Append(list[i]);
+		values[i] = list[i];
 	}
 }
 

@@ -15,17 +15,15 @@ int kuMenuWidget_DynamicList::GetTotalNumberOfOptions() const {
 }
 
 void kuMenuWidget_DynamicList::SetListData(kuList<kuList<kuStr>>& rows) {
-	// each list's room as it is needed: a row copied whole took its source's room, sixteen texts made and freed
-	// for a row of one
-	listItemInfo.Clear();
-	listItemInfo.Resize(rows.Num());
+	// written over the rows held, each in the room it has or as much as it needs: the PDA's lists are given their
+	// rows again on every update, and a row copied whole took its source's room, sixteen texts for a row of one
+	listItemInfo.SetNum(rows.Num());
 	for (int i = 0; i < rows.Num(); i++) {
 		const kuList<kuStr>& from = rows[i];
-		kuList<kuStr>& row = listItemInfo.Alloc();
-		row.SetGranularity(16);
-		row.Resize(from.Num());
+		kuList<kuStr>& row = listItemInfo[i];
+		row.SetNum(from.Num());
 		for (int j = 0; j < from.Num(); j++) {
-			row.Append(from[j]);
+			row[j] = from[j];
 		}
 	}
 }

@@ -55,20 +55,19 @@ void kuMenuWidget_PDA_AudioFiles::Update() {
 	if (list == nullptr) {
 		return;
 	}
-	audioRows.Clear();
+	// the rows written over the last update's in their room, one text each
 	const int n = pda->GetNumAudios();
+	audioRows.SetNum(n > 0 ? n : 1);
 	if (n > 0) {
 		list->GetChildByIndex(0).SetState(WIDGET_STATE_NORMAL);
 		for (int i = 0; i < n; i++) {
 			const kuDeclAudio* audio = pda->GetAudioByIndex(i);
-			kuList<kuStr> row;
-			row.Append(audio != nullptr ? audio->GetAudioName() : "");
-			audioRows.Append(row);
+			audioRows[i].SetNum(1);
+			audioRows[i][0] = audio != nullptr ? audio->GetAudioName() : "";
 		}
 	} else {
-		kuList<kuStr> row;
-		row.Append(kuLocalization::GetString("#str_04168"));
-		audioRows.Append(row);
+		audioRows[0].SetNum(1);
+		audioRows[0][0] = kuLocalization::GetString("#str_04168");
 	}
 	list->SetListData(audioRows);
 	if (list->BindSprite(movie->GetRootObject())) {

@@ -70,13 +70,16 @@ void kuMenuWidget_PDA_EmailInbox::Update() {
 	if (emailList == nullptr) {
 		return;
 	}
-	emailRows.Clear();
+	// the rows written over the last update's in their room: sender, subject and date, or none for a lost e-mail
+	emailRows.SetNum(pda->GetNumEmails());
 	for (int i = 0; i < pda->GetNumEmails(); i++) {
-		kuList<kuStr>& row = emailRows.Alloc();
-		if (const kuDeclEmail* email = pda->GetEmailByIndex(i)) {
-			row.Append(email->GetFrom());
-			row.Append(email->GetSubject());
-			row.Append(email->GetDate());
+		kuList<kuStr>& row = emailRows[i];
+		const kuDeclEmail* email = pda->GetEmailByIndex(i);
+		row.SetNum(email != nullptr ? 3 : 0);
+		if (email != nullptr) {
+			row[0] = email->GetFrom();
+			row[1] = email->GetSubject();
+			row[2] = email->GetDate();
 		}
 	}
 	emailList->SetListData(emailRows);

@@ -20,6 +20,10 @@ void kuMenuWidget_ScrollBar::CalcTopAndBottom() {
 	if (movie == nullptr || !BindSprite(movie->GetRootObject())) {
 		return;
 	}
+	MeasureTopAndBottom();
+}
+
+void kuMenuWidget_ScrollBar::MeasureTopAndBottom() {
 	kuSWFScriptObject* object = boundSprite->GetScriptObject();
 	float* ends[2] = {&yTop, &yBot};
 	const char* names[2] = {"top", "bottom"};
@@ -40,10 +44,8 @@ void kuMenuWidget_ScrollBar::Update() {
 	if (movie == nullptr || parent == nullptr || !BindSprite(movie->GetRootObject())) {
 		return;
 	}
-	CalcTopAndBottom();
-	if (boundSprite == nullptr) {
-		return;
-	}
+	// the markers read from the sprite just bound: nothing runs between, so binding again finds the same one
+	MeasureTopAndBottom();
 	kuSWFScriptObject* object = boundSprite->GetScriptObject();
 	kuSWFScriptObject* nodeObject = object->GetObject("node");
 	kuSWFSpriteInstance* node = object->GetSprite("node");

@@ -25,6 +25,9 @@ public:
 	bool IsDragging() const { return dragging; }
 
 private:
+	// CalcTopAndBottom over the sprite bound already.
+	void MeasureTopAndBottom();
+
 	float yTop = 0.0f;
 	float yBot = 0.0f;
 	bool dragging = false;

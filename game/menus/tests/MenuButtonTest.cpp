@@ -85,6 +85,20 @@ TEST_F(MenuButtonTest, ALabelWinsOverValuesAndValuesOverAnImage) {
 			EXPECT_FLOAT_EQ(text->strokeWeight, 2.0f);
 		}
 	}
+	// values given again replace the last ones whole, fewer or more of them
+	kuMenuWidget_Button* again = Make("list", "item0");
+	for (const strings_t& given : std::vector<strings_t>{{"a", "b", "c"}, {"d"}, {}, {"e", "f"}}) {
+		kuList<kuStr> values;
+		for (const std::string& v : given) {
+			values.Append(v.c_str());
+		}
+		again->SetValues(values);
+		strings_t held;
+		for (int i = 0; i < again->NumValues(); i++) {
+			held.push_back(again->GetValue(i).c_str());
+		}
+		EXPECT_EQ(held, given);
+	}
 	// without a hit box the pointer callbacks go on the sprite itself
 	kuMenuWidget_Button* plain = Make("plain");
 	plain->SetLabel("x");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "game/menus/MenuWidget_DynamicList.h"
@@ -247,23 +248,34 @@ TEST_F(MenuDynamicListTest, TheListHoldsEveryRowAsGivenWhateverItsLengthAndCount
 	for (int i = 0; i < 18; i++) {
 		rows.push_back({"row " + std::to_string(i), ""});
 	}
-	for (const size_t count : {rows.size(), size_t{2}, size_t{0}}) {
-		SCOPED_TRACE(count);
-		const std::vector<strings_t> given(rows.begin(), rows.begin() + static_cast<long>(count));
-		kuMenuWidget_DynamicList list;
-		kuList<kuList<kuStr>> data = Rows(given);
-		list.SetListData(data);
-		// set twice: the second replaces the first whole
-		list.SetListData(data);
-		ASSERT_EQ(list.NumRows(), static_cast<int>(count));
-		for (size_t i = 0; i < count; i++) {
+	const auto expectHeld = [](const kuMenuWidget_DynamicList& list, const std::vector<strings_t>& given) {
+		ASSERT_EQ(list.NumRows(), static_cast<int>(given.size()));
+		for (size_t i = 0; i < given.size(); i++) {
 			strings_t held;
 			for (int j = 0; j < list.GetRow(static_cast<int>(i)).Num(); j++) {
 				held.push_back(list.GetRow(static_cast<int>(i))[j].c_str());
 			}
 			EXPECT_EQ(held, given[i]) << i;
 		}
+	};
+	// one list given every table in turn, each over rows longer or shorter than the last one's: nothing of an
+	// earlier table stays
+	kuMenuWidget_DynamicList reused;
+	for (const size_t count : {rows.size(), size_t{2}, size_t{0}, size_t{3}, rows.size()}) {
+		SCOPED_TRACE(count);
+		std::vector<strings_t> given(rows.begin(), rows.begin() + static_cast<long>(count));
+		kuMenuWidget_DynamicList list;
+		kuList<kuList<kuStr>> data = Rows(given);
+		list.SetListData(data);
+		// set twice: the second replaces the first whole
+		list.SetListData(data);
+		expectHeld(list, given);
 		EXPECT_EQ(data.Num(), static_cast<int>(count));
+		// the reused list's rows run the other way: the longest first where the fresh one has it last
+		std::reverse(given.begin(), given.end());
+		kuList<kuList<kuStr>> reversed = Rows(given);
+		reused.SetListData(reversed);
+		expectHeld(reused, given);
 	}
 }
 

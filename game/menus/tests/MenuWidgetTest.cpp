@@ -780,6 +780,54 @@ TEST_F(MenuWidgetMovieTest, SetStateFindsASpriteTheMoviePlacedAnew) {
 	EXPECT_EQ(item->currentFrame, 2);
 }
 
+// One widget given path after path binds each as the movie's nested reads find it: through objects a script set,
+// natives and missing names, and over its first six names only.
+TEST_F(MenuWidgetMovieTest, ABindingWalksEachPathItIsGivenAsTheNestedReadsDo) {
+	kuSWFScriptObject& root = handler.GetGUI()->GetRootObject();
+	kuSWFSpriteInstance* row = root.GetSprite("row");
+	ASSERT_NE(row, nullptr);
+	root.Set("alias", kuSWFScriptVar(row->GetScriptObject()));
+	root.Set("loop", kuSWFScriptVar(&root));
+	const strings_t paths[] = {
+	    {"panel"},
+	    {"row", "item"},
+	    {"alias", "item"},
+	    {"row", "txt"},
+	    {"row", "gone"},
+	    {"nothing"},
+	    {"bare", "x"},
+	    {"row", "_x"},
+	    {"row", "_x", "item"},
+	    {"loop", "loop", "loop", "loop", "loop", "panel", "ignored"},
+	    {"loop", "loop", "loop", "loop", "loop", "loop", "panel"},
+	    {},
+	    {"row", "item"},
+	};
+	Probe* w = new Probe("w");
+	w->Initialize(&handler);
+	handler.AddChild(w);
+	for (const strings_t& path : paths) {
+		SCOPED_TRACE(path.empty() ? std::string() : path.back());
+		kuList<kuStr, TAG_MENU_LIST> given;
+		const char* names[6] = {};
+		for (size_t i = 0; i < path.size(); i++) {
+			given.Append(path[i].c_str());
+			if (i < 6) {
+				names[i] = path[i].c_str();
+			}
+		}
+		w->SetSpritePath(given);
+		kuSWFSpriteInstance* found =
+		    path.empty() ? nullptr : root.GetNestedSprite(names[0], names[1], names[2], names[3], names[4], names[5]);
+		EXPECT_EQ(w->BindSprite(root), found != nullptr);
+		EXPECT_EQ(w->GetSprite(), found);
+	}
+	EXPECT_EQ(w->GetSprite(), row->GetScriptObject()->GetSprite("item"));
+	w->SetSpritePath("loop", "loop", "loop", "loop", "panel");
+	EXPECT_TRUE(w->BindSprite(root));
+	EXPECT_EQ(w->GetSprite(), root.GetSprite("panel"));
+}
+
 // A script may point a name at another sprite without the display list changing: a bound widget follows the name.
 TEST_F(MenuWidgetMovieTest, SetStateFollowsANameAScriptPointedElsewhere) {
 	Probe* w = Bound("panel");

@@ -673,7 +673,9 @@ TEST_F(PdaEmailTest, TheOwnerLineAndTheInboxRowsFollowTheSelectedPda) {
 	    {ROW_THREE, "Three Owner", 3, true},
 	    {ROW_FULL, "Full Owner", 9, true},
 	};
-	for (const Case& c : cases) {
+	// up the table, then back down it: an inbox of fewer rows than the last one shows only its own
+	for (const int at : {0, 1, 2, 3, 4, 2, 0, 3}) {
+		const Case& c = cases[at];
 		SCOPED_TRACE(testing::Message() << "row " << c.row);
 		SelectPda(c.row);
 		EXPECT_EQ(screen->InboxWidget().ShownPdaRow(), c.row);
