@@ -179,7 +179,7 @@ private:
 		const kuMaterial *introLoopMaterial, *colonyflybyMaterial, *planetspinMaterial;
 	};
 	// a member added to the shell is set back here too
-	static_assert(sizeof(kuMenuHandler_Shell) == 1408, "a new member of the shell: set it back in Rewind");
+	static_assert(sizeof(kuMenuHandler_Shell) == 1216, "a new member of the shell: set it back in Rewind");
 
 	std::string movieStart;
 	members_t made{};
@@ -404,11 +404,9 @@ inline std::string KuFuzzShellWidgets(kuMenuHandler& shell) {
 				       std::to_string(source->IsDataChanged());
 			}
 			for (int e = 0; e < MAX_WIDGET_EVENT; e++) {
-				if (const kuList<kuWidgetAction, TAG_MENU_LIST>* actions = w.GetEventActions(widgetEvent_t(e))) {
-					for (const kuWidgetAction& a : *actions) {
-						out += " " + std::to_string(e) + ":" + std::to_string(a.GetType()) + "/" +
-						       std::to_string(a.GetParms().Num());
-					}
+				for (const kuWidgetAction& a : w.GetEventActions(widgetEvent_t(e))) {
+					out += " " + std::to_string(e) + ":" + std::to_string(a.GetType()) + "/" +
+					       std::to_string(a.GetParms().Num());
 				}
 			}
 			out += "\n";
