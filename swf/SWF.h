@@ -344,6 +344,9 @@ public:
 	kuSWFSpriteInstance* mainspriteInstance = nullptr;
 	kuSWFScriptObject* globals = nullptr;
 	kuSWFScriptObject* shortcutKeys = nullptr;
+	// The key names shortcutKeys.clear writes, made at its first call and shared by every one after it: the menus
+	// clear the table on each update of their commands.
+	kuList<kuSWFScriptVar, TAG_SWF> shortcutKeyNames;
 	kuSoundWorld* soundWorld = nullptr;  // not owned
 	const kuMaterial* atlasMaterial = nullptr;
 

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -259,12 +260,9 @@ private:
 		sumBits[bit >> 6] |= uint64_t{1} << (bit & 63);
 	}
 	void ClearChains() {
-		for (int& head : variablesHash) {
-			head = -1;
-		}
-		for (uint64_t& bits : sumBits) {
-			bits = 0;
-		}
+		// every head -1: all bits set
+		memset(variablesHash, 0xFF, sizeof(variablesHash));
+		memset(sumBits, 0, sizeof(sumBits));
 	}
 	// Set once a record's name reads as an index without being that index written plainly ("07", "5a"): until
 	// then the record of an index is the one named by its digits, found through the chains.

@@ -188,6 +188,8 @@ private:
 	swfDisplayEntry_t* EntryAt(int index, int entryDepth);
 	// AddDisplayEntry at the place FindEntryPlace gave for a free depth.
 	swfDisplayEntry_t* AddDisplayEntryAt(int index, int entryDepth, int characterID);
+	// The entry put into the list at index (its sorted place); valid until the next change of the list.
+	swfDisplayEntry_t* InsertEntry(const swfDisplayEntry_t& fresh, int index);
 	// A child instance of an entry back to the movie's pools.
 	void FreeEntryInstances(swfDisplayEntry_t& entry);
 	// The entries of the rewound list back to the movie's pools.

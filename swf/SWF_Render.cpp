@@ -279,7 +279,7 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 	bool warnedMasks = false;
 
 	for (int i = 0; i < spriteInstance->displayList.Num(); i++) {
-		const swfDisplayEntry_t& entry = spriteInstance->displayList[i];
+		const swfDisplayEntry_t& entry = spriteInstance->displayList.Ptr()[i];
 
 		for (int j = 0; j < numMasks; j++) {
 			if (masks[j]->clipDepth < entry.depth) {

@@ -225,14 +225,14 @@ int kuSWFSpriteInstance::FindEntryPlace(int entryDepth) const {
 swfDisplayEntry_t* kuSWFSpriteInstance::EntryAt(int index, int entryDepth) {
 	// depths are unique: an entry of the depth at the index is the one a search would find
 	if (index >= 0 && index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth) {
-		return &displayList[index];
+		return displayList.Ptr() + index;
 	}
 	return FindDisplayEntry(entryDepth);
 }
 
 swfDisplayEntry_t* kuSWFSpriteInstance::FindDisplayEntry(int entryDepth) {
 	const int index = FindEntryIndex(entryDepth);
-	return index >= 0 ? &displayList[index] : nullptr;
+	return index >= 0 ? displayList.Ptr() + index : nullptr;
 }
 
 swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int characterID) {
@@ -272,21 +272,20 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntryAt(int index, int entryDe
 	const int rewound = FirstEntryAtOrPast(rewoundList, entryDepth);
 	if (rewound < rewoundList.Num() && rewoundList.Ptr()[rewound].depth == entryDepth &&
 	    rewoundList.Ptr()[rewound].characterID == characterID) {
-		fresh.spriteInstance = rewoundList[rewound].spriteInstance;
-		fresh.textInstance = rewoundList[rewound].textInstance;
+		fresh.spriteInstance = rewoundList.Ptr()[rewound].spriteInstance;
+		fresh.textInstance = rewoundList.Ptr()[rewound].textInstance;
 		rewoundList.RemoveIndex(rewound);
-		displayList.Insert(fresh, index);
-		return &displayList[index];
+		return InsertEntry(fresh, index);
 	}
-	displayList.Insert(fresh, index);
+	swfDisplayEntry_t* const entry = InsertEntry(fresh, index);
 	if (character == nullptr) {
-		return &displayList[index];
+		return entry;
 	}
 
 	if (character->type == SWF_DICT_SPRITE && character->sprite != nullptr) {
 		kuSWFSpriteBusy holdThis(this);
 		kuSWFSpriteInstance* child = movie->AllocSpriteInstance();
-		displayList[index].spriteInstance = child;
+		entry->spriteInstance = child;
 		kuSWFSpriteBusy holdChild(child);
 		child->Init(character->sprite, this, entryDepth);
 		if (child->IsReleasePending() || releasePending) {
@@ -302,9 +301,19 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntryAt(int index, int entryDe
 	if (character->type == SWF_DICT_EDITTEXT && character->edittext != nullptr) {
 		kuSWFTextInstance* text = movie->AllocTextInstance();
 		text->Init(character->edittext, movie);
-		displayList[index].textInstance = text;
+		displayList.Ptr()[index].textInstance = text;
 	}
-	return &displayList[index];
+	return displayList.Ptr() + index;
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::InsertEntry(const swfDisplayEntry_t& fresh, int index) {
+	// a timeline places its depths mostly in order: the end is taken without Insert's check and shift
+	if (index == displayList.Num()) {
+		displayList.Append(fresh);
+	} else {
+		displayList.Insert(fresh, index);
+	}
+	return displayList.Ptr() + index;
 }
 
 void kuSWFSpriteInstance::FreeEntryInstances(swfDisplayEntry_t& entry) {
@@ -333,7 +342,7 @@ void kuSWFSpriteInstance::RemoveDisplayEntry(int entryDepth) {
 
 void kuSWFSpriteInstance::FreeDisplayList() {
 	for (int i = 0; i < displayList.Num(); i++) {
-		FreeEntryInstances(displayList[i]);
+		FreeEntryInstances(displayList.Ptr()[i]);
 	}
 	displayList.SetNum(0);
 	FreeRewoundList();
@@ -424,7 +433,7 @@ bool kuSWFSpriteInstance::Run() {
 	if (childrenRunning) {
 		childrenRunning = false;
 		for (int i = 0; i < displayList.Num(); i++) {
-			kuSWFSpriteInstance* child = displayList[i].spriteInstance;
+			kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
 			if (child != nullptr && child->Run()) {
 				childrenRunning = true;
 			}
@@ -507,7 +516,7 @@ bool kuSWFSpriteInstance::RunActions() {
 	}
 	actions.SetNum(0);
 	for (int i = 0; i < displayList.Num(); i++) {
-		kuSWFSpriteInstance* child = displayList[i].spriteInstance;
+		kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
 		if (child != nullptr) {
 			child->RunActions();
 		}
@@ -675,7 +684,8 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 		return;
 	}
 	kuSWFSpriteBusy hold(this);
-	actions.Clear();
+	// the queue's room stays for the actions of the frame gone to
+	actions.SetNum(0);
 	const kuSWFScriptVar& arg = parms[0];
 	// a positive integer's text is the digits that name it
 	if (arg.GetType() == kuSWFScriptVar::SWF_VAR_INTEGER && arg.ToInteger() > 0) {
@@ -692,7 +702,8 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 void kuSWFSpriteInstance::PlayFrame(const char* frame) {
 	// the list form's steps for a text, without a script string made of it
 	kuSWFSpriteBusy hold(this);
-	actions.Clear();
+	// the queue's room stays for the actions of the frame gone to
+	actions.SetNum(0);
 	RunToFrame(frame);
 	if (!releasePending) {
 		Play();
@@ -702,7 +713,8 @@ void kuSWFSpriteInstance::PlayFrame(const char* frame) {
 void kuSWFSpriteInstance::PlayFrame(int frame) {
 	// the list form's steps for an integer value, whose text is its decimal digits
 	kuSWFSpriteBusy hold(this);
-	actions.Clear();
+	// the queue's room stays for the actions of the frame gone to
+	actions.SetNum(0);
 	if (frame > 0) {
 		RunToFrame(frame);
 	} else {
