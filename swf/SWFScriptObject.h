@@ -187,21 +187,16 @@ public:
 	kuSWFScriptVar GetNestedVar(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                            const char* arg4 = nullptr, const char* arg5 = nullptr,
 	                            const char* arg6 = nullptr) const;
+	// The same, typed, read in place without a copy of the value.
 	kuSWFScriptObject* GetNestedObj(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                const char* arg4 = nullptr, const char* arg5 = nullptr,
-	                                const char* arg6 = nullptr) const {
-		return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).GetObject();
-	}
+	                                const char* arg6 = nullptr) const;
 	kuSWFSpriteInstance* GetNestedSprite(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                     const char* arg4 = nullptr, const char* arg5 = nullptr,
-	                                     const char* arg6 = nullptr) const {
-		return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToSprite();
-	}
+	                                     const char* arg6 = nullptr) const;
 	kuSWFTextInstance* GetNestedText(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                 const char* arg4 = nullptr, const char* arg5 = nullptr,
-	                                 const char* arg6 = nullptr) const {
-		return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToText();
-	}
+	                                 const char* arg6 = nullptr) const;
 
 	// Writes through a native binding, else to the stored value unless it is
 	// read-only. On an array, numeric names and indexes raise "length", and a
@@ -295,6 +290,9 @@ private:
 		return record->value;
 	}
 	swfNamedVar_t* Create(const char* name, int index, unsigned int sum);
+	// The value at the end of a nested path (up to six names, the first null ends it) in place: a stored value,
+	// or a native's in one of the spares; an undefined spare when a step is missing or not an object.
+	const kuSWFScriptVar& PeekNested(const char* const (&names)[6], kuSWFScriptVar (&spare)[2]) const;
 	// The first own record of the index, or null.
 	swfNamedVar_t* FindIndex(int index) const;
 	void RebuildChains();
