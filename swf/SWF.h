@@ -326,6 +326,10 @@ public:
 		bool known = false;
 		const kuSWFScriptObject* object = nullptr;
 	} frameFocus;
+	// The text RenderEditText lays out, kept for its room: most fields' texts outgrow a string's own buffer, and
+	// each drawing of one made and freed a block. Busy while a drawing uses it.
+	kuStr drawnText;
+	bool drawnTextBusy = false;
 	int lastRenderTime = 0;
 	bool isActive = false;
 	bool inhibitControl = false;
