@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "kulib/CVar.h"
 #include "kulib/Lib.h"
@@ -399,8 +400,12 @@ void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records
 	// the records let go of may hold the last reference to this object
 	AddRef();
 	{
-		const kuList<swfNamedVar_t, TAG_SWF> old = variables;
-		variables = records;
+		// the records held now go once the copy stands in their place, handed over rather than copied
+		kuList<swfNamedVar_t, TAG_SWF> old;
+		if (&records != &variables) {
+			old = std::move(variables);
+			variables = records;
+		}
 		RebuildChains();
 		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 	}

@@ -449,6 +449,30 @@ TEST_F(ScriptObjects, RecordsInKeptStorageTakeTheirNewNames) {
 	EXPECT_FALSE(o->HasProperty("x"));
 }
 
+// Records put back take the place of those held, whose values go; an object's own records put back stay.
+TEST_F(ScriptObjects, RecordsPutBackReplaceTheHeldOnes) {
+	kuSWFScriptObject* held = kuSWFScriptObject::Alloc();
+	o->Set("held", kuSWFScriptVar(held));
+	o->Set("n", kuSWFScriptVar(1));
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> mine = o->GetRecords();
+	EXPECT_EQ(held->GetRefCount(), 3);
+	o->SetRecords(o->GetRecords());
+	EXPECT_EQ(o->NumVariables(), 2);
+	EXPECT_EQ(o->GetObject("held"), held);
+	EXPECT_EQ(held->GetRefCount(), 3);
+	kuSWFScriptObject* other = kuSWFScriptObject::Alloc();
+	other->Set("m", kuSWFScriptVar(2));
+	o->SetRecords(other->GetRecords());
+	other->Release();
+	EXPECT_EQ(held->GetRefCount(), 2) << "the record that held it went";
+	EXPECT_FALSE(o->HasProperty("held"));
+	EXPECT_EQ(o->Get("m").ToInteger(), 2);
+	o->SetRecords(mine);
+	EXPECT_EQ(o->Get("n").ToInteger(), 1);
+	EXPECT_EQ(o->GetObject("held"), held);
+	held->Release();
+}
+
 // A native that makes a new object for every read, which nothing but the value read holds.
 class MakesObjects : public kuSWFScriptNativeVariable {
 public:
