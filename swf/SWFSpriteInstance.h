@@ -72,6 +72,8 @@ public:
 	void Play();
 	void Stop();
 	void SetVisible(bool visible);
+	// Something may have come for RunActions to do here: this instance and the ancestors that were quiet are not.
+	void StirActions();
 	bool IsVisible() const { return isVisible; }
 
 	// One timeline command over its body (SWF_PlaceObject.cpp, DoAction here).
@@ -146,6 +148,12 @@ public:
 	// while firstRun: the script objects' OnLoadChanges when this one was last found without an onLoad
 	bool onLoadAbsent = false;
 	uint32_t onLoadAbsentAt = 0;
+	// This instance and every one below it were last found with nothing for RunActions to do while the script
+	// objects' OnLoadChanges stood at actionsQuietAt: no queued action, no onEnterFrame function, no onLoad to
+	// come. A parent's RunActions passes such a child by; whatever could give one of them something to do stirs
+	// it (StirActions).
+	bool actionsQuiet = false;
+	uint32_t actionsQuietAt = 0;
 	uint16_t currentFrame = 0;
 	uint16_t frameCount = 0;
 	kuSWFSprite* sprite = nullptr;

@@ -99,6 +99,7 @@ void kuSWFSpriteInstance::Recycle() {
 	isVisible = true;
 	childrenRunning = true;
 	firstRun = false;
+	actionsQuiet = false;
 	currentFrame = 0;
 	frameCount = 0;
 	sprite = nullptr;
@@ -146,6 +147,7 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	scriptObject->SetSprite(this);
 	firstRun = true;
 	onLoadAbsent = false;
+	StirActions();
 
 	if (actionScript == nullptr) {
 		actionScript = new kuSWFScriptFunction_Script;
@@ -464,7 +466,24 @@ struct prototypeOnLoad_t {
 };
 thread_local prototypeOnLoad_t spritePrototypeOnLoad;
 
+// Stirs of any instance: a RunActions during which one came does not take its instance for quiet.
+thread_local uint32_t actionStirs = 0;
+
+// Quiet at the OnLoadChanges given: passed by its parent's RunActions.
+bool IsQuiet(const kuSWFSpriteInstance* instance, uint32_t changes) {
+	return instance->actionsQuiet && instance->actionsQuietAt == changes;
+}
+
 }  // namespace
+
+void kuSWFSpriteInstance::StirActions() {
+	actionStirs++;
+	actionsQuiet = false;
+	// a quiet instance has only quiet children, so that the climb ends at the first one that is not
+	for (kuSWFSpriteInstance* p = parent; p != nullptr && p->actionsQuiet; p = p->parent) {
+		p->actionsQuiet = false;
+	}
+}
 
 bool kuSWFSpriteInstance::HasOnLoad() {
 	const uint32_t changes = kuSWFScriptObject::OnLoadChanges();
@@ -488,11 +507,18 @@ bool kuSWFSpriteInstance::HasOnLoad() {
 }
 
 bool kuSWFSpriteInstance::RunActions() {
+	const uint32_t changes = kuSWFScriptObject::OnLoadChanges();
 	if (!isVisible) {
 		actions.SetNum(0);
+		// nothing below runs while it is hidden; showing it stirs it
+		actionsQuiet = true;
+		actionsQuietAt = changes;
 		return false;
 	}
 	kuSWFSpriteBusy hold(this);
+	// stirs while this runs stop here, and are counted
+	actionsQuiet = false;
+	const uint32_t stirs = actionStirs;
 	if (firstRun && HasOnLoad()) {
 		firstRun = false;
 		CallFunction(scriptObject->Get("onLoad"));
@@ -517,13 +543,23 @@ bool kuSWFSpriteInstance::RunActions() {
 	actions.SetNum(0);
 	for (int i = 0; i < displayList.Num(); i++) {
 		kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
-		if (child != nullptr) {
+		if (child != nullptr && !IsQuiet(child, changes)) {
 			child->RunActions();
 		}
 		if (releasePending) {
 			return false;
 		}
 	}
+	// quiet when nothing is left to do here or below and nothing came meanwhile
+	bool quiet = actionStirs == stirs && kuSWFScriptObject::OnLoadChanges() == changes &&
+	             (!firstRun || (onLoadAbsent && onLoadAbsentAt == changes)) && !onEnterFrame.IsFunction() &&
+	             actions.Num() == 0;
+	for (int i = 0; quiet && i < displayList.Num(); i++) {
+		const kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
+		quiet = child == nullptr || IsQuiet(child, changes);
+	}
+	actionsQuiet = quiet;
+	actionsQuietAt = changes;
 	return true;
 }
 
@@ -610,6 +646,10 @@ void kuSWFSpriteInstance::Stop() {
 }
 
 void kuSWFSpriteInstance::SetVisible(bool visible) {
+	// what came below a hidden instance waited for it to be shown
+	if (visible && !isVisible) {
+		StirActions();
+	}
 	isVisible = visible;
 	if (visible) {
 		for (kuSWFSpriteInstance* p = parent; p != nullptr; p = p->parent) {
@@ -622,6 +662,7 @@ void kuSWFSpriteInstance::DoAction(kuSWFBitStream& bitstream) {
 	swfQueuedAction_t& action = actions.Alloc();
 	action.data = bitstream.ReadPtr();
 	action.dataLength = static_cast<int>(bitstream.Length());
+	StirActions();
 }
 
 // ---- frames
