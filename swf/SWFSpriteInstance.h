@@ -173,6 +173,8 @@ public:
 	// The entries a backward goto took off the list: the target frame's placements take back those that stand at
 	// the same depth with the same character, with their state, and the rest are freed once it is reached.
 	kuList<swfDisplayEntry_t, TAG_SWF> rewoundList;
+	// The entries at the rewound list's start that were placed again, left there rather than shifting the rest.
+	int rewoundTaken = 0;
 	kuStr name;
 	// The record of the parent's script object that the placement's name went to, -1 when none is known: the
 	// name is undefined through it when this instance goes, while it still holds the name.

@@ -196,11 +196,12 @@ void kuSWFSpriteInstance::CallFunction(const kuSWFScriptVar& function) {
 
 namespace {
 
-// The first entry of a list sorted by depth whose depth is at least the given one, or the count.
-int FirstEntryAtOrPast(const kuList<swfDisplayEntry_t, TAG_SWF>& list, int entryDepth) {
+// The first entry of a list sorted by depth, from the one given on, whose depth is at least the given one, or
+// the count.
+int FirstEntryAtOrPast(const kuList<swfDisplayEntry_t, TAG_SWF>& list, int entryDepth, int from = 0) {
 	const swfDisplayEntry_t* entries = list.Ptr();
-	int lo = 0;
-	int n = list.Num();
+	int lo = from;
+	int n = list.Num() - from;
 	while (n > 0) {
 		const int half = n / 2;
 		if (entries[lo + half].depth < entryDepth) {
@@ -271,12 +272,17 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntryAt(int index, int entryDe
 	fresh.characterID = static_cast<uint16_t>(characterID);
 	fresh.depth = static_cast<uint16_t>(entryDepth);
 	// placed again on the way back to an earlier frame: the instance goes on as it was, its texts and frames kept
-	const int rewound = FirstEntryAtOrPast(rewoundList, entryDepth);
+	const int rewound = FirstEntryAtOrPast(rewoundList, entryDepth, rewoundTaken);
 	if (rewound < rewoundList.Num() && rewoundList.Ptr()[rewound].depth == entryDepth &&
 	    rewoundList.Ptr()[rewound].characterID == characterID) {
 		fresh.spriteInstance = rewoundList.Ptr()[rewound].spriteInstance;
 		fresh.textInstance = rewoundList.Ptr()[rewound].textInstance;
-		rewoundList.RemoveIndex(rewound);
+		// the target frame places mostly in depth order: the first left is taken without a shift of the rest
+		if (rewound == rewoundTaken) {
+			rewoundTaken++;
+		} else {
+			rewoundList.RemoveIndex(rewound);
+		}
 		return InsertEntry(fresh, index);
 	}
 	swfDisplayEntry_t* const entry = InsertEntry(fresh, index);
@@ -352,8 +358,8 @@ void kuSWFSpriteInstance::FreeDisplayList() {
 }
 
 void kuSWFSpriteInstance::FreeRewoundList() {
-	// taken off one at a time, the list's storage kept for the next rewind
-	while (rewoundList.Num() > 0) {
+	// taken off one at a time, the list's storage kept for the next rewind; those placed again stay
+	while (rewoundList.Num() > rewoundTaken) {
 		swfDisplayEntry_t entry = rewoundList[rewoundList.Num() - 1];
 		rewoundList.SetNum(rewoundList.Num() - 1);
 		kuSWFSpriteInstance* child = entry.spriteInstance;
@@ -364,6 +370,8 @@ void kuSWFSpriteInstance::FreeRewoundList() {
 		}
 		FreeEntryInstances(entry);
 	}
+	rewoundList.SetNum(0);
+	rewoundTaken = 0;
 }
 
 void kuSWFSpriteInstance::SwapDepths(int depth1, int depth2) {
