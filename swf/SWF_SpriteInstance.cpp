@@ -59,7 +59,7 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 		if (keepBuffers && actionScript->GetRefCount() == 1) {
 			actionScript->data = nullptr;
 			actionScript->length = 0;
-			scopeHoldsObject = actionScript->scope.Num() == 2 && actionScript->scope[1] == scriptObject;
+			scopeHoldsObject = actionScript->scope.Num() == 2 && actionScript->scope.Ptr()[1] == scriptObject;
 			if (!scopeHoldsObject) {
 				actionScript->SetScope(nullptr, 0);
 			}
@@ -156,7 +156,7 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	kuSWFScriptObject* const scope[2] = {GetMovie()->globals, scriptObject};
 	// a slot used before keeps the scope it had when it kept both objects
 	const kuList<kuSWFScriptObject*, TAG_KULIB_LIST>& kept = actionScript->scope;
-	if (kept.Num() != 2 || kept[0] != scope[0] || kept[1] != scope[1]) {
+	if (kept.Num() != 2 || kept.Ptr()[0] != scope[0] || kept.Ptr()[1] != scope[1]) {
 		actionScript->SetScope(scope, 2);
 	}
 	actionScript->defaultSprite = this;
@@ -594,11 +594,13 @@ void kuSWFSpriteInstance::RunTo(int targetFrame) {
 	if (targetFrame > lastFrame) {
 		targetFrame = lastFrame;
 	}
-	const int first = static_cast<int>(sprite->frameOffsets[currentFrame]);
-	const int end = static_cast<int>(sprite->frameOffsets[targetFrame]);
-	const int targetStart = static_cast<int>(sprite->frameOffsets[targetFrame - 1]);
+	// both frames lie within the offsets, and each command the walk takes within the commands
+	const uint32_t* offsets = sprite->frameOffsets.Ptr();
+	const int first = static_cast<int>(offsets[currentFrame]);
+	const int end = static_cast<int>(offsets[targetFrame]);
+	const int targetStart = static_cast<int>(offsets[targetFrame - 1]);
 	for (int c = first; c < end && c < sprite->commands.Num(); c++) {
-		swfSpriteCommand_t& command = sprite->commands[c];
+		swfSpriteCommand_t& command = sprite->commands.Ptr()[c];
 		// a borrowed reader of its own: the definition is shared by every instance of it
 		kuSWFBitStream stream;
 		switch (command.tag) {
