@@ -326,6 +326,10 @@ public:
 		bool known = false;
 		const kuSWFScriptObject* object = nullptr;
 	} frameFocus;
+	// The text RenderEditText lays out, kept for its room: most fields' texts outgrow a string's own buffer, and
+	// each drawing of one made and freed a block. Busy while a drawing uses it.
+	kuStr drawnText;
+	bool drawnTextBusy = false;
 	int lastRenderTime = 0;
 	bool isActive = false;
 	bool inhibitControl = false;
@@ -344,6 +348,9 @@ public:
 	kuSWFSpriteInstance* mainspriteInstance = nullptr;
 	kuSWFScriptObject* globals = nullptr;
 	kuSWFScriptObject* shortcutKeys = nullptr;
+	// The key names shortcutKeys.clear writes, made at its first call and shared by every one after it: the menus
+	// clear the table on each update of their commands.
+	kuList<kuSWFScriptVar, TAG_SWF> shortcutKeyNames;
 	kuSoundWorld* soundWorld = nullptr;  // not owned
 	const kuMaterial* atlasMaterial = nullptr;
 

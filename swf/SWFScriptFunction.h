@@ -293,6 +293,10 @@ private:
 	void KeepArguments(kuSWFScriptObject* made);
 
 	void UnbindMovie();
+	// A call of no arguments whose code is nothing but an end, or a stop and an end (nearly every frame action of
+	// a timeline), run where the call would run it as the interpreter does, without the call's set-up that no
+	// such code can reach; false, having done nothing, for any other code or call.
+	bool RunAsStopOrEnd(kuSWFScriptObject* thisObject);
 
 	// The handlers that need more than a line.
 	void DefineFunction(kuSWFScriptObject* thisObject, kuSWFStack& stack, kuSWFBitStream& bitstream, bool second);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 
 #include "kulib/Str.h"
 #include "kulib/containers/List.h"
@@ -186,21 +187,16 @@ public:
 	kuSWFScriptVar GetNestedVar(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                            const char* arg4 = nullptr, const char* arg5 = nullptr,
 	                            const char* arg6 = nullptr) const;
+	// The same, typed, read in place without a copy of the value.
 	kuSWFScriptObject* GetNestedObj(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                const char* arg4 = nullptr, const char* arg5 = nullptr,
-	                                const char* arg6 = nullptr) const {
-		return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).GetObject();
-	}
+	                                const char* arg6 = nullptr) const;
 	kuSWFSpriteInstance* GetNestedSprite(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                     const char* arg4 = nullptr, const char* arg5 = nullptr,
-	                                     const char* arg6 = nullptr) const {
-		return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToSprite();
-	}
+	                                     const char* arg6 = nullptr) const;
 	kuSWFTextInstance* GetNestedText(const char* arg1, const char* arg2 = nullptr, const char* arg3 = nullptr,
 	                                 const char* arg4 = nullptr, const char* arg5 = nullptr,
-	                                 const char* arg6 = nullptr) const {
-		return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToText();
-	}
+	                                 const char* arg6 = nullptr) const;
 
 	// Writes through a native binding, else to the stored value unless it is
 	// read-only. On an array, numeric names and indexes raise "length", and a
@@ -259,12 +255,9 @@ private:
 		sumBits[bit >> 6] |= uint64_t{1} << (bit & 63);
 	}
 	void ClearChains() {
-		for (int& head : variablesHash) {
-			head = -1;
-		}
-		for (uint64_t& bits : sumBits) {
-			bits = 0;
-		}
+		// every head -1: all bits set
+		memset(variablesHash, 0xFF, sizeof(variablesHash));
+		memset(sumBits, 0, sizeof(sumBits));
 	}
 	// Set once a record's name reads as an index without being that index written plainly ("07", "5a"): until
 	// then the record of an index is the one named by its digits, found through the chains.
@@ -297,6 +290,9 @@ private:
 		return record->value;
 	}
 	swfNamedVar_t* Create(const char* name, int index, unsigned int sum);
+	// The value at the end of a nested path (up to six names, the first null ends it) in place: a stored value,
+	// or a native's in one of the spares; an undefined spare when a step is missing or not an object.
+	const kuSWFScriptVar& PeekNested(const char* const (&names)[6], kuSWFScriptVar (&spare)[2]) const;
 	// The first own record of the index, or null.
 	swfNamedVar_t* FindIndex(int index) const;
 	void RebuildChains();

@@ -72,6 +72,8 @@ public:
 	void Play();
 	void Stop();
 	void SetVisible(bool visible);
+	// Something may have come for RunActions to do here: this instance and the ancestors that were quiet are not.
+	void StirActions();
 	bool IsVisible() const { return isVisible; }
 
 	// One timeline command over its body (SWF_PlaceObject.cpp, DoAction here).
@@ -146,6 +148,12 @@ public:
 	// while firstRun: the script objects' OnLoadChanges when this one was last found without an onLoad
 	bool onLoadAbsent = false;
 	uint32_t onLoadAbsentAt = 0;
+	// This instance and every one below it were last found with nothing for RunActions to do while the script
+	// objects' OnLoadChanges stood at actionsQuietAt: no queued action, no onEnterFrame function, no onLoad to
+	// come. A parent's RunActions passes such a child by; whatever could give one of them something to do stirs
+	// it (StirActions).
+	bool actionsQuiet = false;
+	uint32_t actionsQuietAt = 0;
 	uint16_t currentFrame = 0;
 	uint16_t frameCount = 0;
 	kuSWFSprite* sprite = nullptr;
@@ -165,6 +173,8 @@ public:
 	// The entries a backward goto took off the list: the target frame's placements take back those that stand at
 	// the same depth with the same character, with their state, and the rest are freed once it is reached.
 	kuList<swfDisplayEntry_t, TAG_SWF> rewoundList;
+	// The entries at the rewound list's start that were placed again, left there rather than shifting the rest.
+	int rewoundTaken = 0;
 	kuStr name;
 	// The record of the parent's script object that the placement's name went to, -1 when none is known: the
 	// name is undefined through it when this instance goes, while it still holds the name.
@@ -188,6 +198,8 @@ private:
 	swfDisplayEntry_t* EntryAt(int index, int entryDepth);
 	// AddDisplayEntry at the place FindEntryPlace gave for a free depth.
 	swfDisplayEntry_t* AddDisplayEntryAt(int index, int entryDepth, int characterID);
+	// The entry put into the list at index (its sorted place); valid until the next change of the list.
+	swfDisplayEntry_t* InsertEntry(const swfDisplayEntry_t& fresh, int index);
 	// A child instance of an entry back to the movie's pools.
 	void FreeEntryInstances(swfDisplayEntry_t& entry);
 	// The entries of the rewound list back to the movie's pools.

@@ -112,7 +112,7 @@ kuSWFScriptObject* kuSWF::HitTest(kuSWFSpriteInstance* spriteInstance, const swf
 	const float xo = spriteInstance->xOffset;
 	const float yo = spriteInstance->yOffset;
 	for (int i = 0; i < spriteInstance->displayList.Num(); i++) {
-		const swfDisplayEntry_t& entry = spriteInstance->displayList[i];
+		const swfDisplayEntry_t& entry = spriteInstance->displayList.Ptr()[i];
 		const kuSWFDictionaryEntry* character = FindDictionaryEntry(entry.characterID);
 		if (character == nullptr) {
 			continue;

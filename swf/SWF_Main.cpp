@@ -707,8 +707,15 @@ kuSWFScriptVar kuSWF::kuSWFScriptFunction_shortcutKeys_clear::Call(kuSWFScriptOb
 	// the table is filled again at once: its storage stays
 	keys->ClearKeepStorage();
 	keys->Set("clear", this);
-	for (const auto& pair : SHORTCUT_KEYS) {
-		keys->Set(pair[0], kuSWFScriptVar(pair[1]));
+	kuList<kuSWFScriptVar, TAG_SWF>& names = pThis->shortcutKeyNames;
+	if (names.Num() == 0) {
+		names.SetGranularity(static_cast<int>(sizeof(SHORTCUT_KEYS) / sizeof(SHORTCUT_KEYS[0])));
+		for (const auto& pair : SHORTCUT_KEYS) {
+			names.Append(kuSWFScriptVar(pair[1]));
+		}
+	}
+	for (int i = 0; i < names.Num(); i++) {
+		keys->Set(SHORTCUT_KEYS[i][0], names.Ptr()[i]);
 	}
 	return kuSWFScriptVar();
 }

@@ -76,7 +76,7 @@ swfDisplayEntry_t* kuSWFSpriteInstance::PlaceCharacter(const swfPlacement_t& pla
 				kuLib::Warning("%s: trying to modify entry %d, which doesn't exist", tagName, entryDepth);
 				return nullptr;
 			}
-			swfDisplayEntry_t* entry = &displayList[index];
+			swfDisplayEntry_t* entry = displayList.Ptr() + index;
 			if (entry->spriteInstance != nullptr || entry->textInstance != nullptr) {
 				kuLib::Warning("%s: Trying to change the character of a sprite after it's been created", tagName);
 				return nullptr;
@@ -109,7 +109,7 @@ swfDisplayEntry_t* kuSWFSpriteInstance::PlaceCharacter(const swfPlacement_t& pla
 		kuLib::Warning("%s: trying to modify entry %d, which doesn't exist", tagName, entryDepth);
 		return nullptr;
 	}
-	return &displayList[index];
+	return displayList.Ptr() + index;
 }
 
 void kuSWFSpriteInstance::Place(const swfPlacement_t& placement, const char* tagName) {

@@ -279,7 +279,7 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 	bool warnedMasks = false;
 
 	for (int i = 0; i < spriteInstance->displayList.Num(); i++) {
-		const swfDisplayEntry_t& entry = spriteInstance->displayList[i];
+		const swfDisplayEntry_t& entry = spriteInstance->displayList.Ptr()[i];
 
 		for (int j = 0; j < numMasks; j++) {
 			if (masks[j]->clipDepth < entry.depth) {
@@ -304,15 +304,20 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 			continue;
 		}
 
-		const kuSWFDictionaryEntry* character = FindDictionaryEntry(entry.characterID);
-		if (character == nullptr) {
-			continue;
+		// an entry holds an instance only of a sprite character, which it keeps: its slot is not looked at
+		kuSWFSpriteInstance* child = entry.spriteInstance;
+		const kuSWFDictionaryEntry* character = nullptr;
+		swfDictType_t type = SWF_DICT_SPRITE;
+		if (child == nullptr) {
+			character = FindDictionaryEntry(entry.characterID);
+			if (character == nullptr) {
+				continue;
+			}
+			type = character->type;
 		}
 		// What draws nothing is passed before its state is composed: a menu's tree holds many hidden and empty
 		// sprites. A sprite's offsets follow its parent's all the same, and an anchored one's are moved.
-		kuSWFSpriteInstance* child = nullptr;
-		if (character->type == SWF_DICT_SPRITE) {
-			child = entry.spriteInstance;
+		if (type == SWF_DICT_SPRITE) {
 			if (child == nullptr) {
 				kuLib::Warning("%s: RenderSprite: spriteInstance == NULL", filename.c_str());
 				continue;
@@ -322,12 +327,12 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 			if (child->name.c_str()[0] != '_' && (!child->isVisible || child->displayList.Num() == 0)) {
 				continue;
 			}
-		} else if (character->type == SWF_DICT_EDITTEXT) {
+		} else if (type == SWF_DICT_EDITTEXT) {
 			const kuSWFTextInstance* text = entry.textInstance;
 			if (text != nullptr && (!text->visible || text->editText == nullptr)) {
 				continue;
 			}
-		} else if (character->type != SWF_DICT_SHAPE && character->type != SWF_DICT_MORPH) {
+		} else if (type != SWF_DICT_SHAPE && type != SWF_DICT_MORPH) {
 			continue;
 		}
 
@@ -345,7 +350,7 @@ void kuSWF::RenderDisplayList(kuRenderSystem* gui, kuSWFSpriteInstance* spriteIn
 			childState.materialHeight = spriteInstance->materialHeight;
 		}
 
-		switch (character->type) {
+		switch (type) {
 			case SWF_DICT_SHAPE:
 				RenderShape(gui, character->shape, childState);
 				break;

@@ -29,6 +29,8 @@ kuCVar swf_printTexts("swf_printTexts", "0", CVAR_INTEGER | CVAR_NOTCHEAT,
 namespace {
 
 const float ALPHA_EPSILON = 0.001f;
+// The most room the kept text of a field drawn keeps for the next one.
+const int KEPT_TEXT_ROOM = 1024;
 
 // A text a frame drew: the glyphs' screen rectangle in pixels and the characters drawn.
 struct drawnText_t {
@@ -166,7 +168,23 @@ void kuSWF::RenderEditText(kuRenderSystem* gui, kuSWFTextInstance* textInstance,
 	const kuSWFEditText* def = t->editText;
 
 	// ---- the string
-	kuStr text;
+	// in the movie's kept room, unless a drawing that already uses it called into this one
+	kuStr spareText;
+	struct textRoom_t {
+		kuSWF* movie;
+		bool took;
+		~textRoom_t() {
+			if (took) {
+				movie->drawnTextBusy = false;
+				// a text of a size few fields reach gives its room back
+				if (movie->drawnText.GetAlloced() > KEPT_TEXT_ROOM) {
+					movie->drawnText.Clear();
+				}
+			}
+		}
+	} room{this, !drawnTextBusy};
+	kuStr& text = room.took ? drawnText : spareText;
+	drawnTextBusy = true;
 	if (t->variable.Length() > 0) {
 		const kuSWFScriptVar value = globals->Get(t->variable.c_str());
 		const kuStr shown = value.IsUndefined() ? t->text : value.ToString();

@@ -352,6 +352,31 @@ void kuSWFScriptFunction_Script::KeepArguments(kuSWFScriptObject* made) {
 	made->Release();
 }
 
+bool kuSWFScriptFunction_Script::RunAsStopOrEnd(kuSWFScriptObject* thisObject) {
+	// An outermost run of no arguments into no registers: its activation, arguments and stack go again at its
+	// end, and its bounds start afresh with the next run. A nested run spends its call and records against the
+	// outer run's bound, and the trace names every record.
+	if (callstackLevel >= 0 || flags != 0 || parameters.Num() != 0) {
+		return false;
+	}
+	const bool end = length >= 1 && data[0] == Action_End;
+	const bool stop = length >= 2 && data[0] == Action_Stop && data[1] == Action_End;
+	if (length <= 0) {
+		return true;
+	}
+	if ((!end && !stop) || swf_debug.GetInteger() >= 3) {
+		return false;
+	}
+	if (stop) {
+		kuSWFSpriteInstance* target = thisObject->GetSprite() != nullptr ? thisObject->GetSprite() : defaultSprite;
+		if (target == nullptr) {
+			return false;
+		}
+		target->Stop();
+	}
+	return true;
+}
+
 kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, const kuSWFParmList& parms) {
 	if (blockObserver != nullptr) {
 		blockObserver(this, thisObject, parms, blockObserverContext);
@@ -366,6 +391,9 @@ kuSWFScriptVar kuSWFScriptFunction_Script::Call(kuSWFScriptObject* thisObject, c
 	}
 	if (thisObject == nullptr) {
 		// nothing to run against: no sprite and no definition makes such a function
+		return kuSWFScriptVar();
+	}
+	if (parms.Num() == 0 && RunAsStopOrEnd(thisObject)) {
 		return kuSWFScriptVar();
 	}
 	// the function may lose its last other holder while it runs

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "kulib/CVar.h"
 #include "kulib/Lib.h"
@@ -146,7 +147,11 @@ kuSWFScriptObject::swfNamedVar_t* kuSWFScriptObject::Create(const char* name, in
 	}
 	swfNamedVar_t& record = variables.Alloc();
 	record.index = index;
-	record.name = name;
+	// a slot kept from an earlier use often held this very name (a pooled clip's children, a call's "this"):
+	// its text stays
+	if (record.nameSum != sum || strcmp(record.name.c_str(), name) != 0) {
+		record.name = name;
+	}
 	record.value.Free();
 	record.native = nullptr;
 	record.flags = 0;
@@ -266,30 +271,56 @@ kuSWFScriptVar kuSWFScriptObject::Get(int index) const {
 	return Read(FindIndex(index));
 }
 
-kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
-                                               const char* arg5, const char* arg6) const {
-	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
-	if (names[0] == nullptr) {
-		return kuSWFScriptVar();
-	}
+const kuSWFScriptVar& kuSWFScriptObject::PeekNested(const char* const (&names)[6], kuSWFScriptVar (&spare)[2]) const {
 	const kuSWFScriptObject* object = this;
-	for (int i = 0; i < 6; i++) {
+	for (int i = 0; i < 6 && names[i] != nullptr; i++) {
 		const swfNamedVar_t* record = object->Find(names[i]);
 		if (record == nullptr) {
-			return kuSWFScriptVar();
+			break;
 		}
-		kuSWFScriptVar spare;
-		const kuSWFScriptVar& v = object->Peek(record, spare);
+		// a native's value goes to a spare of its own, which holds its object through the next step
+		kuSWFScriptVar& own = spare[i & 1];
+		const kuSWFScriptVar& v = object->Peek(record, own);
 		if (i == 5 || names[i + 1] == nullptr) {
 			return v;
 		}
 		if (!v.IsObject()) {
-			return kuSWFScriptVar();
+			break;
 		}
-		// read in place: the object stays held by the property
+		// read in place: the object stays held by the property, or by the spare
 		object = v.GetObject();
 	}
-	return kuSWFScriptVar();
+	// the value of the step before, if any, goes with the spare: nothing reads it again
+	spare[0].Free();
+	return spare[0];
+}
+
+kuSWFScriptVar kuSWFScriptObject::GetNestedVar(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
+                                               const char* arg5, const char* arg6) const {
+	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
+	kuSWFScriptVar spare[2];
+	return PeekNested(names, spare);
+}
+
+kuSWFScriptObject* kuSWFScriptObject::GetNestedObj(const char* arg1, const char* arg2, const char* arg3,
+                                                   const char* arg4, const char* arg5, const char* arg6) const {
+	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
+	kuSWFScriptVar spare[2];
+	return PeekNested(names, spare).GetObject();
+}
+
+kuSWFSpriteInstance* kuSWFScriptObject::GetNestedSprite(const char* arg1, const char* arg2, const char* arg3,
+                                                        const char* arg4, const char* arg5, const char* arg6) const {
+	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
+	kuSWFScriptVar spare[2];
+	return PeekNested(names, spare).ToSprite();
+}
+
+kuSWFTextInstance* kuSWFScriptObject::GetNestedText(const char* arg1, const char* arg2, const char* arg3,
+                                                    const char* arg4, const char* arg5, const char* arg6) const {
+	const char* const names[6] = {arg1, arg2, arg3, arg4, arg5, arg6};
+	kuSWFScriptVar spare[2];
+	return PeekNested(names, spare).ToText();
 }
 
 // ---- writing
@@ -369,8 +400,12 @@ void kuSWFScriptObject::SetRecords(const kuList<swfNamedVar_t, TAG_SWF>& records
 	// the records let go of may hold the last reference to this object
 	AddRef();
 	{
-		const kuList<swfNamedVar_t, TAG_SWF> old = variables;
-		variables = records;
+		// the records held now go once the copy stands in their place, handed over rather than copied
+		kuList<swfNamedVar_t, TAG_SWF> old;
+		if (&records != &variables) {
+			old = std::move(variables);
+			variables = records;
+		}
 		RebuildChains();
 		onLoadChanges.fetch_add(1, std::memory_order_relaxed);
 	}

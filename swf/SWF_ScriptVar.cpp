@@ -261,17 +261,17 @@ kuSWFScriptVar kuSWFScriptVar::GetNestedVar(const char* arg1, const char* arg2, 
 
 kuSWFScriptObject* kuSWFScriptVar::GetNestedObj(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
                                                 const char* arg5, const char* arg6) const {
-	return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).GetObject();
+	return type == SWF_VAR_OBJECT ? value.object->GetNestedObj(arg1, arg2, arg3, arg4, arg5, arg6) : nullptr;
 }
 
 kuSWFSpriteInstance* kuSWFScriptVar::GetNestedSprite(const char* arg1, const char* arg2, const char* arg3,
                                                      const char* arg4, const char* arg5, const char* arg6) const {
-	return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToSprite();
+	return type == SWF_VAR_OBJECT ? value.object->GetNestedSprite(arg1, arg2, arg3, arg4, arg5, arg6) : nullptr;
 }
 
 kuSWFTextInstance* kuSWFScriptVar::GetNestedText(const char* arg1, const char* arg2, const char* arg3, const char* arg4,
                                                  const char* arg5, const char* arg6) const {
-	return GetNestedVar(arg1, arg2, arg3, arg4, arg5, arg6).ToText();
+	return type == SWF_VAR_OBJECT ? value.object->GetNestedText(arg1, arg2, arg3, arg4, arg5, arg6) : nullptr;
 }
 
 // ---- debugging

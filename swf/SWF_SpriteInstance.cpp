@@ -59,7 +59,7 @@ void kuSWFSpriteInstance::Teardown(bool keepBuffers) {
 		if (keepBuffers && actionScript->GetRefCount() == 1) {
 			actionScript->data = nullptr;
 			actionScript->length = 0;
-			scopeHoldsObject = actionScript->scope.Num() == 2 && actionScript->scope[1] == scriptObject;
+			scopeHoldsObject = actionScript->scope.Num() == 2 && actionScript->scope.Ptr()[1] == scriptObject;
 			if (!scopeHoldsObject) {
 				actionScript->SetScope(nullptr, 0);
 			}
@@ -99,6 +99,7 @@ void kuSWFSpriteInstance::Recycle() {
 	isVisible = true;
 	childrenRunning = true;
 	firstRun = false;
+	actionsQuiet = false;
 	currentFrame = 0;
 	frameCount = 0;
 	sprite = nullptr;
@@ -146,6 +147,7 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	scriptObject->SetSprite(this);
 	firstRun = true;
 	onLoadAbsent = false;
+	StirActions();
 
 	if (actionScript == nullptr) {
 		actionScript = new kuSWFScriptFunction_Script;
@@ -154,7 +156,7 @@ void kuSWFSpriteInstance::Init(kuSWFSprite* definition, kuSWFSpriteInstance* par
 	kuSWFScriptObject* const scope[2] = {GetMovie()->globals, scriptObject};
 	// a slot used before keeps the scope it had when it kept both objects
 	const kuList<kuSWFScriptObject*, TAG_KULIB_LIST>& kept = actionScript->scope;
-	if (kept.Num() != 2 || kept[0] != scope[0] || kept[1] != scope[1]) {
+	if (kept.Num() != 2 || kept.Ptr()[0] != scope[0] || kept.Ptr()[1] != scope[1]) {
 		actionScript->SetScope(scope, 2);
 	}
 	actionScript->defaultSprite = this;
@@ -194,11 +196,12 @@ void kuSWFSpriteInstance::CallFunction(const kuSWFScriptVar& function) {
 
 namespace {
 
-// The first entry of a list sorted by depth whose depth is at least the given one, or the count.
-int FirstEntryAtOrPast(const kuList<swfDisplayEntry_t, TAG_SWF>& list, int entryDepth) {
+// The first entry of a list sorted by depth, from the one given on, whose depth is at least the given one, or
+// the count.
+int FirstEntryAtOrPast(const kuList<swfDisplayEntry_t, TAG_SWF>& list, int entryDepth, int from = 0) {
 	const swfDisplayEntry_t* entries = list.Ptr();
-	int lo = 0;
-	int n = list.Num();
+	int lo = from;
+	int n = list.Num() - from;
 	while (n > 0) {
 		const int half = n / 2;
 		if (entries[lo + half].depth < entryDepth) {
@@ -225,14 +228,14 @@ int kuSWFSpriteInstance::FindEntryPlace(int entryDepth) const {
 swfDisplayEntry_t* kuSWFSpriteInstance::EntryAt(int index, int entryDepth) {
 	// depths are unique: an entry of the depth at the index is the one a search would find
 	if (index >= 0 && index < displayList.Num() && displayList.Ptr()[index].depth == entryDepth) {
-		return &displayList[index];
+		return displayList.Ptr() + index;
 	}
 	return FindDisplayEntry(entryDepth);
 }
 
 swfDisplayEntry_t* kuSWFSpriteInstance::FindDisplayEntry(int entryDepth) {
 	const int index = FindEntryIndex(entryDepth);
-	return index >= 0 ? &displayList[index] : nullptr;
+	return index >= 0 ? displayList.Ptr() + index : nullptr;
 }
 
 swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntry(int entryDepth, int characterID) {
@@ -269,24 +272,28 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntryAt(int index, int entryDe
 	fresh.characterID = static_cast<uint16_t>(characterID);
 	fresh.depth = static_cast<uint16_t>(entryDepth);
 	// placed again on the way back to an earlier frame: the instance goes on as it was, its texts and frames kept
-	const int rewound = FirstEntryAtOrPast(rewoundList, entryDepth);
+	const int rewound = FirstEntryAtOrPast(rewoundList, entryDepth, rewoundTaken);
 	if (rewound < rewoundList.Num() && rewoundList.Ptr()[rewound].depth == entryDepth &&
 	    rewoundList.Ptr()[rewound].characterID == characterID) {
-		fresh.spriteInstance = rewoundList[rewound].spriteInstance;
-		fresh.textInstance = rewoundList[rewound].textInstance;
-		rewoundList.RemoveIndex(rewound);
-		displayList.Insert(fresh, index);
-		return &displayList[index];
+		fresh.spriteInstance = rewoundList.Ptr()[rewound].spriteInstance;
+		fresh.textInstance = rewoundList.Ptr()[rewound].textInstance;
+		// the target frame places mostly in depth order: the first left is taken without a shift of the rest
+		if (rewound == rewoundTaken) {
+			rewoundTaken++;
+		} else {
+			rewoundList.RemoveIndex(rewound);
+		}
+		return InsertEntry(fresh, index);
 	}
-	displayList.Insert(fresh, index);
+	swfDisplayEntry_t* const entry = InsertEntry(fresh, index);
 	if (character == nullptr) {
-		return &displayList[index];
+		return entry;
 	}
 
 	if (character->type == SWF_DICT_SPRITE && character->sprite != nullptr) {
 		kuSWFSpriteBusy holdThis(this);
 		kuSWFSpriteInstance* child = movie->AllocSpriteInstance();
-		displayList[index].spriteInstance = child;
+		entry->spriteInstance = child;
 		kuSWFSpriteBusy holdChild(child);
 		child->Init(character->sprite, this, entryDepth);
 		if (child->IsReleasePending() || releasePending) {
@@ -302,9 +309,19 @@ swfDisplayEntry_t* kuSWFSpriteInstance::AddDisplayEntryAt(int index, int entryDe
 	if (character->type == SWF_DICT_EDITTEXT && character->edittext != nullptr) {
 		kuSWFTextInstance* text = movie->AllocTextInstance();
 		text->Init(character->edittext, movie);
-		displayList[index].textInstance = text;
+		displayList.Ptr()[index].textInstance = text;
 	}
-	return &displayList[index];
+	return displayList.Ptr() + index;
+}
+
+swfDisplayEntry_t* kuSWFSpriteInstance::InsertEntry(const swfDisplayEntry_t& fresh, int index) {
+	// a timeline places its depths mostly in order: the end is taken without Insert's check and shift
+	if (index == displayList.Num()) {
+		displayList.Append(fresh);
+	} else {
+		displayList.Insert(fresh, index);
+	}
+	return displayList.Ptr() + index;
 }
 
 void kuSWFSpriteInstance::FreeEntryInstances(swfDisplayEntry_t& entry) {
@@ -333,7 +350,7 @@ void kuSWFSpriteInstance::RemoveDisplayEntry(int entryDepth) {
 
 void kuSWFSpriteInstance::FreeDisplayList() {
 	for (int i = 0; i < displayList.Num(); i++) {
-		FreeEntryInstances(displayList[i]);
+		FreeEntryInstances(displayList.Ptr()[i]);
 	}
 	displayList.SetNum(0);
 	FreeRewoundList();
@@ -341,8 +358,8 @@ void kuSWFSpriteInstance::FreeDisplayList() {
 }
 
 void kuSWFSpriteInstance::FreeRewoundList() {
-	// taken off one at a time, the list's storage kept for the next rewind
-	while (rewoundList.Num() > 0) {
+	// taken off one at a time, the list's storage kept for the next rewind; those placed again stay
+	while (rewoundList.Num() > rewoundTaken) {
 		swfDisplayEntry_t entry = rewoundList[rewoundList.Num() - 1];
 		rewoundList.SetNum(rewoundList.Num() - 1);
 		kuSWFSpriteInstance* child = entry.spriteInstance;
@@ -353,6 +370,8 @@ void kuSWFSpriteInstance::FreeRewoundList() {
 		}
 		FreeEntryInstances(entry);
 	}
+	rewoundList.SetNum(0);
+	rewoundTaken = 0;
 }
 
 void kuSWFSpriteInstance::SwapDepths(int depth1, int depth2) {
@@ -424,7 +443,7 @@ bool kuSWFSpriteInstance::Run() {
 	if (childrenRunning) {
 		childrenRunning = false;
 		for (int i = 0; i < displayList.Num(); i++) {
-			kuSWFSpriteInstance* child = displayList[i].spriteInstance;
+			kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
 			if (child != nullptr && child->Run()) {
 				childrenRunning = true;
 			}
@@ -455,7 +474,24 @@ struct prototypeOnLoad_t {
 };
 thread_local prototypeOnLoad_t spritePrototypeOnLoad;
 
+// Stirs of any instance: a RunActions during which one came does not take its instance for quiet.
+thread_local uint32_t actionStirs = 0;
+
+// Quiet at the OnLoadChanges given: passed by its parent's RunActions.
+bool IsQuiet(const kuSWFSpriteInstance* instance, uint32_t changes) {
+	return instance->actionsQuiet && instance->actionsQuietAt == changes;
+}
+
 }  // namespace
+
+void kuSWFSpriteInstance::StirActions() {
+	actionStirs++;
+	actionsQuiet = false;
+	// a quiet instance has only quiet children, so that the climb ends at the first one that is not
+	for (kuSWFSpriteInstance* p = parent; p != nullptr && p->actionsQuiet; p = p->parent) {
+		p->actionsQuiet = false;
+	}
+}
 
 bool kuSWFSpriteInstance::HasOnLoad() {
 	const uint32_t changes = kuSWFScriptObject::OnLoadChanges();
@@ -479,11 +515,18 @@ bool kuSWFSpriteInstance::HasOnLoad() {
 }
 
 bool kuSWFSpriteInstance::RunActions() {
+	const uint32_t changes = kuSWFScriptObject::OnLoadChanges();
 	if (!isVisible) {
 		actions.SetNum(0);
+		// nothing below runs while it is hidden; showing it stirs it
+		actionsQuiet = true;
+		actionsQuietAt = changes;
 		return false;
 	}
 	kuSWFSpriteBusy hold(this);
+	// stirs while this runs stop here, and are counted
+	actionsQuiet = false;
+	const uint32_t stirs = actionStirs;
 	if (firstRun && HasOnLoad()) {
 		firstRun = false;
 		CallFunction(scriptObject->Get("onLoad"));
@@ -507,14 +550,24 @@ bool kuSWFSpriteInstance::RunActions() {
 	}
 	actions.SetNum(0);
 	for (int i = 0; i < displayList.Num(); i++) {
-		kuSWFSpriteInstance* child = displayList[i].spriteInstance;
-		if (child != nullptr) {
+		kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
+		if (child != nullptr && !IsQuiet(child, changes)) {
 			child->RunActions();
 		}
 		if (releasePending) {
 			return false;
 		}
 	}
+	// quiet when nothing is left to do here or below and nothing came meanwhile
+	bool quiet = actionStirs == stirs && kuSWFScriptObject::OnLoadChanges() == changes &&
+	             (!firstRun || (onLoadAbsent && onLoadAbsentAt == changes)) && !onEnterFrame.IsFunction() &&
+	             actions.Num() == 0;
+	for (int i = 0; quiet && i < displayList.Num(); i++) {
+		const kuSWFSpriteInstance* child = displayList.Ptr()[i].spriteInstance;
+		quiet = child == nullptr || IsQuiet(child, changes);
+	}
+	actionsQuiet = quiet;
+	actionsQuietAt = changes;
 	return true;
 }
 
@@ -541,11 +594,13 @@ void kuSWFSpriteInstance::RunTo(int targetFrame) {
 	if (targetFrame > lastFrame) {
 		targetFrame = lastFrame;
 	}
-	const int first = static_cast<int>(sprite->frameOffsets[currentFrame]);
-	const int end = static_cast<int>(sprite->frameOffsets[targetFrame]);
-	const int targetStart = static_cast<int>(sprite->frameOffsets[targetFrame - 1]);
+	// both frames lie within the offsets, and each command the walk takes within the commands
+	const uint32_t* offsets = sprite->frameOffsets.Ptr();
+	const int first = static_cast<int>(offsets[currentFrame]);
+	const int end = static_cast<int>(offsets[targetFrame]);
+	const int targetStart = static_cast<int>(offsets[targetFrame - 1]);
 	for (int c = first; c < end && c < sprite->commands.Num(); c++) {
-		swfSpriteCommand_t& command = sprite->commands[c];
+		swfSpriteCommand_t& command = sprite->commands.Ptr()[c];
 		// a borrowed reader of its own: the definition is shared by every instance of it
 		kuSWFBitStream stream;
 		switch (command.tag) {
@@ -601,6 +656,10 @@ void kuSWFSpriteInstance::Stop() {
 }
 
 void kuSWFSpriteInstance::SetVisible(bool visible) {
+	// what came below a hidden instance waited for it to be shown
+	if (visible && !isVisible) {
+		StirActions();
+	}
 	isVisible = visible;
 	if (visible) {
 		for (kuSWFSpriteInstance* p = parent; p != nullptr; p = p->parent) {
@@ -613,6 +672,7 @@ void kuSWFSpriteInstance::DoAction(kuSWFBitStream& bitstream) {
 	swfQueuedAction_t& action = actions.Alloc();
 	action.data = bitstream.ReadPtr();
 	action.dataLength = static_cast<int>(bitstream.Length());
+	StirActions();
 }
 
 // ---- frames
@@ -675,7 +735,8 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 		return;
 	}
 	kuSWFSpriteBusy hold(this);
-	actions.Clear();
+	// the queue's room stays for the actions of the frame gone to
+	actions.SetNum(0);
 	const kuSWFScriptVar& arg = parms[0];
 	// a positive integer's text is the digits that name it
 	if (arg.GetType() == kuSWFScriptVar::SWF_VAR_INTEGER && arg.ToInteger() > 0) {
@@ -692,7 +753,8 @@ void kuSWFSpriteInstance::PlayFrame(const kuSWFParmList& parms) {
 void kuSWFSpriteInstance::PlayFrame(const char* frame) {
 	// the list form's steps for a text, without a script string made of it
 	kuSWFSpriteBusy hold(this);
-	actions.Clear();
+	// the queue's room stays for the actions of the frame gone to
+	actions.SetNum(0);
 	RunToFrame(frame);
 	if (!releasePending) {
 		Play();
@@ -702,7 +764,8 @@ void kuSWFSpriteInstance::PlayFrame(const char* frame) {
 void kuSWFSpriteInstance::PlayFrame(int frame) {
 	// the list form's steps for an integer value, whose text is its decimal digits
 	kuSWFSpriteBusy hold(this);
-	actions.Clear();
+	// the queue's room stays for the actions of the frame gone to
+	actions.SetNum(0);
 	if (frame > 0) {
 		RunToFrame(frame);
 	} else {

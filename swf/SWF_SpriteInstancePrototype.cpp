@@ -465,6 +465,7 @@ SWF_SPRITE_GET(onEnterFrame) {
 SWF_SPRITE_SET(onEnterFrame) {
 	if (kuSWFSpriteInstance* sprite = Bound(object)) {
 		sprite->onEnterFrame = value;
+		sprite->StirActions();
 	}
 }
 

@@ -705,6 +705,55 @@ TEST_F(SWFActionTest, FrameAndInitActionsRunAsBytecodeOnTheirSprites) {
 	EXPECT_TRUE(testCommon.warnings.empty()) << testCommon.warnings[0];
 }
 
+// Nearly every frame action of a timeline is a stop and an end, or an end alone: each runs as the records do.
+TEST_F(SWFActionTest, AStopAndEndOrAnEndAloneRunAsTheirRecords) {
+	const actionBytes_t stop = {Action_Stop, Action_End};
+	const actionBytes_t end = {Action_End};
+	const actionBytes_t stopThenMore = {Action_Stop, Action_End, Action_Play};
+	const actionBytes_t stopThenPlay = {Action_Stop, Action_Play, Action_End};
+	struct row_t {
+		const char* name;
+		const actionBytes_t* code;
+		bool thisIsClip;  // else a plain object: the function's own sprite is the target
+		bool clipPlays;
+	};
+	const row_t rows[] = {
+	    {"stop", &stop, true, false},
+	    {"end", &end, true, true},
+	    {"nothing after the end runs", &stopThenMore, true, false},
+	    {"a stop and more", &stopThenPlay, true, true},
+	    {"stop on the sprite of a plain object's call", &stop, false, true},
+	};
+	kuSWFScriptObject* plain = kuSWFScriptObject::Alloc();
+	for (const row_t& row : rows) {
+		SCOPED_TRACE(row.name);
+		clip->Play();
+		root->Play();
+		// the main timeline's function, run on the clip's object or on a plain one
+		blocks.push_back(*row.code);
+		kuSWFScriptFunction_Script* f = root->actionScript;
+		f->data = blocks.back().data();
+		f->length = static_cast<int>(blocks.back().size());
+		EXPECT_TRUE(f->Call(row.thisIsClip ? clip->GetScriptObject() : plain, kuSWFParmList()).IsUndefined());
+		EXPECT_EQ(clip->isPlaying, row.clipPlays);
+		EXPECT_EQ(root->isPlaying, row.thisIsClip);
+	}
+	plain->Release();
+	root->actionScript->length = 0;
+	EXPECT_TRUE(root->actionScript->Call(clip->GetScriptObject(), kuSWFParmList()).IsUndefined()) << "no code";
+	EXPECT_TRUE(clip->isPlaying);
+
+	// the trace names each record of the two
+	swf_debug.SetInteger(3);
+	testCommon.Clear();
+	RunOn(clip, stop);
+	EXPECT_FALSE(clip->isPlaying);
+	EXPECT_NE(testCommon.prints.find("SWF0: code Action_Stop\nSWF0: code Action_End\n"), std::string::npos)
+	    << testCommon.prints;
+	swf_debug.SetInteger(0);
+	EXPECT_TRUE(testCommon.warnings.empty());
+}
+
 // Blocks written in the text form of tools/swf_asm.py run as the records it lays out.
 TEST_F(SWFActionTest, TextProgramsFromTheAssemblerToolRun) {
 	const std::string dirPath = kuMakeTempFolder("vork3-swfasm-");

@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "framework/console/CVarSystem.h"
 #include "framework/decls/tests/DeclTestFixture.h"
@@ -354,6 +357,11 @@ TEST_F(SWFMovieTest, ShortcutKeysClearRestoresTheTable) {
 	EXPECT_EQ(Show(keys->Get("TAB")), "string TAB") << "the key is named TAB";
 	EXPECT_FALSE(keys->HasProperty("K_TAB"));
 	EXPECT_EQ(Show(keys->Get("MWHEELUP")), "string MWHEEL_UP");
+	std::vector<std::pair<std::string, std::string>> built;
+	for (int i = 0; i < keys->NumVariables(); i++) {
+		built.emplace_back(keys->GetVariableAt(i).name.c_str(), Show(keys->GetVariableAt(i).value));
+	}
+	const kuSWFScriptString* const tab = keys->Get("TAB").GetStringRecord();
 
 	keys->Set("JOY1", kuSWFScriptVar("JUMP"));
 	keys->Set("F1", kuSWFScriptVar("HELP"));
@@ -363,6 +371,12 @@ TEST_F(SWFMovieTest, ShortcutKeysClearRestoresTheTable) {
 	EXPECT_EQ(Show(keys->Get("JOY1")), "string ENTER");
 	EXPECT_FALSE(keys->HasProperty("F1"));
 	EXPECT_EQ(keys->NumVariables(), 28);
+	std::vector<std::pair<std::string, std::string>> cleared;
+	for (int i = 0; i < keys->NumVariables(); i++) {
+		cleared.emplace_back(keys->GetVariableAt(i).name.c_str(), Show(keys->GetVariableAt(i).value));
+	}
+	EXPECT_EQ(cleared, built) << "each key with its own name, in the table's order";
+	EXPECT_EQ(keys->Get("TAB").GetStringRecord(), tab) << "the texts are made once and shared";
 }
 
 TEST_F(SWFMovieTest, InvokeCallsTheRootsFunctions) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "framework/console/KeyInput.h"
 #include "framework/decls/tests/DeclTestFixture.h"
@@ -15,6 +16,7 @@
 #include "renderer/images/Image.h"
 #include "swf/tests/SWFRecordingGui.h"
 #include "swf/tests/SWFTestHelpers.h"
+#include "tests/support/AllocationCounter.h"
 
 namespace {
 
@@ -276,6 +278,37 @@ TEST_F(SWFRenderTextTest, ScrollFollowAndTheFocusedFieldsHorizontalScroll) {
 	kuLib::frameNumber = 0;
 	EXPECT_EQ(field->inputScrollStart, 0);
 	swf->GetGlobal()->Set("focusWindow", V());
+}
+
+// Fields drawn one after another lay out in the movie's kept room: each shows its own text, a long one after a
+// short one and a short one after one too long to keep room for.
+TEST_F(SWFRenderTextTest, FieldsDrawnInTurnShowTheirOwnTexts) {
+	def.bounds.br = kuVec2(100000, 200);  // one line of any length
+	const std::string texts[] = {std::string(40, 'a'), "bc", std::string(1500, 'd'), "e", std::string(30, 'f')};
+	Field("");
+	for (const std::string& text : texts) {
+		field->SetText(text.c_str());
+		Draw();
+		EXPECT_EQ(Quads(true).size(), text.size()) << text.substr(0, 8);
+	}
+	EXPECT_FALSE(swf->drawnTextBusy);
+	EXPECT_LE(swf->drawnText.GetAlloced(), 1024) << "the room of the longest text went";
+	if (!kuAllocationCounter::Available()) {
+		GTEST_SKIP() << "allocations are counted through the address sanitizer's hooks";
+	}
+	// a text past a string's own buffer takes a block for its room once, after a text too long to keep room for
+	int blocks[2] = {};
+	for (int round = 0; round < 2; round++) {
+		field->SetText(texts[2].c_str());
+		Draw();
+		field->SetText("a text longer than a string's buffer");
+		for (int& made : blocks) {
+			kuAllocationCounter::Start();
+			Draw();
+			made = kuAllocationCounter::Stop();
+		}
+	}
+	EXPECT_EQ(blocks[1], blocks[0] - 1);
 }
 
 TEST_F(SWFRenderTextTest, AFadedOrMissingFieldDrawsNothing) {

@@ -430,6 +430,77 @@ TEST_F(ScriptObjects, RecordsAreFoundWhicheverWayTheyCame) {
 	}
 }
 
+// Storage kept from one use to the next: a slot's old name stays only where the new one is that very name.
+TEST_F(ScriptObjects, RecordsInKeptStorageTakeTheirNewNames) {
+	ASSERT_EQ(kuSWFScriptObject::NameSum("aca"), kuSWFScriptObject::NameSum("bab"));
+	const char* const rounds[][3] = {{"aca", "this", "x"}, {"bab", "this", "y"}, {"bab", "that", "y"}};
+	for (const auto& names : rounds) {
+		o->ClearKeepStorage();
+		for (const char* name : names) {
+			o->Set(name, kuSWFScriptVar(name));
+		}
+		ASSERT_EQ(o->NumVariables(), 3);
+		for (int i = 0; i < 3; i++) {
+			EXPECT_STREQ(o->GetVariableAt(i).name.c_str(), names[i]);
+			EXPECT_STREQ(o->Get(names[i]).ToString().c_str(), names[i]);
+		}
+	}
+	EXPECT_FALSE(o->HasProperty("aca"));
+	EXPECT_FALSE(o->HasProperty("x"));
+}
+
+// Records put back take the place of those held, whose values go; an object's own records put back stay.
+TEST_F(ScriptObjects, RecordsPutBackReplaceTheHeldOnes) {
+	kuSWFScriptObject* held = kuSWFScriptObject::Alloc();
+	o->Set("held", kuSWFScriptVar(held));
+	o->Set("n", kuSWFScriptVar(1));
+	const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> mine = o->GetRecords();
+	EXPECT_EQ(held->GetRefCount(), 3);
+	o->SetRecords(o->GetRecords());
+	EXPECT_EQ(o->NumVariables(), 2);
+	EXPECT_EQ(o->GetObject("held"), held);
+	EXPECT_EQ(held->GetRefCount(), 3);
+	kuSWFScriptObject* other = kuSWFScriptObject::Alloc();
+	other->Set("m", kuSWFScriptVar(2));
+	o->SetRecords(other->GetRecords());
+	other->Release();
+	EXPECT_EQ(held->GetRefCount(), 2) << "the record that held it went";
+	EXPECT_FALSE(o->HasProperty("held"));
+	EXPECT_EQ(o->Get("m").ToInteger(), 2);
+	o->SetRecords(mine);
+	EXPECT_EQ(o->Get("n").ToInteger(), 1);
+	EXPECT_EQ(o->GetObject("held"), held);
+	held->Release();
+}
+
+// A native that makes a new object for every read, which nothing but the value read holds.
+class MakesObjects : public kuSWFScriptNativeVariable {
+public:
+	void Set(kuSWFScriptObject*, const kuSWFScriptVar&) override {}
+	kuSWFScriptVar Get(kuSWFScriptObject*) override {
+		kuSWFScriptObject* made = kuSWFScriptObject::Alloc();
+		kuSWFScriptObject* inner = kuSWFScriptObject::Alloc();
+		inner->Set("leaf", kuSWFScriptVar(5));
+		made->Set("inner", kuSWFScriptVar(inner));
+		inner->Release();
+		const kuSWFScriptVar value(made);
+		made->Release();
+		return value;
+	}
+};
+
+TEST_F(ScriptObjects, NestedPathsThroughANativeHoldWhatItMadeAlongThePath) {
+	MakesObjects native;
+	o->SetNative("made", &native);
+	EXPECT_EQ(o->GetNestedVar("made", "inner", "leaf").ToInteger(), 5);
+	EXPECT_TRUE(o->GetNestedVar("made").IsObject());
+	EXPECT_TRUE(o->GetNestedVar("made", "inner", "missing").IsUndefined());
+	EXPECT_EQ(o->GetNestedObj("made", "missing"), nullptr) << "a missing step gives nothing of the step before";
+	EXPECT_EQ(o->GetNestedSprite("made", "inner", "leaf"), nullptr);
+	EXPECT_EQ(o->GetNestedText("made", "missing", "leaf"), nullptr);
+	o->SetNative("made", nullptr);
+}
+
 TEST_F(ScriptObjects, NestedPathsStopAtTheFirstNonObject) {
 	kuSWFScriptObject* path[6];
 	kuSWFScriptObject* at = o;

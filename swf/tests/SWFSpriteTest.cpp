@@ -674,6 +674,67 @@ TEST_F(SWFSpriteTest, AnOnLoadOfOneClipOrOfThePrototypeIsFoundPastAnotherClipWit
 	EXPECT_EQ(loadsB, 1);
 }
 
+// A subtree found with nothing to run is passed by each frame's actions; whatever gives one of its clips something
+// to do runs on the next frame all the same.
+TEST_F(SWFSpriteTest, WhatComesToAQuietSubtreeRunsOnTheNextFrame) {
+	enum how_t { QUEUED_ACTION, ENTER_FRAME, SHOWN_AGAIN, PLACED_WITH_AN_INHERITED_ONLOAD };
+	// "outer" holds "inner", which stops on its first frame; sprite 23 has nothing to run
+	const bytes_t defs = DefineSprite(21, {Act("stop:1"), Act("i2")}) +
+	                     DefineSprite(20, {Place({.depth = 1, .character = 21, .name = "inner"})}) +
+	                     DefineSprite(23, {bytes_t()});
+	const bytes_t movie = TimelineMovie(defs, {Place({.depth = 1, .character = 20, .name = "outer"})});
+	for (how_t how : {QUEUED_ACTION, ENTER_FRAME, SHOWN_AGAIN, PLACED_WITH_AN_INHERITED_ONLOAD}) {
+		SCOPED_TRACE(how);
+		auto swf = Start(movie);
+		kuSWFSpriteInstance* outer = swf->GetMainSpriteInstance()->FindChildSprite("outer");
+		ASSERT_NE(outer, nullptr);
+		kuSWFSpriteInstance* inner = outer->FindChildSprite("inner");
+		ASSERT_NE(inner, nullptr);
+		const kuList<kuSWFScriptObject::swfNamedVar_t, TAG_SWF> kept = spriteInstanceScriptObjectPrototype.GetRecords();
+		int calls = 0;
+		if (how == PLACED_WITH_AN_INHERITED_ONLOAD) {
+			spriteInstanceScriptObjectPrototype.Set("onLoad", kuSWFScriptVar(new kuCallCounter(&calls)));
+			// a slot that keeps its script object, whose prototype is not set again
+			ASSERT_NE(outer->AddDisplayEntry(6, 23), nullptr);
+			outer->RemoveDisplayEntry(6);
+		}
+		for (int i = 0; i < 3; i++) {
+			Step(*swf);
+		}
+		calls = 0;
+		ASSERT_TRUE(outer->actionsQuiet) << "nothing is left to run below the main timeline";
+		Blocks();
+		switch (how) {
+			case QUEUED_ACTION:
+				inner->StopFrame(2);
+				break;
+			case ENTER_FRAME:
+				inner->GetScriptObject()->Set("onEnterFrame", kuSWFScriptVar(new kuCallCounter(&calls)));
+				break;
+			case SHOWN_AGAIN:
+				// queued below a hidden clip, the action waits for it to be shown
+				outer->SetVisible(false);
+				Step(*swf);
+				inner->StopFrame(2);
+				Step(*swf);
+				EXPECT_TRUE(Blocks().empty());
+				outer->SetVisible(true);
+				break;
+			case PLACED_WITH_AN_INHERITED_ONLOAD:
+				ASSERT_NE(outer->AddDisplayEntry(5, 23), nullptr);
+				break;
+		}
+		Step(*swf);
+		if (how == QUEUED_ACTION || how == SHOWN_AGAIN) {
+			EXPECT_EQ(Blocks(), strings_t{"inner:i2"});
+		} else {
+			EXPECT_EQ(calls, 1);
+		}
+		spriteInstanceScriptObjectPrototype.SetRecords(kept);
+	}
+	EXPECT_FALSE(spriteInstanceScriptObjectPrototype.HasProperty("onLoad"));
+}
+
 TEST_F(SWFSpriteTest, TargetPathsAndFrames) {
 	bytes_t defs = DefineSprite(10, {bytes_t()});
 	Append(defs, DefineSprite(11, {Place({.depth = 1, .character = 10, .name = "leaf"}) +
