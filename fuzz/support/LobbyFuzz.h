@@ -406,7 +406,7 @@ inline std::string KuFuzzShellWidgets(kuMenuHandler& shell) {
 			for (int e = 0; e < MAX_WIDGET_EVENT; e++) {
 				for (const kuWidgetAction& a : w.GetEventActions(widgetEvent_t(e))) {
 					out += " " + std::to_string(e) + ":" + std::to_string(a.GetType()) + "/" +
-					       std::to_string(a.GetParms().Num());
+					       std::to_string(a.NumParms());
 				}
 			}
 			out += "\n";

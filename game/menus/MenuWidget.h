@@ -131,6 +131,8 @@ public:
 	widgetAction_t GetType() const { return type; }
 	// The parameters as a script call's list: made when first asked for, it follows every later Set and copy.
 	const kuSWFParmList& GetParms() const;
+	// How many parameters the last Set gave, without making the list.
+	int NumParms() const { return numParms; }
 	kuSWFScriptFunction* GetScriptFunction() const { return scriptFunction; }
 
 	// Type and parameters together, replacing the earlier ones.
