@@ -107,9 +107,9 @@ void kuRenderModelLiquid::InitFromFile(const char* fileName) {
 		} else if (token.Icmp("drop_height") == 0) {
 			drop_height = parser.ParseFloat();
 		} else if (token.Icmp("drop_radius") == 0) {
-			// kept where its square and diameter stay whole numbers
+			// kept where its square, the sum of two squares within it and its diameter stay whole numbers
 			const int r = parser.ParseInt();
-			drop_radius = r < -65536 ? -65536 : (r > 65536 ? 65536 : r);
+			drop_radius = r < -32767 ? -32767 : (r > 32767 ? 32767 : r);
 		} else if (token.Icmp("drop_delay") == 0) {
 			const double d = parser.ParseFloat() * 1000.0;
 			drop_delay = d > -1e8 && d < 1e8 ? (float)(int)d : (d > 0 ? 1e8f : 0.0f);

@@ -117,6 +117,20 @@ TEST_F(LiquidModelTest, DropsStayInsideAndFallOffWithTheCosine) {
 	EXPECT_EQ(page[16 * 32 + 20], 0.0f);
 	EXPECT_EQ(page[20 * 32 + 16], 0.0f);
 
+	// a radius past any grid is kept where its drop's sums stay whole numbers (the sanitizer build checks them)
+	for (const char* radius : {"drop_radius=2070000000", "drop_radius=-2070000000", "drop_radius=65536"}) {
+		Make("models/r.liquid", radius);
+		kuRenderModelLiquid big;
+		big.InitFromFile("models/r.liquid");
+		EXPECT_EQ(std::abs(big.drop_radius), 32767) << radius;
+		std::vector<float> covered(32 * 32, 0.0f);
+		big.WaterDrop(16, 16, covered.data());
+		big.WaterDrop(-1, -1, covered.data());
+		for (const float h : covered) {
+			ASSERT_TRUE(std::isfinite(h)) << radius;
+		}
+	}
+
 	m.drop_radius = 20;
 	for (int drop = 0; drop < 20; drop++) {
 		std::vector<float> wide(32 * 32, 0.0f);
