@@ -295,7 +295,9 @@ void kuProjectile::Launch(const kuVec3& start, const kuVec3& dir, const kuVec3& 
 	}
 
 	thrust = thrustValue * mass;
-	thrust_end = gameLocal.time + static_cast<int>(thrustEnd * 1000.0f);
+	// a thrust past the clock's range, or of no number, ends at its limit rather than wrapping
+	thrust_end = kuMath::ClampedInt(static_cast<int64_t>(gameLocal.time) +
+	                                kuMath::ClampedInt(static_cast<double>(thrustEnd * 1000.0f)));
 	lightStartTime = 0;
 	lightEndTime = 0;
 	if (health != 0) {
