@@ -245,7 +245,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					if (dialog->NumQueued() > 0) {
 						const size_t deletes = net->deleted.size();
 						const kuDialogInfo& info = dialog->Queued(0);
-						kuSWFScriptFunction* f = in.Byte() % 2 == 0 ? info.acceptCallBack : info.cancelCallBack;
+						// the quit question's yes would end the process
+						const bool accept = in.Byte() % 2 == 0 && info.msg != GDM_QUIT_GAME;
+						kuSWFScriptFunction* f = accept ? info.acceptCallBack : info.cancelCallBack;
 						if (f != nullptr) {
 							f->AddRef();
 							f->Call(nullptr, kuSWFParmList());
