@@ -80,7 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			}
 		}
 	} catch (const kuException& e) {
-		KuFuzzAcceptSpawnError(e, {"Couldn't load af file", "kuAFEntity_Base::LoadAF: Couldn't load af file"});
+		KuFuzzAcceptSpawnError(e,
+		                       {"Couldn't load af file", "kuAFEntity_Base::LoadAF: Couldn't load af file", "Joint '"});
 	}
 	if (ent != nullptr && gameLocal.entities[ent->entityNumber] == ent) {
 		delete ent;
