@@ -2,6 +2,7 @@
 // a map or mod from naming anything outside its lists, and its writer.
 
 #include <climits>
+#include <cmath>
 
 #include "aas/AASFile_local.h"
 #include "framework/Common.h"
@@ -75,6 +76,19 @@ bool ValidSigned(int value, int num) {
 }
 
 }  // namespace
+
+bool AAS_ParseFiniteMatrix(kuLexer& src, int n, float* m, const char* what) {
+	if (!src.Parse1DMatrix(n, m)) {
+		return false;
+	}
+	for (int i = 0; i < n; i++) {
+		if (!std::isfinite(m[i])) {
+			src.Error("%s out of range", what);
+			return false;
+		}
+	}
+	return true;
+}
 
 void kuReachability::CopyBase(const kuReachability& other) {
 	travelType = other.travelType;
@@ -199,7 +213,7 @@ void kuAASFileLocal::FinishAreas() {
 bool kuAASFileLocal::ParsePlanes(kuLexer& src) {
 	return ParseSection(src, planeList, 5, "planes", [&](kuPlane& plane) {
 		float v[4];
-		if (!src.Parse1DMatrix(4, v)) {
+		if (!AAS_ParseFiniteMatrix(src, 4, v, "plane")) {
 			return false;
 		}
 		plane = kuPlane(v[0], v[1], v[2], -v[3]);
@@ -208,7 +222,8 @@ bool kuAASFileLocal::ParsePlanes(kuLexer& src) {
 }
 
 bool kuAASFileLocal::ParseVertices(kuLexer& src) {
-	return ParseSection(src, vertices, 4, "vertices", [&](kuVec3& v) { return src.Parse1DMatrix(3, v.ToFloatPtr()); });
+	return ParseSection(src, vertices, 4, "vertices",
+	                    [&](kuVec3& v) { return AAS_ParseFiniteMatrix(src, 3, v.ToFloatPtr(), "vertex"); });
 }
 
 bool kuAASFileLocal::ParseEdges(kuLexer& src) {
@@ -258,7 +273,8 @@ bool kuAASFileLocal::Reachability_Read(kuLexer& src, kuReachability* reach) {
 		return false;
 	}
 	reach->toAreaNum = static_cast<int16_t>(toAreaNum);
-	if (!src.Parse1DMatrix(3, reach->start.ToFloatPtr()) || !src.Parse1DMatrix(3, reach->end.ToFloatPtr())) {
+	if (!AAS_ParseFiniteMatrix(src, 3, reach->start.ToFloatPtr(), "reachability start") ||
+	    !AAS_ParseFiniteMatrix(src, 3, reach->end.ToFloatPtr(), "reachability end")) {
 		return false;
 	}
 	reach->edgeNum = src.ParseInt();

@@ -2,7 +2,9 @@
 // block of a navigation file, stand-alone settings files and entity
 // definitions.
 
-#include "aas/AASFile.h"
+#include <cmath>
+
+#include "aas/AASFile_local.h"
 #include "framework/Common.h"
 #include "framework/decls/DeclEntityDef.h"
 #include "framework/decls/DeclManager.h"
@@ -68,7 +70,7 @@ bool kuAASSettings::ParseVector(kuLexer& src, kuVec3& vec) {
 	if (!src.ExpectTokenString("=")) {
 		return false;
 	}
-	return src.Parse1DMatrix(3, vec.ToFloatPtr());
+	return AAS_ParseFiniteMatrix(src, 3, vec.ToFloatPtr(), "vector");
 }
 
 bool kuAASSettings::ParseBBoxes(kuLexer& src) {
@@ -88,8 +90,8 @@ bool kuAASSettings::ParseBBoxes(kuLexer& src) {
 			return false;
 		}
 		kuBounds bounds;
-		if (!src.Parse1DMatrix(3, bounds[0].ToFloatPtr()) || !src.ExpectTokenString("-") ||
-		    !src.Parse1DMatrix(3, bounds[1].ToFloatPtr())) {
+		if (!AAS_ParseFiniteMatrix(src, 3, bounds[0].ToFloatPtr(), "bounding box") || !src.ExpectTokenString("-") ||
+		    !AAS_ParseFiniteMatrix(src, 3, bounds[1].ToFloatPtr(), "bounding box")) {
 			return false;
 		}
 		boundingBoxes[numBoundingBoxes++] = bounds;
@@ -155,6 +157,11 @@ bool kuAASSettings::FromParser(kuLexer& src) {
 			known = true;
 			if (src.CheckTokenString("=")) {
 				src.Parse1DMatrix(3, gravity.ToFloatPtr());
+				// past a float's range: the writer could only give it as "inf", which is not read back
+				if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z)) {
+					src.Error("gravity out of range");
+					ok = false;
+				}
 			}
 			DeriveGravity();
 		}
@@ -168,6 +175,10 @@ bool kuAASSettings::FromParser(kuLexer& src) {
 			if (!known && token == k.name) {
 				known = true;
 				ok = ParseFloat(src, this->*k.field);
+				if (ok && !std::isfinite(this->*k.field)) {
+					src.Error("%s out of range", k.name);
+					ok = false;
+				}
 			}
 		}
 		for (const intKey_t& k : intKeys) {

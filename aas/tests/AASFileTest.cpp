@@ -320,6 +320,13 @@ TEST_F(AASFileTest, DamagedFilesAreRefused) {
 	    {"settings without =", head + "settings { maxStepHeight 3 }\n", "bad settings section"},
 	    {"area flags past 16 bits", head + "areas 1 { 0 ( 70000 0 0 0 0 0 ) 0 { } }\n", "out of range"},
 	    {"missing number", head + "edges 1 { 0 ( 0 }\n", "bad edges section"},
+	    // numbers past a float's range read as infinite, which would be written as "inf" and not read back
+	    {"vertex past a float", head + "vertices 1 { 0 ( 0 1e39 0 ) }\n", "vertex out of range"},
+	    {"plane past a float", head + "planes 2 { 0 ( 1 0 0 1e40 ) 1 ( -1 0 0 -1e40 ) }\n", "plane out of range"},
+	    {"reachability past a float",
+	     head + "areas 2 { 0 ( 0 0 0 0 0 0 ) 0 { } 1 ( 0 0 0 0 0 0 ) 1 { 2 0 (0 0 0) (0 0 1e50) 0 1 } }",
+	     "reachability end out of range"},
+	    {"gravity past a float", head + "settings { gravity = (0 0 -1e66) }\n", "gravity out of range"},
 	};
 	for (const auto& c : cases) {
 		kuAASFileLocal f;

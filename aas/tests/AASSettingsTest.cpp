@@ -102,6 +102,10 @@ TEST_F(AASSettingsTest, KeysOfABlock) {
 	    "{ bboxes { (0 0 0) (1 1 1) } }",
 	    "{ bboxes { (0 0 0)-(1 1 1) (0 0 0)-(1 1 1) (0 0 0)-(1 1 1) (0 0 0)-(1 1 1) (0 0 0)-(1 1 1) } }",
 	    "{ bboxes { (0 0 0)-(1 1 1)",
+	    // numbers past a float's range, which would be written as "inf" and not read back
+	    "{ gravity = (0 0 -1e66) }",
+	    "{ maxStepHeight = 1e39 }",
+	    "{ bboxes { (0 0 0)-(1 1 1e40) } }",
 	};
 	for (const char* text : refused) {
 		kuAASSettings r;
