@@ -728,11 +728,13 @@ void kuProjectile::Explode(const trace_s& collision, kuEntity* ignore) {
 		renderLight.materialParms[3] = 1.0f;
 		renderLight.materialParms[4] = -kuMath::M_MS2SEC * static_cast<float>(gameLocal.time);
 		const float fadeTime = midnight ? 3.0f : spawnArgs.GetFloat("explode_light_fadetime", "0.5");
-		const int64_t fadeMs = static_cast<int64_t>(fadeTime * 1000.0f);
+		// a fade past the clock's range, or of no number, ends at its limit
+		const int64_t fadeMs = kuMath::ClampedInt(static_cast<double>(fadeTime * 1000.0f));
 		const int64_t frames =
 		    (fadeMs * com_engineHz_denominator + com_engineHz_numerator - 1) / com_engineHz_numerator;
 		lightStartTime = gameLocal.time;
-		lightEndTime = gameLocal.time + static_cast<int>(frames * com_engineHz_numerator / com_engineHz_denominator);
+		lightEndTime = kuMath::ClampedInt(static_cast<int64_t>(gameLocal.time) +
+		                                  frames * com_engineHz_numerator / com_engineHz_denominator);
 		BecomeActive(TF_THINK);
 	}
 
@@ -758,7 +760,7 @@ void kuProjectile::Explode(const trace_s& collision, kuEntity* ignore) {
 		const float delay = spawnArgs.GetFloat("delay_splash", "0");
 		if (delay != 0.0f) {
 			if (removeTime < delay * 1000.0f) {
-				removeTime = static_cast<int>((delay + 0.1f) * 1000.0f);
+				removeTime = kuMath::ClampedInt(static_cast<double>((delay + 0.1f) * 1000.0f));
 			}
 			PostEventSec(&EV_RadiusDamage, delay, ignore);
 		} else {
