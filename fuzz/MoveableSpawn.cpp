@@ -133,8 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		if (m->IsActive()) {
 			m->Think();
 		}
-		KuFuzzCheck(Finite(m->GetPhysics()->GetOrigin()));
-		KuFuzzCheck(Finite(m->GetPhysics()->GetLinearVelocity()));
+		if (KuFuzzArgsFinite(args)) {
+			KuFuzzCheck(Finite(m->GetPhysics()->GetOrigin()));
+			KuFuzzCheck(Finite(m->GetPhysics()->GetLinearVelocity()));
+		}
 
 		if (snapshot.size() > 2) {
 			kuBitMsg msg;

@@ -55,13 +55,16 @@ void DeleteLeftovers() {
 	KuFuzzDeleteEffects();
 }
 
+// Only arguments whose numbers are all finite promise a flight at finite places.
+bool finiteArgs = true;
+
 void Fly(kuEntity* ent, int steps) {
 	for (int i = 0; i < steps; i++) {
 		if (ent->IsActive()) {
 			ent->Think();
 		}
 	}
-	KuFuzzCheck(Finite(ent->GetPhysics()->GetOrigin()));
+	KuFuzzCheck(!finiteArgs || Finite(ent->GetPhysics()->GetOrigin()));
 }
 
 }  // namespace
@@ -91,6 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzParseSpawnArgs(head.substr(firstEnd + 1), '\n', args);
 	}
 	args.Delete("spawn_entnum");
+	finiteArgs = KuFuzzArgsFinite(args);
 	const bool debris = kind == "debris";
 
 	kuFuzzSpawned spawned;

@@ -5,7 +5,10 @@
 // steps after a spawn, and the effect entities a run leaves behind removed before the map's counts are
 // checked.
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -32,6 +35,27 @@ inline void KuFuzzParseSpawnArgs(const std::string& text, char separator, kuDict
 		}
 		at = end + 1;
 	}
+}
+
+// Whether every number the arguments' values spell is finite. The dictionary's getters read numbers as the C
+// library does, "nan", "inf" and numbers past a float's range among them, so that only such arguments promise an
+// entity that moves and rests at finite places.
+inline bool KuFuzzArgsFinite(const kuDict& args) {
+	for (int i = 0; i < args.GetNumKeyVals(); i++) {
+		for (const char* s = args.GetKeyVal(i)->GetValue().c_str(); *s != '\0';) {
+			char* end = nullptr;
+			const double v = strtod(s, &end);
+			if (end == s) {
+				s++;
+				continue;
+			}
+			if (!std::isfinite(v) || std::fabs(v) > FLT_MAX) {
+				return false;
+			}
+			s = end;
+		}
+	}
+	return true;
 }
 
 // Splits an input at its first "--" line into the head before and the rest after; rest is empty when
