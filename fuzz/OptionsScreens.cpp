@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
+#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -182,6 +183,21 @@ void CheckSystemStep(int field) {
 	}
 }
 
+// The commands the shell's screens queue, recorded where they would restart the video or start a map, and run at
+// the input's end: left queued, they filled the buffer from one input to the next, and every profile setting the
+// controller screen ran copied the whole queue aside and back.
+std::string commandsRun;
+void Record(const kuCmdArgs& args) {
+	commandsRun += std::string(args.Args(0, -1)) + "\n";
+}
+bool RecordCommands() {
+	for (const char* name : {"vid_restart", "map", "devmap", "disconnect", "restartMap"}) {
+		cmdSystem->RemoveCommand(name);
+		cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
+	}
+	return true;
+}
+
 // The four screens on a shell movie: shown in any order, their rows pressed, pushed and stepped, the
 // variables changed under them, the clock moved on so that the repeater runs.
 void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
@@ -271,16 +287,20 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 				break;
 		}
 	}
-	KuFuzzKeptOutcome(data, size,
-	                  std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
-	                      KuFuzzGuiShows(shell.GetGUI()));
+	const std::string shown = std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
+	                          KuFuzzGuiShows(shell.GetGUI());
 	shell.Cleanup();
+	cmdSystem->ExecuteCommandBuffer();
+	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
+	KuFuzzKeptOutcome(data, size, shown + commandsRun);
 }
 
 // What an input set goes with it: its displays' lists too, which a later input of more or fewer displays
-// made or freed outside its own run.
+// made or freed outside its own run, and the commands it queued.
 void EndInput(const KuFuzzKeptCVars& variables) {
 	shellModeListForDisplay = R_GetModeListForDisplay;
+	cmdSystem->ExecuteCommandBuffer();
+	commandsRun.clear();
 	displays.clear();
 	displays.shrink_to_fit();
 	variables.SetBack();
@@ -296,6 +316,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	static KuFuzzKeptCVars variables;
 	variables.Keep();
+	static const bool recording = RecordCommands();
+	// the queue comes in as the last input's end left it, empty
+	cmdSystem->ExecuteCommandBuffer();
+	KuFuzzCheck(recording && commandsRun.empty());
 	KuFuzzByteReader in(data, size);
 	shellModeListForDisplay = FuzzModes;
 	displays.assign(in.Byte() % 4, {});

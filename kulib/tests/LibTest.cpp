@@ -34,6 +34,18 @@ TEST_F(LibTest, PrintfIfPrintsOnlyWhenTrue) {
 	EXPECT_EQ(testCommon.prints, "yes");
 }
 
+// The recording core's prints: each appended in order as formatted, up to a NUL an argument holds, and cut at
+// its buffer's 8191 characters.
+TEST_F(LibTest, RecordedPrintsAppendAsFormattedAndCutAtTheBuffer) {
+	testCommon.Printf("a%d|", 1);
+	testCommon.Printf("%s", "");
+	testCommon.Printf("b%cc|", '\0');
+	const std::string longText(9000, 'y');
+	testCommon.Printf("%s", longText.c_str());
+	testCommon.Printf("|z");
+	EXPECT_EQ(testCommon.prints, "a1|b" + std::string(8191, 'y') + "|z");
+}
+
 TEST_F(LibTest, WarningIsCutAt1023Characters) {
 	const std::string longText(2000, 'x');
 	kuLib::Warning("%s", longText.c_str());

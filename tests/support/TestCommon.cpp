@@ -170,10 +170,15 @@ void kuTestCommon::VPrintf(const char* fmt, va_list arg) {
 	if (!kuLib::IsMainThread()) {
 		return;
 	}
-	const std::string text = Format(fmt, arg);
-	prints += text;
+	// appended from the buffer, as Format cuts it: a text made and freed for each line was most of what a print
+	// cost, and a pane cut into shards prints a warning for each
+	char buffer[8192];
+	if (vsnprintf(buffer, sizeof(buffer), fmt, arg) < 0) {
+		buffer[0] = '\0';
+	}
+	prints += buffer;
 	if (echo) {
-		fputs(text.c_str(), stdout);
+		fputs(buffer, stdout);
 	}
 }
 
