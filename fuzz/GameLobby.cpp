@@ -15,6 +15,7 @@
 #include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/LobbyFuzz.h"
 #include "fuzz/support/MovieClock.h"
+#include "fuzz/support/QueuedCommands.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
@@ -51,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static lobbytest::ArenaCommon modes;
 	static kuCommonDialog dialog;
 	KuFuzzStartLobby(modes, dialog);
+	KuFuzzQueuedCommands::Record();
+	KuFuzzQueuedCommands::CheckEmpty();
 	// the variables an input set (the match's limits, the mode and map, the privacy) go with it
 	static KuFuzzKeptCVars variables;
 	variables.Keep();
@@ -154,13 +157,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 			KuFuzzCheck(c.name != "CreateMatch" && c.name != "FindOrCreateMatch");
 		}
 		KuFuzzCheck(net.Count("StartMatch") <= 1);
-		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog));
+		// the map a press queued goes with the input, run (recorded) at its end rather than at a later one's
+		KuFuzzQueuedCommands::Run();
+		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog) + KuFuzzQueuedCommands::RecordedText());
 		KuFuzzKeptLobbyShell::End();
 	}
 	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
 	// than it began with, which the leak search then looks into
 	modes.ForgetMaps();
 	KuFuzzEndLobby(dialog);
+	KuFuzzQueuedCommands::Run();
+	KuFuzzQueuedCommands::Forget();
 	variables.SetBack();
 	session = oldSession;
 	return 0;

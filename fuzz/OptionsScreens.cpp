@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "framework/console/CVarSystem.h"
-#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -24,6 +23,7 @@
 #include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/KeptGui.h"
 #include "fuzz/support/MovieClock.h"
+#include "fuzz/support/QueuedCommands.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreen_Shell_GameOptions.h"
@@ -183,21 +183,6 @@ void CheckSystemStep(int field) {
 	}
 }
 
-// The commands the shell's screens queue, recorded where they would restart the video or start a map, and run at
-// the input's end: left queued, they filled the buffer from one input to the next, and every profile setting the
-// controller screen ran copied the whole queue aside and back.
-std::string commandsRun;
-void Record(const kuCmdArgs& args) {
-	commandsRun += std::string(args.Args(0, -1)) + "\n";
-}
-bool RecordCommands() {
-	for (const char* name : {"vid_restart", "map", "devmap", "disconnect", "restartMap"}) {
-		cmdSystem->RemoveCommand(name);
-		cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
-	}
-	return true;
-}
-
 // The four screens on a shell movie: shown in any order, their rows pressed, pushed and stepped, the
 // variables changed under them, the clock moved on so that the repeater runs.
 void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
@@ -290,17 +275,16 @@ void RunScreens(KuFuzzByteReader& in, const uint8_t* data, size_t size) {
 	const std::string shown = std::to_string(shell.ActiveScreen()) + " " + std::to_string(shell.GetState()) + "\n" +
 	                          KuFuzzGuiShows(shell.GetGUI());
 	shell.Cleanup();
-	cmdSystem->ExecuteCommandBuffer();
-	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
-	KuFuzzKeptOutcome(data, size, shown + commandsRun);
+	KuFuzzQueuedCommands::Run();
+	KuFuzzKeptOutcome(data, size, shown + KuFuzzQueuedCommands::RecordedText());
 }
 
 // What an input set goes with it: its displays' lists too, which a later input of more or fewer displays
 // made or freed outside its own run, and the commands it queued.
 void EndInput(const KuFuzzKeptCVars& variables) {
 	shellModeListForDisplay = R_GetModeListForDisplay;
-	cmdSystem->ExecuteCommandBuffer();
-	commandsRun.clear();
+	KuFuzzQueuedCommands::Run();
+	KuFuzzQueuedCommands::Forget();
 	displays.clear();
 	displays.shrink_to_fit();
 	variables.SetBack();
@@ -316,10 +300,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	}
 	static KuFuzzKeptCVars variables;
 	variables.Keep();
-	static const bool recording = RecordCommands();
-	// the queue comes in as the last input's end left it, empty
-	cmdSystem->ExecuteCommandBuffer();
-	KuFuzzCheck(recording && commandsRun.empty());
+	KuFuzzQueuedCommands::Record();
+	KuFuzzQueuedCommands::CheckEmpty();
 	KuFuzzByteReader in(data, size);
 	shellModeListForDisplay = FuzzModes;
 	displays.assign(in.Byte() % 4, {});

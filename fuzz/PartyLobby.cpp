@@ -14,6 +14,7 @@
 #include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/LobbyFuzz.h"
 #include "fuzz/support/MovieClock.h"
+#include "fuzz/support/QueuedCommands.h"
 #include "fuzz/support/SameOutcome.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuScreens_Shell.h"
@@ -47,6 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	static partytest::ModesCommon modes;
 	static kuCommonDialog dialog;
 	KuFuzzStartLobby(modes, dialog);
+	KuFuzzQueuedCommands::Record();
+	KuFuzzQueuedCommands::CheckEmpty();
 	// the variables an input set (the match's limits, the mode and map, the privacy) go with it
 	static KuFuzzKeptCVars variables;
 	variables.Keep();
@@ -134,7 +137,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 				KuFuzzCheck(c.parms.gameMap >= -1 && c.parms.gameMap < modes.maps);
 			}
 		}
-		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog));
+		// the map a press queued goes with the input, run (recorded) at its end rather than at a later one's
+		KuFuzzQueuedCommands::Run();
+		KuFuzzKeptOutcome(data, size, KuFuzzLobbyOutcome(shell, net, dialog) + KuFuzzQueuedCommands::RecordedText());
 		KuFuzzKeptLobbyShell::End();
 	}
 	// the maps listed for this input go with it: the next may list none, and would end holding fewer blocks
@@ -142,6 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	modes.maps = 0;
 	modes.GetMapList();
 	KuFuzzEndLobby(dialog);
+	KuFuzzQueuedCommands::Run();
+	KuFuzzQueuedCommands::Forget();
 	variables.SetBack();
 	session = oldSession;
 	return 0;

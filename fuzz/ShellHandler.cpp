@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 
-#include "framework/console/CmdSystem.h"
 #include "framework/console/KeyInput.h"
 #include "framework/decls/DeclManager.h"
 #include "framework/files/FileSystem.h"
@@ -20,11 +19,11 @@
 #include "fuzz/support/KeptCVars.h"
 #include "fuzz/support/KeptGui.h"
 #include "fuzz/support/MovieClock.h"
+#include "fuzz/support/QueuedCommands.h"
 #include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/ShellMovie.h"
 #include "game/menus/MenuHandler_Shell.h"
 #include "game/menus/MenuWidget.h"
-#include "kulib/CmdArgs.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
 #include "swf/SWF.h"
@@ -96,8 +95,6 @@ KeptBindings bindings;
 KeptUsers users;
 // A command the shell queued, run at the input's end in place of the real one, which would start a map or
 // restart the video.
-void StandIn(const kuCmdArgs&) {}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -123,10 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		cvars.Keep();
 		bindings.Keep();
 		users.Keep();
-		for (const char* name : {"map", "devmap", "disconnect", "restartMap", "vid_restart", "loadgame", "savegame"}) {
-			cmdSystem->RemoveCommand(name);
-			cmdSystem->AddCommand(name, StandIn, CMD_SYSTEM, "stands in for the command");
-		}
+		KuFuzzQueuedCommands::Record();
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
@@ -140,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		});
 		started = true;
 	}
+	KuFuzzQueuedCommands::CheckEmpty();
 	KuFuzzByteReader in(data, size);
 	{
 		FuzzShell shell;
@@ -214,7 +209,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	cvars.SetBack();
 	bindings.SetBack();
 	users.SetBack();
-	cmdSystem->ExecuteCommandBuffer();
-	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
+	KuFuzzQueuedCommands::Run();
+	KuFuzzQueuedCommands::Forget();
 	return 0;
 }

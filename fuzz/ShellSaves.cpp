@@ -20,6 +20,7 @@
 #include "fuzz/support/FuzzFont.h"
 #include "fuzz/support/KeptGui.h"
 #include "fuzz/support/MovieClock.h"
+#include "fuzz/support/QueuedCommands.h"
 #include "fuzz/support/SameOutcome.h"
 #include "fuzz/support/SaveDetailsInput.h"
 #include "fuzz/support/ShellMovie.h"
@@ -27,7 +28,6 @@
 #include "game/menus/MenuScreens_Shell.h"
 #include "game/menus/MenuWidget_DynamicList.h"
 #include "game/menus/MenuWidget_Shell_SaveInfo.h"
-#include "kulib/CmdArgs.h"
 #include "kulib/LangDict.h"
 #include "renderer/Font.h"
 #include "renderer/images/Image.h"
@@ -86,8 +86,6 @@ public:
 	}
 };
 
-std::vector<std::vector<std::string>> commandsRun;
-
 // Whether the input's dialogs reached the dialog's movie: only a drawing with a dialog queued or up shows one
 // (sets the movie's texts and callbacks and runs it); a movie no dialog reached is as the last input's start left it.
 bool dialogShown = false;
@@ -95,14 +93,6 @@ bool dialogShown = false;
 void RenderDialog(kuCommonDialog& dialog) {
 	dialogShown |= dialog.NumQueued() > 0 || dialog.IsDialogActive();
 	dialog.Render(false);
-}
-
-void Record(const kuCmdArgs& args) {
-	std::vector<std::string> words;
-	for (int i = 0; i < args.Argc(); i++) {
-		words.emplace_back(args.Argv(i));
-	}
-	commandsRun.push_back(words);
 }
 
 // The folders of the listed saves as they stood before a step: what its command may name, besides those listed
@@ -131,8 +121,8 @@ struct listedFolders_t {
 
 // The command ran is one of the two with one argument naming a listed save or a new numbered folder.
 void CheckCommands(const SavesSession& net, const listedFolders_t& before) {
-	KuFuzzCheck(commandsRun.size() <= 1);
-	for (const std::vector<std::string>& words : commandsRun) {
+	KuFuzzCheck(KuFuzzQueuedCommands::Recorded().size() <= 1);
+	for (const std::vector<std::string>& words : KuFuzzQueuedCommands::Recorded()) {
 		KuFuzzCheck(words.size() == 2);
 		KuFuzzCheck(words[0] == "loadgame" || words[0] == "savegame");
 		bool listed = before.Holds(words[1]);
@@ -141,7 +131,7 @@ void CheckCommands(const SavesSession& net, const listedFolders_t& before) {
 		}
 		KuFuzzCheck(listed || (words[0] == "savegame" && words[1].rfind("vork3_", 0) == 0));
 	}
-	commandsRun.clear();
+	KuFuzzQueuedCommands::Forget();
 }
 
 }  // namespace
@@ -170,10 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		KuFuzzKeptDialog::Start(*dialog);
 		testCommon.dialog = dialog;
 		// every command a folder name could smuggle in is recorded instead of run
-		for (const char* name : {"loadgame", "savegame", "quit", "exec", "devmap", "map", "disconnect", "restartMap"}) {
-			cmdSystem->RemoveCommand(name);
-			cmdSystem->AddCommand(name, Record, CMD_SYSTEM, "records the command");
-		}
+		KuFuzzQueuedCommands::Record();
 		// each input makes the shell's movie again: what it read is kept from one to the next
 		kuSWF::KeepDictionaries(true);
 		atexit([] {
@@ -199,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 		net->saves.push_back(KuFuzzReadSaveDetails(in));
 	}
 	KuFuzzLoadSaveInfoFormat(in);
-	commandsRun.clear();
+	KuFuzzQueuedCommands::CheckEmpty();
 	{
 		FuzzShell shell;
 		const bool inGame = in.Byte() % 2 == 1;
@@ -301,9 +288,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 	dialogShown |= dialog->NumQueued() > 0 || dialog->IsDialogActive();
 	dialog->ClearDialogs(true);
 	dialog->Render(false);
-	cmdSystem->ExecuteCommandBuffer();
-	commandsRun.clear();
-	KuFuzzCheck(testCommon.prints.find("Unknown command") == std::string::npos);
+	KuFuzzQueuedCommands::Run();
+	KuFuzzQueuedCommands::Forget();
 	// what the input left goes with it: the language, the saves and deletions it made, what its dialogs showed in
 	// their movies (an input that ends holding more blocks than it began with is run again and searched for leaks)
 	kuLocalization::ClearDictionary();
