@@ -396,13 +396,17 @@ bool kuWindow::ReadFromSaveGame(kuFile* f) {
 		                name.c_str(), SaveGuiName(gui));
 		return false;
 	};
-	if (!ReadSaveGameString(cmd, f) || !ReadRaw(f, actualX) || !ReadRaw(f, actualY) || !ReadRaw(f, childIndex) ||
-	    !ReadRaw(f, flags) || !ReadRaw(f, lastRunTime) || !ReadRaw(f, drawRect) || !ReadRaw(f, clientRect) ||
-	    !ReadRaw(f, origin) || !ReadRaw(f, timeLineStart) || !ReadRaw(f, xOffset) || !ReadRaw(f, yOffset) ||
-	    !ReadRaw(f, cursor) || !ReadRaw(f, forceAspectWidth) || !ReadRaw(f, forceAspectHeight) ||
-	    !ReadRaw(f, matScalex) || !ReadRaw(f, matScaley) || !ReadRaw(f, borderSize) || !ReadRaw(f, textAlign) ||
-	    !ReadRaw(f, textAlignx) || !ReadRaw(f, textAligny) || !ReadRaw(f, textShadow) || !ReadRaw(f, shear) ||
-	    !ReadFontName(f, font) || !ReadSaveGameString(name, f) || !ReadSaveGameString(comment, f)) {
+	// a window keeps its place among its parent's children: a record that gives another would have the parent's
+	// focus named by a number no window of a later read holds
+	int savedIndex = 0;
+	if (!ReadSaveGameString(cmd, f) || !ReadRaw(f, actualX) || !ReadRaw(f, actualY) || !ReadRaw(f, savedIndex) ||
+	    savedIndex != childIndex || !ReadRaw(f, flags) || !ReadRaw(f, lastRunTime) || !ReadRaw(f, drawRect) ||
+	    !ReadRaw(f, clientRect) || !ReadRaw(f, origin) || !ReadRaw(f, timeLineStart) || !ReadRaw(f, xOffset) ||
+	    !ReadRaw(f, yOffset) || !ReadRaw(f, cursor) || !ReadRaw(f, forceAspectWidth) ||
+	    !ReadRaw(f, forceAspectHeight) || !ReadRaw(f, matScalex) || !ReadRaw(f, matScaley) || !ReadRaw(f, borderSize) ||
+	    !ReadRaw(f, textAlign) || !ReadRaw(f, textAlignx) || !ReadRaw(f, textAligny) || !ReadRaw(f, textShadow) ||
+	    !ReadRaw(f, shear) || !ReadFontName(f, font) || !ReadSaveGameString(name, f) ||
+	    !ReadSaveGameString(comment, f)) {
 		flags = (flags & ~WINFLAG_DESKTOP) | desktopFlag;
 		return damaged();
 	}

@@ -135,6 +135,19 @@ TEST_F(WindowSaveTest, ShortAndForeignRecordsAreRefused) {
 	    "guis/other.gui");
 	ASSERT_NE(gui, nullptr);
 	EXPECT_FALSE(Restore(gui, bytes));
+	// a record that moves a window to another place among its parent's children: the focus it names by that
+	// place would not be found again after the next save
+	kuUserInterfaceLocal* moved = Played();
+	ASSERT_NE(moved, nullptr);
+	gui = moved;
+	Find<kuEditWindow>("name")->childIndex = 0x00ff6766;
+	const std::vector<char> movedBytes = Save(moved);
+	gui = Fresh();
+	ASSERT_NE(gui, nullptr);
+	testCommon.Clear();
+	EXPECT_FALSE(Restore(gui, movedBytes));
+	ASSERT_FALSE(testCommon.warnings.empty());
+	EXPECT_NE(testCommon.warnings[0].find("does not match its description"), std::string::npos);
 	// huge or negative lengths and counts end at the file's end without allocating them
 	std::vector<char> damaged = bytes;
 	for (size_t at = 0; at + 4 <= damaged.size(); at += 4) {
