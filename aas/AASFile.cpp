@@ -77,10 +77,7 @@ bool ValidSigned(int value, int num) {
 
 }  // namespace
 
-bool AAS_ParseFiniteMatrix(kuLexer& src, int n, float* m, const char* what) {
-	if (!src.Parse1DMatrix(n, m)) {
-		return false;
-	}
+bool AAS_CheckFinite(kuLexer& src, const float* m, int n, const char* what) {
 	for (int i = 0; i < n; i++) {
 		if (!std::isfinite(m[i])) {
 			src.Error("%s out of range", what);
@@ -88,6 +85,10 @@ bool AAS_ParseFiniteMatrix(kuLexer& src, int n, float* m, const char* what) {
 		}
 	}
 	return true;
+}
+
+bool AAS_ParseFiniteMatrix(kuLexer& src, int n, float* m, const char* what) {
+	return src.Parse1DMatrix(n, m) && AAS_CheckFinite(src, m, n, what);
 }
 
 void kuReachability::CopyBase(const kuReachability& other) {

@@ -3,9 +3,11 @@
 
 #include "aas/AASFile.h"
 
-// n numbers in parentheses, as Parse1DMatrix reads them, refused (with the lexer's error naming what) where one
-// lies past a float's range: it reads as infinite, which the writer's "%f" gives as "inf", a text no reader takes
-// back, so the file could not be written and read again.
+// Whether n numbers read are finite; one past a float's range reads as infinite, which the writer's "%f" gives as
+// "inf", a text no reader takes back, so the file could not be written and read again. The lexer's error names
+// what held it.
+bool AAS_CheckFinite(kuLexer& src, const float* m, int n, const char* what);
+// n numbers in parentheses, as Parse1DMatrix reads them, refused where one is not finite.
 bool AAS_ParseFiniteMatrix(kuLexer& src, int n, float* m, const char* what);
 
 class kuAASFileLocal : public kuAASFile {

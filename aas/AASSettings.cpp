@@ -2,8 +2,6 @@
 // block of a navigation file, stand-alone settings files and entity
 // definitions.
 
-#include <cmath>
-
 #include "aas/AASFile_local.h"
 #include "framework/Common.h"
 #include "framework/decls/DeclEntityDef.h"
@@ -157,11 +155,7 @@ bool kuAASSettings::FromParser(kuLexer& src) {
 			known = true;
 			if (src.CheckTokenString("=")) {
 				src.Parse1DMatrix(3, gravity.ToFloatPtr());
-				// past a float's range: the writer could only give it as "inf", which is not read back
-				if (!std::isfinite(gravity.x) || !std::isfinite(gravity.y) || !std::isfinite(gravity.z)) {
-					src.Error("gravity out of range");
-					ok = false;
-				}
+				ok = AAS_CheckFinite(src, gravity.ToFloatPtr(), 3, "gravity");
 			}
 			DeriveGravity();
 		}
@@ -174,11 +168,7 @@ bool kuAASSettings::FromParser(kuLexer& src) {
 		for (const floatKey_t& k : floatKeys) {
 			if (!known && token == k.name) {
 				known = true;
-				ok = ParseFloat(src, this->*k.field);
-				if (ok && !std::isfinite(this->*k.field)) {
-					src.Error("%s out of range", k.name);
-					ok = false;
-				}
+				ok = ParseFloat(src, this->*k.field) && AAS_CheckFinite(src, &(this->*k.field), 1, k.name);
 			}
 		}
 		for (const intKey_t& k : intKeys) {

@@ -93,8 +93,6 @@ private:
 KuFuzzKeptCVars cvars;
 KeptBindings bindings;
 KeptUsers users;
-// A command the shell queued, run at the input's end in place of the real one, which would start a map or
-// restart the video.
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

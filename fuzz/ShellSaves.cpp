@@ -231,15 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 					// the newest dialog answered; a deletion refreshes the shell, as the engine core's completion does
 					if (dialog->NumQueued() > 0) {
 						const size_t deletes = net->deleted.size();
-						const kuDialogInfo& info = dialog->Queued(0);
-						// the quit question's yes would end the process
-						const bool accept = in.Byte() % 2 == 0 && info.msg != GDM_QUIT_GAME;
-						kuSWFScriptFunction* f = accept ? info.acceptCallBack : info.cancelCallBack;
-						if (f != nullptr) {
-							f->AddRef();
-							f->Call(nullptr, kuSWFParmList());
-							f->Release();
-						}
+						KuFuzzAnswerDialog(in, *dialog);
 						if (net->deleted.size() != deletes) {
 							shell.UpdateSavedGames();
 						}

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "framework/CommonDialog.h"
+#include "fuzz/support/ByteReader.h"
 #include "fuzz/support/Fuzz.h"
 #include "fuzz/support/MovieClock.h"
 #include "fuzz/support/SameOutcome.h"
@@ -330,6 +331,22 @@ private:
 		return *intros;
 	}
 };
+
+// The first queued dialog answered yes or no as the script says, where there is one. The quit question
+// is only ever turned down: its yes ends the process.
+inline void KuFuzzAnswerDialog(KuFuzzByteReader& in, kuCommonDialog& dialog) {
+	if (dialog.NumQueued() == 0) {
+		return;
+	}
+	const kuDialogInfo& info = dialog.Queued(0);
+	const bool accept = in.Byte() % 2 == 0 && info.msg != GDM_QUIT_GAME;
+	kuSWFScriptFunction* f = accept ? info.acceptCallBack : info.cancelCallBack;
+	if (f != nullptr) {
+		f->AddRef();
+		f->Call(nullptr, kuSWFParmList());
+		f->Release();
+	}
+}
 
 // The dialogs' two movies kept from one input to the next: each input finds them as Init left them, rewound
 // (kuSWF::Rewind), where Init made both again and looked for their files each time; a movie that does not come

@@ -488,20 +488,4 @@ inline void KuFuzzFocusLobby(KuFuzzByteReader& in, kuMenuScreen_Shell_Lobby* lob
 	lobby->UpdateLobby();
 }
 
-// The first queued dialog answered yes or no as the script says, where there is one. The quit question
-// is only ever turned down: its yes ends the process.
-inline void KuFuzzAnswerDialog(KuFuzzByteReader& in, kuCommonDialog& dialog) {
-	if (dialog.NumQueued() == 0) {
-		return;
-	}
-	const kuDialogInfo& info = dialog.Queued(0);
-	const bool accept = in.Byte() % 2 == 0 && info.msg != GDM_QUIT_GAME;
-	kuSWFScriptFunction* f = accept ? info.acceptCallBack : info.cancelCallBack;
-	if (f != nullptr) {
-		f->AddRef();
-		f->Call(nullptr, kuSWFParmList());
-		f->Release();
-	}
-}
-
 #endif

@@ -138,9 +138,16 @@ void kuTestStopServices() {
 	Com_StopCoreServices();
 }
 
+// The text of a print, cut at the buffer's end.
+static void FormatInto(char (&buffer)[8192], const char* fmt, va_list args) {
+	if (vsnprintf(buffer, sizeof(buffer), fmt, args) < 0) {
+		buffer[0] = '\0';
+	}
+}
+
 static std::string Format(const char* fmt, va_list args) {
 	char buffer[8192];
-	vsnprintf(buffer, sizeof(buffer), fmt, args);
+	FormatInto(buffer, fmt, args);
 	return buffer;
 }
 
@@ -170,12 +177,10 @@ void kuTestCommon::VPrintf(const char* fmt, va_list arg) {
 	if (!kuLib::IsMainThread()) {
 		return;
 	}
-	// appended from the buffer, as Format cuts it: a text made and freed for each line was most of what a print
-	// cost, and a pane cut into shards prints a warning for each
+	// appended from the buffer: a text made and freed for each line was most of what a print cost, and a pane cut
+	// into shards prints a warning for each
 	char buffer[8192];
-	if (vsnprintf(buffer, sizeof(buffer), fmt, arg) < 0) {
-		buffer[0] = '\0';
-	}
+	FormatInto(buffer, fmt, arg);
 	prints += buffer;
 	if (echo) {
 		fputs(buffer, stdout);
