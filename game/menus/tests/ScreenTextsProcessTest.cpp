@@ -8,6 +8,7 @@
 // leaving the credits the menu still answers the keys alone.
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -309,11 +310,14 @@ int IntroText(const std::string& shown) {
 
 TEST_P(ScreenTextsProcessTest, TheIntroShowsEachTextOnceItsTurnHasComeAndNoneBefore) {
 	Start({});
-	// the campaign, the new game's first campaign, the first difficulty
+	// the campaign, the new game's first campaign, the first difficulty: each key once its screen shows, since a
+	// key that comes while the screen before it is still moving off goes to that screen
+	const screen_t toTheIntro[] = {{"campaign", "Right Return", "Load Game", {}},
+	                               {"new game", "Return", "Keldar Tales", {}},
+	                               {"difficulty", "Return", "Nightmare", {}}};
 	Visit(SHELL_SCREENS, 1);
-	for (const char* key : {"Right", "Return", "Return", "Return", "Return"}) {
-		ASSERT_TRUE(Key(key));
-	}
+	Visit(toTheIntro, std::size(toTheIntro));
+	ASSERT_TRUE(Key("Return"));
 	// frames until the third text shows; each frame's intro texts are the ones whose turn has come: a text
 	// shows only once the one before it has been typed whole
 	bool whole[VORK_INTRO_TEXTS] = {};
